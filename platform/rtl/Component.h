@@ -50,6 +50,10 @@ class TComponent : public TPersistent {
   void SetLoading(bool loading);
   // Runs after streaming has set every property and resolved every reference.
   virtual void Loaded() {}
+  // The visual container a component sits in, where a platform has one (a control's parent
+  // region or tab page); streaming writes and restores it. Null by default.
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  virtual void SetParentComponent(TComponent*) {}
 
   // Told when `component` is inserted into or removed from the owner tree, or destroyed after it
   // asked with FreeNotification. Overrides call the inherited version, which forwards the notice
