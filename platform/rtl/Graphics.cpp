@@ -14,9 +14,10 @@ void TFont::Assign(TPersistent* source) {
   FColor = other->FColor;
   FBold = other->FBold;
   FItalic = other->FItalic;
+  FUnderline = other->FUnderline;
 }
 
 bool TFont::operator==(const TFont& other) const {
   return FName == other.FName && FSize == other.FSize && FColor == other.FColor &&
-         FBold == other.FBold && FItalic == other.FItalic;
+         FBold == other.FBold && FItalic == other.FItalic && FUnderline == other.FUnderline;
 }

@@ -31,6 +31,8 @@ class TFont : public TPersistent {
   void SetBold(bool bold) { FBold = bold; }
   bool Italic() const { return FItalic; }
   void SetItalic(bool italic) { FItalic = italic; }
+  bool Underline() const { return FUnderline; }
+  void SetUnderline(bool underline) { FUnderline = underline; }
 
   void Assign(TPersistent* source) override;
   bool operator==(const TFont& other) const;
@@ -41,4 +43,5 @@ class TFont : public TPersistent {
   TColor FColor = clNone;
   bool FBold = false;
   bool FItalic = false;
+  bool FUnderline = false;
 };

@@ -20,6 +20,7 @@ void RegisterRtl() {
         .Property("Size", &TFont::Size, &TFont::SetSize, 0)
         .Color("Color", &TFont::Color, &TFont::SetColor, clNone)
         .Property("Bold", &TFont::Bold, &TFont::SetBold, false)
-        .Property("Italic", &TFont::Italic, &TFont::SetItalic, false);
+        .Property("Italic", &TFont::Italic, &TFont::SetItalic, false)
+        .Property("Underline", &TFont::Underline, &TFont::SetUnderline, false);
   });
 }
