@@ -1,0 +1,6 @@
+#include "Image.h"
+
+void TImage::SetPicture(const String& resourceName) {
+  FPictureData = resourceName.empty() ? nullptr : &GetResource(resourceName);
+  FPicture = resourceName;
+}
