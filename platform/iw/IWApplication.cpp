@@ -1,0 +1,212 @@
+#include "IWApplication.h"
+
+#include <algorithm>
+
+#include "IWAppForm.h"
+#include "IWControl.h"
+#include "IWEventRequest.h"
+#include "IWServerController.h"
+#include "SecureRandom.h"
+#include "TypInfo.h"
+
+namespace {
+thread_local TIWApplication* gCurrent = nullptr;
+
+constexpr size_t kSecretBytes = 16;  // 128 bits
+
+THttpResponse Html(String body) {
+  THttpResponse r;
+  r.ContentType = "text/html; charset=utf-8";
+  r.Body = std::move(body);
+  return r;
+}
+
+THttpResponse Json(String body) {
+  THttpResponse r;
+  r.ContentType = "application/json";
+  r.Body = std::move(body);
+  return r;
+}
+
+String EndedPage() {
+  return "<div id=\"IW_Page\"><div class=\"iw-ended\">The session has ended.</div></div>";
+}
+}  // namespace
+
+TIWApplication* WebApplication() {
+  return gCurrent;
+}
+
+TIWApplicationScope::TIWApplicationScope(TIWApplication* app) : FPrevious(gCurrent) {
+  gCurrent = app;
+}
+TIWApplicationScope::~TIWApplicationScope() {
+  gCurrent = FPrevious;
+}
+
+TIWApplication::TIWApplication(TIWServerController* controller, TSerialQueue::TExecutor executor,
+                               size_t queueCapacity)
+    : FController(controller),
+      FQueue(std::move(executor), queueCapacity),
+      FSessionId(RandomHex(kSecretBytes)),
+      FToken(RandomHex(kSecretBytes)) {}
+
+TIWApplication::~TIWApplication() {
+  TIWApplicationScope scope(this);
+  while (!FForms.empty()) FForms.back()->Free();
+}
+
+void TIWApplication::ChangeSessionId() {
+  String previous = FSessionId;
+  FSessionId = RandomHex(kSecretBytes);
+  FToken = RandomHex(kSecretBytes);
+  if (FController) FController->SessionIdChanged(previous, FSessionId);
+}
+
+TIWAppForm* TIWApplication::Forms(int index) const {
+  if (index < 0 || index >= FormCount())
+    throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  return FForms[index];
+}
+
+TIWAppForm* TIWApplication::ActiveForm() const {
+  for (auto it = FShown.rbegin(); it != FShown.rend(); ++it)
+    if (!(*it)->Released()) return *it;
+  return nullptr;
+}
+
+void TIWApplication::AddForm(TIWAppForm* form) {
+  FForms.push_back(form);
+}
+
+void TIWApplication::RemoveForm(TIWAppForm* form) {
+  std::erase(FForms, form);
+  std::erase(FShown, form);
+}
+
+void TIWApplication::FormShown(TIWAppForm* form) {
+  std::erase(FShown, form);
+  FShown.push_back(form);
+}
+
+THttpResponse TIWApplication::HandleRequest(const THttpRequest& request) {
+  TIWApplicationScope scope(this);
+  if (request.Method == "POST") return AnswerEvent(request.Body);
+  return AnswerPage();
+}
+
+String TIWApplication::Perform(const std::function<void()>& action) {
+  TIWApplicationScope scope(this);
+  String error;
+  try {
+    action();
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  return FinishEvent(error);
+}
+
+THttpResponse TIWApplication::AnswerPage() {
+  String error = FinishRequest();
+  if (FTerminated) return Html(PageDocument(TIWRendering(), EndedPage()));
+  String rendered = Render();
+  if (error.empty()) error = rendered;
+  return Html(PageDocument(FLast, CurrentPageElement(error)));
+}
+
+THttpResponse TIWApplication::AnswerEvent(const String& body) {
+  TIWControl* sender;
+  TIWEventRequest event;
+  try {
+    event = TIWEventRequest::Parse(body);
+    sender = CheckEvent(event);
+  } catch (const EIWRefused& refused) {
+    return THttpResponse::Text(refused.Status(), refused.Message() + "\n");
+  }
+  String error;
+  try {
+    ApplyValues(event);
+    sender->DoEvent(event.Event);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  String page = FinishEvent(error);
+  return Json(EventAnswer(FTerminated ? TIWRendering() : FLast, page));
+}
+
+String TIWApplication::FinishEvent(String error) {
+  String finished = FinishRequest();
+  if (FTerminated) return EndedPage();
+  if (error.empty()) error = finished;
+  // After a failed handler the page shows its last good rendering again, unless the handler
+  // got as far as making another form active.
+  bool sameForm = ActiveForm() && ActiveForm()->Serial() == FLast.FormSerial;
+  if (error.empty() || !sameForm) {
+    String rendered = Render();
+    if (error.empty()) error = rendered;
+  } else {
+    FLast.Seq = ++FSeq;
+  }
+  return CurrentPageElement(error);
+}
+
+TIWControl* TIWApplication::CheckEvent(const TIWEventRequest& event) const {
+  if (!ConstantTimeEquals(event.Token, FToken)) throw EIWRefused(403, "Invalid anti-forgery token");
+  TIWAppForm* form = ActiveForm();
+  if (!form || form->Serial() != event.Form || FLast.FormSerial != event.Form)
+    throw EIWRefused(409, "The page's form is no longer active");
+  if (event.Seq != FLast.Seq) throw EIWRefused(409, "The page is out of date");
+  auto* sender = FLast.Controls.contains(event.Sender)
+                     ? dynamic_cast<TIWControl*>(form->FindComponent(event.Sender))
+                     : nullptr;
+  if (!sender) throw EIWRefused(404, "No control " + event.Sender + " on the page");
+  if (!sender->IsVisible() || !sender->IsEnabled())
+    throw EIWRefused(403, "Control " + event.Sender + " is not available");
+  if (!sender->HandlesEvent(event.Event))
+    throw EIWRefused(400, "Control " + event.Sender + " has no event " + event.Event);
+  for (const auto& [name, value] : event.Values) {
+    auto* input = FLast.Inputs.contains(name) ? dynamic_cast<TIWControl*>(form->FindComponent(name))
+                                              : nullptr;
+    if (!input) throw EIWRefused(404, "No input " + name + " on the page");
+    if (!input->AcceptsInput()) throw EIWRefused(403, "Input " + name + " takes no value");
+  }
+  return sender;
+}
+
+void TIWApplication::ApplyValues(const TIWEventRequest& event) const {
+  TIWAppForm* form = ActiveForm();
+  for (const auto& [name, value] : event.Values)
+    static_cast<TIWControl*>(form->FindComponent(name))->SetInputValue(value);
+}
+
+String TIWApplication::FinishRequest() {
+  for (size_t i = FForms.size(); i-- > 0;)
+    if (i < FForms.size() && FForms[i]->Released()) FForms[i]->Free();
+  if (FTerminated || ActiveForm()) return String();
+  try {
+    const TClassInfo* mainClass = TIWAppForm::MainFormClass();
+    if (!mainClass) throw EInvalidOperation("No main form class is registered");
+    TIWAppForm::Create(mainClass)->Show();
+    return String();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+String TIWApplication::Render() {
+  TIWAppForm* form = ActiveForm();
+  try {
+    if (!form) throw EInvalidOperation("No form to show");
+    form->OnRender()(form);
+    FLast = RenderForm(*form);
+    FLast.Seq = ++FSeq;
+    return String();
+  } catch (const std::exception& e) {
+    FLast.Seq = ++FSeq;
+    return e.what();
+  }
+}
+
+String TIWApplication::CurrentPageElement(const String& error) const {
+  return PageElement(FLast, FToken, error);
+}

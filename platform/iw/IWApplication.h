@@ -1,0 +1,96 @@
+// TIWApplication: one browser session. It holds the session's forms, knows which one is active
+// and in what order forms became active, and answers the session's requests one at a time.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "HttpMessage.h"
+#include "IWPage.h"
+#include "Object.h"
+#include "SerialQueue.h"
+
+class TIWAppForm;
+class TIWServerController;
+struct TIWEventRequest;
+class TIWControl;
+
+class TIWApplication : public TObject {
+  KAV_CLASS(TIWApplication, TObject)
+
+  TIWApplication(TIWServerController* controller, TSerialQueue::TExecutor executor,
+                 size_t queueCapacity);
+  ~TIWApplication() override;  // frees the forms
+
+  TIWServerController* ServerController() const { return FController; }
+  // 128 random bits as hex; the session cookie's value.
+  const String& SessionId() const { return FSessionId; }
+  // A new session id and anti-forgery token (at sign-in); the cookie follows with this answer.
+  void ChangeSessionId();
+  const String& AntiForgeryToken() const { return FToken; }
+
+  int FormCount() const { return static_cast<int>(FForms.size()); }
+  TIWAppForm* Forms(int index) const;
+  // The form shown last and not released; null before the first request.
+  TIWAppForm* ActiveForm() const;
+
+  // Ends the session after this request.
+  void Terminate() { FTerminated = true; }
+  bool Terminated() const { return FTerminated; }
+
+  // The page the browser was given last, with its sequence number.
+  const TIWRendering& LastRendering() const { return FLast; }
+
+  // Answers a page load (GET) or an event (POST). Only through Queue(), one at a time.
+  THttpResponse HandleRequest(const THttpRequest& request);
+  // Runs `action` as an event handler would run and returns the page element the browser
+  // would get. For tests and tools that drive a session without a browser; also only through
+  // Queue().
+  String Perform(const std::function<void()>& action);
+  TSerialQueue& Queue() { return FQueue; }
+
+ private:
+  friend class TIWAppForm;
+  void AddForm(TIWAppForm* form);
+  void RemoveForm(TIWAppForm* form);
+  void FormShown(TIWAppForm* form);
+  int64_t NextFormSerial() { return ++FFormSerial; }
+
+  THttpResponse AnswerPage();
+  THttpResponse AnswerEvent(const String& body);
+  TIWControl* CheckEvent(const TIWEventRequest& event) const;
+  void ApplyValues(const TIWEventRequest& event) const;
+  // After the event's handler: releases, rendering, and the page element to answer with.
+  String FinishEvent(String error);
+  // Frees released forms and starts a fresh main form when none is left; returns an error text.
+  String FinishRequest();
+  // OnRender and rendering of the active form; returns an error text.
+  String Render();
+  String CurrentPageElement(const String& error) const;
+
+  TIWServerController* FController;
+  TSerialQueue FQueue;
+  String FSessionId;
+  String FToken;
+  std::vector<TIWAppForm*> FForms;
+  std::vector<TIWAppForm*> FShown;  // activation order, the active form last
+  int64_t FFormSerial = 0;
+  int64_t FSeq = 0;
+  TIWRendering FLast;
+  bool FTerminated = false;
+};
+
+// The application whose request this thread is running, or null.
+TIWApplication* WebApplication();
+
+// Makes `app` the current web application for the scope's lifetime.
+class TIWApplicationScope {
+ public:
+  explicit TIWApplicationScope(TIWApplication* app);
+  ~TIWApplicationScope();
+  TIWApplicationScope(const TIWApplicationScope&) = delete;
+  TIWApplicationScope& operator=(const TIWApplicationScope&) = delete;
+
+ private:
+  TIWApplication* FPrevious;
+};

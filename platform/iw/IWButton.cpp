@@ -1,0 +1,19 @@
+#include "IWButton.h"
+
+#include "IWHtml.h"
+
+void TIWButton::RenderHTML(TIWRenderContext& context) const {
+  String background = FColor == clNone ? String() : "background-color:" + ColorToCSS(FColor) + ";";
+  context.Html += "<button type=\"button\"" + ElementAttributes(background) + " data-iw-click";
+  String script = FScriptEvents->Script("OnClick");
+  if (!script.empty()) context.Html += " data-iw-onclick=\"" + HtmlEscape(script) + "\"";
+  context.Html += ">" + HtmlEscape(FCaption) + "</button>";
+}
+
+bool TIWButton::HandlesEvent(std::string_view eventName) const {
+  return eventName == "OnClick";
+}
+
+void TIWButton::DoEvent(std::string_view eventName) {
+  if (eventName == "OnClick") FOnClick(this);
+}

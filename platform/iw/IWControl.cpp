@@ -1,0 +1,66 @@
+#include "IWControl.h"
+
+#include "IWHtml.h"
+
+TIWControl::TIWControl(TComponent* owner) : TComponent(owner), FFont(new TFont()) {}
+
+TIWControl::~TIWControl() {
+  SetParent(nullptr);
+}
+
+void TIWControl::SetParent(TIWControl* parent) {
+  if (parent == FParent) return;
+  if (parent) {
+    if (!parent->IsContainer())
+      throw EInvalidOperation("Control " + parent->Name() + " cannot hold other controls");
+    for (const TIWControl* p = parent; p; p = p->FParent)
+      if (p == this) throw EInvalidOperation("Control " + Name() + " cannot be its own parent");
+  }
+  if (FParent) FParent->RemoveFreeNotification(this);
+  FParent = parent;
+  if (FParent) FParent->FreeNotification(this);
+}
+
+void TIWControl::SetParentComponent(TComponent* parent) {
+  SetParent(As<TIWControl>(parent));
+}
+
+bool TIWControl::IsVisible() const {
+  return FVisible && (!FParent || FParent->IsVisible());
+}
+
+bool TIWControl::IsEnabled() const {
+  return FEnabled && (!FParent || FParent->IsEnabled());
+}
+
+void TIWControl::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component == FParent) FParent = nullptr;
+}
+
+String TIWControl::ElementAttributes(std::string_view extraStyle) const {
+  String style = "position:absolute;left:" + IntToStr(FLeft) + "px;top:" + IntToStr(FTop) + "px;";
+  if (FWidth > 0) style += "width:" + IntToStr(FWidth) + "px;";
+  if (FHeight > 0) style += "height:" + IntToStr(FHeight) + "px;";
+  style += FontCSS(*FFont);
+  style += extraStyle;
+  if (!IsVisible()) style += "display:none;";
+  String attrs = " id=\"" + HtmlEscape(Name()) + "\"";
+  if (!IsEnabled()) attrs += " disabled";
+  return attrs + " style=\"" + HtmlEscape(style) + "\"";
+}
+
+void TIWControl::RenderChildren(TIWRenderContext& context) const {
+  if (Owner()) RenderControls(*Owner(), this, context);
+}
+
+void RenderControls(const TComponent& form, const TIWControl* parent, TIWRenderContext& context) {
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    auto* control = dynamic_cast<const TIWControl*>(form.Components(i));
+    if (!control || control->Parent() != parent) continue;
+    if (!control->IsVisible() && !context.RenderInvisible) continue;
+    context.Controls.insert(control->Name());
+    if (control->IsInput()) context.Inputs.insert(control->Name());
+    control->RenderHTML(context);
+  }
+}

@@ -1,0 +1,83 @@
+// TIWControl: the base of every visual control of a web form. A control sits on its form (its
+// owner) inside an optional parent container; its element on the page carries its Name as id.
+#pragma once
+
+#include <set>
+
+#include "Component.h"
+#include "Graphics.h"
+
+// What a control writes while the page is rendered, and what the page remembers of it for
+// checking the events posted from it.
+struct TIWRenderContext {
+  bool RenderInvisible = false;  // hidden controls are written with display:none
+  String Html;
+  std::set<String, std::less<>> Controls;  // names of the controls written
+  std::set<String, std::less<>> Inputs;    // names of the inputs written
+};
+
+class TIWControl : public TComponent {
+  KAV_CLASS(TIWControl, TComponent)
+
+  explicit TIWControl(TComponent* owner);
+  ~TIWControl() override;
+
+  // The container the control sits in; null: directly on the form. A parent that is not a
+  // container, or one inside this control, raises EInvalidOperation.
+  TIWControl* Parent() const { return FParent; }
+  void SetParent(TIWControl* parent);
+  TComponent* GetParentComponent() const override { return FParent; }
+  void SetParentComponent(TComponent* parent) override;
+  virtual bool IsContainer() const { return false; }
+
+  int Left() const { return FLeft; }
+  void SetLeft(int v) { FLeft = v; }
+  int Top() const { return FTop; }
+  void SetTop(int v) { FTop = v; }
+  int Width() const { return FWidth; }  // 0: as wide as the content
+  void SetWidth(int v) { FWidth = v; }
+  int Height() const { return FHeight; }  // 0: as high as the content
+  void SetHeight(int v) { FHeight = v; }
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool v) { FVisible = v; }
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool v) { FEnabled = v; }
+  TFont* Font() const { return FFont.get(); }
+
+  // The state that rendering and the server's checks use: the control's own and every
+  // parent's.
+  bool IsVisible() const;
+  bool IsEnabled() const;
+
+  // Writes the element (and, for a container, its children).
+  virtual void RenderHTML(TIWRenderContext& context) const = 0;
+
+  // Events a browser may post from this control ("OnClick").
+  virtual bool HandlesEvent(std::string_view) const { return false; }
+  virtual void DoEvent(std::string_view) {}
+
+  // Inputs: the browser posts a value for them with every event.
+  virtual bool IsInput() const { return false; }
+  // May take a posted value now (visible, enabled, not read-only).
+  virtual bool AcceptsInput() const { return IsInput() && IsVisible() && IsEnabled(); }
+  virtual void SetInputValue(const String&) {}
+
+  void Notification(TComponent* component, TOperation operation) override;
+
+ protected:
+  // id, disabled and the style attribute with position, size, font and `extraStyle`.
+  String ElementAttributes(std::string_view extraStyle = {}) const;
+  // Writes the controls of the form whose parent is this control.
+  void RenderChildren(TIWRenderContext& context) const;
+
+ private:
+  TIWControl* FParent = nullptr;
+  int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+  bool FVisible = true;
+  bool FEnabled = true;
+  TOwned<TFont> FFont;
+};
+
+// Writes the controls owned by `form` whose parent is `parent`, in the owner's order; hidden
+// ones only when the context asks for them.
+void RenderControls(const TComponent& form, const TIWControl* parent, TIWRenderContext& context);

@@ -1,0 +1,32 @@
+// An event posted by a page: which page it came from, which control and event, and the values
+// of the page's inputs. Refusals carry the HTTP status they are answered with.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "SysUtils.h"
+
+class EIWRefused : public Exception {
+ public:
+  EIWRefused(int status, String message) : Exception(std::move(message)), FStatus(status) {}
+  int Status() const { return FStatus; }
+
+ private:
+  int FStatus;
+};
+
+struct TIWEventRequest {
+  int64_t Form = -1;
+  int64_t Seq = -1;
+  String Token;
+  String Sender;                                  // the control's Name
+  String Event;                                   // "OnClick"
+  std::vector<std::pair<String, String>> Values;  // input name, posted value
+
+  // From a URL-encoded body; a missing field, a malformed number or a repeated name raises
+  // EIWRefused 400.
+  static TIWEventRequest Parse(std::string_view body);
+  // The same event as a URL-encoded body.
+  String Encode() const;
+};

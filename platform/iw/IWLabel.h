@@ -1,0 +1,16 @@
+// TIWLabel: a line of text in the control's font.
+#pragma once
+
+#include "IWControl.h"
+
+class TIWLabel : public TIWControl {
+  KAV_CLASS(TIWLabel, TIWControl)
+
+  using TIWControl::TIWControl;
+  const String& Caption() const { return FCaption; }
+  void SetCaption(const String& caption) { FCaption = caption; }
+  void RenderHTML(TIWRenderContext& context) const override;
+
+ private:
+  String FCaption;
+};

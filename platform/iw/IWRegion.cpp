@@ -1,0 +1,8 @@
+#include "IWRegion.h"
+
+void TIWRegion::RenderHTML(TIWRenderContext& context) const {
+  String background = FColor == clNone ? String() : "background-color:" + ColorToCSS(FColor) + ";";
+  context.Html += "<div" + ElementAttributes(background) + ">";
+  RenderChildren(context);
+  context.Html += "</div>";
+}

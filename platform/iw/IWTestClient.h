@@ -1,0 +1,65 @@
+// TIWTestClient: drives a session in-process as a browser would, through the same request
+// handling as HTTP: load the page, type into edits, click by control name, read the page.
+//
+//   TIWServerController controller;       // not started: requests run in the caller's thread
+//   TIWTestClient client(controller);
+//   client.Start();                        // the main form
+//   client.Type("edName", "Ann");
+//   EXPECT_EQ(client.Click("btOK"), 200);
+//   EXPECT_THAT(client.Html(), HasSubstr("Hello, Ann"));
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "IWAppForm.h"
+#include "IWApplication.h"
+#include "IWServerController.h"
+#include "Object.h"
+
+class TIWControl;
+
+class TIWTestClient {
+ public:
+  explicit TIWTestClient(TIWServerController& controller);
+
+  // Loads the page (a new session on the first call); returns the status.
+  int Start();
+  int Reload() { return Start(); }
+  // Posts an event of a control as its page would (with the typed values); returns the status.
+  int Post(const String& controlName, const String& eventName);
+  int Click(const String& controlName) { return Post(controlName, "OnClick"); }
+  // The value posted for the input with the next event.
+  void Type(const String& inputName, const String& text) { FTyped[inputName] = text; }
+  // Runs code in the session as an event handler would (to show a form, say).
+  void Perform(const std::function<void()>& action);
+
+  int Status() const { return FStatus; }
+  // The page element the browser shows now.
+  const String& Html() const { return FHtml; }
+  // The error shown above the form, or empty.
+  String Error() const;
+  // The body of the last answer (a refusal's text, say).
+  const String& Body() const { return FBody; }
+
+  TIWApplication& Application() const;
+  TIWAppForm* ActiveForm() const { return Application().ActiveForm(); }
+  // A control of the active form by name; EComponentError when there is none.
+  template <class T = TIWControl>
+  T* Control(const String& name) const {
+    return As<T>(FindControl(name));
+  }
+
+ private:
+  THttpResponse Send(THttpRequest request);
+  TComponent* FindControl(const String& name) const;
+  String PageAttribute(const char* name) const;
+
+  TIWServerController& FController;
+  String FSessionId;
+  std::map<String, String> FTyped;
+  int FStatus = 0;
+  String FHtml;
+  String FBody;
+};
