@@ -23,6 +23,12 @@ const TClassInfo* ComponentClass(std::string_view name) {
   return cls && cls->Registered() && cls->CreateComponent ? cls : nullptr;
 }
 
+String NoComponentClass(std::string_view name) {
+  const TClassInfo* cls = FindClass(name);
+  if (cls && cls->Registered()) return "Class " + String(name) + " is not a component class";
+  return "Class " + String(name) + " not found";
+}
+
 const Json* Member(const Json& object, const char* key) {
   auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
@@ -130,7 +136,7 @@ class Reader {
     if (!className) Fail(at, "the component has no \"class\"");
     String clsName = RequireString(*className, at / kClass, "a class name");
     const TClassInfo* cls = ComponentClass(clsName);
-    if (!cls) Fail(at / kClass, "Class " + clsName + " not found");
+    if (!cls) Fail(at / kClass, NoComponentClass(clsName));
     String name;
     if (const Json* n = Member(json, kName))
       name = RequireString(*n, at / kName, "a component name");
@@ -347,7 +353,7 @@ class Reader {
 
 const TClassInfo* RequireComponentClass(const Reader& reader, const String& name) {
   const TClassInfo* cls = ComponentClass(name);
-  if (!cls) reader.Fail(Pointer() / kClass, "Class " + name + " not found");
+  if (!cls) reader.Fail(Pointer() / kClass, NoComponentClass(name));
   return cls;
 }
 
