@@ -1,7 +1,5 @@
 #include "ComponentEditor.h"
 
-#include <algorithm>
-
 #include "DesignRegistry.h"
 
 void TComponentEditor::Edit() {
@@ -10,14 +8,7 @@ void TComponentEditor::Edit() {
 
 void TDefaultEditor::Edit() {
   bool continueWalk = true;
-  std::vector<String> offered;
-  for (const TPropInfo* info : Component()->ClassType()->Properties()) {
-    // A class may publish a property again that a parent already has; it is offered once.
-    if (std::any_of(offered.begin(), offered.end(),
-                    [&](const String& name) { return SameText(name, info->Name); }))
-      continue;
-    offered.push_back(info->Name);
-    TOwned<TPropertyEditor> prop = GetPropertyEditor(Designer(), {Component()}, info->Name);
+  for (TOwned<TPropertyEditor>& prop : GetComponentProperties(Designer(), Component())) {
     EditProperty(*prop, continueWalk);
     if (!continueWalk) break;
   }

@@ -35,8 +35,8 @@ class TDefaultEditor : public TComponentEditor {
 
   using TComponentEditor::TComponentEditor;
 
-  // Offers each published property of the component, in its class's order and through the editor
-  // the host would use for it, to EditProperty until that clears `continueWalk`.
+  // Offers the component's property editors (GetComponentProperties), in order, to EditProperty
+  // until that clears `continueWalk`.
   void Edit() override;
 
  protected:

@@ -1,5 +1,7 @@
 #include "DesignRegistry.h"
 
+#include <algorithm>
+
 namespace {
 // Design time runs on one thread (the host's), so the registry has no lock.
 struct DesignRegistry {
@@ -102,6 +104,17 @@ TOwned<TPropertyEditor> GetPropertyEditor(IDesigner* designer, std::vector<TPers
         new TStringProperty(designer, std::move(components), propertyName));
   return TOwned<TPropertyEditor>(
       new TPropertyEditor(designer, std::move(components), propertyName));
+}
+
+std::vector<TOwned<TPropertyEditor>> GetComponentProperties(IDesigner* designer,
+                                                            TPersistent* component) {
+  std::vector<TOwned<TPropertyEditor>> editors;
+  for (const TPropInfo* info : component->ClassType()->Properties()) {
+    bool listed = std::any_of(editors.begin(), editors.end(),
+                              [&](const auto& e) { return SameText(e->GetName(), info->Name); });
+    if (!listed) editors.push_back(GetPropertyEditor(designer, {component}, info->Name));
+  }
+  return editors;
 }
 
 void RegisterPackage(TPackageInfo package) {

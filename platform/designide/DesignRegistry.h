@@ -74,6 +74,11 @@ TOwned<TComponentEditor> GetComponentEditor(TComponent* component, IDesigner* de
 TOwned<TPropertyEditor> GetPropertyEditor(IDesigner* designer, std::vector<TPersistent*> components,
                                           std::string_view propertyName);
 
+// The editors of every published property of `component`, as a host lists them: in its class's
+// order, a name that a class publishes again after a parent listed once.
+std::vector<TOwned<TPropertyEditor>> GetComponentProperties(IDesigner* designer,
+                                                            TPersistent* component);
+
 // What a host shows about a design package.
 struct TPackageInfo {
   String Name;

@@ -69,7 +69,9 @@ inline void RegisterSamples() {
       .Reference("Buddy", &TSampleBase::Buddy, &TSampleBase::SetBuddy)
       .Object("Font", &TSampleBase::Font)
       .Event("OnChange", &TSampleBase::OnChange);
-  RegisterClass<TSampleDerived>();
+  // Published again by a derived class: hosts and walks list it once.
+  RegisterClass<TSampleDerived>().Property("Hint", &TSampleBase::Hint, &TSampleBase::SetHint,
+                                           String());
   RegisterClass<TSampleLeaf>();
   RegisterClass<TSampleOther>().Property("Caption", &TSampleOther::Caption,
                                          &TSampleOther::SetCaption, String());
