@@ -13,7 +13,8 @@
 
 // Reads a form definition into `root`, a constructed object of the file's class or one derived
 // from it (a form calls this from its most derived constructor). On failure the components the
-// reading made are freed again before the error propagates.
+// reading made are freed again before the error propagates. A root in design state keeps
+// handler names unbound, as ReadDesignedComponent does.
 void ReadComponent(TComponent* root, std::string_view json, const String& fileName);
 // The same from a compiled-in resource; the resource's name stands for the file name.
 void ReadComponentResource(TComponent* root, std::string_view resourceName);
