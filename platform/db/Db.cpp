@@ -1,0 +1,30 @@
+#include "Db.h"
+
+#include <mutex>
+
+#include "ClassBuilder.h"
+#include "DataSource.h"
+#include "MemDataSet.h"
+#include "Rtl.h"
+#include "SQLiteTable.h"
+
+void RegisterDb() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterRtl();
+    RegisterClass<TDataSet>()
+        .Property("Active", &TDataSet::Active, &TDataSet::SetActive, false)
+        .Event("BeforePost", &TDataSet::BeforePost)
+        .Event("AfterPost", &TDataSet::AfterPost)
+        .Event("BeforeDelete", &TDataSet::BeforeDelete)
+        .Event("AfterDelete", &TDataSet::AfterDelete);
+    RegisterClass<TMemDataSet>();
+    RegisterClass<TSQLiteConnection>().Property("DatabaseName", &TSQLiteConnection::DatabaseName,
+                                                &TSQLiteConnection::SetDatabaseName, String());
+    RegisterClass<TSQLiteTable>()
+        .Reference("Connection", &TSQLiteTable::Connection, &TSQLiteTable::SetConnection)
+        .Property("TableName", &TSQLiteTable::TableName, &TSQLiteTable::SetTableName, String());
+    RegisterClass<TDataSource>().Reference("DataSet", &TDataSource::DataSet,
+                                           &TDataSource::SetDataSet);
+  });
+}

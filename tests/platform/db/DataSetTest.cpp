@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "UsersFixture.h"
+
+using Names = std::vector<String>;
+
+namespace {
+// Records what listeners hear and, optionally, acts from inside the notice.
+class RecordingListener : public TDataSetListener {
+ public:
+  std::vector<TRecordChange> Changes;
+  std::function<void(const TRecordChange&)> OnChange;
+  TDataSet* Destroyed = nullptr;
+
+  void DataSetChanged(const TRecordChange& change) override {
+    Changes.push_back(change);
+    if (OnChange) OnChange(change);
+  }
+  void DataSetDestroying(TDataSet* dataSet) override { Destroyed = dataSet; }
+};
+
+void ExpectDatabaseError(const std::function<void()>& call, const String& message) {
+  try {
+    call();
+    ADD_FAILURE() << "no error, expected: " << message;
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), message);
+  }
+}
+}  // namespace
+
+class DataSetTest : public UsersFixture {};
+INSTANTIATE_TEST_SUITE_P(Kinds, DataSetTest,
+                         testing::Values(DataSetKind::Memory, DataSetKind::SQLite), KindName);
+
+TEST_P(DataSetTest, AppendThenCancelLeavesNothing) {
+  Users->Next();
+  Users->Append();
+  EXPECT_EQ(Users->State(), dsInsert);
+  EXPECT_TRUE(Users->FieldByName("UserName")->IsNull());
+  Users->FieldByName("UserName")->SetAsString("dave");
+  Users->Cancel();
+  EXPECT_EQ(Users->State(), dsBrowse);
+  EXPECT_EQ(Current(), "bob");  // back on the row it was on
+  EXPECT_EQ(UserNames(Reread()), (Names{"alice", "bob", "carol"}));
+}
+
+TEST_P(DataSetTest, EditThenPostWrites) {
+  ASSERT_TRUE(Users->Locate("UserName", "bob"));
+  Users->Edit();
+  Users->FieldByName("FullName")->SetAsString("Robert");
+  Users->FieldByName("AccessCount")->SetAsString("7");
+  EXPECT_EQ(Users->FieldByName("FullName")->AsString(), "Robert");  // reads the pending row
+  Users->Post();
+  EXPECT_EQ(Users->State(), dsBrowse);
+  TDataSet* again = Reread();
+  ASSERT_TRUE(again->Locate("UserName", "bob"));
+  EXPECT_EQ(again->FieldByName("FullName")->AsString(), "Robert");
+  EXPECT_EQ(again->FieldByName("AccessCount")->AsInteger(), 7);
+  EXPECT_EQ(again->FieldByName("Enabled")->AsBoolean(), true);
+}
+
+TEST_P(DataSetTest, InsertGoesBeforeTheCurrentRowAndAppendAtTheEnd) {
+  Users->Next();
+  Users->Insert();
+  Users->FieldByName("UserName")->SetAsString("ann");
+  Users->Post();
+  EXPECT_EQ(Current(), "ann");
+  Users->Append();
+  Users->FieldByName("UserName")->SetAsString("zed");
+  Users->Post();
+  EXPECT_EQ(Current(), "zed");
+  // A table's own posts do not make it read the file again (which would order rows by rowid).
+  EXPECT_EQ(UserNames(Users), (Names{"alice", "ann", "bob", "carol", "zed"}));
+  EXPECT_EQ(Users->RecordCount(), 5);
+}
+
+TEST_P(DataSetTest, EditThenDeleteDeletesAndMovesToTheNextRow) {
+  ASSERT_TRUE(Users->Locate("UserName", "bob"));
+  Users->Edit();
+  Users->FieldByName("FullName")->SetAsString("dropped");
+  Users->Delete();
+  EXPECT_EQ(Users->State(), dsBrowse);
+  EXPECT_EQ(Current(), "carol");
+  EXPECT_EQ(Current("FullName"), "Carol C");
+  EXPECT_EQ(Users->RecordCount(), 2);
+
+  Users->Delete();  // the last row: the row before it becomes current
+  EXPECT_EQ(Current(), "alice");
+  EXPECT_FALSE(Users->Eof());
+  Users->Delete();
+  EXPECT_TRUE(Users->Eof());
+  EXPECT_TRUE(Users->FieldByName("UserName")->IsNull());
+  EXPECT_EQ(UserNames(Reread()), Names{});
+}
+
+TEST_P(DataSetTest, DeleteInInsertStateCancelsTheNewRow) {
+  Users->Append();
+  Users->FieldByName("UserName")->SetAsString("dave");
+  Users->Delete();
+  EXPECT_EQ(Users->State(), dsBrowse);
+  EXPECT_EQ(Current(), "alice");
+  EXPECT_EQ(UserNames(Reread()), (Names{"alice", "bob", "carol"}));
+}
+
+TEST_P(DataSetTest, MovingOnPostsThePendingRow) {
+  Users->Edit();
+  Users->FieldByName("FullName")->SetAsString("Alice Z");
+  Users->Next();
+  EXPECT_EQ(Users->State(), dsBrowse);
+  EXPECT_EQ(Current(), "bob");
+  ASSERT_TRUE(Reread()->Locate("FullName", "Alice Z"));
+}
+
+TEST_P(DataSetTest, CallsInTheWrongStateRaise) {
+  const String closed = "Users: Cannot perform this operation on a closed dataset";
+  const String notEditing = "Users: Dataset not in edit or insert mode";
+  const String empty = "Users: Cannot perform this operation on an empty dataset";
+  TField* name = Users->FieldByName("UserName");
+  ExpectDatabaseError([&] { Users->Post(); }, notEditing);
+  ExpectDatabaseError([&] { name->SetAsString("x"); }, notEditing);
+
+  Users->Close();
+  EXPECT_EQ(Users->State(), dsInactive);
+  EXPECT_TRUE(Users->Eof());
+  for (auto call : std::vector<std::function<void()>>{
+           [&] { Users->First(); }, [&] { Users->Next(); }, [&] { Users->Append(); },
+           [&] { Users->Insert(); }, [&] { Users->Edit(); }, [&] { Users->Post(); },
+           [&] { Users->Delete(); }, [&] { Users->RecordCount(); },
+           [&] { Users->Locate("UserName", "bob"); }, [&] { name->AsString(); }})
+    ExpectDatabaseError(call, closed);
+  Users->Cancel();  // nothing pending: nothing to do
+
+  Users->Open();
+  while (!Users->Eof()) Users->Delete();
+  ExpectDatabaseError([&] { Users->Edit(); }, empty);
+  ExpectDatabaseError([&] { Users->Delete(); }, empty);
+}
+
+TEST_P(DataSetTest, FieldsAreFoundByNameWithoutCase) {
+  Users->Close();  // the field list is known without reading rows
+  TStringList names;
+  Users->GetFieldNames(&names);
+  EXPECT_EQ(names.Items(), (Names{"UserName", "FullName", "Enabled", "AccessCount"}));
+  EXPECT_EQ(Users->FieldByName("enabled")->DataType(), ftBoolean);
+  EXPECT_EQ(Users->FindField("AccessCount")->DataType(), ftInteger);
+  EXPECT_EQ(Users->FindField("Password"), nullptr);
+  ExpectDatabaseError([&] { Users->FieldByName("Password"); }, "Users: Field 'Password' not found");
+}
+
+TEST_P(DataSetTest, LocateMatchesExactlyAndStaysPutWhenNothingMatches) {
+  Users->Next();
+  struct {
+    const char* fields;
+    Variant values;
+    bool found;
+    const char* at;
+  } cases[] = {
+      {"UserName", "carol", true, "carol"},
+      {"UserName", "CAROL", false, "bob"},
+      {"UserName", "caro", false, "bob"},
+      {"UserName;AccessCount", VarArrayOf({"alice", 1}), true, "alice"},
+      {"UserName; AccessCount", VarArrayOf({"alice", "1"}), true, "alice"},  // converted
+      {"UserName;AccessCount", VarArrayOf({"alice", 2}), false, "bob"},
+      {"AccessCount", "not a number", false, "bob"},
+      {"Enabled;username", VarArrayOf({false, "carol"}), true, "carol"},
+      {"FullName", Null, false, "bob"},
+  };
+  for (auto& c : cases) {
+    Users->First();
+    Users->Next();
+    EXPECT_EQ(Users->Locate(c.fields, c.values), c.found) << c.fields << " " << c.at;
+    EXPECT_EQ(Current(), c.at) << c.fields;
+  }
+  ExpectDatabaseError([&] { Users->Locate("Nickname", "bob"); },
+                      "Users: Field 'Nickname' not found");
+  ExpectDatabaseError([&] { Users->Locate("UserName;AccessCount", "bob"); },
+                      "Users: Locate: 2 fields but 1 values");
+}
+
+TEST_P(DataSetTest, LocateFollowsChangedRows) {
+  ASSERT_TRUE(Users->Locate("UserName", "carol"));  // builds the index
+  Users->First();
+  Users->Insert();  // shifts carol one row down
+  Users->FieldByName("UserName")->SetAsString("aaron");
+  Users->Post();
+  ASSERT_TRUE(Users->Locate("UserName", "carol"));
+  EXPECT_EQ(Current("FullName"), "Carol C");
+
+  Users->AppendRecord({"dave", "Dave D", true, 4});
+  ASSERT_TRUE(Users->Locate("UserName", "dave"));
+  ASSERT_TRUE(Users->Locate("Enabled", true));
+  EXPECT_EQ(Current(), "alice");  // the first of equal keys
+
+  ASSERT_TRUE(Users->Locate("UserName", "bob"));
+  Users->Edit();
+  Users->FieldByName("UserName")->SetAsString("rob");
+  Users->Post();
+  EXPECT_FALSE(Users->Locate("UserName", "bob"));
+  ASSERT_TRUE(Users->Locate("UserName", "rob"));
+  Users->Delete();
+  EXPECT_FALSE(Users->Locate("UserName", "rob"));
+}
+
+TEST_P(DataSetTest, ListenersHearPostsAndDeletesWithOldAndNewValues) {
+  RecordingListener listener;
+  Users->AddListener(&listener);
+  ASSERT_TRUE(Users->Locate("UserName", "bob"));
+  Users->Edit();
+  Users->FieldByName("UserName")->SetAsString("rob");
+  Users->Post();
+  Users->AppendRecord({"dave"});
+  ASSERT_TRUE(Users->Locate("UserName", "alice"));
+  Users->Delete();
+  Users->Append();
+  Users->Cancel();  // nothing stored, nothing heard
+
+  ASSERT_EQ(listener.Changes.size(), 3u);
+  const TRecordChange& rename = listener.Changes[0];
+  EXPECT_EQ(rename.Kind, rcEdit);
+  EXPECT_EQ(rename.DataSet, Users);
+  EXPECT_EQ(rename.OldValue("UserName"), Variant("bob"));
+  EXPECT_EQ(rename.NewValue("username"), Variant("rob"));
+  EXPECT_EQ(rename.NewValue("AccessCount"), Variant(2));
+  EXPECT_EQ(listener.Changes[1].Kind, rcInsert);
+  EXPECT_EQ(listener.Changes[1].NewValue("UserName"), Variant("dave"));
+  EXPECT_TRUE(listener.Changes[1].OldValue("UserName").IsNull());
+  EXPECT_EQ(listener.Changes[2].Kind, rcDelete);
+  EXPECT_EQ(listener.Changes[2].OldValue("FullName"), Variant("Alice A"));
+  EXPECT_THROW(rename.OldValue("Password"), EDatabaseError);
+
+  Users->RemoveListener(&listener);
+  Users->AppendRecord({"erin"});
+  EXPECT_EQ(listener.Changes.size(), 3u);
+}
+
+// The security core keeps link tables consistent from inside a notice: a deleted user takes
+// its memberships with it, while the application's own events still fire.
+TEST_P(DataSetTest, ListenerCanChangeOtherDataSetsFromItsNotice) {
+  auto* members = new TMemDataSet(Owner.get());
+  members->AddField("UserName", ftString);
+  members->AddField("GroupName", ftString);
+  members->Open();
+  members->AppendRecord({"bob", "admins"});
+  members->AppendRecord({"alice", "admins"});
+  members->AppendRecord({"bob", "staff"});
+
+  std::vector<String> log;
+  RecordingListener cascade;
+  cascade.OnChange = [&](const TRecordChange& change) {
+    log.push_back("listener");
+    if (change.Kind != rcDelete) return;
+    while (members->Locate("UserName", change.OldValue("UserName"))) members->Delete();
+  };
+  Users->BeforeDelete().Set([&](TDataSet*) { log.push_back("BeforeDelete"); });
+  Users->AfterDelete().Set(
+      [&](TDataSet* ds) { log.push_back("AfterDelete in state " + IntToStr(ds->State())); });
+  Users->AddListener(&cascade);
+  ASSERT_TRUE(Users->Locate("UserName", "bob"));
+  Users->Delete();
+  EXPECT_EQ(log, (Names{"BeforeDelete", "listener", "AfterDelete in state 1"}));
+  EXPECT_EQ(members->RecordCount(), 1);
+  EXPECT_TRUE(members->Locate("UserName;GroupName", VarArrayOf({"alice", "admins"})));
+  Users->RemoveListener(&cascade);
+}
+
+TEST_P(DataSetTest, ARefusedPostOrDeleteKeepsTheRowAndTellsNoOne) {
+  RecordingListener listener;
+  Users->AddListener(&listener);
+  Users->BeforePost().Set([](TDataSet* ds) {
+    if (ds->FieldByName("UserName")->AsString().empty()) throw EDatabaseError("name required");
+  });
+  Users->BeforeDelete().Set([](TDataSet*) { throw EDatabaseError("not now"); });
+  Users->Append();
+  EXPECT_THROW(Users->Post(), EDatabaseError);
+  EXPECT_EQ(Users->State(), dsInsert);
+  Users->FieldByName("UserName")->SetAsString("dave");
+  Users->Post();
+  EXPECT_THROW(Users->Delete(), EDatabaseError);
+  EXPECT_EQ(Current(), "dave");
+  EXPECT_EQ(listener.Changes.size(), 1u);
+  EXPECT_EQ(UserNames(Reread()), (Names{"alice", "bob", "carol", "dave"}));
+  Users->RemoveListener(&listener);
+}
+
+TEST_P(DataSetTest, ListenerHearsWhenTheDataSetGoes) {
+  RecordingListener listener;
+  Users->AddListener(&listener);
+  Users->Free();
+  EXPECT_EQ(listener.Destroyed, Users);
+}
