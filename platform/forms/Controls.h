@@ -24,7 +24,7 @@ class TControl : public TComponent {
 
   // Published by the controls that react to a click (labels, buttons, images).
   TNotifyEvent& OnClick() { return FOnClick; }
-  // What a click of the user does; a modal host calls it.
+  // What a click of the user does. A modal host calls it, and only for a visible, enabled control.
   virtual void Click();
 
  protected:
