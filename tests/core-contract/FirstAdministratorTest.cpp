@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "SecurityDatabase.h"
+#include "uKavFirstAdministrator.h"
+
+namespace {
+struct FirstAdministrator : ::testing::Test {
+  TSecurityDatabase db;
+  TTempFolder folder;
+  TkavFirstAdministratorSettings settings;
+  void SetUp() override {
+    unsetenv("KAV_ADMIN_PASSWORD");
+    settings.Permissions = {"SecurityAdmin", "PolicyAdmin"};
+    settings.PasswordFile = folder.File("admin-password");
+  }
+};
+}  // namespace
+
+TEST_F(FirstAdministrator, GeneratedPasswordGoesToAnOwnerOnlyFile) {
+  TkavFirstAdministrator made = EnsureFirstAdministrator(db.Manager(), settings);
+  ASSERT_TRUE(made.Created);
+  EXPECT_EQ(made.GeneratedPasswordFile, settings.PasswordFile);
+  struct stat st {};
+  ASSERT_EQ(stat(settings.PasswordFile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string password;
+  std::getline(std::ifstream(settings.PasswordFile), password);
+  EXPECT_GE(password.size(), 16u);
+
+  TkavSecurityManager* m = db.Manager();
+  ASSERT_TRUE(m->SignIn("admin", password));
+  EXPECT_TRUE(m->HasPermission("SecurityAdmin"));
+  EXPECT_TRUE(m->HasPermission("PolicyAdmin"));
+  ASSERT_TRUE(m->UserBindary()->Locate("admin"));
+  EXPECT_TRUE(IsPasswordHash(db.Table(kavUsers)->FieldByName("Password")->AsString()));
+
+  // A second start finds users and changes nothing.
+  EXPECT_FALSE(EnsureFirstAdministrator(m, settings).Created);
+  EXPECT_EQ(db.Count(kavUsers), 1);
+}
+
+TEST_F(FirstAdministrator, PasswordFromTheEnvironmentWritesNoFile) {
+  setenv("KAV_ADMIN_PASSWORD", "from-env", 1);
+  TkavFirstAdministrator made = EnsureFirstAdministrator(db.Manager(), settings);
+  unsetenv("KAV_ADMIN_PASSWORD");
+  EXPECT_TRUE(made.Created);
+  EXPECT_EQ(made.GeneratedPasswordFile, "");
+  EXPECT_FALSE(std::filesystem::exists(settings.PasswordFile));
+  EXPECT_TRUE(db.Manager()->SignIn("admin", "from-env"));
+}
+
+TEST_F(FirstAdministrator, NothingHappensWhenUsersExist) {
+  db.AddUser("someone");
+  settings.Password = "given";
+  EXPECT_FALSE(EnsureFirstAdministrator(db.Manager(), settings).Created);
+  EXPECT_FALSE(db.Manager()->UserBindary()->Locate("admin"));
+}

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "SecurityDatabase.h"
+
+namespace {
+struct Manager : ::testing::Test {
+  TSecurityDatabase db;
+  TkavSecurityManager* m = db.Manager();
+};
+}  // namespace
+
+TEST_F(Manager, SignInRefusesEveryWrongCaseAlike) {
+  db.AddUser("alice", "pw");
+  db.AddUser("off", "pw", false);
+  db.AddUser("textflag", "pw", "TRUE");
+  db.Append(kavUsers, {{"UserName", "clear"}, {"Password", "pw"}});  // not a hash
+  db.Append(kavUsers, {{"UserName", "empty"}, {"Password", ""}});
+  struct {
+    const char* user;
+    const char* password;
+    bool signedIn;
+  } cases[] = {{"alice", "pw", true},   {"alice", "PW", false}, {"Alice", "pw", false},
+               {"nobody", "pw", false}, {"off", "pw", false},   {"textflag", "pw", true},
+               {"clear", "pw", false},  {"empty", "", false},   {"", "", false}};
+  for (auto& c : cases) {
+    EXPECT_EQ(m->SignIn(c.user, c.password), c.signedIn) << c.user << "/" << c.password;
+    EXPECT_EQ(m->SignedIn(), c.signedIn);
+    EXPECT_EQ(m->SignedInUser(), c.signedIn ? c.user : "");
+  }
+}
+
+TEST_F(Manager, SignInCountsTheAccessAndStampsIt) {
+  db.AddUser("alice", "pw");
+  ASSERT_TRUE(m->SignIn("alice", "pw"));
+  ASSERT_TRUE(m->SignIn("alice", "pw"));
+  TSQLiteTable* users = db.Table(kavUsers);
+  ASSERT_TRUE(m->UserBindary()->Locate("alice"));
+  EXPECT_EQ(users->FieldByName("AccessCount")->AsInteger(), 2);
+  EXPECT_EQ(users->FieldByName("LastAccess")->AsDateTime(), Date());
+  EXPECT_FALSE(users->FieldByName("LastAccessTime")->IsNull());
+}
+
+TEST_F(Manager, PasswordChangeForTheSignedInUserOnly) {
+  db.AddUser("alice", "old");
+  EXPECT_FALSE(m->IsCurrentPassword("old"));
+  EXPECT_THROW(m->ModifyPassword("new"), EkavSecurityError);
+  ASSERT_TRUE(m->SignIn("alice", "old"));
+  EXPECT_TRUE(m->IsCurrentPassword("old"));
+  EXPECT_FALSE(m->IsCurrentPassword("Old"));
+  m->ModifyPassword("new");
+  EXPECT_FALSE(m->IsCurrentPassword("old"));
+  EXPECT_TRUE(m->IsCurrentPassword("new"));
+  ASSERT_TRUE(m->UserBindary()->Locate("alice"));
+  String stored = db.Table(kavUsers)->FieldByName("Password")->AsString();
+  EXPECT_TRUE(IsPasswordHash(stored));
+  EXPECT_EQ(stored.find("new"), String::npos);
+  m->SignOut();
+  EXPECT_FALSE(m->SignIn("alice", "old"));
+  EXPECT_TRUE(m->SignIn("alice", "new"));
+}
+
+TEST_F(Manager, PermissionsHeldDirectlyOrThroughAnExistingGroup) {
+  db.AddUser("alice", "pw");
+  db.AddGroup("Staff");
+  for (const char* p : {"Direct", "ViaGroup", "Nobody"}) db.AddPermission(p);
+  ASSERT_TRUE(m->UserBindary()->UserPermissions()->Grant("alice", "Direct"));
+  ASSERT_TRUE(m->GroupBindary()->GroupPermissions()->Grant("Staff", "ViaGroup"));
+  ASSERT_TRUE(m->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "Staff"));
+  EXPECT_FALSE(m->HasPermission("Direct"));  // nobody signed in
+  ASSERT_TRUE(m->SignIn("alice", "pw"));
+  EXPECT_TRUE(m->HasPermission("Direct"));
+  EXPECT_TRUE(m->HasPermission("ViaGroup"));
+  EXPECT_FALSE(m->HasPermission("Nobody"));
+  EXPECT_FALSE(m->HasPermission("direct"));
+  // Disabled after signing in: nothing is held any longer.
+  ASSERT_TRUE(m->UserBindary()->Locate("alice"));
+  db.Table(kavUsers)->Edit();
+  db.Table(kavUsers)->FieldByName("Enabled")->SetAsBoolean(false);
+  db.Table(kavUsers)->Post();
+  EXPECT_FALSE(m->HasPermission("Direct"));
+}
