@@ -62,7 +62,8 @@ void TIWTestClient::Perform(const std::function<void()>& action) {
   std::shared_ptr<TIWApplication> app = FController.FindSession(FSessionId);
   if (!app) throw EInvalidOperation("No session: call Start first");
   std::promise<String> page;
-  app->Queue().Post([&] { page.set_value(app->Perform(action)); });
+  if (!app->Queue().Post([&] { page.set_value(app->Perform(action)); }))
+    throw EInvalidOperation("The session's queue is full");
   FHtml = page.get_future().get();
 }
 

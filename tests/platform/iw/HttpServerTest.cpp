@@ -1,0 +1,161 @@
+// The HTTP server's limits and its stop, with bytes a browser would not send.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "HttpServer.h"
+#include "IWServerController.h"
+#include "IWServerInternalFiles.h"
+#include "Iw.h"
+#include "RawHttp.h"
+#include "Resources.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+THttpLimits SmallLimits() {
+  THttpLimits limits;
+  limits.HeaderLimit = 1024;
+  limits.BodyLimit = 64;
+  limits.Threads = 2;
+  return limits;
+}
+
+// Answers every request with its target in a header of the handler's choosing.
+class HttpServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server = std::make_unique<THttpServer>(SmallLimits(), [](THttpRequest r, auto reply) {
+      THttpResponse answer = THttpResponse::Text(200, "ok:" + r.Body);
+      answer.SetHeader("X-Target", UrlDecode(r.Target));
+      reply(std::move(answer));
+    });
+    port = server->Listen("127.0.0.1", 0);
+  }
+  std::unique_ptr<THttpServer> server;
+  uint16_t port = 0;
+};
+}  // namespace
+
+TEST_F(HttpServerTest, ParseErrorsAreAnsweredAndTheConnectionClosed) {
+  const struct {
+    const char* What;
+    String Bytes;
+    int Status;
+  } cases[] = {
+      {"header too large", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + String(2000, 'a') + "\r\n\r\n",
+       431},
+      {"body too large",
+       "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n" + String(100, 'b'), 413},
+      {"not HTTP", "HELLO THERE\r\n\r\n", 400},
+      {"bad content length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: zz\r\n\r\n", 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TRawResponse r = ParseResponse(RawExchange(port, c.Bytes));
+    EXPECT_EQ(r.Status, c.Status);
+    EXPECT_EQ(r.Header("Connection"), "close");
+  }
+}
+
+TEST_F(HttpServerTest, KeepsTheConnectionForWellFormedRequests) {
+  String two =
+      "GET /a HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  String raw = RawExchange(port, two);
+  EXPECT_THAT(raw, HasSubstr("X-Target: /a"));
+  EXPECT_THAT(raw, HasSubstr("X-Target: /b"));
+}
+
+TEST_F(HttpServerTest, LineBreaksNeverReachAHeader) {
+  TRawResponse r = HttpGet(port, "/x%0D%0ASet-Cookie:%20evil=1%0A%0D");
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_EQ(r.Header("X-Target"), "/xSet-Cookie: evil=1");
+  EXPECT_EQ(r.Header("Set-Cookie"), "");
+}
+
+TEST_F(HttpServerTest, HeadAnswersWithoutBody) {
+  TRawResponse r =
+      ParseResponse(RawExchange(port, "HEAD / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_EQ(r.Header("Content-Length"), "3");
+  EXPECT_EQ(r.Body, "");
+}
+
+TEST(HttpServer, ConnectionsBeyondTheCapAreClosed) {
+  THttpLimits limits = SmallLimits();
+  limits.MaxConnections = 1;
+  std::promise<void> entered, release;
+  auto released = release.get_future().share();
+  THttpServer server(limits, [&](THttpRequest, auto reply) {
+    entered.set_value();
+    std::thread([released, reply] {
+      released.wait();
+      reply(THttpResponse::Text(200, "late"));
+    }).detach();
+  });
+  uint16_t port = server.Listen("127.0.0.1", 0);
+  auto first = std::async(std::launch::async, [port] { return HttpGet(port, "/"); });
+  entered.get_future().wait();
+  EXPECT_EQ(HttpGet(port, "/").Status, 0);
+  release.set_value();
+  EXPECT_EQ(first.get().Body, "late");
+}
+
+TEST(HttpServer, StopLetsTheRequestUnderWayFinish) {
+  std::promise<void> entered;
+  THttpServer server(SmallLimits(), [&](THttpRequest, auto reply) {
+    entered.set_value();
+    std::thread([reply] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      reply(THttpResponse::Text(200, "finished"));
+    }).detach();
+  });
+  uint16_t port = server.Listen("127.0.0.1", 0);
+  auto pending = std::async(std::launch::async, [port] { return HttpGet(port, "/"); });
+  entered.get_future().wait();
+  server.Stop();
+  TRawResponse r = pending.get();
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_EQ(r.Body, "finished");
+  EXPECT_THROW(HttpGet(port, "/"), Exception);  // nobody listens any more
+}
+
+TEST(HttpServer, ListenOnABadAddressRaises) {
+  THttpServer server(SmallLimits(), [](THttpRequest, auto reply) { reply(THttpResponse()); });
+  EXPECT_THROW(server.Listen("not-an-address", 0), Exception);
+}
+
+TEST(InternalFiles, AreServedWithTypeAndCachingWithoutASession) {
+  RegisterIw();
+  TIWServerController controller;
+  controller.SetPort(0);
+  uint16_t port = controller.Start();
+  TRawResponse script = HttpGet(port, "/iw/client.js");
+  EXPECT_EQ(script.Status, 200);
+  EXPECT_EQ(script.Header("Content-Type"), "text/javascript");
+  EXPECT_THAT(script.Header("Cache-Control"), HasSubstr("max-age"));
+  EXPECT_EQ(script.Body, String(GetResource("IW_CLIENT_JS").Bytes));
+  EXPECT_EQ(script.Header("Set-Cookie"), "");
+  EXPECT_EQ(HttpGet(port, "/iw/none.js").Status, 404);
+  EXPECT_EQ(HttpPost(port, "").Status, 409);
+  EXPECT_EQ(ParseResponse(RawExchange(port,
+                                      "POST /iw/client.js HTTP/1.1\r\nHost: x\r\n"
+                                      "Connection: close\r\nContent-Length: 0\r\n\r\n"))
+                .Status,
+            405);
+  EXPECT_EQ(controller.SessionCount(), 0);
+}
+
+TEST(InternalFiles, AddingTheSamePairAgainChangesNothing) {
+  RegisterIw();
+  TIWServerInternalFiles::Add("IW_CLIENT_CSS", "/test/style.css");
+  const TResource* first = TIWServerInternalFiles::Find("/test/style.css");
+  TIWServerInternalFiles::Add("IW_CLIENT_CSS", "/test/style.css");
+  EXPECT_EQ(TIWServerInternalFiles::Find("/test/style.css"), first);
+  EXPECT_EQ(first->Name, "IW_CLIENT_CSS");
+  EXPECT_THROW(TIWServerInternalFiles::Add("NO_SUCH_RESOURCE", "/test/x.gif"), EResNotFound);
+  EXPECT_EQ(TIWServerInternalFiles::Find("/test/x.gif"), nullptr);
+}

@@ -1,0 +1,98 @@
+#include "RawHttp.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "IWServerController.h"
+
+String RawExchange(uint16_t port, const String& bytes) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) throw Exception("socket failed");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    throw Exception("connect failed");
+  }
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;  // the server may close early (a refused header)
+    sent += static_cast<size_t>(n);
+  }
+  String answer;
+  char buf[4096];
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, 10000) > 0) {
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return answer;
+}
+
+TRawResponse ParseResponse(const String& raw) {
+  TRawResponse r;
+  size_t end = raw.find("\r\n\r\n");
+  if (raw.size() < 12 || end == String::npos) return r;
+  r.Status = static_cast<int>(StrToInt(raw.substr(9, 3)));
+  r.Head = raw.substr(0, end);
+  r.Body = raw.substr(end + 4);
+  return r;
+}
+
+String TRawResponse::Header(std::string_view name) const {
+  size_t from = 0;
+  while ((from = Head.find("\r\n", from)) != String::npos) {
+    from += 2;
+    size_t colon = Head.find(':', from);
+    size_t eol = Head.find("\r\n", from);
+    if (colon != String::npos && colon < eol && SameText(Head.substr(from, colon - from), name)) {
+      size_t value = Head.find_first_not_of(' ', colon + 1);
+      return Head.substr(value, (eol == String::npos ? Head.size() : eol) - value);
+    }
+  }
+  return String();
+}
+
+namespace {
+String CookieLine(const String& cookie) {
+  if (cookie.empty()) return String();
+  return "Cookie: " + String(TIWServerController::kSessionCookie) + "=" + cookie + "\r\n";
+}
+}  // namespace
+
+TRawResponse HttpGet(uint16_t port, const String& target, const String& cookie) {
+  return ParseResponse(RawExchange(port, "GET " + target +
+                                             " HTTP/1.1\r\nHost: localhost\r\n"
+                                             "Connection: close\r\n" +
+                                             CookieLine(cookie) + "\r\n"));
+}
+
+TRawResponse HttpPost(uint16_t port, const String& body, const String& cookie) {
+  return ParseResponse(RawExchange(
+      port, "POST / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n" + CookieLine(cookie) +
+                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                IntToStr(static_cast<int64_t>(body.size())) + "\r\n\r\n" + body));
+}
+
+String AttributeValue(const String& html, const String& name) {
+  String key = name + "=\"";
+  size_t from = html.find(key);
+  if (from == String::npos) return String();
+  from += key.size();
+  return html.substr(from, html.find('"', from) - from);
+}
+
+String SessionCookieOf(const TRawResponse& response) {
+  String prefix = String(TIWServerController::kSessionCookie) + "=";
+  String value = response.Header("Set-Cookie");
+  if (!value.starts_with(prefix)) return String();
+  return value.substr(prefix.size(), value.find(';') - prefix.size());
+}

@@ -1,0 +1,28 @@
+// Hand-made HTTP/1.1 exchanges over loopback, for checking what the server answers to bytes a
+// browser would never send.
+#pragma once
+
+#include <cstdint>
+
+#include "SysUtils.h"
+
+struct TRawResponse {
+  int Status = 0;  // 0: the connection closed without an answer
+  String Head;     // status line and headers
+  String Body;
+  // The first header of that name (A-Z folded), or empty.
+  String Header(std::string_view name) const;
+};
+
+// Sends `bytes` to 127.0.0.1:port and reads until the server closes the connection.
+String RawExchange(uint16_t port, const String& bytes);
+TRawResponse ParseResponse(const String& raw);
+
+// A request with Connection: close; `cookie` is the session id or empty.
+TRawResponse HttpGet(uint16_t port, const String& target, const String& cookie = {});
+TRawResponse HttpPost(uint16_t port, const String& body, const String& cookie = {});
+
+// The value of a page attribute (data-iw-seq="3") in the HTML, or empty.
+String AttributeValue(const String& html, const String& name);
+// The session id a response sets, or empty.
+String SessionCookieOf(const TRawResponse& response);

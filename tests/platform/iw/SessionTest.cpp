@@ -1,0 +1,134 @@
+// Sessions: the cookie, a new id at sign-in, the caps, expiry and one request at a time.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "IWApplication.h"
+#include "IWEventRequest.h"
+#include "IWServerController.h"
+#include "IWTestClient.h"
+#include "RawHttp.h"
+#include "SerialQueue.h"
+#include "TestForms.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseTestForms();
+    controller.SetPort(0);
+  }
+  TIWEventRequest EventOf(const TRawResponse& page, const char* sender) {
+    TIWEventRequest e;
+    e.Form = StrToInt(AttributeValue(page.Body, "data-iw-form"));
+    e.Seq = StrToInt(AttributeValue(page.Body, "data-iw-seq"));
+    e.Token = AttributeValue(page.Body, "data-iw-token");
+    e.Sender = sender;
+    e.Event = "OnClick";
+    return e;
+  }
+  TIWServerController controller;
+};
+}  // namespace
+
+TEST_F(SessionTest, CookieIsHttpOnlyAndLaxWithA128BitId) {
+  uint16_t port = controller.Start();
+  TRawResponse page = HttpGet(port, "/");
+  String cookie = page.Header("Set-Cookie");
+  EXPECT_THAT(cookie, HasSubstr("; HttpOnly"));
+  EXPECT_THAT(cookie, HasSubstr("; SameSite=Lax"));
+  EXPECT_THAT(cookie, HasSubstr("; Path=/"));
+  String id = SessionCookieOf(page);
+  EXPECT_EQ(id.size(), 32u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), String::npos);
+  // A known session is not given a cookie again; another browser gets another id.
+  EXPECT_EQ(HttpGet(port, "/", id).Header("Set-Cookie"), "");
+  EXPECT_NE(SessionCookieOf(HttpGet(port, "/")), id);
+  EXPECT_EQ(controller.SessionCount(), 2);
+}
+
+TEST_F(SessionTest, ChangeSessionIdRetiresTheOldIdAndToken) {
+  uint16_t port = controller.Start();
+  TRawResponse page = HttpGet(port, "/");
+  String oldId = SessionCookieOf(page);
+  TRawResponse signedIn = HttpPost(port, EventOf(page, "btSignIn").Encode(), oldId);
+  ASSERT_EQ(signedIn.Status, 200);
+  String newId = SessionCookieOf(signedIn);
+  EXPECT_EQ(newId.size(), 32u);
+  EXPECT_NE(newId, oldId);
+  EXPECT_EQ(controller.FindSession(oldId), nullptr);
+  EXPECT_EQ(HttpPost(port, EventOf(page, "btGreet").Encode(), oldId).Status, 409);
+  // The fresh page carries a fresh token: the old one is refused under the new id.
+  TRawResponse fresh = HttpGet(port, "/", newId);
+  TIWEventRequest stale = EventOf(fresh, "btGreet");
+  stale.Token = AttributeValue(page.Body, "data-iw-token");
+  EXPECT_EQ(HttpPost(port, stale.Encode(), newId).Status, 403);
+  EXPECT_EQ(HttpPost(port, EventOf(fresh, "btGreet").Encode(), newId).Status, 200);
+  EXPECT_EQ(Counters().Clicks, 2);
+}
+
+TEST_F(SessionTest, NewSessionsBeyondTheCapAreRefused) {
+  controller.SetMaxSessions(2);
+  uint16_t port = controller.Start();
+  String first = SessionCookieOf(HttpGet(port, "/"));
+  HttpGet(port, "/");
+  EXPECT_EQ(HttpGet(port, "/").Status, 503);
+  EXPECT_EQ(HttpGet(port, "/", first).Status, 200);
+  EXPECT_EQ(controller.SessionCount(), 2);
+}
+
+TEST_F(SessionTest, IdleSessionsExpireAndFreeTheirForms) {
+  controller.SetSessionTimeout(std::chrono::seconds(60));
+  TIWTestClient client(controller);
+  client.Start();
+  client.Click("btOpen");
+  EXPECT_EQ(client.Application().FormCount(), 2);
+  auto now = TIWServerController::TClock::now();
+  controller.ExpireIdleSessions(now + std::chrono::seconds(30));
+  EXPECT_EQ(controller.SessionCount(), 1);
+  controller.ExpireIdleSessions(now + std::chrono::seconds(61));
+  EXPECT_EQ(controller.SessionCount(), 0);
+  // The browser that comes back starts again; its events meanwhile are refused as stale.
+  EXPECT_EQ(client.Click("btBack"), 409);
+  EXPECT_EQ(client.Start(), 200);
+  EXPECT_EQ(client.ActiveForm()->ClassName(), "TGreetForm");
+}
+
+TEST(SerialQueue, RunsOneTaskAtATimeAndRefusesBeyondItsCapacity) {
+  std::vector<TSerialQueue::TTask> pool;  // an executor that runs only when told
+  TSerialQueue queue([&](TSerialQueue::TTask t) { pool.push_back(std::move(t)); }, 2);
+  std::vector<int> ran;
+  EXPECT_TRUE(queue.Post([&] { ran.push_back(1); }));
+  EXPECT_TRUE(queue.Post([&] { ran.push_back(2); }));
+  EXPECT_FALSE(queue.Post([&] { ran.push_back(3); }));
+  ASSERT_EQ(pool.size(), 1u);  // the second waits for the first
+  auto next = std::move(pool.back());
+  pool.pop_back();
+  next();
+  ASSERT_EQ(pool.size(), 1u);
+  EXPECT_TRUE(queue.Busy());
+  next = std::move(pool.back());
+  pool.pop_back();
+  next();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(queue.Busy());
+  EXPECT_TRUE(queue.Post([&] { ran.push_back(4); }));
+}
+
+TEST_F(SessionTest, AFullSessionQueueAnswers429) {
+  controller.SetMaxQueuedRequests(1);
+  TIWTestClient client(controller);
+  client.Start();
+  // Occupy the session's only slot from inside a request, then ask for another.
+  int status = 0;
+  client.Perform([&] {
+    THttpRequest again;
+    again.Method = "GET";
+    again.Target = "/";
+    again.Headers.emplace_back("Cookie", String(TIWServerController::kSessionCookie) + "=" +
+                                             WebApplication()->SessionId());
+    controller.Serve(again, [&](THttpResponse r) { status = r.Status; });
+  });
+  EXPECT_EQ(status, 429);
+}
