@@ -1,44 +1,86 @@
-// Until the web layer exists: a console tour of the component model.
+// The demo web application: two small forms served on the given address and port, with an
+// SQLite file that is created when missing.
 #include <iostream>
 
 #include "ClassBuilder.h"
+#include "Db.h"
+#include "DetailForm.h"
+#include "IWServerController.h"
+#include "Iw.h"
+#include "MainForm.h"
 #include "Rtl.h"
+#include "SQLiteConnection.h"
 
 namespace {
-class TDemoWatcher : public TComponent {
-  KAV_CLASS(TDemoWatcher, TComponent)
-  using TComponent::TComponent;
-  TComponent* Target = nullptr;
-  void Notification(TComponent* c, TOperation op) override {
-    TComponent::Notification(c, op);
-    if (op == opRemove && c == Target) {
-      std::cout << "  " << Name() << " was told that " << c->Name() << " is gone\n";
-      Target = nullptr;
+struct TOptions {
+  String Address = "127.0.0.1";
+  uint16_t Port = 8080;
+  String Database = "demo.db";
+};
+
+[[noreturn]] void Usage(const String& problem) {
+  std::cerr << problem << "\nusage: kav-demo [--address ADDRESS] [--port PORT] [--db FILE]\n";
+  std::exit(2);
+}
+
+TOptions ParseOptions(int argc, char** argv) {
+  TOptions options;
+  for (int i = 1; i < argc; ++i) {
+    String arg = argv[i];
+    if (i + 1 >= argc) Usage("missing value for " + arg);
+    String value = argv[++i];
+    if (arg == "--address") {
+      options.Address = value;
+    } else if (arg == "--port") {
+      int64_t port = -1;
+      try {
+        port = StrToInt(value);
+      } catch (const EConvertError&) {
+      }
+      if (port < 0 || port > 65535) Usage("not a port: " + value);
+      options.Port = static_cast<uint16_t>(port);
+    } else if (arg == "--db") {
+      options.Database = value;
+    } else {
+      Usage("unknown option " + arg);
     }
   }
-};
+  return options;
+}
+
+void RegisterDemo() {
+  RegisterRtl();
+  RegisterDb();
+  RegisterIw();
+  RegisterClass<TMainForm>()
+      .Handler("btHelloClick", &TMainForm::btHelloClick)
+      .Handler("btDeleteClick", &TMainForm::btDeleteClick)
+      .Handler("btDetailsClick", &TMainForm::btDetailsClick)
+      .Handler("btFailClick", &TMainForm::btFailClick);
+  RegisterClass<TDetailForm>().Handler("btBackClick", &TDetailForm::btBackClick);
+  TIWAppForm::SetAsMainForm<TMainForm>();
+}
 }  // namespace
 
-int main() {
-  RegisterRtl();
-  TOwned<TComponent> form(new TComponent(nullptr));
-  form->SetName("MainForm");
-  auto* watcher = new TDemoWatcher(form.get());
-  watcher->SetName("Watcher");
-  auto* edit = new TComponent(form.get());
-  edit->SetName("edUserName");
-  watcher->Target = edit;
-  std::cout << form->Name() << " owns " << form->ComponentCount() << " components\n";
-  std::cout << "FindComponent(\"EDUSERNAME\") -> " << form->FindComponent("EDUSERNAME")->Name()
-            << "\n";
+int main(int argc, char** argv) {
+  TOptions options = ParseOptions(argc, argv);
+  RegisterDemo();
   try {
-    (new TComponent(form.get()))->SetName("WATCHER");
-  } catch (const EComponentError& e) {
-    std::cout << "Naming a second component WATCHER: " << e.Message() << "\n";
+    TOwned<TSQLiteConnection> database(new TSQLiteConnection(nullptr));
+    database->SetDatabaseName(options.Database);
+    database->Open();
+
+    TIWServerController controller;
+    controller.SetBoundAddress(options.Address);
+    controller.SetPort(options.Port);
+    uint16_t port = controller.Start();
+    std::cout << "listening on http://" << options.Address << ":" << port << "/" << std::endl;
+    controller.WaitForStopSignal();
+    controller.Stop();
+    database->Close();
+  } catch (const std::exception& e) {
+    std::cerr << "kav-demo: " << e.what() << "\n";
+    return 1;
   }
-  std::cout << "Freeing edUserName:\n";
-  edit->Free();
-  std::cout << "TDemoWatcher publishes Tag: " << std::boolalpha
-            << TDemoWatcher::StaticClass()->PublishesProperty("tag") << "\n";
   return 0;
 }

@@ -1,0 +1,42 @@
+#include "MainForm.h"
+
+#include "DemoControls.h"
+#include "DetailForm.h"
+
+TMainForm::TMainForm(TComponent* owner) : TIWAppForm(owner) {
+  SetName("MainForm");
+  SetTitle("Demo");
+  rgHeader = MakeHeader(this, "Demo application");
+  lbTitle = As<TIWLabel>(FindComponent("lbTitle"));
+  lbName = MakeLabel(this, "lbName", "Your name:", 16, 52);
+  edName = MakeControl<TIWEdit>(this, "edName", 100, 48, 160, 22);
+  btHello = MakeButton(this, "btHello", "Say hello", 272, 48);
+  btHello->OnClick().Set([this](TObject* s) { btHelloClick(s); }, "btHelloClick");
+  lbGreeting = MakeLabel(this, "lbGreeting", "Nobody greeted yet.", 16, 88);
+  btDelete = MakeButton(this, "btDelete", "Delete greeting", 16, 120);
+  btDelete->OnClick().Set([this](TObject* s) { btDeleteClick(s); }, "btDeleteClick");
+  btDelete->ScriptEvents()->HookEvent(
+      "OnClick", "return confirm(\"Are you sure you want to delete the greeting?\");");
+  btDetails = MakeButton(this, "btDetails", "Details ...", 144, 120);
+  btDetails->OnClick().Set([this](TObject* s) { btDetailsClick(s); }, "btDetailsClick");
+  btFail = MakeButton(this, "btFail", "Fail", 248, 120);
+  btFail->OnClick().Set([this](TObject* s) { btFailClick(s); }, "btFailClick");
+}
+
+void TMainForm::btHelloClick(TObject*) {
+  lbGreeting->SetCaption("Hello, " + edName->Text() + "!");
+}
+
+void TMainForm::btDeleteClick(TObject*) {
+  lbGreeting->SetCaption("Greeting deleted.");
+}
+
+void TMainForm::btDetailsClick(TObject*) {
+  auto* details = TIWAppForm::Create<TDetailForm>();
+  details->lbWho->SetCaption("Name given: " + edName->Text());
+  details->Show();
+}
+
+void TMainForm::btFailClick(TObject*) {
+  throw Exception("The <b>Fail</b> button failed & said so");
+}

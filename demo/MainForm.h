@@ -1,0 +1,29 @@
+// The demo's first page: a greeting, a confirmed delete, a second page and a failing button.
+#pragma once
+
+#include "IWAppForm.h"
+#include "IWButton.h"
+#include "IWEdit.h"
+#include "IWLabel.h"
+#include "IWRegion.h"
+
+class TMainForm : public TIWAppForm {
+  KAV_CLASS(TMainForm, TIWAppForm)
+
+  explicit TMainForm(TComponent* owner);
+
+  void btHelloClick(TObject* sender);
+  void btDeleteClick(TObject* sender);
+  void btDetailsClick(TObject* sender);
+  void btFailClick(TObject* sender);
+
+  TIWRegion* rgHeader;
+  TIWLabel* lbTitle;
+  TIWLabel* lbName;
+  TIWEdit* edName;
+  TIWButton* btHello;
+  TIWLabel* lbGreeting;
+  TIWButton* btDelete;
+  TIWButton* btDetails;
+  TIWButton* btFail;
+};
