@@ -42,17 +42,22 @@ void TSQLiteConnection::Open() {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(FDatabaseName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                            nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-  }
   if (rc != SQLITE_OK) {
     String message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
     throw EDatabaseError("Cannot open database '" + FDatabaseName + "': " + message);
   }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
   FDb = db;
   FOpenSerial = NextOpenSerial();
+  FWalHeaderSeen = false;
+  try {
+    TSQLiteStatement(FDb, "PRAGMA journal_mode=WAL").Run({});
+    FWal = QueryWalMode();
+  } catch (const EDatabaseError& e) {
+    Close();
+    throw EDatabaseError("Cannot open database '" + FDatabaseName + "': " + e.Message());
+  }
 }
 
 void TSQLiteConnection::Close() {
@@ -61,6 +66,7 @@ void TSQLiteConnection::Close() {
   FStatements.clear();
   if (FDb) sqlite3_close_v2(FDb);
   FDb = nullptr;
+  FWal = false;
 }
 
 // Not a write in itself, though SQLite does not count BEGIN IMMEDIATE as read-only.
@@ -88,6 +94,17 @@ void TSQLiteConnection::ExecSQL(const String& sql, const std::vector<Variant>& p
   TSQLiteStatement statement(FDb, sql);
   statement.Run(params);
   if (statement.Writes()) ++FWriteCount;
+  // Any SQL may change the journal mode, which decides how DataStamp may look for changes.
+  FWal = QueryWalMode();
+  FWalHeaderSeen = false;
+}
+
+bool TSQLiteConnection::QueryWalMode() {
+  String mode;
+  TSQLiteStatement(FDb, "PRAGMA journal_mode").Run({}, [&](const TSQLiteStatement& row) {
+    mode = row.Column(0).AsString();
+  });
+  return SameText(mode, "wal");
 }
 
 TSQLiteStatement& TSQLiteConnection::Statement(const String& sql) {
@@ -105,12 +122,41 @@ void TSQLiteConnection::Run(const String& sql, const std::vector<Variant>& param
   if (statement.Writes()) ++FWriteCount;
 }
 
+// PRAGMA data_version starts a read transaction, which costs two file-lock system calls; the
+// membership check asks before each of its many locates. In WAL mode every commit, from any
+// connection, rewrites the WAL index header that SQLite keeps in shared memory, so while the
+// header reads as it did before the last query, nothing was committed since and the query can
+// be skipped. The header is read before the query: a commit slipping in between shows as a
+// changed header next time.
 TSQLiteDataStamp TSQLiteConnection::DataStamp() {
-  int64_t dataVersion = 0;
-  Statement("PRAGMA data_version").Run({}, [&](const TSQLiteStatement& row) {
-    dataVersion = row.ColumnInteger(0);
-  });
-  return TSQLiteDataStamp{FOpenSerial, dataVersion, FWriteCount};
+  Open();
+  TWalIndexHeader header;
+  bool haveHeader = ReadWalIndexHeader(header);
+  if (!haveHeader || !FWalHeaderSeen || header != FWalHeader) {
+    Statement("PRAGMA data_version").Run({}, [&](const TSQLiteStatement& row) {
+      FDataVersion = row.ColumnInteger(0);
+    });
+    FWalHeaderSeen = haveHeader;
+    FWalHeader = header;
+  }
+  return TSQLiteDataStamp{FOpenSerial, FDataVersion, FWriteCount};
+}
+
+// The first copy of the header at the start of the shared-memory WAL index (its layout is
+// part of SQLite's documented file formats). Torn reads only make a change appear.
+bool TSQLiteConnection::ReadWalIndexHeader(TWalIndexHeader& header) const {
+  if (!FWal) return false;
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(FDb, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+    return false;
+  constexpr int kWalIndexRegionSize = 32768;
+  void volatile* region = nullptr;
+  if (file->pMethods->xShmMap(file, 0, kWalIndexRegionSize, 0, &region) != SQLITE_OK || !region)
+    return false;
+  auto* bytes = static_cast<const volatile unsigned char*>(region);
+  for (size_t i = 0; i < header.size(); ++i) header[i] = bytes[i];
+  return true;
 }
 
 int64_t TSQLiteConnection::LastInsertRowId() const {

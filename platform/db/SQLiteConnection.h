@@ -2,6 +2,7 @@
 // mode with a busy timeout. It caches the prepared statements of the tables that use it.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -54,6 +55,7 @@ class TSQLiteConnection : public TComponent {
   // change the database.
   void Run(const String& sql, const std::vector<Variant>& params,
            const TSQLiteStatement::TRowReader& onRow = nullptr);
+  // Cheap while nothing was committed: see the comment in the .cpp.
   TSQLiteDataStamp DataStamp();
   int64_t LastInsertRowId() const;
   int64_t Changes() const;
@@ -66,8 +68,16 @@ class TSQLiteConnection : public TComponent {
   void BeforeDestruction() override;
 
  private:
+  using TWalIndexHeader = std::array<unsigned char, 48>;
+  bool ReadWalIndexHeader(TWalIndexHeader& header) const;
+  bool QueryWalMode();
+
   String FDatabaseName;
   sqlite3* FDb = nullptr;
+  bool FWal = false;
+  bool FWalHeaderSeen = false;
+  TWalIndexHeader FWalHeader{};
+  int64_t FDataVersion = 0;
   int64_t FOpenSerial = 0;
   int64_t FWriteCount = 0;
   std::unordered_map<String, std::unique_ptr<TSQLiteStatement>> FStatements;

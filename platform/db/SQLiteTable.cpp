@@ -203,7 +203,7 @@ TSQLiteTable::TDataRow TSQLiteTable::WriteUpdate(const TDataRow& row,
                    IntToStr(static_cast<int64_t>(params.size()));
   }
   if (params.empty()) return row;
-  params.push_back(row.RowId);
+  params.emplace_back(row.RowId);
   String sql = "UPDATE " + QuotedTableName() + " SET " + assignments + " WHERE rowid = ?" +
                IntToStr(static_cast<int64_t>(params.size()));
   TDataRow stored;

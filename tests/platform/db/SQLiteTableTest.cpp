@@ -75,6 +75,23 @@ TEST_F(SQLiteTableTest, ConnectionsSeeEachOthersCommittedRowsAtFirstAndLocate) {
   }
 }
 
+// Locate skips the data_version query while the shared WAL index is unchanged; every kind of
+// commit must still show, also after a checkpoint has reset the WAL.
+TEST_F(SQLiteTableTest, EveryCommitOfAnotherConnectionIsSeenByTheNextLocate) {
+  TSQLiteTable* reader = OpenTable(Connection);
+  TSQLiteConnection* other = Db.Connect(Owner.get());
+  for (int i = 0; i < 40; ++i) {
+    String name = "user" + IntToStr(i);
+    EXPECT_FALSE(reader->Locate("UserName", name));
+    if (i % 10 == 9) other->ExecSQL("PRAGMA wal_checkpoint(TRUNCATE)");
+    other->ExecSQL("INSERT INTO users (UserName) VALUES (?1)", {name});
+    EXPECT_TRUE(reader->Locate("UserName", name)) << name;
+    other->ExecSQL("UPDATE users SET FullName = ?1 WHERE UserName = 'bob'", {name});
+    ASSERT_TRUE(reader->Locate("UserName", "bob"));
+    EXPECT_EQ(reader->FieldByName("FullName")->AsString(), name);
+  }
+}
+
 TEST_F(SQLiteTableTest, AnEditIsNotReloadedAndWritesOnlyTheChangedColumns) {
   TSQLiteTable* users = OpenTable(Connection);
   ASSERT_TRUE(users->Locate("UserName", "bob"));
