@@ -39,9 +39,11 @@ void TSQLiteConnection::SetDatabaseName(const String& name) {
 void TSQLiteConnection::Open() {
   if (FDb) return;
   if (FDatabaseName.empty()) throw EDatabaseError("Missing DatabaseName");
+  // SQLite may be built to read names starting "file:" as URIs, whose options could change how
+  // the file is opened; the name is a path, so such a name is made plainly relative.
+  String path = FDatabaseName.starts_with("file:") ? "./" + FDatabaseName : FDatabaseName;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(FDatabaseName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                           nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     String message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);

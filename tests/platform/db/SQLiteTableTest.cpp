@@ -262,3 +262,18 @@ TEST_F(SQLiteTableTest, SettingsAndConnectionLifetime) {
       (std::filesystem::temp_directory_path() / "no-such-dir" / "x.db").string());
   EXPECT_THROW(missing->Open(), EDatabaseError);
 }
+
+TEST_F(SQLiteTableTest, ADatabaseNameIsAPathEvenWhenItLooksLikeAURI) {
+  auto previous = std::filesystem::current_path();
+  std::filesystem::path dir = std::filesystem::path(Db.Path() + ".dir");
+  std::filesystem::create_directory(dir);
+  std::filesystem::current_path(dir);
+  auto* connection = new TSQLiteConnection(Owner.get());
+  connection->SetDatabaseName("file:plain.db?mode=ro");
+  connection->ExecSQL("CREATE TABLE t (a TEXT)");  // read-only would refuse this
+  connection->Free();
+  bool created = std::filesystem::exists(dir / "file:plain.db?mode=ro");
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(created);
+}
