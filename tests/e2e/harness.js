@@ -1,0 +1,69 @@
+// Shared by the browser tests: starts the demo server on a free loopback port with its own
+// temporary database, launches Chromium, and makes sure neither outlives the test file.
+'use strict';
+
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+function findOnPath(name) {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const candidate = path.join(dir, name);
+    try {
+      fs.accessSync(candidate, fs.constants.X_OK);
+      return candidate;
+    } catch {}
+  }
+  throw new Error(`${name} not found on PATH`);
+}
+
+// Resolves with the server's URL once it prints it.
+function startDemo() {
+  const demo = process.env.KAV_DEMO;
+  if (!demo) throw new Error('KAV_DEMO names the demo server binary');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kav-e2e-'));
+  const child = spawn(demo, ['--address', '127.0.0.1', '--port', '0', '--db', path.join(dir, 'demo.db')], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const stop = () => {
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+  // A cancelled or failed test run must not leave the server behind.
+  process.once('exit', stop);
+  const url = new Promise((resolve, reject) => {
+    let seen = '';
+    child.stdout.on('data', (chunk) => {
+      seen += chunk;
+      const match = /listening on (http:\/\/\S+)/.exec(seen);
+      if (match) resolve(match[1]);
+    });
+    child.once('exit', (code) => reject(new Error(`demo server exited with ${code}: ${seen}`)));
+  });
+  return { url, stop };
+}
+
+async function launchBrowser() {
+  return chromium.launch({ executablePath: findOnPath('chromium'), headless: true });
+}
+
+// A folder for this test file's screenshots, under the build tree.
+function outputDir(testFile) {
+  const root = process.env.KAV_E2E_OUTPUT || path.join(os.tmpdir(), 'kav-e2e-output');
+  const dir = path.join(root, path.basename(testFile, '.test.js'));
+  fs.mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+// Waits until the element's text is exactly `text`.
+async function waitForText(page, selector, text) {
+  await page.waitForFunction(
+    ([sel, want]) => document.querySelector(sel)?.textContent === want,
+    [selector, text],
+    { timeout: 10000 },
+  );
+}
+
+module.exports = { startDemo, launchBrowser, outputDir, waitForText };
