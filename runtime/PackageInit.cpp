@@ -1,0 +1,26 @@
+#include "PackageInit.h"
+
+#include <mutex>
+
+#include "Core.h"
+#include "Db.h"
+#include "Iw.h"
+#include "PackageResources.h"
+#include "Rtl.h"
+#include "uIWChangePasswordDlg.h"
+#include "uIWFormPolicyDlg.h"
+#include "uIWSecDlg.h"
+
+void InitializePackage() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterRtl();
+    RegisterDb();
+    RegisterIw();
+    RegisterCore();
+    RegisterPackageResources();
+    RegisterIWSecDlg();
+    RegisterIWChangePasswordDlg();
+    RegisterIWFormPolicyDlg();
+  });
+}
