@@ -70,7 +70,8 @@ class TDataSet : public TComponent {
   void Close();
   TDataSetState State() const { return FState; }
 
-  // Moving the cursor, like starting a new row, first posts a pending edit or insert.
+  // Moving the cursor (First, Next, Locate), like starting a new row, first posts a pending
+  // edit or insert.
   void First();
   void Next();
   bool Eof() const;

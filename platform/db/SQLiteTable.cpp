@@ -110,7 +110,7 @@ void TSQLiteTable::LoadRows() {
   TSQLiteConnection& connection = CheckConnection();
   std::vector<TDataRow> rows;
   // Stamped before reading: a commit that slips in between only causes one reload too many.
-  FStamp = connection.DataStamp();
+  TSQLiteDataStamp stamp = connection.DataStamp();
   connection.Run("SELECT rowid, " + ColumnList() + " FROM " + QuotedTableName() + " ORDER BY rowid",
                  {}, [&](const TSQLiteStatement& row) {
                    std::vector<Variant> values(FColumns.size());
@@ -119,6 +119,7 @@ void TSQLiteTable::LoadRows() {
                    rows.push_back(TDataRow{row.ColumnInteger(0), ToFieldTypes(std::move(values))});
                  });
   SetRows(std::move(rows));
+  FStamp = stamp;
 }
 
 bool TSQLiteTable::RowsAreStale() {
