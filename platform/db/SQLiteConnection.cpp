@@ -96,9 +96,11 @@ void TSQLiteConnection::ExecSQL(const String& sql, const std::vector<Variant>& p
   TSQLiteStatement statement(FDb, sql);
   statement.Run(params);
   if (statement.Writes()) ++FWriteCount;
-  // Any SQL may change the journal mode, which decides how DataStamp may look for changes.
-  FWal = QueryWalMode();
-  FWalHeaderSeen = false;
+  // A pragma may change the journal mode, which decides how DataStamp may look for changes.
+  if (UpperCaseAZ(sql).find("PRAGMA") != String::npos) {
+    FWal = QueryWalMode();
+    FWalHeaderSeen = false;
+  }
 }
 
 bool TSQLiteConnection::QueryWalMode() {
