@@ -52,7 +52,8 @@ class TSQLiteConnection : public TComponent {
   // use.
   TSQLiteStatement& Statement(const String& sql);
   // Runs a statement of the cache, counting it as a write of this connection when it can
-  // change the database.
+  // change the database. For the tables' own statements and for reads; pragmas go through
+  // ExecSQL.
   void Run(const String& sql, const std::vector<Variant>& params,
            const TSQLiteStatement::TRowReader& onRow = nullptr);
   // Cheap while nothing was committed: see the comment in the .cpp.
