@@ -4,10 +4,18 @@
 
 void TIWButton::RenderHTML(TIWRenderContext& context) const {
   String background = FColor == clNone ? String() : "background-color:" + ColorToCSS(FColor) + ";";
-  context.Html += "<button type=\"button\"" + ElementAttributes(background) + " data-iw-click";
+  context.Html += "<button type=\"button\"";
+  context.Html += ElementAttributes(background);
+  context.Html += " data-iw-click";
   String script = FScriptEvents->Script("OnClick");
-  if (!script.empty()) context.Html += " data-iw-onclick=\"" + HtmlEscape(script) + "\"";
-  context.Html += ">" + HtmlEscape(FCaption) + "</button>";
+  if (!script.empty()) {
+    context.Html += " data-iw-onclick=\"";
+    context.Html += HtmlEscape(script);
+    context.Html += '"';
+  }
+  context.Html += '>';
+  context.Html += HtmlEscape(FCaption);
+  context.Html += "</button>";
 }
 
 bool TIWButton::HandlesEvent(std::string_view eventName) const {

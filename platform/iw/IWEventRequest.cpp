@@ -68,6 +68,11 @@ String TIWEventRequest::Encode() const {
   String body = "IW_Form=" + IntToStr(Form) + "&IW_Seq=" + IntToStr(Seq) +
                 "&IW_Token=" + UrlEncode(Token) + "&IW_Sender=" + UrlEncode(Sender) +
                 "&IW_Event=" + UrlEncode(Event);
-  for (const auto& [name, value] : Values) body += "&" + UrlEncode(name) + "=" + UrlEncode(value);
+  for (const auto& [name, value] : Values) {
+    body += '&';
+    body += UrlEncode(name);
+    body += '=';
+    body += UrlEncode(value);
+  }
   return body;
 }

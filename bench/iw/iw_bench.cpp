@@ -1,0 +1,61 @@
+// The cost of one click today: the event is checked, run, and the whole form rendered again.
+// The answer grows with the form; partial updates are meant to bring this down.
+#include <benchmark/benchmark.h>
+
+#include "ClassBuilder.h"
+#include "IWButton.h"
+#include "IWLabel.h"
+#include "IWTestClient.h"
+#include "Iw.h"
+
+namespace {
+// A form with one button and `Labels` labels.
+class TBenchForm : public TIWAppForm {
+  KAV_CLASS(TBenchForm, TIWAppForm)
+
+ public:
+  static inline int Labels = 0;
+  explicit TBenchForm(TComponent* owner) : TIWAppForm(owner) {
+    auto* button = new TIWButton(this);
+    button->SetName("btClick");
+    button->OnClick().Set([this](TObject*) { ++Clicks; });
+    for (int i = 0; i < Labels; ++i) {
+      auto* label = new TIWLabel(this);
+      label->SetName("lb" + IntToStr(i));
+      label->SetCaption("Label number " + IntToStr(i));
+      label->SetTop(20 * i);
+    }
+  }
+  int Clicks = 0;
+};
+
+void BM_Click(benchmark::State& state) {
+  RegisterIw();
+  RegisterClass<TBenchForm>();
+  TIWAppForm::SetAsMainForm<TBenchForm>();
+  TBenchForm::Labels = static_cast<int>(state.range(0));
+  TIWServerController controller;
+  TIWTestClient client(controller);
+  client.Start();
+  for (auto _ : state) {
+    if (client.Click("btClick") != 200) state.SkipWithError("click refused");
+  }
+  state.counters["answer_bytes"] = static_cast<double>(client.Body().size());
+}
+BENCHMARK(BM_Click)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_NewSession(benchmark::State& state) {
+  RegisterIw();
+  RegisterClass<TBenchForm>();
+  TIWAppForm::SetAsMainForm<TBenchForm>();
+  TBenchForm::Labels = 10;
+  TIWServerController controller;
+  controller.SetMaxSessions(1 << 30);
+  for (auto _ : state) {
+    TIWTestClient client(controller);
+    client.Start();
+  }
+  state.counters["sessions"] = controller.SessionCount();
+}
+BENCHMARK(BM_NewSession)->Iterations(2000);
+}  // namespace
