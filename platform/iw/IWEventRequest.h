@@ -1,5 +1,12 @@
 // An event posted by a page: which page it came from, which control and event, and the values
 // of the page's inputs. Refusals carry the HTTP status they are answered with.
+//
+// The page posts to "/" as application/x-www-form-urlencoded:
+//   IW_Form=<form serial>&IW_Seq=<page sequence>&IW_Token=<anti-forgery token>
+//   &IW_Sender=<control name>&IW_Event=OnClick&<input name>=<value>...
+// and gets JSON {"title": ..., "page": <the page element>}. Refusals: 400 malformed or an event
+// the control lacks, 403 a wrong token or a control or input not available now, 404 a control
+// or input not on that page, 409 a page out of date or a session gone (the page reloads).
 #pragma once
 
 #include <utility>
