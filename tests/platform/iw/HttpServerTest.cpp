@@ -84,6 +84,17 @@ TEST_F(HttpServerTest, HeadAnswersWithoutBody) {
   EXPECT_EQ(r.Body, "");
 }
 
+TEST(HttpServer, AHalfSentRequestIsCutAfterTheIdleTimeout) {
+  THttpLimits limits = SmallLimits();
+  limits.IdleTimeout = std::chrono::seconds(1);
+  THttpServer server(limits, [](THttpRequest, auto reply) { reply(THttpResponse()); });
+  uint16_t port = server.Listen("127.0.0.1", 0);
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(RawExchange(port, "GET / HTTP/1.1\r\nHost: x\r\n"), "");
+  // The server closed it: the client itself would have waited ten seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+}
+
 TEST(HttpServer, ConnectionsBeyondTheCapAreClosed) {
   THttpLimits limits = SmallLimits();
   limits.MaxConnections = 1;
