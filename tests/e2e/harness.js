@@ -33,6 +33,12 @@ function startDemo() {
   };
   // A cancelled or failed test run must not leave the server behind.
   process.once('exit', stop);
+  for (const signal of ['SIGINT', 'SIGTERM']) {
+    process.once(signal, () => {
+      stop();
+      process.exit(1);
+    });
+  }
   const url = new Promise((resolve, reject) => {
     let seen = '';
     child.stdout.on('data', (chunk) => {
