@@ -5,6 +5,7 @@
 #include "ClassBuilder.h"
 #include "DataSource.h"
 #include "MemDataSet.h"
+#include "PgTable.h"
 #include "Rtl.h"
 #include "SQLiteTable.h"
 
@@ -24,6 +25,16 @@ void RegisterDb() {
     RegisterClass<TSQLiteTable>()
         .Reference("Connection", &TSQLiteTable::Connection, &TSQLiteTable::SetConnection)
         .Property("TableName", &TSQLiteTable::TableName, &TSQLiteTable::SetTableName, String());
+    // The password is left out on purpose: a published one would be streamed into form files.
+    RegisterClass<TPgConnection>()
+        .Property("Host", &TPgConnection::Host, &TPgConnection::SetHost, String())
+        .Property("Port", &TPgConnection::Port, &TPgConnection::SetPort, String())
+        .Property("DatabaseName", &TPgConnection::DatabaseName, &TPgConnection::SetDatabaseName,
+                  String())
+        .Property("UserName", &TPgConnection::UserName, &TPgConnection::SetUserName, String());
+    RegisterClass<TPgTable>()
+        .Reference("Connection", &TPgTable::Connection, &TPgTable::SetConnection)
+        .Property("TableName", &TPgTable::TableName, &TPgTable::SetTableName, String());
     RegisterClass<TDataSource>().Reference("DataSet", &TDataSource::DataSet,
                                            &TDataSource::SetDataSet);
   });

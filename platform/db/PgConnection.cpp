@@ -1,0 +1,160 @@
+#include "PgConnection.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+
+#include "DataSet.h"
+
+namespace {
+// A server that does not answer fails the open instead of hanging it.
+const char* const kConnectTimeoutSeconds = "10";
+// Dates and times come back in ISO form whatever the server's default style.
+const char* const kSessionOptions = "-c datestyle=ISO,YMD";
+
+// The server's notices (such as "already exists, skipping") are not errors; nothing is logged.
+void IgnoreNotice(void*, const char*) {}
+}  // namespace
+
+TPgConnection::TPgConnection(TComponent* owner) : TComponent(owner) {}
+
+TPgConnection::~TPgConnection() {
+  Disconnect();
+}
+
+void TPgConnection::BeforeDestruction() {
+  Close();
+  TComponent::BeforeDestruction();
+}
+
+void TPgConnection::SetSetting(String& setting, const String& value) {
+  if (value == setting) return;
+  Close();
+  setting = value;
+}
+
+void TPgConnection::SetHost(const String& host) {
+  SetSetting(FHost, host);
+}
+
+void TPgConnection::SetPort(const String& port) {
+  SetSetting(FPort, port);
+}
+
+void TPgConnection::SetDatabaseName(const String& name) {
+  SetSetting(FDatabaseName, name);
+}
+
+void TPgConnection::SetUserName(const String& name) {
+  SetSetting(FUserName, name);
+}
+
+void TPgConnection::SetPassword(const String& password) {
+  SetSetting(FPassword, password);
+}
+
+void TPgConnection::Open() {
+  if (FConn) return;
+  std::vector<const char*> keys;
+  std::vector<const char*> values;
+  auto add = [&](const char* key, const String& value) {
+    if (value.empty()) return;
+    keys.push_back(key);
+    values.push_back(value.c_str());
+  };
+  add("host", FHost);
+  add("port", FPort);
+  add("dbname", FDatabaseName);
+  add("user", FUserName);
+  add("password", FPassword);
+  add("connect_timeout", kConnectTimeoutSeconds);
+  add("client_encoding", "UTF8");
+  add("options", kSessionOptions);
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  // expand_dbname = 0: a database name is never read as a connection string.
+  PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+  if (PQstatus(conn) != CONNECTION_OK) {
+    String message = PgErrorMessage(conn, nullptr);
+    PQfinish(conn);
+    throw EDatabaseError("Cannot connect to database '" + FDatabaseName + "': " + message);
+  }
+  PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
+  FConn = conn;
+}
+
+void TPgConnection::Close() {
+  std::vector<TDataSet*> clients = FClients;
+  for (TDataSet* client : clients) client->Close();
+  Disconnect();
+}
+
+void TPgConnection::Disconnect() {
+  FStatements.clear();
+  if (FConn) PQfinish(FConn);
+  FConn = nullptr;
+}
+
+// The tables stay open: their rows are still good, and their stamps live on the server.
+void TPgConnection::DropBrokenConnection() {
+  if (FConn && PQstatus(FConn) == CONNECTION_BAD) Disconnect();
+}
+
+void TPgConnection::StartTransaction() {
+  Run("BEGIN", {});
+}
+
+// The server answers COMMIT of a transaction in which a statement failed by rolling it back
+// without an error; the caller must hear that nothing was stored.
+void TPgConnection::Commit() {
+  if (FConn && PQtransactionStatus(FConn) == PQTRANS_INERROR) {
+    Run("ROLLBACK", {});
+    throw EDatabaseError("The transaction was rolled back: a statement in it failed");
+  }
+  Run("COMMIT", {});
+}
+
+void TPgConnection::Rollback() {
+  Run("ROLLBACK", {});
+}
+
+bool TPgConnection::InTransaction() const {
+  if (!FConn) return false;
+  PGTransactionStatusType status = PQtransactionStatus(FConn);
+  return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+void TPgConnection::ExecSQL(const String& sql, const std::vector<Variant>& params) {
+  Open();
+  try {
+    RunUnprepared(FConn, sql, params);
+  } catch (const EDatabaseError&) {
+    DropBrokenConnection();
+    throw;
+  }
+}
+
+int64_t TPgConnection::Run(const String& sql, const std::vector<Variant>& params,
+                           const TPgStatement::TRowReader& onRow) {
+  Open();
+  try {
+    auto found = FStatements.find(sql);
+    if (found == FStatements.end()) {
+      String name = "kav_" + IntToStr(static_cast<int64_t>(FStatements.size()) + 1);
+      found = FStatements.emplace(sql, std::make_unique<TPgStatement>(FConn, name, sql)).first;
+    }
+    return found->second->Run(params, onRow);
+  } catch (const EDatabaseError&) {
+    DropBrokenConnection();
+    throw;
+  }
+}
+
+void TPgConnection::AddClient(TDataSet* dataSet) {
+  if (std::find(FClients.begin(), FClients.end(), dataSet) == FClients.end())
+    FClients.push_back(dataSet);
+}
+
+void TPgConnection::RemoveClient(TDataSet* dataSet) {
+  std::erase(FClients, dataSet);
+}

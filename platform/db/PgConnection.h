@@ -1,0 +1,81 @@
+// TPgConnection: one connection to a PostgreSQL database, opened on first use. It caches the
+// prepared statements of the tables that use it.
+//
+// The settings go to libpq as separate keyword/value pairs, never pasted into a connection
+// string, so no setting can add another (a DatabaseName such as "x host=elsewhere" is just an
+// odd database name). Unset ones take libpq's defaults and environment (PGHOST, PGPORT,
+// PGUSER, PGPASSWORD, the password file). The password is not published: streaming never
+// writes it into a form file, and no message repeats it.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "Component.h"
+#include "PgStatement.h"
+
+class TDataSet;
+
+class TPgConnection : public TComponent {
+  KAV_CLASS(TPgConnection, TComponent)
+
+  explicit TPgConnection(TComponent* owner);
+  ~TPgConnection() override;
+
+  // Changing a setting closes the connection. Host may name a folder holding the server's
+  // Unix socket.
+  const String& Host() const { return FHost; }
+  void SetHost(const String& host);
+  const String& Port() const { return FPort; }
+  void SetPort(const String& port);
+  const String& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const String& name);
+  const String& UserName() const { return FUserName; }
+  void SetUserName(const String& name);
+  void SetPassword(const String& password);
+
+  bool Connected() const { return FConn != nullptr; }
+  // EDatabaseError with libpq's message when the server cannot be reached within the connect
+  // timeout or refuses the sign-in.
+  void Open();
+  // Closes the tables that use this connection first.
+  void Close();
+
+  // Tables posting inside a transaction join it; a write the server refuses there is undone
+  // alone, so the transaction stays usable.
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const;
+
+  // Runs one statement with parameters $1, $2, ... (schema set-up, maintenance).
+  void ExecSQL(const String& sql, const std::vector<Variant>& params = {});
+
+  // Runs `sql`, prepared once per opening of the connection, and answers how many rows it
+  // inserted, changed or deleted. Opens the connection on first use; a connection the server
+  // dropped is opened again at the next call.
+  int64_t Run(const String& sql, const std::vector<Variant>& params,
+              const TPgStatement::TRowReader& onRow = nullptr);
+
+  // Tables register themselves so that Close can close them.
+  void AddClient(TDataSet* dataSet);
+  void RemoveClient(TDataSet* dataSet);
+
+ protected:
+  void BeforeDestruction() override;
+
+ private:
+  void SetSetting(String& setting, const String& value);
+  void DropBrokenConnection();
+  void Disconnect();
+
+  String FHost;
+  String FPort;
+  String FDatabaseName;
+  String FUserName;
+  String FPassword;
+  PGconn* FConn = nullptr;
+  std::unordered_map<String, std::unique_ptr<TPgStatement>> FStatements;
+  std::vector<TDataSet*> FClients;
+};

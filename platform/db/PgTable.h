@@ -1,0 +1,63 @@
+// TPgTable: the rows of one table of a PostgreSQL database, with the contract of TSQLiteTable.
+// Rows are read on Open and read again by First and Locate when any connection changed the
+// table since; each Post and Delete is written at once, addressed by the primary key.
+//
+// The table needs a primary key of one integer column and its change counter
+// (InstallChangeCounter); Open raises EDatabaseError naming what is missing. TableName is one
+// identifier, matched exactly (letter case included) and looked up along the search path.
+// Only the table name enters SQL, quoted; column names come from the server's catalog, so a
+// field name given by a setting never reaches SQL.
+#pragma once
+
+#include "DataSet.h"
+#include "PgConnection.h"
+
+class TPgTable : public TDataSet {
+  KAV_CLASS(TPgTable, TDataSet)
+
+  explicit TPgTable(TComponent* owner);
+
+  // Both only while closed. The table closes when its connection is destroyed.
+  TPgConnection* Connection() const { return FConnection; }
+  void SetConnection(TPgConnection* connection);
+  const String& TableName() const { return FTableName; }
+  void SetTableName(const String& name);
+
+  void Notification(TComponent* component, TOperation operation) override;
+
+ protected:
+  // Field types follow the column types: boolean gives Boolean; smallint, integer and bigint
+  // integer; real, double precision and numeric float; date, time and timestamp their kinds;
+  // anything else (text, varchar, timestamptz, ...) string.
+  std::vector<TFieldDef> ReadFieldDefs() override;
+  void LoadRows() override;
+  void ReleaseRows() override { SetRows({}); }
+  bool RowsAreStale() override;
+  // A write that changes no row (another connection deleted it) raises EDatabaseError; so does
+  // a write the server refuses, with the server's message. Either way nothing is written.
+  TDataRow WriteInsert(const TDataRow& row, const std::vector<bool>& assigned) override;
+  TDataRow WriteUpdate(const TDataRow& row, const std::vector<bool>& changed) override;
+  void WriteDelete(const TDataRow& row) override;
+
+  void BeforeDestruction() override;
+
+ private:
+  TPgConnection& CheckConnection() const;
+  String ColumnList() const;
+  Variant StoredForm(int column, const Variant& value) const;
+  TDataRow RowOf(const TPgRow& row);
+  int64_t ChangeCount();
+  template <class F>
+  void Write(F write);
+
+  TPgConnection* FConnection = nullptr;
+  String FTableName;
+  // From the catalog, read with the field definitions.
+  std::vector<TFieldDef> FColumns;
+  int64_t FTableId = 0;
+  String FSchema;    // quoted
+  String FRelation;  // schema and name, quoted
+  int FKeyColumn = -1;
+  bool FHasChangeCounter = false;
+  int64_t FStamp = -1;  // the change count the rows were read at
+};
