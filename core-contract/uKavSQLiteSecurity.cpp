@@ -63,13 +63,8 @@ TkavSQLiteSecurity::TkavSQLiteSecurity(TComponent* owner, const String& database
     : TComponent(owner), FConnection(new TSQLiteConnection(this)) {
   FConnection->SetDatabaseName(databaseFile);
   FManager = new TkavSecurityManager(this);
-  TkavBindary* bindaries[kavSecurityTableCount] = {
-      FManager->UserBindary(),
-      FManager->UserBindary()->UserPermissions(),
-      FManager->GroupBindary(),
-      FManager->GroupBindary()->GroupPermissions(),
-      FManager->GroupBindary()->GroupMembershipBindary(),
-      FManager->PermissionBindary()};
+  // The manager lists its bindaries in the order of TkavSecurityTable.
+  std::vector<TkavBindary*> bindaries = FManager->Bindaries();
   for (int i = 0; i < kavSecurityTableCount; ++i) {
     FTables[i] = new TSQLiteTable(this);
     FTables[i]->SetConnection(FConnection);

@@ -13,6 +13,15 @@ TkavSecurityManager::TkavSecurityManager(TComponent* owner)
 
 TkavSecurityManager::~TkavSecurityManager() = default;
 
+std::vector<TkavBindary*> TkavSecurityManager::Bindaries() const {
+  return {FUserBindary.get(),
+          FUserBindary->UserPermissions(),
+          FGroupBindary.get(),
+          FGroupBindary->GroupPermissions(),
+          FGroupBindary->GroupMembershipBindary(),
+          FPermissionBindary.get()};
+}
+
 void TkavSecurityManager::WatchTables() {
   FLinkCleaner->Watch();
 }
@@ -20,13 +29,7 @@ void TkavSecurityManager::WatchTables() {
 void TkavSecurityManager::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
   if (operation != opRemove) return;
-  TkavBindary* bindaries[] = {FUserBindary.get(),
-                              FUserBindary->UserPermissions(),
-                              FGroupBindary.get(),
-                              FGroupBindary->GroupPermissions(),
-                              FGroupBindary->GroupMembershipBindary(),
-                              FPermissionBindary.get()};
-  for (TkavBindary* b : bindaries)
+  for (TkavBindary* b : Bindaries())
     if (b->DataSource() == component) b->SetDataSource(nullptr);
 }
 

@@ -25,6 +25,9 @@ class TkavSecurityManager : public TComponent {
   TkavUserBindary* UserBindary() const { return FUserBindary.get(); }
   TkavGroupBindary* GroupBindary() const { return FGroupBindary.get(); }
   TkavPermissionBindary* PermissionBindary() const { return FPermissionBindary.get(); }
+  // All six, in their fixed order: users, user permissions, groups, group permissions,
+  // group membership, permissions.
+  std::vector<TkavBindary*> Bindaries() const;
 
   const String& Version() const { return FVersion; }
   void SetVersion(const String& version) { FVersion = version; }

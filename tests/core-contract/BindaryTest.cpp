@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SecurityDatabase.h"
+#include "uKavBindingChecks.h"
 
 namespace {
 struct Bindaries : ::testing::Test {
@@ -111,4 +112,44 @@ TEST_F(Bindaries, DataSourceClearedWhenDestroyedAndMissingDataSetIsReported) {
   } catch (const EkavSecurityError& e) {
     EXPECT_EQ(e.Message(), "The SecurityManager's PermissionBindary has no DataSet");
   }
+}
+
+TEST_F(Bindaries, BindingChecksReportTheFirstGapInTheirOrder) {
+  const char* expected[] = {
+      "You must specify a DataSource for the SecurityManager's UserBindary.",
+      "You must specify a DataSet for the DataSource of the SecurityManager's UserBindary.",
+      "You must specify a DataSource for the SecurityManager's UserBindary.UserPermissions.",
+      "You must specify a DataSet for the DataSource of the SecurityManager's "
+      "UserBindary.UserPermissions.",
+      "You must specify a DataSource for the SecurityManager's GroupBindary.",
+      "You must specify a DataSet for the DataSource of the SecurityManager's GroupBindary.",
+      "You must specify a DataSource for the SecurityManager's GroupBindary.GroupPermissions.",
+      "You must specify a DataSet for the DataSource of the SecurityManager's "
+      "GroupBindary.GroupPermissions.",
+      "You must specify a DataSource for the SecurityManager's "
+      "GroupBindary.GroupMembershipBindary.",
+      "You must specify a DataSet for the DataSource of the SecurityManager's "
+      "GroupBindary.GroupMembershipBindary.",
+      "You must specify a DataSource for the SecurityManager's PermissionBindary.",
+      "You must specify a DataSet for the DataSource of the SecurityManager's "
+      "PermissionBindary.",
+  };
+  TkavSecurityManager bare(nullptr);
+  TOwned<TComponent> sources(new TComponent(nullptr));
+  std::vector<TkavBindary*> bindaries = bare.Bindaries();
+  // Mend the gaps one at a time: each check then reports the next one.
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    try {
+      CheckSecurityBindings(&bare);
+      FAIL() << "no error at step " << i;
+    } catch (const EkavSecurityError& e) {
+      EXPECT_EQ(e.Message(), expected[i]);
+    }
+    TkavBindary* b = bindaries[i / 2];
+    if (i % 2 == 0)
+      b->SetDataSource(new TDataSource(sources.get()));
+    else
+      b->DataSource()->SetDataSet(db.Table(kavUsers));
+  }
+  EXPECT_NO_THROW(CheckSecurityBindings(&bare));
 }

@@ -1,0 +1,14 @@
+#include "uKavBindingChecks.h"
+
+void CheckSecurityBindings(TkavSecurityManager* manager) {
+  for (TkavBindary* bindary : manager->Bindaries()) {
+    if (!bindary->DataSource())
+      throw EkavSecurityError("You must specify a DataSource for the SecurityManager's " +
+                              bindary->Path() + ".");
+    if (!bindary->DataSet())
+      throw EkavSecurityError(
+          "You must specify a DataSet for the DataSource of the "
+          "SecurityManager's " +
+          bindary->Path() + ".");
+  }
+}

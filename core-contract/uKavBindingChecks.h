@@ -1,0 +1,10 @@
+// The checks that a security manager's six tables are bound, in their fixed order: users, user
+// permissions, groups, group permissions, group membership, permissions; for each, the data
+// source first, then its dataset.
+#pragma once
+
+#include "uKavSecurityManager.h"
+
+// Raises EkavSecurityError with the first failing check's message, e.g. "You must specify a
+// DataSource for the SecurityManager's UserBindary.".
+void CheckSecurityBindings(TkavSecurityManager* manager);
