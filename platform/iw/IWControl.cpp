@@ -1,5 +1,6 @@
 #include "IWControl.h"
 
+#include "IWEventRequest.h"
 #include "IWHtml.h"
 
 TIWControl::TIWControl(TComponent* owner) : TComponent(owner), FFont(new TFont()) {}
@@ -25,12 +26,24 @@ void TIWControl::SetParentComponent(TComponent* parent) {
   SetParent(As<TIWControl>(parent));
 }
 
+void TIWControl::Restrict(TIWRestriction what, bool on) {
+  if (on)
+    FRestrictions |= 1u << what;
+  else
+    FRestrictions &= ~(1u << what);
+}
+
 bool TIWControl::IsVisible() const {
-  return FVisible && (!FParent || FParent->IsVisible());
+  return FVisible && !Restricted(rsNotVisible) && (!FParent || FParent->IsVisible());
 }
 
 bool TIWControl::IsEnabled() const {
-  return FEnabled && (!FParent || FParent->IsEnabled());
+  return FEnabled && !Restricted(rsNotEnabled) && (!FParent || FParent->IsEnabled());
+}
+
+void TIWControl::CheckEventParameter(std::string_view eventName, const String& parameter) const {
+  if (!parameter.empty())
+    throw EIWRefused(400, "Event " + String(eventName) + " of " + Name() + " takes no parameter");
 }
 
 void TIWControl::Notification(TComponent* component, TOperation operation) {

@@ -9,6 +9,10 @@
 
 // What a control writes while the page is rendered, and what the page remembers of it for
 // checking the events posted from it.
+// What a component other than the form (a form policy) may take away from a control, apart
+// from the control's own Enabled, Visible and ReadOnly.
+enum TIWRestriction { rsNotEnabled, rsNotVisible, rsReadOnly };
+
 struct TIWRenderContext {
   bool RenderInvisible = false;  // hidden controls are written with display:none
   String Html;
@@ -44,22 +48,39 @@ class TIWControl : public TComponent {
   void SetEnabled(bool v) { FEnabled = v; }
   TFont* Font() const { return FFont.get(); }
 
+  // The restriction overlay; the control's own state stays as it is.
+  void Restrict(TIWRestriction what, bool on);
+  void ClearRestrictions() { FRestrictions = 0; }
+  bool Restricted(TIWRestriction what) const { return FRestrictions & (1u << what); }
+
   // The state that rendering and the server's checks use: the control's own and every
-  // parent's.
+  // parent's, each not restricted.
   bool IsVisible() const;
   bool IsEnabled() const;
+  // Read-only is not inherited from parents: a region has no input to lock.
+  virtual bool IsReadOnly() const { return Restricted(rsReadOnly); }
 
   // Writes the element (and, for a container, its children).
   virtual void RenderHTML(TIWRenderContext& context) const = 0;
 
   // Events a browser may post from this control ("OnClick").
   virtual bool HandlesEvent(std::string_view) const { return false; }
+  // Refuses (EIWRefused) a parameter the event cannot take, before anything runs; by default
+  // events take none.
+  virtual void CheckEventParameter(std::string_view eventName, const String& parameter) const;
   virtual void DoEvent(std::string_view) {}
+  // The event with its checked parameter; controls whose events take none keep the one above.
+  virtual void DoEvent(std::string_view eventName, const String&) { DoEvent(eventName); }
 
   // Inputs: the browser posts a value for them with every event.
   virtual bool IsInput() const { return false; }
   // May take a posted value now (visible, enabled, not read-only).
-  virtual bool AcceptsInput() const { return IsInput() && IsVisible() && IsEnabled(); }
+  virtual bool AcceptsInput() const {
+    return IsInput() && IsVisible() && IsEnabled() && !IsReadOnly();
+  }
+  // Whether a posted value is one the input can take (a radio index in range, say); the server
+  // refuses the event otherwise.
+  virtual bool ValidInputValue(const String&) const { return true; }
   virtual void SetInputValue(const String&) {}
 
   void Notification(TComponent* component, TOperation operation) override;
@@ -75,6 +96,7 @@ class TIWControl : public TComponent {
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   bool FVisible = true;
   bool FEnabled = true;
+  unsigned FRestrictions = 0;  // bit per TIWRestriction
   TOwned<TFont> FFont;
 };
 

@@ -16,8 +16,12 @@ class TIWEdit : public TIWControl {
 
   void RenderHTML(TIWRenderContext& context) const override;
   bool IsInput() const override { return true; }
-  bool AcceptsInput() const override { return TIWControl::AcceptsInput() && !FReadOnly; }
+  bool IsReadOnly() const override { return FReadOnly || TIWControl::IsReadOnly(); }
   void SetInputValue(const String& value) override { FText = value; }
+
+ protected:
+  // The input element showing `text`; a password prompt shows nothing whatever it is given.
+  void RenderInput(TIWRenderContext& context, const String& text) const;
 
  private:
   String FText;
