@@ -1,9 +1,11 @@
 #include "IWAppForm.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "IWApplication.h"
 #include "IWContainerLayout.h"
+#include "StreamReader.h"
 #include "TypInfo.h"
 
 namespace {
@@ -56,6 +58,42 @@ void TIWAppForm::SetLayoutMgr(TIWContainerLayout* layout) {
   if (FLayoutMgr) FLayoutMgr->FreeNotification(this);
 }
 
+void TIWAppForm::AddRequestHook(TComponent* owner, std::function<void(TIWAppForm&)> hook) {
+  if (!owner) throw EInvalidOperation("A request hook needs an owner");
+  RemoveRequestHook(owner);
+  owner->FreeNotification(this);
+  FRequestHooks.push_back({owner, std::move(hook)});
+}
+
+void TIWAppForm::RemoveRequestHook(TComponent* owner) {
+  std::erase_if(FRequestHooks, [owner](const TRequestHook& h) { return h.Owner == owner; });
+}
+
+void TIWAppForm::RunRequestHooks() {
+  // A hook may remove or replace hooks, its own included: each owner's hook runs only while it
+  // is still there, from a copy.
+  std::vector<TComponent*> owners;
+  for (const TRequestHook& h : FRequestHooks) owners.push_back(h.Owner);
+  for (TComponent* owner : owners) {
+    auto it = std::find_if(FRequestHooks.begin(), FRequestHooks.end(),
+                           [owner](const TRequestHook& h) { return h.Owner == owner; });
+    if (it == FRequestHooks.end()) continue;
+    std::function<void(TIWAppForm&)> run = it->Run;
+    if (run) run(*this);
+  }
+}
+
+void TIWAppForm::LoadDefinition(std::string_view resourceName) {
+  ReadComponentResource(this, resourceName);
+}
+
+TComponent* TIWAppForm::RequireComponent(std::string_view name) const {
+  TComponent* component = FindComponent(name);
+  if (!component)
+    throw EComponentError("The definition of " + ClassName() + " has no component " + String(name));
+  return component;
+}
+
 void TIWAppForm::Show() {
   FReleased = false;
   FApplication->FormShown(this);
@@ -67,7 +105,9 @@ void TIWAppForm::Release() {
 
 void TIWAppForm::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation == opRemove && component == FLayoutMgr) FLayoutMgr = nullptr;
+  if (operation != opRemove) return;
+  if (component == FLayoutMgr) FLayoutMgr = nullptr;
+  RemoveRequestHook(component);
 }
 
 void TIWAppForm::Created() {

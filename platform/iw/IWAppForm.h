@@ -2,6 +2,9 @@
 // web application, which holds it until it is released; it owns its controls.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "Component.h"
 #include "Event.h"
 
@@ -59,6 +62,15 @@ class TIWAppForm : public TComponent {
   // Before every rendering of this form as the active one.
   TNotifyEvent& OnRender() { return FOnRender; }
 
+  // A hook runs at the start of every event posted to this form, before the event is checked
+  // and dispatched, and again on every rendering, after OnRender and before the page is
+  // written: a policy applied there governs both what the page shows and what the server
+  // accepts. Hooks run in the order added; one owner has at most one hook (adding replaces
+  // it), and it is removed when the owner is destroyed.
+  void AddRequestHook(TComponent* owner, std::function<void(TIWAppForm&)> hook);
+  void RemoveRequestHook(TComponent* owner);
+  void RunRequestHooks();
+
   // Makes this form the active one of its application.
   void Show();
   // Frees the form after the request; the form active before it is shown again.
@@ -68,10 +80,33 @@ class TIWAppForm : public TComponent {
   void Notification(TComponent* component, TOperation operation) override;
 
  protected:
+  // Reads the form's definition from a compiled-in resource (its controls, their positions,
+  // properties and handlers bound by name, and the form's own published properties). Call it
+  // from the most derived constructor: OnCreate fires after construction, so its handler
+  // finds the controls and the bindings in place.
+  //
+  //   TDataForm::TDataForm(TComponent* owner) : TIWAppForm(owner) {
+  //     LoadDefinition("DATA_FORM");
+  //     edName = DefinedComponent<TIWDBEdit>("edName");
+  //   }
+  void LoadDefinition(std::string_view resourceName);
+  // A component the definition made; EComponentError when it is missing, EInvalidCast when it
+  // is of another class.
+  template <class T>
+  T* DefinedComponent(std::string_view name) const {
+    return As<T>(RequireComponent(name));
+  }
+
   // After construction: fires OnCreate.
   virtual void Created();
 
  private:
+  struct TRequestHook {
+    TComponent* Owner;
+    std::function<void(TIWAppForm&)> Run;
+  };
+  TComponent* RequireComponent(std::string_view name) const;
+
   TIWApplication* FApplication;
   int64_t FSerial;
   String FTitle;
@@ -82,4 +117,5 @@ class TIWAppForm : public TComponent {
   bool FReleased = false;
   TNotifyEvent FOnCreate;
   TNotifyEvent FOnRender;
+  std::vector<TRequestHook> FRequestHooks;
 };

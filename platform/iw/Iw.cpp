@@ -3,9 +3,13 @@
 #include <mutex>
 
 #include "ClassBuilder.h"
+#include "Db.h"
 #include "IWAppForm.h"
 #include "IWButton.h"
 #include "IWContainerLayout.h"
+#include "IWDBCheckBox.h"
+#include "IWDBEdit.h"
+#include "IWDBLabel.h"
 #include "IWEdit.h"
 #include "IWLabel.h"
 #include "IWRegion.h"
@@ -18,6 +22,7 @@ void RegisterIw() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterRtl();
+    RegisterDb();
     RegisterIwResources();
     TIWServerInternalFiles::Add("IW_CLIENT_JS", "/iw/client.js");
     TIWServerInternalFiles::Add("IW_CLIENT_CSS", "/iw/client.css");
@@ -57,5 +62,20 @@ void RegisterIw() {
         .Property("Text", &TIWEdit::Text, &TIWEdit::SetText, String())
         .Property("PasswordPrompt", &TIWEdit::PasswordPrompt, &TIWEdit::SetPasswordPrompt, false)
         .Property("ReadOnly", &TIWEdit::ReadOnly, &TIWEdit::SetReadOnly, false);
+    RegisterClass<TIWDBEdit>()
+        .Reference("DataSource", &TIWDBEdit::DataSource, &TIWDBEdit::SetDataSource)
+        .Property("DataField", &TIWDBEdit::DataField, &TIWDBEdit::SetDataField, String());
+    RegisterClass<TIWDBLabel>()
+        .Reference("DataSource", &TIWDBLabel::DataSource, &TIWDBLabel::SetDataSource)
+        .Property("DataField", &TIWDBLabel::DataField, &TIWDBLabel::SetDataField, String());
+    RegisterClass<TIWDBCheckBox>()
+        .Reference("DataSource", &TIWDBCheckBox::DataSource, &TIWDBCheckBox::SetDataSource)
+        .Property("DataField", &TIWDBCheckBox::DataField, &TIWDBCheckBox::SetDataField, String())
+        .Property("Caption", &TIWDBCheckBox::Caption, &TIWDBCheckBox::SetCaption, String())
+        .Property("ValueChecked", &TIWDBCheckBox::ValueChecked, &TIWDBCheckBox::SetValueChecked,
+                  String("true"))
+        .Property("ValueUnchecked", &TIWDBCheckBox::ValueUnchecked,
+                  &TIWDBCheckBox::SetValueUnchecked, String("false"))
+        .Property("Checked", &TIWDBCheckBox::Checked, &TIWDBCheckBox::SetChecked, false);
   });
 }
