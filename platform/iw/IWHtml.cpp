@@ -72,10 +72,13 @@ String FontCSS(const TFont& font) {
   String family;
   for (char c : font.Name())
     if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '-') family += c;
-  if (!family.empty()) css += "font-family:'" + family + "';";
+  // A generic family after the named one: a machine without that font shows sans-serif
+  // rather than the browser's serif default.
+  if (!family.empty()) css += "font-family:'" + family + "',sans-serif;";
   if (font.Size() > 0) css += "font-size:" + IntToStr(font.Size()) + "pt;";
   if (font.Bold()) css += "font-weight:bold;";
   if (font.Italic()) css += "font-style:italic;";
+  if (font.Underline()) css += "text-decoration:underline;";
   if (font.Color() != clNone) css += "color:" + ColorToCSS(font.Color()) + ";";
   return css;
 }

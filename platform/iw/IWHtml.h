@@ -7,6 +7,7 @@
 String HtmlEscape(std::string_view text);
 // A JSON string literal; "</" is written "<\/" so the text can sit inside a script element.
 String JsonQuote(std::string_view text);
-// CSS declarations for a font ("font-family:'Tahoma';font-size:10pt;..."); only what is set.
+// CSS declarations for a font ("font-family:'Tahoma',sans-serif;font-size:10pt;..."); only
+// what is set.
 // The family keeps letters, digits, spaces and hyphens, so it cannot end the declaration.
 String FontCSS(const TFont& font);

@@ -18,7 +18,10 @@
     body.set('IW_Event', eventName);
     // The server refuses values for inputs the user could not change.
     for (const input of p.querySelectorAll('[data-iw-input]')) {
-      if (!input.disabled && !input.readOnly) body.set(input.name, input.value);
+      if (input.disabled || input.readOnly) continue;
+      // An unticked box would be left out, so every box posts its state.
+      const value = input.type === 'checkbox' ? (input.checked ? 'on' : 'off') : input.value;
+      body.set(input.name, value);
     }
     return body;
   }
@@ -77,6 +80,11 @@
   }
 
   document.addEventListener('click', (e) => {
+    // Browsers ignore readonly on check boxes; the server would refuse the state anyway.
+    if (e.target.matches('input[type=checkbox][readonly]')) {
+      e.preventDefault();
+      return;
+    }
     const control = e.target.closest('[data-iw-click]');
     if (!control || control.disabled) return;
     const script = control.getAttribute('data-iw-onclick');
