@@ -35,10 +35,10 @@ void Install(TPgConnection* connection, const String& tableName) {
                           ".kav_change_counts (table_id, changes) VALUES ($1, 0) "
                           "ON CONFLICT (table_id) DO NOTHING",
                       {tableId});
-  connection->ExecSQL("CREATE OR REPLACE TRIGGER kav_count_change AFTER INSERT OR UPDATE OR "
-                      "DELETE OR TRUNCATE ON " +
-                      table + " FOR EACH STATEMENT EXECUTE FUNCTION " + schema +
-                      ".kav_count_change()");
+  connection->ExecSQL(
+      "CREATE OR REPLACE TRIGGER kav_count_change AFTER INSERT OR UPDATE OR "
+      "DELETE OR TRUNCATE ON " +
+      table + " FOR EACH STATEMENT EXECUTE FUNCTION " + schema + ".kav_count_change()");
 }
 }  // namespace
 

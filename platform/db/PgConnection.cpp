@@ -57,16 +57,16 @@ void TPgConnection::Open() {
   if (FConn) return;
   std::vector<const char*> keys;
   std::vector<const char*> values;
-  auto add = [&](const char* key, const String& value) {
-    if (value.empty()) return;
+  auto add = [&](const char* key, const char* value) {
+    if (!*value) return;
     keys.push_back(key);
-    values.push_back(value.c_str());
+    values.push_back(value);
   };
-  add("host", FHost);
-  add("port", FPort);
-  add("dbname", FDatabaseName);
-  add("user", FUserName);
-  add("password", FPassword);
+  add("host", FHost.c_str());
+  add("port", FPort.c_str());
+  add("dbname", FDatabaseName.c_str());
+  add("user", FUserName.c_str());
+  add("password", FPassword.c_str());
   add("connect_timeout", kConnectTimeoutSeconds);
   add("client_encoding", "UTF8");
   add("options", kSessionOptions);

@@ -132,9 +132,9 @@ int64_t TPgStatement::Run(const std::vector<Variant>& params, const TRowReader& 
     throw EDatabaseError("Wrong number of SQL parameters");
   std::vector<String> storage;
   std::vector<const char*> values = TextParams(params, storage);
-  TResult result(PQexecPrepared(FConnection, FName.c_str(), FParamCount, values.data(), nullptr,
-                                nullptr, 0),
-                 &PQclear);
+  TResult result(
+      PQexecPrepared(FConnection, FName.c_str(), FParamCount, values.data(), nullptr, nullptr, 0),
+      &PQclear);
   return FinishRun(FConnection, std::move(result), onRow);
 }
 

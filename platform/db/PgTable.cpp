@@ -28,6 +28,18 @@ TFieldType FieldTypeOf(const String& typeName) {
   return ftString;
 }
 
+// The server writes as many digits of a second's fraction as it needs, from none to six; the
+// ISO reader takes milliseconds.
+String WithMilliseconds(const String& text) {
+  size_t dot = text.rfind('.');
+  if (dot == String::npos) return text;
+  size_t end = dot + 1;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  String digits = text.substr(dot + 1, end - dot - 1);
+  digits.resize(3, '0');
+  return text.substr(0, dot + 1) + digits + text.substr(end);
+}
+
 String Placeholders(size_t count) {
   String text;
   for (size_t i = 1; i <= count; ++i) text += (i > 1 ? ", $" : "$") + IntToStr(i);
@@ -115,7 +127,12 @@ int64_t TPgTable::ChangeCount() {
 
 TPgTable::TDataRow TPgTable::RowOf(const TPgRow& row) {
   std::vector<Variant> values(FColumns.size());
-  for (size_t i = 0; i < values.size(); ++i) values[i] = row.Column(static_cast<int>(i));
+  for (size_t i = 0; i < values.size(); ++i) {
+    values[i] = row.Column(static_cast<int>(i));
+    TFieldType type = FColumns[i].DataType;
+    if ((type == ftTime || type == ftDateTime) && values[i].VarType() == varString)
+      values[i] = WithMilliseconds(values[i].AsString());
+  }
   int64_t key = values[FKeyColumn].AsInteger();
   return TDataRow{key, ToFieldTypes(std::move(values))};
 }
@@ -190,10 +207,11 @@ TPgTable::TDataRow TPgTable::WriteInsert(const TDataRow& row, const std::vector<
     params.push_back(StoredForm(static_cast<int>(i), row.Values[i]));
   }
   // Unassigned columns are left out so the schema's defaults apply.
-  String sql = "INSERT INTO " + FRelation +
-               (params.empty() ? String(" DEFAULT VALUES")
-                               : " (" + columns + ") VALUES (" + Placeholders(params.size()) + ")") +
-               " RETURNING " + ColumnList();
+  String sql =
+      "INSERT INTO " + FRelation +
+      (params.empty() ? String(" DEFAULT VALUES")
+                      : " (" + columns + ") VALUES (" + Placeholders(params.size()) + ")") +
+      " RETURNING " + ColumnList();
   std::optional<TDataRow> stored;
   Write([&](TPgConnection& connection) {
     connection.Run(sql, params, [&](const TPgRow& r) { stored = RowOf(r); });
@@ -207,8 +225,8 @@ TPgTable::TDataRow TPgTable::WriteUpdate(const TDataRow& row, const std::vector<
   for (size_t i = 0; i < FColumns.size(); ++i) {
     if (!changed[i]) continue;
     params.push_back(StoredForm(static_cast<int>(i), row.Values[i]));
-    assignments += (params.size() > 1 ? ", " : "") + QuotedPgIdentifier(FColumns[i].Name) +
-                   " = $" + IntToStr(static_cast<int64_t>(params.size()));
+    assignments += (params.size() > 1 ? ", " : "") + QuotedPgIdentifier(FColumns[i].Name) + " = $" +
+                   IntToStr(static_cast<int64_t>(params.size()));
   }
   if (params.empty()) return row;
   params.emplace_back(row.RowId);

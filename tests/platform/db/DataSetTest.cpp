@@ -33,7 +33,9 @@ void ExpectDatabaseError(const std::function<void()>& call, const String& messag
 
 class DataSetTest : public UsersFixture {};
 INSTANTIATE_TEST_SUITE_P(Kinds, DataSetTest,
-                         testing::Values(DataSetKind::Memory, DataSetKind::SQLite), KindName);
+                         testing::Values(DataSetKind::Memory, DataSetKind::SQLite,
+                                         DataSetKind::Postgres),
+                         KindName);
 
 TEST_P(DataSetTest, AppendThenCancelLeavesNothing) {
   Users->Next();
@@ -143,7 +145,7 @@ TEST_P(DataSetTest, FieldsAreFoundByNameWithoutCase) {
   Users->Close();  // the field list is known without reading rows
   TStringList names;
   Users->GetFieldNames(&names);
-  EXPECT_EQ(names.Items(), (Names{"UserName", "FullName", "Enabled", "AccessCount"}));
+  EXPECT_EQ(names.Items(), (Names{"UserName", "FullName", "Enabled", "AccessCount", "ID"}));
   EXPECT_EQ(Users->FieldByName("enabled")->DataType(), ftBoolean);
   EXPECT_EQ(Users->FindField("AccessCount")->DataType(), ftInteger);
   EXPECT_EQ(Users->FindField("Password"), nullptr);

@@ -17,6 +17,8 @@ TEST(DbRegistry, ClassesAndPublishedPropertiesAreRegistered) {
       {"TMemDataSet", {"Active", "BeforePost", "AfterPost", "BeforeDelete", "AfterDelete"}},
       {"TSQLiteConnection", {"DatabaseName"}},
       {"TSQLiteTable", {"Connection", "TableName", "Active"}},
+      {"TPgConnection", {"Host", "Port", "DatabaseName", "UserName"}},
+      {"TPgTable", {"Connection", "TableName", "Active"}},
   };
   TOwned<TComponent> owner(new TComponent(nullptr));
   for (auto& c : cases) {
@@ -27,7 +29,8 @@ TEST(DbRegistry, ClassesAndPublishedPropertiesAreRegistered) {
     for (const char* prop : c.props)
       EXPECT_TRUE(cls->PublishesProperty(prop)) << c.cls << "." << prop;
   }
-  EXPECT_FALSE(GetClass("TDataSet")->CreateComponent);  // abstract
+  EXPECT_FALSE(GetClass("TDataSet")->CreateComponent);                     // abstract
+  EXPECT_FALSE(GetClass("TPgConnection")->PublishesProperty("Password"));  // never streamed
 }
 
 TEST(DbRegistry, DataSourceDataSetIsReachedByNameAndClearedWhenTheDataSetGoes) {

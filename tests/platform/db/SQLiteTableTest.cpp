@@ -1,3 +1,4 @@
+// What only SQLite tables do; the shared contract is in TableTest.cpp.
 #include <gtest/gtest.h>
 
 #include "SQLiteTable.h"
@@ -39,41 +40,11 @@ class SQLiteTableTest : public testing::Test {
     return rows;
   }
 
-  static Names UserNames(TDataSet* ds) {
-    Names names;
-    for (ds->First(); !ds->Eof(); ds->Next())
-      names.push_back(ds->FieldByName("UserName")->AsString());
-    return names;
-  }
-
   TempDatabase Db;
   TOwned<TComponent> Owner{new TComponent(nullptr)};
   TSQLiteConnection* Connection = nullptr;
 };
 }  // namespace
-
-TEST_F(SQLiteTableTest, ConnectionsSeeEachOthersCommittedRowsAtFirstAndLocate) {
-  TSQLiteConnection* other = Db.Connect(Owner.get());
-  struct {
-    const char* how;
-    TSQLiteConnection* writerConnection;
-  } cases[] = {{"two connections", other}, {"two tables on one connection", Connection}};
-  for (auto& c : cases) {
-    TSQLiteTable* reader = OpenTable(Connection);
-    TSQLiteTable* writer = OpenTable(c.writerConnection);
-    writer->AppendRecord({"carol"});
-    EXPECT_TRUE(reader->Locate("UserName", "carol")) << c.how;
-    EXPECT_EQ(reader->RecordCount(), 3) << c.how;
-    ASSERT_TRUE(writer->Locate("UserName", "alice"));
-    writer->Delete();
-    EXPECT_EQ(UserNames(reader), (Names{"bob", "carol"})) << c.how;
-    ASSERT_TRUE(writer->Locate("UserName", "carol"));
-    writer->Delete();
-    writer->AppendRecord({"alice"});
-    reader->Free();
-    writer->Free();
-  }
-}
 
 // Locate skips the data_version query while the shared WAL index is unchanged; every kind of
 // commit must still show, also after a checkpoint has reset the WAL.
@@ -90,100 +61,6 @@ TEST_F(SQLiteTableTest, EveryCommitOfAnotherConnectionIsSeenByTheNextLocate) {
     ASSERT_TRUE(reader->Locate("UserName", "bob"));
     EXPECT_EQ(reader->FieldByName("FullName")->AsString(), name);
   }
-}
-
-TEST_F(SQLiteTableTest, AnEditIsNotReloadedAndWritesOnlyTheChangedColumns) {
-  TSQLiteTable* users = OpenTable(Connection);
-  ASSERT_TRUE(users->Locate("UserName", "bob"));
-  users->Edit();
-  users->FieldByName("AccessCount")->SetAsInteger(5);
-  TSQLiteConnection* other = Db.Connect(Owner.get());
-  other->ExecSQL("UPDATE users SET FullName = 'Bob B' WHERE UserName = 'bob'");
-  other->ExecSQL("INSERT INTO users (UserName) VALUES ('carol')");
-  EXPECT_EQ(users->FieldByName("AccessCount")->AsInteger(), 5);
-  EXPECT_EQ(users->RecordCount(), 2);
-  users->Post();
-  EXPECT_EQ(users->FieldByName("FullName")->AsString(), "Bob B");  // the stored row, read back
-  EXPECT_EQ(Select("SELECT FullName, AccessCount FROM users WHERE UserName = 'bob'"),
-            (std::vector<Names>{{"Bob B", "5"}}));
-  EXPECT_EQ(UserNames(users), (Names{"alice", "bob", "carol"}));
-}
-
-TEST_F(SQLiteTableTest, ARefusedPostStaysPendingAndWritesNothing) {
-  TSQLiteTable* users = OpenTable(Connection);
-  users->Append();
-  users->FieldByName("UserName")->SetAsString("bob");
-  users->FieldByName("FullName")->SetAsString("Second Bob");
-  try {
-    users->Post();
-    FAIL();
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "UNIQUE constraint failed: users.UserName");
-  }
-  EXPECT_EQ(users->State(), dsInsert);
-  EXPECT_EQ(users->FieldByName("FullName")->AsString(), "Second Bob");
-  EXPECT_FALSE(Connection->InTransaction());
-  users->FieldByName("UserName")->SetAsString("bobby");
-  users->Post();
-  EXPECT_EQ(Select("SELECT UserName FROM users ORDER BY rowid"),
-            (std::vector<Names>{{"alice"}, {"bob"}, {"bobby"}}));
-
-  users->Edit();
-  users->FieldByName("UserName")->Clear();
-  EXPECT_THROW(users->Post(), EDatabaseError);  // NOT NULL
-  EXPECT_EQ(users->State(), dsEdit);
-  users->Cancel();
-  EXPECT_EQ(users->FieldByName("UserName")->AsString(), "bobby");
-}
-
-TEST_F(SQLiteTableTest, ARowDeletedByAnotherConnectionCannotBeWritten) {
-  TSQLiteTable* users = OpenTable(Connection);
-  TSQLiteConnection* other = Db.Connect(Owner.get());
-  const String gone = "Record not found or changed by another user";
-  for (bool deleting : {false, true}) {
-    ASSERT_TRUE(users->Locate("UserName", "bob"));
-    other->ExecSQL("DELETE FROM users WHERE UserName = 'bob'");
-    users->Edit();
-    users->FieldByName("FullName")->SetAsString("Bob B");
-    try {
-      deleting ? users->Delete() : users->Post();
-      FAIL();
-    } catch (const EDatabaseError& e) {
-      EXPECT_EQ(e.Message(), gone);
-    }
-    EXPECT_EQ(users->State(), dsEdit);
-    users->Cancel();
-    EXPECT_EQ(UserNames(users), Names{"alice"});  // First reads the file again
-    other->ExecSQL("INSERT INTO users (UserName) VALUES ('bob')");
-  }
-  EXPECT_EQ(Select("SELECT count(*) FROM users"), (std::vector<Names>{{"2"}}));
-}
-
-TEST_F(SQLiteTableTest, HostileNamesFailCleanlyAndChangeNothing) {
-  for (String name : {String("users\"; DROP TABLE users; --"), String("users\0x", 7),
-                      String("users) ; DELETE FROM users; --"), String()}) {
-    TSQLiteTable* table = Table(Connection, name);
-    EXPECT_THROW(table->Open(), EDatabaseError) << name;
-    EXPECT_THROW(table->FieldByName("UserName"), EDatabaseError) << name;
-    table->Free();
-  }
-  TSQLiteTable* users = OpenTable(Connection);
-  for (const char* field : {"UserName\" FROM users; DROP TABLE users; --", "rowid", "UserName;"}) {
-    EXPECT_THROW(users->FieldByName(field), EDatabaseError) << field;
-    EXPECT_THROW(users->Locate(field, "bob"), EDatabaseError) << field;
-  }
-  EXPECT_EQ(Select("SELECT count(*) FROM users"), (std::vector<Names>{{"2"}}));
-
-  // A name that needs quoting works all the way through.
-  Connection->ExecSQL("CREATE TABLE \"odd \"\"name\" (\"a \"\"b\" TEXT)");
-  TSQLiteTable* odd = OpenTable(Connection, "odd \"name");
-  odd->AppendRecord({"x"});
-  odd->Edit();
-  odd->FieldByName("a \"b")->SetAsString("y");
-  odd->Post();
-  EXPECT_EQ(Select("SELECT * FROM \"odd \"\"name\""), (std::vector<Names>{{"y"}}));
-  odd->Delete();
-  EXPECT_EQ(Select("SELECT count(*) FROM \"odd \"\"name\""), (std::vector<Names>{{"0"}}));
 }
 
 TEST_F(SQLiteTableTest, FieldTypesFollowDeclaredTypesAndDatesAreStoredAsISOText) {
@@ -221,41 +98,7 @@ TEST_F(SQLiteTableTest, FieldTypesFollowDeclaredTypesAndDatesAreStoredAsISOText)
   EXPECT_EQ(typed->FieldByName("d")->AsString(), "someday");
 }
 
-TEST_F(SQLiteTableTest, RolledBackWritesAreReadAgain) {
-  TSQLiteTable* users = OpenTable(Connection);
-  Connection->StartTransaction();
-  users->AppendRecord({"carol"});
-  EXPECT_TRUE(Connection->InTransaction());  // the post joined it
-  Connection->Rollback();
-  EXPECT_EQ(UserNames(users), (Names{"alice", "bob"}));
-
-  Connection->StartTransaction();
-  users->AppendRecord({"dave"});
-  Connection->Commit();
-  EXPECT_EQ(Select("SELECT count(*) FROM users"), (std::vector<Names>{{"3"}}));
-}
-
-TEST_F(SQLiteTableTest, SettingsAndConnectionLifetime) {
-  TSQLiteTable* users = Table(nullptr);
-  try {
-    users->Open();
-    FAIL();
-  } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "Missing Connection");
-  }
-  users->SetConnection(Connection);
-  users->Open();
-  EXPECT_THROW(users->SetTableName("other"), EDatabaseError);
-  EXPECT_THROW(users->SetConnection(nullptr), EDatabaseError);
-
-  Connection->Close();  // closes its tables
-  EXPECT_FALSE(users->Active());
-  users->Open();
-  EXPECT_TRUE(Connection->Connected());
-  Connection->Free();
-  EXPECT_FALSE(users->Active());
-  EXPECT_EQ(users->Connection(), nullptr);
-
+TEST_F(SQLiteTableTest, AFileThatCannotBeOpenedRaises) {
   auto* missing = new TSQLiteConnection(Owner.get());
   EXPECT_THROW(missing->Open(), EDatabaseError);
   missing->SetDatabaseName(

@@ -1,0 +1,174 @@
+// What only PostgreSQL tables and connections do; the shared contract is in TableTest.cpp.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "TableBackends.h"
+#include "TempFile.h"
+
+namespace {
+class PgTableTest : public TableFixture<PgBackend> {
+ protected:
+  String MessageOf(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const EDatabaseError& e) {
+      return e.Message();
+    }
+    ADD_FAILURE() << "no error";
+    return String();
+  }
+};
+
+String RandomPassword() {
+  std::random_device random;
+  String text;
+  for (int i = 0; i < 24; ++i) text += "0123456789abcdef"[random() % 16];
+  return text;
+}
+}  // namespace
+
+TEST_F(PgTableTest, FieldTypesFollowColumnTypesAndDatesAreStoredNatively) {
+  CreateTrackedTable("typed",
+                     "flag BOOLEAN, n BIGINT, i INTEGER, s2 SMALLINT, x DOUBLE PRECISION, "
+                     "p NUMERIC(9,2), d DATE, t TIME, ts TIMESTAMP, tz TIMESTAMPTZ, "
+                     "s VARCHAR(20), created TEXT DEFAULT 'now'");
+  Table* typed = NewTable(Main, "typed");
+  std::vector<TFieldType> expected = {ftBoolean, ftInteger, ftInteger, ftInteger,  ftFloat,
+                                      ftFloat,   ftDate,    ftTime,    ftDateTime, ftString,
+                                      ftString,  ftString,  ftInteger};
+  ASSERT_EQ(typed->FieldCount(), static_cast<int>(expected.size()));  // known while closed
+  for (int i = 0; i < typed->FieldCount(); ++i)
+    EXPECT_EQ(typed->Fields(i)->DataType(), expected[i]) << typed->Fields(i)->FieldName();
+
+  typed->Open();
+  typed->Append();
+  typed->FieldByName("flag")->SetAsBoolean(true);
+  typed->FieldByName("x")->SetAsFloat(0.1);
+  typed->FieldByName("p")->SetAsString("12.5");
+  typed->FieldByName("d")->SetAsDateTime(EncodeDate(2024, 2, 29));
+  typed->FieldByName("t")->SetAsDateTime(EncodeTime(7, 5, 9, 250));
+  typed->FieldByName("ts")->SetAsString("2024-02-29 07:05:09");
+  typed->Post();
+  EXPECT_EQ(typed->FieldByName("ID")->AsInteger(), 1);  // read back from the server
+  EXPECT_EQ(typed->FieldByName("created")->AsString(), "now");
+  EXPECT_EQ(Select("SELECT flag::text, x::text, p::text, d::text, t::text, ts::text FROM typed"),
+            (std::vector<Names>{
+                {"true", "0.1", "12.50", "2024-02-29", "07:05:09.25", "2024-02-29 07:05:09"}}));
+  typed->Close();
+  typed->Open();
+  EXPECT_EQ(typed->FieldByName("t")->AsDateTime(), EncodeTime(7, 5, 9, 250));
+  EXPECT_EQ(typed->FieldByName("ts")->AsDateTime().Value,
+            (EncodeDate(2024, 2, 29).Value + EncodeTime(7, 5, 9).Value));
+  EXPECT_EQ(typed->FieldByName("x")->AsFloat(), 0.1);
+}
+
+// A setting is one value for its own keyword: nothing in it is read as further settings.
+TEST_F(PgTableTest, SettingsAreNeverReadAsAConnectionString) {
+  for (const char* name : {"dbname=postgres", "postgres user=nobody host=/nowhere",
+                           "postgresql://elsewhere/postgres"}) {
+    auto* connection = Connect();
+    connection->SetDatabaseName(name);
+    String message = MessageOf([&] { connection->Open(); });
+    EXPECT_NE(message.find("database \"" + String(name) + "\" does not exist"), String::npos)
+        << message;
+  }
+}
+
+TEST_F(PgTableTest, APasswordSignsInFromTheSettingOrTheEnvironmentAndNoMessageRepeatsIt) {
+  const String password = RandomPassword();
+  const String wrong = RandomPassword();
+  Main->ExecSQL("DROP ROLE IF EXISTS kav_password_user");
+  Main->ExecSQL("CREATE ROLE kav_password_user LOGIN PASSWORD '" + password + "'");
+  auto* connection = Connect();
+  connection->SetUserName("kav_password_user");
+  connection->SetPassword(wrong);
+  String message = MessageOf([&] { connection->Open(); });
+  EXPECT_NE(message.find("password authentication failed"), String::npos) << message;
+  EXPECT_EQ(message.find(wrong), String::npos) << message;
+
+  connection->SetPassword(password);
+  EXPECT_NO_THROW(connection->Open());
+  connection->SetPassword(String());  // closes; the environment supplies it now
+  setenv("PGPASSWORD", password.c_str(), 1);
+  EXPECT_NO_THROW(connection->Open());
+  unsetenv("PGPASSWORD");
+  connection->Close();
+  Main->ExecSQL("DROP ROLE kav_password_user");
+}
+
+TEST_F(PgTableTest, AServerThatCannotBeReachedFailsTheOpenClearly) {
+  TTempFolder empty;
+  auto* connection = Connect();
+  connection->SetHost(empty.Path().string());
+  String message = MessageOf([&] { connection->Open(); });
+  EXPECT_EQ(message.rfind("Cannot connect to database '" + DB.Db.Name() + "': ", 0), 0u) << message;
+  EXPECT_NE(message.find("No such file or directory"), String::npos) << message;
+  Table* users = NewTable(connection, "users");
+  EXPECT_THROW(users->Open(), EDatabaseError);
+}
+
+TEST_F(PgTableTest, ATableNeedsAnIntegerKeyAndItsChangeCounter) {
+  CreateTrackedTable("plain", "name TEXT");
+  Main->ExecSQL("CREATE TABLE nokey (name TEXT)");
+  Main->ExecSQL("CREATE TABLE textkey (name TEXT PRIMARY KEY)");
+  Main->ExecSQL("CREATE TABLE pairkey (a INT, b INT, PRIMARY KEY (a, b))");
+  for (const char* table : {"nokey", "textkey", "pairkey"}) InstallChangeCounter(Main, table);
+  Main->ExecSQL("CREATE TABLE untracked (name TEXT, id SERIAL PRIMARY KEY)");
+  struct {
+    const char* table;
+    const char* message;
+  } cases[] = {
+      {"nokey", "Table 'nokey' needs a primary key of one integer column"},
+      {"textkey", "Table 'textkey' needs a primary key of one integer column"},
+      {"pairkey", "Table 'pairkey' needs a primary key of one integer column"},
+      {"untracked", "Table 'untracked' has no change counter (InstallChangeCounter)"},
+      {"Plain", "Table 'Plain' not found"},  // exact case, as the catalog holds it
+  };
+  for (auto& c : cases) {
+    Table* table = NewTable(Main, c.table);
+    EXPECT_EQ(MessageOf([&] { table->Open(); }), c.message);
+    EXPECT_FALSE(table->Active());
+  }
+  EXPECT_EQ(NewTable(Main, "untracked")->FieldCount(), 2);  // the field list needs neither
+  EXPECT_EQ(MessageOf([&] { InstallChangeCounter(Main, "missing"); }), "Table 'missing' not found");
+}
+
+TEST_F(PgTableTest, InstallingTheCounterTwiceChangesNothingAndTruncateIsCounted) {
+  CreateTrackedTable("users", "UserName TEXT");
+  InstallChangeCounter(Main, "users");
+  EXPECT_EQ(Select("SELECT count(*) FROM pg_trigger WHERE tgname = 'kav_count_change'"),
+            (std::vector<Names>{{"1"}}));
+  Main->ExecSQL("INSERT INTO users (UserName) VALUES ('alice')");
+  Table* users = OpenTable(Main);
+  EXPECT_EQ(users->RecordCount(), 1);
+  Connect()->ExecSQL("TRUNCATE users");
+  users->First();
+  EXPECT_EQ(users->RecordCount(), 0);
+}
+
+// The server may drop a connection (restart, idle timeout); the call that finds it gone fails,
+// and the next one connects again.
+TEST_F(PgTableTest, AConnectionTheServerDroppedIsOpenedAgainAtTheNextCall) {
+  CreateTrackedTable("users", "UserName TEXT");
+  Main->ExecSQL("INSERT INTO users (UserName) VALUES ('alice')");
+  Table* users = OpenTable(Main);
+  int64_t pid = 0;
+  Main->Run("SELECT pg_backend_pid()", {},
+            [&](const TPgRow& row) { pid = row.Column(0).AsInteger(); });
+  Connect()->ExecSQL("SELECT pg_terminate_backend($1::int)", {pid});
+  EXPECT_THROW(users->Locate("UserName", "alice"), EDatabaseError);
+  EXPECT_TRUE(users->Active());
+  EXPECT_TRUE(users->Locate("UserName", "alice"));
+}
+
+TEST_F(PgTableTest, CommittingATransactionInWhichAStatementFailedRaises) {
+  CreateTrackedTable("users", "UserName TEXT UNIQUE");
+  Main->StartTransaction();
+  Main->ExecSQL("INSERT INTO users (UserName) VALUES ('alice')");
+  EXPECT_THROW(Main->ExecSQL("INSERT INTO users (UserName) VALUES ('alice')"), EDatabaseError);
+  EXPECT_EQ(MessageOf([&] { Main->Commit(); }),
+            "The transaction was rolled back: a statement in it failed");
+  EXPECT_FALSE(Main->InTransaction());
+  EXPECT_EQ(Select("SELECT count(*) FROM users"), (std::vector<Names>{{"0"}}));
+}

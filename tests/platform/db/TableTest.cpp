@@ -1,0 +1,218 @@
+// The contract that SQLite and PostgreSQL tables share, run on both.
+#include <gtest/gtest.h>
+
+#include "TableBackends.h"
+
+namespace {
+template <class Backend>
+class TableTest : public TableFixture<Backend> {
+ protected:
+  void SetUp() override {
+    this->CreateTrackedTable("users",
+                             "UserName TEXT NOT NULL UNIQUE, FullName TEXT, AccessCount INTEGER");
+    for (const char* name : {"alice", "bob"})
+      this->Main->ExecSQL("INSERT INTO users (UserName, AccessCount) VALUES ($1, 0)", {name});
+  }
+};
+
+class BackendName {
+ public:
+  template <class T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, SQLiteBackend> ? "SQLite" : "Postgres";
+  }
+};
+}  // namespace
+
+using Backends = testing::Types<SQLiteBackend, PgBackend>;
+TYPED_TEST_SUITE(TableTest, Backends, BackendName);
+
+TYPED_TEST(TableTest, ConnectionsSeeEachOthersCommittedRowsAtFirstAndLocate) {
+  auto* other = this->Connect();
+  struct {
+    const char* how;
+    typename TypeParam::Connection* writerConnection;
+  } cases[] = {{"two connections", other}, {"two tables on one connection", this->Main}};
+  for (auto& c : cases) {
+    auto* reader = this->OpenTable(this->Main);
+    auto* writer = this->OpenTable(c.writerConnection);
+    writer->AppendRecord({"carol"});
+    EXPECT_TRUE(reader->Locate("UserName", "carol")) << c.how;
+    EXPECT_EQ(reader->RecordCount(), 3) << c.how;
+    ASSERT_TRUE(writer->Locate("UserName", "alice"));
+    writer->Delete();
+    EXPECT_EQ(this->UserNames(reader), (Names{"bob", "carol"})) << c.how;
+    ASSERT_TRUE(writer->Locate("UserName", "carol"));
+    writer->Delete();
+    writer->AppendRecord({"alice"});
+    reader->Free();
+    writer->Free();
+  }
+}
+
+// Every kind of write by plain SQL on another connection shows at the next Locate.
+TYPED_TEST(TableTest, EveryWriteOfAnotherConnectionIsSeenByTheNextLocate) {
+  auto* reader = this->OpenTable(this->Main);
+  auto* other = this->Connect();
+  for (int i = 0; i < 10; ++i) {
+    String name = "user" + IntToStr(i);
+    EXPECT_FALSE(reader->Locate("UserName", name));
+    other->ExecSQL("INSERT INTO users (UserName) VALUES ($1)", {name});
+    EXPECT_TRUE(reader->Locate("UserName", name)) << name;
+    other->ExecSQL("UPDATE users SET FullName = $1 WHERE UserName = 'bob'", {name});
+    ASSERT_TRUE(reader->Locate("UserName", "bob"));
+    EXPECT_EQ(reader->FieldByName("FullName")->AsString(), name);
+  }
+  other->ExecSQL("DELETE FROM users WHERE UserName <> 'alice'");
+  EXPECT_FALSE(reader->Locate("UserName", "bob"));
+  EXPECT_EQ(reader->RecordCount(), 1);
+}
+
+TYPED_TEST(TableTest, AnEditIsNotReloadedAndWritesOnlyTheChangedColumns) {
+  auto* users = this->OpenTable(this->Main);
+  ASSERT_TRUE(users->Locate("UserName", "bob"));
+  users->Edit();
+  users->FieldByName("AccessCount")->SetAsInteger(5);
+  auto* other = this->Connect();
+  other->ExecSQL("UPDATE users SET FullName = 'Bob B' WHERE UserName = 'bob'");
+  other->ExecSQL("INSERT INTO users (UserName) VALUES ('carol')");
+  EXPECT_EQ(users->FieldByName("AccessCount")->AsInteger(), 5);
+  EXPECT_EQ(users->RecordCount(), 2);
+  users->Post();
+  EXPECT_EQ(users->FieldByName("FullName")->AsString(), "Bob B");  // the stored row, read back
+  EXPECT_EQ(this->Select("SELECT FullName, AccessCount FROM users WHERE UserName = 'bob'"),
+            (std::vector<Names>{{"Bob B", "5"}}));
+  EXPECT_EQ(this->UserNames(users), (Names{"alice", "bob", "carol"}));
+}
+
+TYPED_TEST(TableTest, ARefusedPostStaysPendingAndWritesNothing) {
+  auto* users = this->OpenTable(this->Main);
+  users->Append();
+  users->FieldByName("UserName")->SetAsString("bob");
+  users->FieldByName("FullName")->SetAsString("Second Bob");
+  try {
+    users->Post();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), TypeParam::UniqueViolation);
+  }
+  EXPECT_EQ(users->State(), dsInsert);
+  EXPECT_EQ(users->FieldByName("FullName")->AsString(), "Second Bob");
+  EXPECT_FALSE(this->Main->InTransaction());
+  users->FieldByName("UserName")->SetAsString("bobby");
+  users->Post();
+  EXPECT_EQ(this->Select("SELECT UserName FROM users ORDER BY ID"),
+            (std::vector<Names>{{"alice"}, {"bob"}, {"bobby"}}));
+
+  users->Edit();
+  users->FieldByName("UserName")->Clear();
+  EXPECT_THROW(users->Post(), EDatabaseError);  // NOT NULL
+  EXPECT_EQ(users->State(), dsEdit);
+  users->Cancel();
+  EXPECT_EQ(users->FieldByName("UserName")->AsString(), "bobby");
+}
+
+// Inside the application's transaction a refused post is undone alone: the transaction goes on
+// and what it wrote before is committed with it.
+TYPED_TEST(TableTest, ARefusedPostInsideATransactionLeavesItUsable) {
+  auto* users = this->OpenTable(this->Main);
+  this->Main->StartTransaction();
+  users->AppendRecord({"carol"});
+  users->Append();
+  users->FieldByName("UserName")->SetAsString("bob");
+  EXPECT_THROW(users->Post(), EDatabaseError);
+  EXPECT_TRUE(this->Main->InTransaction());
+  users->FieldByName("UserName")->SetAsString("dave");
+  users->Post();
+  this->Main->Commit();
+  EXPECT_EQ(this->Select("SELECT UserName FROM users ORDER BY ID"),
+            (std::vector<Names>{{"alice"}, {"bob"}, {"carol"}, {"dave"}}));
+}
+
+TYPED_TEST(TableTest, ARowDeletedByAnotherConnectionCannotBeWritten) {
+  auto* users = this->OpenTable(this->Main);
+  auto* other = this->Connect();
+  const String gone = "Record not found or changed by another user";
+  for (bool deleting : {false, true}) {
+    ASSERT_TRUE(users->Locate("UserName", "bob"));
+    other->ExecSQL("DELETE FROM users WHERE UserName = 'bob'");
+    users->Edit();
+    users->FieldByName("FullName")->SetAsString("Bob B");
+    try {
+      deleting ? users->Delete() : users->Post();
+      FAIL();
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), gone);
+    }
+    EXPECT_EQ(users->State(), dsEdit);
+    users->Cancel();
+    EXPECT_EQ(this->UserNames(users), Names{"alice"});  // First reads the rows again
+    other->ExecSQL("INSERT INTO users (UserName) VALUES ('bob')");
+  }
+  EXPECT_EQ(this->Select("SELECT count(*) FROM users"), (std::vector<Names>{{"2"}}));
+}
+
+TYPED_TEST(TableTest, HostileNamesFailCleanlyAndChangeNothing) {
+  for (String name : {String("users\"; DROP TABLE users; --"), String("users\0x", 7),
+                      String("users) ; DELETE FROM users; --"), String()}) {
+    auto* table = this->NewTable(this->Main, name);
+    EXPECT_THROW(table->Open(), EDatabaseError) << name;
+    EXPECT_THROW(table->FieldByName("UserName"), EDatabaseError) << name;
+    table->Free();
+  }
+  auto* users = this->OpenTable(this->Main);
+  for (const char* field : {"UserName\" FROM users; DROP TABLE users; --", "rowid", "UserName;"}) {
+    EXPECT_THROW(users->FieldByName(field), EDatabaseError) << field;
+    EXPECT_THROW(users->Locate(field, "bob"), EDatabaseError) << field;
+  }
+  EXPECT_EQ(this->Select("SELECT count(*) FROM users"), (std::vector<Names>{{"2"}}));
+
+  // A name that needs quoting works all the way through.
+  this->CreateTable("\"odd \"\"name\"", "\"a \"\"b\" TEXT");
+  this->DB.Track(this->Main, "odd \"name");
+  auto* odd = this->NewTable(this->Main, "odd \"name");
+  odd->Open();
+  odd->AppendRecord({"x"});
+  odd->Edit();
+  odd->FieldByName("a \"b")->SetAsString("y");
+  odd->Post();
+  EXPECT_EQ(this->Select("SELECT \"a \"\"b\" FROM \"odd \"\"name\""), (std::vector<Names>{{"y"}}));
+  odd->Delete();
+  EXPECT_EQ(this->Select("SELECT count(*) FROM \"odd \"\"name\""), (std::vector<Names>{{"0"}}));
+}
+
+TYPED_TEST(TableTest, RolledBackWritesAreReadAgain) {
+  auto* users = this->OpenTable(this->Main);
+  this->Main->StartTransaction();
+  users->AppendRecord({"carol"});
+  EXPECT_TRUE(this->Main->InTransaction());  // the post joined it
+  this->Main->Rollback();
+  EXPECT_EQ(this->UserNames(users), (Names{"alice", "bob"}));
+
+  this->Main->StartTransaction();
+  users->AppendRecord({"dave"});
+  this->Main->Commit();
+  EXPECT_EQ(this->Select("SELECT count(*) FROM users"), (std::vector<Names>{{"3"}}));
+}
+
+TYPED_TEST(TableTest, SettingsAndConnectionLifetime) {
+  auto* users = this->NewTable(nullptr);
+  try {
+    users->Open();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Missing Connection");
+  }
+  users->SetConnection(this->Main);
+  users->Open();
+  EXPECT_THROW(users->SetTableName("other"), EDatabaseError);
+  EXPECT_THROW(users->SetConnection(nullptr), EDatabaseError);
+
+  this->Main->Close();  // closes its tables
+  EXPECT_FALSE(users->Active());
+  users->Open();
+  EXPECT_TRUE(this->Main->Connected());
+  this->Main->Free();
+  EXPECT_FALSE(users->Active());
+  EXPECT_EQ(users->Connection(), nullptr);
+}
