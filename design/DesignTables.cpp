@@ -1,31 +1,31 @@
 #include "DesignTables.h"
 
+#include "uKavBindingChecks.h"
+
 namespace {
+// The permission bindary's share of CheckSecurityBindings, with the same messages.
 TDataSet* CheckedTable(const TkavBindary* bindary) {
   const String& path = bindary->Path();
   if (!bindary->DataSource())
-    throw Exception("You must specify a DataSource for the SecurityManager's " + path + ".");
+    throw EkavSecurityError("You must specify a DataSource for the SecurityManager's " + path +
+                            ".");
   if (!bindary->DataSet())
-    throw Exception("You must specify a DataSet for the DataSource of the SecurityManager's " +
-                    path + ".");
+    throw EkavSecurityError(
+        "You must specify a DataSet for the DataSource of the SecurityManager's " + path + ".");
   return bindary->DataSet();
 }
 }  // namespace
 
 std::vector<TDataSet*> CheckedSecurityTables(TkavSecurityManager* manager) {
-  TkavUserBindary* users = manager->UserBindary();
-  TkavGroupBindary* groups = manager->GroupBindary();
+  CheckSecurityBindings(manager);
   std::vector<TDataSet*> tables;
-  for (const TkavBindary* bindary : std::initializer_list<const TkavBindary*>{
-           users, users->UserPermissions(), groups, groups->GroupPermissions(),
-           groups->GroupMembershipBindary(), manager->PermissionBindary()})
-    tables.push_back(CheckedTable(bindary));
+  for (const TkavBindary* bindary : manager->Bindaries()) tables.push_back(bindary->DataSet());
   return tables;
 }
 
 TDataSet* CheckedPermissionTable(TkavFormPolicy* formPolicy) {
   TkavSecurityManager* manager = formPolicy->GetSecurityManager();
-  if (!manager) throw Exception("You must specify a SecurityManager.");
+  if (!manager) throw EkavSecurityError("You must specify a SecurityManager.");
   return CheckedTable(manager->PermissionBindary());
 }
 

@@ -1,6 +1,7 @@
 // The tables the design-time editors work on: the checks that they are bound (each failure
-// raises Exception with a message beginning "You must specify a"), and the rule that an editor
-// opens a table only when it is closed and closes it again afterwards, also after a failure.
+// raises EkavSecurityError with a message beginning "You must specify a"), and the rule that an
+// editor opens a table only when it is closed and closes it again afterwards, also after a
+// failure.
 #pragma once
 
 #include <vector>
@@ -10,7 +11,7 @@
 
 // The datasets of the manager's six bindaries, in the editors' order: users, user permissions,
 // groups, group permissions, membership, permissions. Each bindary's DataSource is checked
-// before its DataSet; the first one missing raises.
+// before its DataSet; the first one missing raises (CheckSecurityBindings).
 std::vector<TDataSet*> CheckedSecurityTables(TkavSecurityManager* manager);
 
 // The permission table of the form policy's security manager; checks, in order, the security

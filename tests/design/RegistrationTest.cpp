@@ -1,12 +1,8 @@
 #include <tuple>
 
 #include "ClassBuilder.h"
-
 #include "DesignPackageFixture.h"
 #include "Resources.h"
-#include "uIWChangePasswordDlg.h"
-#include "uIWFormPolicyDlg.h"
-#include "uIWSecDlg.h"
 
 namespace {
 // One registration as "kind type class.property editor", or "palette page: classes".
