@@ -202,7 +202,9 @@ TPgTable::TDataRow TPgTable::WriteInsert(const TDataRow& row, const std::vector<
   String columns;
   std::vector<Variant> params;
   for (size_t i = 0; i < FColumns.size(); ++i) {
-    if (!assigned[i]) continue;
+    // A Null key gets the key's default, as an SQLite rowid does.
+    bool nullKey = static_cast<int>(i) == FKeyColumn && row.Values[i].IsNull();
+    if (!assigned[i] || nullKey) continue;
     columns += (params.empty() ? "" : ", ") + QuotedPgIdentifier(FColumns[i].Name);
     params.push_back(StoredForm(static_cast<int>(i), row.Values[i]));
   }

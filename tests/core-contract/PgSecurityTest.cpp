@@ -1,0 +1,84 @@
+// The security core on PostgreSQL: the schema helper's tables serve the manager as the SQLite
+// ones do, and two servers on one database see each other's writes.
+#include <gtest/gtest.h>
+
+#include "Core.h"
+#include "PasswordHash.h"
+#include "PgTestDatabase.h"
+#include "uKavBindingChecks.h"
+#include "uKavPgSecurity.h"
+
+namespace {
+struct PgSecurity : ::testing::Test {
+  TPgTestDatabase db;
+  TOwned<TComponent> root{new TComponent(nullptr)};
+
+  // One web server's view of the shared tables.
+  TkavPgSecurity* Server() {
+    RegisterCore();
+    auto* security = new TkavPgSecurity(root.get());
+    security->Connection()->SetHost(TPgTestDatabase::Host());
+    security->Connection()->SetUserName("postgres");
+    security->Connection()->SetDatabaseName(db.Name());
+    CreateSecuritySchema(security->Connection());
+    security->SecurityManager()->SetPasswordCost(1);
+    security->OpenTables();
+    return security;
+  }
+
+  static void AddUser(TkavPgSecurity* server, const String& name, const String& password) {
+    TPgTable* users = server->Table(kavUsers);
+    users->Append();
+    users->FieldByName("UserName")->SetAsString(name);
+    users->FieldByName("Password")->SetAsString(HashPassword(password, 1));
+    users->Post();
+  }
+};
+}  // namespace
+
+TEST_F(PgSecurity, TheSchemaHasTheDefaultColumnsAndCanBeCreatedAgain) {
+  TkavPgSecurity* server = Server();
+  EXPECT_NO_THROW(CheckSecurityBindings(server->SecurityManager()));
+  EXPECT_NO_THROW(CreateSecuritySchema(server->Connection()));
+  TStringList names;
+  server->Table(kavUsers)->GetFieldNames(&names);
+  EXPECT_EQ(names.Items(), (std::vector<String>{"ID", "UserName", "FullName", "Password",
+                                                "AccessCount", "CreatedDate", "CreatedTime",
+                                                "Enabled", "LastAccess", "LastAccessTime"}));
+  AddUser(server, "alice", "secret");
+  TPgTable* users = server->Table(kavUsers);
+  EXPECT_EQ(users->FieldByName("Enabled")->AsBoolean(), true);  // the schema's defaults
+  EXPECT_EQ(users->FieldByName("AccessCount")->AsInteger(), 0);
+  users->Append();
+  users->FieldByName("UserName")->SetAsString("alice");
+  EXPECT_THROW(users->Post(), EDatabaseError);  // unique user names
+  users->Cancel();
+}
+
+TEST_F(PgSecurity, TwoServersOnOneDatabaseSeeEachOthersWrites) {
+  TkavPgSecurity* first = Server();
+  TkavPgSecurity* second = Server();
+  TkavSecurityManager* one = first->SecurityManager();
+  TkavSecurityManager* two = second->SecurityManager();
+  AddUser(first, "alice", "secret");
+  first->Table(kavPermissions)->AppendRecord({Null, "Reports"});
+  first->Table(kavGroups)->AppendRecord({Null, "Staff"});
+
+  EXPECT_TRUE(two->UserBindary()->Locate("alice"));
+  ASSERT_TRUE(two->SignIn("alice", "secret"));
+  EXPECT_TRUE(one->UserBindary()->Locate("alice"));
+  EXPECT_EQ(first->Table(kavUsers)->FieldByName("AccessCount")->AsInteger(), 1);
+
+  // A grant raced by the other server answers false, not an error.
+  TkavUserAccessBindary* mine = one->UserBindary()->UserPermissions();
+  EXPECT_FALSE(mine->Locate(VarArrayOf({"alice", "Reports"})));
+  EXPECT_TRUE(two->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
+  EXPECT_FALSE(mine->Grant("alice", "Reports"));
+  EXPECT_TRUE(two->HasPermission("Reports"));
+
+  EXPECT_TRUE(one->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "Staff"));
+  EXPECT_TRUE(
+      two->GroupBindary()->GroupMembershipBindary()->Locate(VarArrayOf({"alice", "Staff"})));
+  EXPECT_TRUE(mine->Revoke("alice", "Reports"));
+  EXPECT_FALSE(two->HasPermission("Reports"));
+}
