@@ -6,6 +6,7 @@
 #include "IWControl.h"
 #include "IWEventRequest.h"
 #include "IWServerController.h"
+#include "IWTabControl.h"
 #include "SecureRandom.h"
 #include "TypInfo.h"
 
@@ -126,7 +127,7 @@ THttpResponse TIWApplication::AnswerEvent(const String& body) {
   String error;
   try {
     ApplyValues(event);
-    sender->DoEvent(event.Event);
+    sender->DoEvent(event.Event, event.Parameter);
   } catch (const std::exception& e) {
     error = e.what();
   }
@@ -164,19 +165,39 @@ TIWControl* TIWApplication::CheckEvent(const TIWEventRequest& event) const {
     throw EIWRefused(403, "Control " + event.Sender + " is not available");
   if (!sender->HandlesEvent(event.Event))
     throw EIWRefused(400, "Control " + event.Sender + " has no event " + event.Event);
+  sender->CheckEventParameter(event.Event, event.Parameter);
   for (const auto& [name, value] : event.Values) {
     auto* input = FLast.Inputs.contains(name) ? dynamic_cast<TIWControl*>(form->FindComponent(name))
                                               : nullptr;
     if (!input) throw EIWRefused(404, "No input " + name + " on the page");
     if (!input->AcceptsInput()) throw EIWRefused(403, "Input " + name + " takes no value");
+    if (!input->ValidInputValue(value))
+      throw EIWRefused(400, "Input " + name + " cannot take that value");
   }
+  for (const auto& [name, page] : event.Tabs) FindShownTabControl(*form, name, page);
   return sender;
+}
+
+TIWTabControl* TIWApplication::FindShownTabControl(const TIWAppForm& form, const String& name,
+                                                   int64_t page) const {
+  auto* tabs = FLast.Controls.contains(name)
+                   ? dynamic_cast<TIWTabControl*>(form.FindComponent(name))
+                   : nullptr;
+  if (!tabs) throw EIWRefused(404, "No tab control " + name + " on the page");
+  if (!tabs->IsVisible() || !tabs->IsEnabled())
+    throw EIWRefused(403, "Tab control " + name + " is not available");
+  if (!tabs->CanShowPage(page))
+    throw EIWRefused(400, "Tab control " + name + " has no page " + IntToStr(page) + " to show");
+  return tabs;
 }
 
 void TIWApplication::ApplyValues(const TIWEventRequest& event) const {
   TIWAppForm* form = ActiveForm();
   for (const auto& [name, value] : event.Values)
     static_cast<TIWControl*>(form->FindComponent(name))->SetInputValue(value);
+  // The tab the user was on is kept, so the next full render shows it again.
+  for (const auto& [name, page] : event.Tabs)
+    FindShownTabControl(*form, name, page)->SetActivePage(static_cast<int>(page));
 }
 
 String TIWApplication::FinishRequest() {

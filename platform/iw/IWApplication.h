@@ -14,6 +14,7 @@ class TIWAppForm;
 class TIWServerController;
 struct TIWEventRequest;
 class TIWControl;
+class TIWTabControl;
 
 class TIWApplication : public TObject {
   KAV_CLASS(TIWApplication, TObject)
@@ -60,6 +61,9 @@ class TIWApplication : public TObject {
   THttpResponse AnswerEvent(const String& body);
   TIWControl* CheckEvent(const TIWEventRequest& event) const;
   void ApplyValues(const TIWEventRequest& event) const;
+  // A tab control of the page that may show `page` now; else EIWRefused.
+  TIWTabControl* FindShownTabControl(const TIWAppForm& form, const String& name,
+                                     int64_t page) const;
   // After the event's handler: releases, rendering, and the page element to answer with.
   String FinishEvent(String error);
   // Frees released forms and starts a fresh main form when none is left; returns an error text.

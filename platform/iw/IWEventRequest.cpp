@@ -1,5 +1,6 @@
 #include "IWEventRequest.h"
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 
@@ -11,6 +12,23 @@ int64_t ParseNumber(const String& text, const char* field) {
     return StrToInt(text);
   } catch (const EConvertError&) {
     throw EIWRefused(400, String("Malformed ") + field);
+  }
+}
+
+// "tabA:0,tabB:2"; an empty text names none.
+std::vector<std::pair<String, int64_t>> ParseTabs(const String& text) {
+  std::vector<std::pair<String, int64_t>> tabs;
+  if (text.empty()) return tabs;
+  size_t from = 0;
+  while (true) {
+    size_t end = std::min(text.find(',', from), text.size());
+    std::string_view entry(text.data() + from, end - from);
+    size_t colon = entry.find(':');
+    if (colon == std::string_view::npos || colon == 0) throw EIWRefused(400, "Malformed IW_Tabs");
+    tabs.emplace_back(String(entry.substr(0, colon)),
+                      ParseNumber(String(entry.substr(colon + 1)), "IW_Tabs"));
+    if (end == text.size()) return tabs;
+    from = end + 1;
   }
 }
 
@@ -53,6 +71,10 @@ TIWEventRequest TIWEventRequest::Parse(std::string_view body) {
       r.Sender = std::move(value), hasSender = true;
     } else if (name == "IW_Event") {
       r.Event = std::move(value), hasEvent = true;
+    } else if (name == "IW_Param") {
+      r.Parameter = std::move(value);
+    } else if (name == "IW_Tabs") {
+      r.Tabs = ParseTabs(value);
     } else if (name.starts_with("IW_")) {
       throw EIWRefused(400, "Unknown field " + name);
     } else {
@@ -68,6 +90,11 @@ String TIWEventRequest::Encode() const {
   String body = "IW_Form=" + IntToStr(Form) + "&IW_Seq=" + IntToStr(Seq) +
                 "&IW_Token=" + UrlEncode(Token) + "&IW_Sender=" + UrlEncode(Sender) +
                 "&IW_Event=" + UrlEncode(Event);
+  if (!Parameter.empty()) body += "&IW_Param=" + UrlEncode(Parameter);
+  String tabs;
+  for (const auto& [name, page] : Tabs)
+    tabs += (tabs.empty() ? "" : ",") + name + ":" + IntToStr(page);
+  if (!tabs.empty()) body += "&IW_Tabs=" + UrlEncode(tabs);
   for (const auto& [name, value] : Values) {
     body += '&';
     body += UrlEncode(name);

@@ -4,6 +4,8 @@
 // The page posts to "/" as application/x-www-form-urlencoded:
 //   IW_Form=<form serial>&IW_Seq=<page sequence>&IW_Token=<anti-forgery token>
 //   &IW_Sender=<control name>&IW_Event=OnClick&<input name>=<value>...
+// optionally with IW_Param=<the event's parameter, e.g. the clicked tree item's id> and
+// IW_Tabs=<tab control>:<shown page index>,... (the tab each tab control shows in the browser).
 // and gets JSON {"title": ..., "page": <the page element>}. Refusals: 400 malformed or an event
 // the control lacks, 403 a wrong token or a control or input not available now, 404 a control
 // or input not on that page, 409 a page out of date or a session gone (the page reloads).
@@ -29,6 +31,8 @@ struct TIWEventRequest {
   String Token;
   String Sender;                                  // the control's Name
   String Event;                                   // "OnClick"
+  String Parameter;                               // empty: none
+  std::vector<std::pair<String, int64_t>> Tabs;   // tab control name, shown page index
   std::vector<std::pair<String, String>> Values;  // input name, posted value
 
   // From a URL-encoded body; a missing field, a malformed number or a repeated name raises

@@ -5,6 +5,7 @@
 
 #include "IWControl.h"
 #include "IWEventRequest.h"
+#include "IWTreeView.h"
 
 TIWTestClient::TIWTestClient(TIWServerController& controller) : FController(controller) {}
 
@@ -39,13 +40,16 @@ int TIWTestClient::Start() {
   return FStatus;
 }
 
-int TIWTestClient::Post(const String& controlName, const String& eventName) {
+int TIWTestClient::Post(const String& controlName, const String& eventName,
+                        const String& parameter) {
   TIWEventRequest event;
   event.Form = StrToInt(PageAttribute("data-iw-form"));
   event.Seq = StrToInt(PageAttribute("data-iw-seq"));
   event.Token = PageAttribute("data-iw-token");
   event.Sender = controlName;
   event.Event = eventName;
+  event.Parameter = parameter;
+  for (const auto& [name, page] : FShownTabs) event.Tabs.emplace_back(name, page);
   for (const auto& [name, value] : FTyped) event.Values.emplace_back(name, value);
   FTyped.clear();
   THttpRequest request;
@@ -56,6 +60,11 @@ int TIWTestClient::Post(const String& controlName, const String& eventName) {
   THttpResponse response = Send(std::move(request));
   if (response.Status == 200) FHtml = nlohmann::json::parse(response.Body).at("page");
   return FStatus;
+}
+
+int TIWTestClient::ClickItem(const String& treeName, int itemIndex) {
+  TIWTreeViewItem* item = Control<TIWTreeView>(treeName)->Items()->Items(itemIndex);
+  return Post(treeName, "OnTreeItemClick", IntToStr(item->Id()));
 }
 
 void TIWTestClient::Perform(const std::function<void()>& action) {

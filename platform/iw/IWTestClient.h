@@ -27,9 +27,17 @@ class TIWTestClient {
   // Loads the page (a new session on the first call); returns the status.
   int Start();
   int Reload() { return Start(); }
-  // Posts an event of a control as its page would (with the typed values); returns the status.
-  int Post(const String& controlName, const String& eventName);
+  // Posts an event of a control as its page would (with the typed values and the shown tabs);
+  // returns the status.
+  int Post(const String& controlName, const String& eventName, const String& parameter = {});
   int Click(const String& controlName) { return Post(controlName, "OnClick"); }
+  // A click on the tree's item at `itemIndex` (EListError when there is none).
+  int ClickItem(const String& treeName, int itemIndex);
+  // Switches the tab control to a page in the browser: no request, but every later event
+  // posts it, as a page does.
+  void ShowTab(const String& tabControlName, int pageIndex) {
+    FShownTabs[tabControlName] = pageIndex;
+  }
   // The value posted for the input with the next event.
   void Type(const String& inputName, const String& text) { FTyped[inputName] = text; }
   // Runs code in the session as an event handler would (to show a form, say).
@@ -59,6 +67,7 @@ class TIWTestClient {
   TIWServerController& FController;
   String FSessionId;
   std::map<String, String> FTyped;
+  std::map<String, int> FShownTabs;
   int FStatus = 0;
   String FHtml;
   String FBody;

@@ -11,9 +11,13 @@
 #include "IWDBEdit.h"
 #include "IWDBLabel.h"
 #include "IWEdit.h"
+#include "IWImageFile.h"
 #include "IWLabel.h"
+#include "IWRadioGroup.h"
 #include "IWRegion.h"
 #include "IWServerInternalFiles.h"
+#include "IWTabControl.h"
+#include "IWTreeView.h"
 #include "Rtl.h"
 
 void RegisterIwResources();  // generated from the client files
@@ -51,6 +55,38 @@ void RegisterIw() {
         .Property("Enabled", &TIWControl::Enabled, &TIWControl::SetEnabled, true)
         .Object("Font", &TIWControl::Font);
     RegisterClass<TIWRegion>().Color("Color", &TIWRegion::Color, &TIWRegion::SetColor, clNone);
+    RegisterClass<TIWTreeViewItem>();
+    RegisterClass<TIWTreeViewItems>();
+    RegisterClass<TIWTreeView>()
+        .Property("AutoIndent", &TIWTreeView::AutoIndent, &TIWTreeView::SetAutoIndent, true)
+        .Property("UseItemImages", &TIWTreeView::UseItemImages, &TIWTreeView::SetUseItemImages,
+                  true)
+        .Property("TreeViewImagesWidth", &TIWTreeView::TreeViewImagesWidth,
+                  &TIWTreeView::SetTreeViewImagesWidth, 16)
+        .Property("TreeViewImagesHeigth", &TIWTreeView::TreeViewImagesHeigth,
+                  &TIWTreeView::SetTreeViewImagesHeigth, 16)
+        .Property("UseFrame", &TIWTreeView::UseFrame, &TIWTreeView::SetUseFrame, true)
+        .Property("DoServerSidePlusMinus", &TIWTreeView::DoServerSidePlusMinus,
+                  &TIWTreeView::SetDoServerSidePlusMinus, false)
+        .Event("OnTreeItemClick", &TIWTreeView::OnTreeItemClick);
+    RegisterClass<TIWTabControl>()
+        .Property("ActivePage", &TIWTabControl::ActivePage, &TIWTabControl::SetActivePage, 0)
+        .Color("ActiveTabColor", &TIWTabControl::ActiveTabColor, &TIWTabControl::SetActiveTabColor,
+               clNone)
+        .Color("InactiveTabColor", &TIWTabControl::InactiveTabColor,
+               &TIWTabControl::SetInactiveTabColor, clNone)
+        .Object("ActiveTabFont", &TIWTabControl::ActiveTabFont)
+        .Object("InactiveTabFont", &TIWTabControl::InactiveTabFont);
+    RegisterClass<TIWTabPage>()
+        .Property("Title", &TIWTabPage::Title, &TIWTabPage::SetTitle, String())
+        .Color("Color", &TIWTabPage::Color, &TIWTabPage::SetColor, clNone);
+    // Items before ItemIndex: the index is checked against them.
+    RegisterClass<TIWRadioGroup>()
+        .Object("Items", &TIWRadioGroup::Items)
+        .Property("ItemIndex", &TIWRadioGroup::ItemIndex, &TIWRadioGroup::SetItemIndex, -1)
+        .Event("OnClick", &TIWRadioGroup::OnClick);
+    RegisterClass<TIWImageFile>().Property("ImageFile", &TIWImageFile::ImageFile,
+                                           &TIWImageFile::SetImageFile, String());
     RegisterClass<TIWLabel>().Property("Caption", &TIWLabel::Caption, &TIWLabel::SetCaption,
                                        String());
     RegisterClass<TIWButton>()

@@ -4,18 +4,21 @@
 
   const queue = [];
   let busy = false;
+  // Tree items the user unfolded (element ids, stable on the server), kept across answers.
+  const unfolded = new Set();
 
   function page() {
     return document.getElementById('IW_Page');
   }
 
-  function eventBody(p, sender, eventName) {
+  function eventBody(p, sender, eventName, param) {
     const body = new URLSearchParams();
     body.set('IW_Form', p.dataset.iwForm);
     body.set('IW_Seq', p.dataset.iwSeq);
     body.set('IW_Token', p.dataset.iwToken);
     body.set('IW_Sender', sender);
     body.set('IW_Event', eventName);
+    if (param !== undefined) body.set('IW_Param', param);
     // The server refuses values for inputs the user could not change.
     for (const input of p.querySelectorAll('[data-iw-input]')) {
       if (input.disabled || input.readOnly) continue;
@@ -23,6 +26,17 @@
       const value = input.type === 'checkbox' ? (input.checked ? 'on' : 'off') : input.value;
       body.set(input.name, value);
     }
+    for (const group of p.querySelectorAll('[data-iw-radio-group]')) {
+      if (group.hasAttribute('disabled') || group.querySelector('input:disabled')) continue;
+      const marked = group.querySelector('input:checked');
+      body.set(group.id, marked ? marked.value : '-1');
+    }
+    // The tab each tab control shows, so a full render shows it again.
+    const tabs = [];
+    for (const control of p.querySelectorAll('[data-iw-tabs]')) {
+      if (!control.hasAttribute('disabled')) tabs.push(control.id + ':' + control.dataset.iwActive);
+    }
+    if (tabs.length > 0) body.set('IW_Tabs', tabs.join(','));
     return body;
   }
 
@@ -40,14 +54,45 @@
   }
 
   function apply(answer) {
+    const form = page().dataset.iwForm;
     document.title = answer.title;
     page().outerHTML = answer.page;
+    if (page().dataset.iwForm !== form) unfolded.clear();
+    for (const id of unfolded) {
+      const item = document.getElementById(id);
+      if (item) setFolded(item, false);
+    }
+  }
+
+  function setFolded(item, folded) {
+    item.classList.toggle('iw-folded', folded);
+    const image = item.querySelector(':scope > .iw-tree-label > img[data-iw-folded]');
+    if (image) image.src = folded ? image.dataset.iwFolded : image.dataset.iwUnfolded;
+  }
+
+  function toggleItem(item) {
+    const fold = !item.classList.contains('iw-folded');
+    setFolded(item, fold);
+    if (fold) unfolded.delete(item.id);
+    else unfolded.add(item.id);
+  }
+
+  function showTab(control, index) {
+    control.dataset.iwActive = index;
+    for (const tab of control.querySelectorAll(':scope > .iw-tab-bar > [data-iw-tab]')) {
+      const active = tab.dataset.iwTab === index;
+      tab.classList.toggle('iw-tab-active', active);
+      tab.setAttribute('style', active ? control.dataset.iwActiveStyle : control.dataset.iwInactiveStyle);
+    }
+    for (const tabPage of control.querySelectorAll(':scope > .iw-tab-body > [data-iw-page]')) {
+      tabPage.style.display = tabPage.dataset.iwPage === index ? '' : 'none';
+    }
   }
 
   async function pump() {
     if (busy || queue.length === 0) return;
     busy = true;
-    const { sender, eventName } = queue.shift();
+    const { sender, eventName, param } = queue.shift();
     const p = page();
     const lock = p.hasAttribute('data-iw-lock-on-submit');
     if (lock) document.body.classList.add('iw-busy');
@@ -56,7 +101,7 @@
         method: 'POST',
         credentials: 'same-origin',
         headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
-        body: eventBody(p, sender, eventName),
+        body: eventBody(p, sender, eventName, param),
       });
       // A stale page or an expired session: start again from what the server has now.
       if (answer.status === 409) {
@@ -74,8 +119,8 @@
     }
   }
 
-  function post(sender, eventName) {
-    queue.push({ sender, eventName });
+  function post(sender, eventName, param) {
+    queue.push({ sender, eventName, param });
     pump();
   }
 
@@ -85,6 +130,7 @@
       e.preventDefault();
       return;
     }
+    if (treeClick(e.target) || tabClick(e.target) || radioClick(e.target)) return;
     const control = e.target.closest('[data-iw-click]');
     if (!control || control.disabled) return;
     const script = control.getAttribute('data-iw-onclick');
@@ -92,6 +138,33 @@
     if (script && new Function(script).call(control) === false) return;
     post(control.id, 'OnClick');
   });
+
+  // Folding stays in the browser; a click on an item's image or caption posts the item's id.
+  function treeClick(target) {
+    const tree = target.closest('[data-iw-tree]');
+    if (!tree) return false;
+    const toggle = target.closest('[data-iw-toggle]');
+    if (toggle) toggleItem(toggle.parentElement);
+    const label = target.closest('[data-iw-item-click]');
+    if (label && !tree.hasAttribute('disabled')) {
+      post(tree.id, 'OnTreeItemClick', label.parentElement.dataset.iwItem);
+    }
+    return true;
+  }
+
+  // Switching tabs asks nothing of the server.
+  function tabClick(target) {
+    const tab = target.closest('[data-iw-tab]');
+    if (!tab) return false;
+    if (!tab.disabled) showTab(tab.closest('[data-iw-tabs]'), tab.dataset.iwTab);
+    return true;
+  }
+
+  function radioClick(target) {
+    if (!target.matches('input[data-iw-radio]')) return false;
+    if (!target.disabled) post(target.closest('[data-iw-radio-group]').id, 'OnClick');
+    return true;
+  }
 
   document.addEventListener('DOMContentLoaded', () => {
     document.body.classList.remove('iw-loading');

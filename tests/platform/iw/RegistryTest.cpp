@@ -34,6 +34,8 @@ TEST(IwRegistry, PublishedPropertiesStartAtTheirDefaultsAndKeepWhatIsSet) {
       TOwned<TComponent> object(cls->CreateComponent(nullptr));
       for (const TPropInfo* p : cls->Properties()) {
         if (!p->IsSimple() || p->Name == "Name") continue;
+        // An index into a list that is empty on a new object has no other valid value.
+        if (p->Name == "ItemIndex") continue;
         SCOPED_TRACE(p->Name);
         Variant value = p->GetValue(object.get());
         if (!p->Default.IsEmpty()) {

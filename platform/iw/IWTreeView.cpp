@@ -1,0 +1,146 @@
+#include "IWTreeView.h"
+
+#include <algorithm>
+
+#include "IWEventRequest.h"
+#include "IWHtml.h"
+
+namespace {
+constexpr std::string_view kItemClick = "OnTreeItemClick";
+
+String ImageElement(const String& url, int width, int height, std::string_view extra = {}) {
+  return "<img class=\"iw-tree-image\" src=\"" + HtmlEscape(url) + "\" width=\"" + IntToStr(width) +
+         "\" height=\"" + IntToStr(height) + "\" alt=\"\"" + String(extra) + ">";
+}
+}  // namespace
+
+TIWTreeViewItem::TIWTreeViewItem(TCollection* collection) : TCollectionItem(collection) {
+  TIWTreeViewItems* items = Items();
+  FId = items->FNextId++;
+  FItemName = "li" + IntToStr(FId);
+  items->FById.emplace(FId, this);
+}
+
+TIWTreeViewItem::~TIWTreeViewItem() {
+  while (!FChildren.empty()) FChildren.back()->Free();
+  if (FParent) std::erase(FParent->FChildren, this);
+  SetData(nullptr);
+  if (TIWTreeViewItems* items = Items()) {
+    items->FById.erase(FId);
+    if (items->Tree()->Selected() == this) items->Tree()->SetSelected(nullptr);
+  }
+}
+
+TIWTreeViewItems* TIWTreeViewItem::Items() const {
+  return As<TIWTreeViewItems>(Collection());
+}
+
+void TIWTreeViewItem::SetData(TObject* data) {
+  if (data == FData) return;
+  TObject* previous = FData;
+  FData = data;
+  if (previous) previous->Free();
+}
+
+TIWTreeViewItems::TIWTreeViewItems(TIWTreeView* tree)
+    : TCollection(TIWTreeViewItem::StaticClass(), FactoryOf<TIWTreeViewItem>()), FTree(tree) {}
+
+TIWTreeViewItems::~TIWTreeViewItems() {
+  // The items still use the id table while they go.
+  Clear();
+}
+
+TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
+  if (parent && parent->Collection() != this)
+    throw EInvalidOperation("The parent item belongs to another tree");
+  auto* item = static_cast<TIWTreeViewItem*>(TCollection::Add());
+  item->FParent = parent;
+  if (parent) parent->FChildren.push_back(item);
+  return item;
+}
+
+TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
+  return static_cast<TIWTreeViewItem*>(TCollection::Items(index));
+}
+
+TIWTreeViewItem* TIWTreeViewItems::FindById(int64_t id) const {
+  auto it = FById.find(id);
+  return it == FById.end() ? nullptr : it->second;
+}
+
+TIWTreeView::TIWTreeView(TComponent* owner)
+    : TIWControl(owner), FItems(new TIWTreeViewItems(this)) {}
+
+TIWTreeView::~TIWTreeView() {
+  FItems.reset();
+}
+
+void TIWTreeView::RenderHTML(TIWRenderContext& context) const {
+  String classes = "iw-tree";
+  if (FUseFrame) classes += " iw-tree-frame";
+  if (!FAutoIndent) classes += " iw-tree-flat";
+  context.Html += "<div class=\"" + classes + "\"" + ElementAttributes("overflow:auto;") +
+                  " data-iw-tree><ul class=\"iw-tree-children\">";
+  for (int i = 0; i < FItems->Count(); ++i) {
+    const TIWTreeViewItem* item = FItems->Items(i);
+    if (!item->Parent()) RenderItem(*item, context.Html);
+  }
+  context.Html += "</ul></div>";
+}
+
+void TIWTreeView::RenderItem(const TIWTreeViewItem& item, String& html) const {
+  const String id = IntToStr(item.Id());
+  const bool folds = !item.Children().empty();
+  html += "<li id=\"" + HtmlEscape(Name()) + "-" + id + "\" class=\"iw-tree-item";
+  if (folds) html += " iw-folded";
+  html += "\" data-iw-item=\"" + id + "\">";
+  html += folds ? "<span class=\"iw-tree-toggle\" data-iw-toggle></span>"
+                : "<span class=\"iw-tree-leaf\"></span>";
+  html += "<span class=\"iw-tree-label\" data-iw-item-click>";
+  if (FUseItemImages) {
+    const String& folded = item.ImageFolded().empty() ? item.Image() : item.ImageFolded();
+    const String& unfolded = item.ImageUnfolded().empty() ? item.Image() : item.ImageUnfolded();
+    if (!folds && !item.Image().empty()) {
+      html += ImageElement(item.Image(), FImagesWidth, FImagesHeight);
+    } else if (folds && !folded.empty()) {
+      // The browser swaps the image when the item folds or unfolds.
+      html += ImageElement(folded, FImagesWidth, FImagesHeight,
+                           " data-iw-folded=\"" + HtmlEscape(folded) + "\" data-iw-unfolded=\"" +
+                               HtmlEscape(unfolded) + "\"");
+    }
+  }
+  html += "<span class=\"iw-tree-caption\"";
+  if (item.FontColor() != clNone) html += " style=\"color:" + ColorToCSS(item.FontColor()) + "\"";
+  html += ">" + item.Caption() + "</span></span>";
+  if (folds) {
+    html += "<ul class=\"iw-tree-children\">";
+    for (const TIWTreeViewItem* child : item.Children()) RenderItem(*child, html);
+    html += "</ul>";
+  }
+  html += "</li>";
+}
+
+bool TIWTreeView::HandlesEvent(std::string_view eventName) const {
+  return eventName == kItemClick;
+}
+
+void TIWTreeView::CheckEventParameter(std::string_view eventName, const String& parameter) const {
+  if (eventName != kItemClick) return TIWControl::CheckEventParameter(eventName, parameter);
+  ItemOfParameter(parameter);
+}
+
+void TIWTreeView::DoEvent(std::string_view eventName, const String& parameter) {
+  if (eventName == kItemClick) FOnTreeItemClick(this, ItemOfParameter(parameter));
+}
+
+TIWTreeViewItem* TIWTreeView::ItemOfParameter(const String& parameter) const {
+  int64_t id;
+  try {
+    id = StrToInt(parameter);
+  } catch (const EConvertError&) {
+    throw EIWRefused(400, "Malformed item of " + Name());
+  }
+  TIWTreeViewItem* item = FItems->FindById(id);
+  if (!item) throw EIWRefused(404, "No item " + IntToStr(id) + " in " + Name());
+  return item;
+}

@@ -1,0 +1,364 @@
+// The tree view, the tab control, the radio group and the image: their models, their HTML, and
+// their events through the test client, refusals included.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ClassBuilder.h"
+#include "IWImageFile.h"
+#include "IWRadioGroup.h"
+#include "IWTabControl.h"
+#include "IWTestClient.h"
+#include "IWTreeView.h"
+#include "StreamReader.h"
+#include "TestForms.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+// Tells when it is freed, to show that an item frees what it carries.
+class TFreedFlag : public TObject {
+ public:
+  explicit TFreedFlag(bool& freed) : FFreed(freed) {}
+  ~TFreedFlag() override { FFreed = true; }
+
+ private:
+  bool& FFreed;
+};
+
+class TControlsForm : public TIWAppForm {
+  KAV_CLASS(TControlsForm, TIWAppForm)
+
+  explicit TControlsForm(TComponent* owner) : TIWAppForm(owner) {
+    tvItems = Make<TIWTreeView>("tvItems");
+    tvItems->OnTreeItemClick().Set(
+        [this](TObject*, TIWTreeViewItem* item) { clicked.push_back(item); });
+    tabMain = Make<TIWTabControl>("tabMain");
+    tabMain->SetHeight(200);
+    pgFirst = Make<TIWTabPage>("pgFirst", tabMain);
+    pgFirst->SetTitle("First & one");
+    pgSecond = Make<TIWTabPage>("pgSecond", tabMain);
+    pgSecond->SetTitle("Second");
+    pgThird = Make<TIWTabPage>("pgThird", tabMain);
+    pgThird->SetTitle("Third");
+    btOnSecond = Make<TIWButton>("btOnSecond", pgSecond);
+    btOnSecond->OnClick().Set([this](TObject*) { ++clicks; });
+    rgKind = Make<TIWRadioGroup>("rgKind");
+    rgKind->Items()->Add("<img src=\"/gfx/hide.gif\"> Hide");
+    rgKind->Items()->Add("Show");
+    rgKind->OnClick().Set([this](TObject*) { indexAtClick = rgKind->ItemIndex(); });
+    imIcon = Make<TIWImageFile>("imIcon");
+  }
+
+  template <class T>
+  T* Make(const char* name, TIWControl* parent = nullptr) {
+    T* control = new T(this);
+    control->SetName(name);
+    control->SetParent(parent);
+    return control;
+  }
+
+  TIWTreeView* tvItems;
+  TIWTabControl* tabMain;
+  TIWTabPage *pgFirst, *pgSecond, *pgThird;
+  TIWButton* btOnSecond;
+  TIWRadioGroup* rgKind;
+  TIWImageFile* imIcon;
+  std::vector<TIWTreeViewItem*> clicked;
+  int clicks = 0;
+  int indexAtClick = -2;
+};
+
+class ControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseTestForms();
+    RegisterClass<TControlsForm>();
+    TIWAppForm::SetAsMainForm<TControlsForm>();
+    ASSERT_EQ(client.Start(), 200);
+  }
+  void TearDown() override { TIWAppForm::SetAsMainForm<TGreetForm>(); }
+  TControlsForm* Form() const { return As<TControlsForm>(client.ActiveForm()); }
+  TIWTreeViewItems* Items() const { return Form()->tvItems->Items(); }
+  // Changes the form as a handler would, then renders it.
+  void Change(const std::function<void(TControlsForm&)>& change) {
+    client.Perform([&] { change(*Form()); });
+  }
+
+  TIWServerController controller;
+  TIWTestClient client{controller};
+};
+}  // namespace
+
+TEST_F(ControlsTest, TreeItemsAppendInOneFlatCollectionAndFreeTheirDescendants) {
+  bool keyFreed = false, grandchildFreed = false;
+  Change([&](TControlsForm& f) {
+    TIWTreeViewItems* items = f.tvItems->Items();
+    TIWTreeViewItem* ann = items->Add();
+    TIWTreeViewItem* bob = items->Add();
+    TIWTreeViewItem* read = items->Add(ann);
+    TIWTreeViewItem* deep = items->Add(read);
+    ann->SetData(new TFreedFlag(keyFreed));
+    deep->SetData(new TFreedFlag(grandchildFreed));
+    items->Add(bob);
+    EXPECT_EQ(read->Index(), 2);  // adding under a parent appends
+    EXPECT_EQ(read->Parent(), ann);
+    EXPECT_EQ(bob->Index(), 1);
+    f.tvItems->SetSelected(deep);
+    ann->Free();
+  });
+  EXPECT_TRUE(keyFreed);
+  EXPECT_TRUE(grandchildFreed);
+  EXPECT_EQ(Form()->tvItems->Selected(), nullptr);
+  ASSERT_EQ(Items()->Count(), 2);
+  EXPECT_EQ(Items()->Items(0)->Index(), 0);
+  EXPECT_EQ(Items()->Items(1)->Parent(), Items()->Items(0));
+  EXPECT_THROW(Items()->Items(2), EListError);
+}
+
+TEST_F(ControlsTest, ItemIdsAreNeverReusedAndFindTheLivingItem) {
+  int64_t firstId = -1;
+  Change([&](TControlsForm& f) {
+    firstId = f.tvItems->Items()->Add()->Id();
+    f.tvItems->Items()->Clear();
+  });
+  TIWTreeViewItem* next = Items()->Add();
+  EXPECT_GT(next->Id(), firstId);
+  EXPECT_EQ(Items()->FindById(firstId), nullptr);
+  EXPECT_EQ(Items()->FindById(next->Id()), next);
+  EXPECT_EQ(next->ItemName(), "li" + IntToStr(next->Id()));
+}
+
+TEST_F(ControlsTest, TreeRendersChildrenInsideTheirParentWithImagesAndColours) {
+  Change([](TControlsForm& f) {
+    TIWTreeViewItems* items = f.tvItems->Items();
+    TIWTreeViewItem* ann = items->Add();
+    ann->SetCaption("<span style=\"background-color:blue\">Ann</span>");
+    ann->SetFontColor(RGBColor(255, 255, 255));
+    ann->SetImageFolded("/gfx/user.gif");
+    ann->SetImageUnfolded("/gfx/groups.gif");
+    items->Add()->SetCaption("Bob");
+    TIWTreeViewItem* read = items->Add(ann);
+    read->SetCaption("Read");
+    read->SetImage("/gfx/permission.gif");
+  });
+  const String& html = client.Html();
+  size_t ann = html.find("id=\"tvItems-0\"");
+  size_t read = html.find("id=\"tvItems-2\"");
+  size_t bob = html.find("id=\"tvItems-1\"");
+  ASSERT_NE(read, String::npos);
+  EXPECT_LT(ann, read);  // the child is written inside its parent, before the next top item
+  EXPECT_LT(read, bob);
+  EXPECT_THAT(html, HasSubstr("style=\"color:rgb(255, 255, 255)\"><span "
+                              "style=\"background-color:blue\">Ann</span>"));
+  EXPECT_THAT(html,
+              HasSubstr("src=\"/gfx/user.gif\" width=\"16\" height=\"16\" alt=\"\" "
+                        "data-iw-folded=\"/gfx/user.gif\" data-iw-unfolded=\"/gfx/groups.gif\""));
+  EXPECT_THAT(html, HasSubstr("src=\"/gfx/permission.gif\""));
+  EXPECT_THAT(html, HasSubstr("class=\"iw-tree-item iw-folded\" data-iw-item=\"0\""));
+  EXPECT_THAT(html, HasSubstr("class=\"iw-tree-item\" data-iw-item=\"1\""));
+}
+
+TEST_F(ControlsTest, ItemClickReportsTheItemAndLeavesTheSelectionToTheForm) {
+  Change([](TControlsForm& f) {
+    TIWTreeViewItem* top = f.tvItems->Items()->Add();
+    f.tvItems->Items()->Add(top);
+  });
+  EXPECT_EQ(client.ClickItem("tvItems", 1), 200);
+  ASSERT_EQ(Form()->clicked.size(), 1u);
+  EXPECT_EQ(Form()->clicked[0], Items()->Items(1));
+  EXPECT_EQ(Form()->tvItems->Selected(), nullptr);
+}
+
+TEST_F(ControlsTest, ItemClicksThatNameNoLivingItemAreRefused) {
+  int64_t goneId = -1;
+  Change([&](TControlsForm& f) {
+    TIWTreeViewItem* gone = f.tvItems->Items()->Add();
+    goneId = gone->Id();
+    f.tvItems->Items()->Add();
+    gone->Free();
+  });
+  const struct {
+    const char* What;
+    const char* Control;
+    String Parameter;
+    int Status;
+  } refusals[] = {
+      {"a freed item", "tvItems", IntToStr(goneId), 404},
+      {"an id never given", "tvItems", "77", 404},
+      {"no item at all", "tvItems", "", 400},
+      {"not a number", "tvItems", "1;drop", 400},
+      {"a parameter for a button", "btOnSecond", "1", 400},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.What);
+    String event = String(r.Control) == "tvItems" ? "OnTreeItemClick" : "OnClick";
+    EXPECT_EQ(client.Post(r.Control, event, r.Parameter), r.Status);
+  }
+  EXPECT_TRUE(Form()->clicked.empty());
+  EXPECT_EQ(Form()->clicks, 0);
+}
+
+TEST_F(ControlsTest, TabsShowTheActivePageAndHideHiddenPages) {
+  EXPECT_EQ(Form()->tabMain->PageCount(), 3);
+  EXPECT_EQ(Form()->tabMain->Pages(1), Form()->pgSecond);
+  EXPECT_THROW(Form()->tabMain->Pages(3), EListError);
+  EXPECT_THAT(client.Html(), HasSubstr(">First &amp; one</button>"));
+  EXPECT_THAT(client.Html(), HasSubstr("data-iw-active=\"0\""));
+  Change([](TControlsForm& f) {
+    f.pgSecond->SetVisible(false);
+    f.tabMain->SetActivePage(1);  // hidden: the first visible page shows instead
+  });
+  EXPECT_EQ(Form()->tabMain->ShownPage(), 0);
+  EXPECT_THAT(client.Html(), Not(HasSubstr(">Second</button>")));
+  EXPECT_THAT(client.Html(), Not(HasSubstr("id=\"btOnSecond\"")));
+  Change([](TControlsForm& f) { f.tabMain->SetActivePage(9); });
+  EXPECT_EQ(Form()->tabMain->ShownPage(), 0);
+  Change([](TControlsForm& f) { f.tabMain->SetActivePage(2); });
+  EXPECT_THAT(client.Html(), HasSubstr("data-iw-active=\"2\""));
+  EXPECT_THAT(client.Html(), HasSubstr("id=\"pgFirst\" style=\"position:absolute;left:0px;top:0px;"
+                                       "right:0;bottom:0;display:none;\""));
+}
+
+TEST_F(ControlsTest, ActiveAndInactiveTabsCarryTheirColoursAndFonts) {
+  Change([](TControlsForm& f) {
+    f.tabMain->SetActiveTabColor(RGBColor(119, 152, 196));
+    f.tabMain->SetInactiveTabColor(RGBColor(187, 212, 245));
+    f.tabMain->ActiveTabFont()->SetBold(true);
+    f.tabMain->ActiveTabFont()->SetColor(clWhite);
+  });
+  EXPECT_THAT(client.Html(),
+              HasSubstr("class=\"iw-tab iw-tab-active\" data-iw-tab=\"0\" style=\"background-color:"
+                        "rgb(119, 152, 196);font-weight:bold;color:rgb(255, 255, 255);\""));
+  EXPECT_THAT(client.Html(),
+              HasSubstr("class=\"iw-tab\" data-iw-tab=\"1\" style=\"background-color:"
+                        "rgb(187, 212, 245);\""));
+}
+
+TEST_F(ControlsTest, TheShownTabIsKeptSoAFullRenderShowsIt) {
+  client.ShowTab("tabMain", 1);
+  EXPECT_EQ(client.Click("btOnSecond"), 200);
+  EXPECT_EQ(Form()->clicks, 1);
+  EXPECT_EQ(Form()->tabMain->ActivePage(), 1);
+  client.Reload();
+  EXPECT_THAT(client.Html(), HasSubstr("data-iw-active=\"1\""));
+}
+
+TEST_F(ControlsTest, ShownTabsThatCannotBeShownAreRefused) {
+  const struct {
+    const char* What;
+    const char* Control;
+    int Page;
+    std::function<void(TControlsForm&)> Change;
+    int Status;
+  } refusals[] = {
+      {"a page past the last", "tabMain", 3, nullptr, 400},
+      {"a negative page", "tabMain", -1, nullptr, 400},
+      {"a hidden page", "tabMain", 2, [](auto& f) { f.pgThird->SetVisible(false); }, 400},
+      {"a disabled tab control", "tabMain", 1, [](auto& f) { f.tabMain->SetEnabled(false); }, 403},
+      {"not a tab control", "rgKind", 0, nullptr, 404},  // last: the client keeps posting it
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.What);
+    if (r.Change) r.Change(*Form());
+    client.ShowTab(r.Control, r.Page);
+    EXPECT_EQ(client.Post("rgKind", "OnClick"), r.Status);
+    client.Reload();
+  }
+  EXPECT_EQ(Form()->tabMain->ActivePage(), 0);
+  EXPECT_EQ(Form()->indexAtClick, -2);
+}
+
+TEST_F(ControlsTest, RadioClickRunsAfterTheIndexTookTheClickedItem) {
+  EXPECT_THAT(client.Html(), HasSubstr("data-iw-radio> <img src=\"/gfx/hide.gif\"> Hide</label>"));
+  client.Type("rgKind", "1");
+  EXPECT_EQ(client.Click("rgKind"), 200);
+  EXPECT_EQ(Form()->indexAtClick, 1);
+  EXPECT_THAT(client.Html(), HasSubstr("value=\"1\" data-iw-radio checked>"));
+  client.Type("rgKind", "-1");
+  client.Click("rgKind");
+  EXPECT_EQ(Form()->indexAtClick, -1);
+}
+
+TEST_F(ControlsTest, RadioIndexOutOfRangeIsRefused) {
+  for (const char* value : {"2", "-2", "one", ""}) {
+    SCOPED_TRACE(value);
+    client.Type("rgKind", value);
+    EXPECT_EQ(client.Click("rgKind"), 400);
+  }
+  EXPECT_EQ(Form()->indexAtClick, -2);
+  EXPECT_THROW(Form()->rgKind->SetItemIndex(2), EListError);
+  EXPECT_THROW(Form()->rgKind->SetItemIndex(-2), EListError);
+  Form()->rgKind->SetItemIndex(1);
+  EXPECT_EQ(Form()->rgKind->ItemIndex(), 1);
+}
+
+TEST_F(ControlsTest, DisabledControlsTakeNoClicks) {
+  Change([](TControlsForm& f) {
+    f.tvItems->Items()->Add();
+    f.tvItems->SetEnabled(false);
+    f.rgKind->SetEnabled(false);
+  });
+  EXPECT_THAT(client.Html(), HasSubstr("value=\"0\" data-iw-radio disabled>"));
+  EXPECT_EQ(client.ClickItem("tvItems", 0), 403);
+  EXPECT_EQ(client.Click("rgKind"), 403);
+  EXPECT_TRUE(Form()->clicked.empty());
+}
+
+TEST_F(ControlsTest, ImageFileShowsItsUrlEscaped) {
+  Change([](TControlsForm& f) { f.imIcon->SetImageFile("/gfx/user.gif?a=1&b=\"2\""); });
+  EXPECT_THAT(client.Html(), HasSubstr("src=\"/gfx/user.gif?a=1&amp;b=&quot;2&quot;\" alt=\"\">"));
+}
+
+namespace {
+class TDefinedForm : public TIWAppForm {
+  KAV_CLASS(TDefinedForm, TIWAppForm)
+
+  using TIWAppForm::TIWAppForm;
+  void tvListTreeItemClick(TObject*, TIWTreeViewItem* item) { clickedItem = item; }
+  void rgTypeClick(TObject*) { ++radioClicks; }
+  TIWTreeViewItem* clickedItem = nullptr;
+  int radioClicks = 0;
+};
+
+const char* kDefinition = R"({"class": "TDefinedForm", "name": "DefinedForm",
+  "components": [
+    {"class": "TIWTreeView", "name": "tvList", "properties": {"UseFrame": true,
+      "TreeViewImagesHeigth": 16, "DoServerSidePlusMinus": false,
+      "OnTreeItemClick": "tvListTreeItemClick"}},
+    {"class": "TIWTabControl", "name": "tabPages", "properties": {"ActivePage": 1,
+      "ActiveTabColor": 12949623, "ActiveTabFont": {"Bold": true}}},
+    {"class": "TIWTabPage", "name": "pgA", "parent": "tabPages", "properties": {"Title": "A"}},
+    {"class": "TIWTabPage", "name": "pgB", "parent": "tabPages", "properties": {"Title": "B"}},
+    {"class": "TIWRadioGroup", "name": "rgType", "parent": "pgB", "properties": {
+      "Items": ["one", "two"], "ItemIndex": 1, "OnClick": "rgTypeClick"}},
+    {"class": "TIWImageFile", "name": "imLogo", "properties": {"ImageFile": "/gfx/policy.gif"}}]})";
+}  // namespace
+
+TEST(IwControlsDefinition, AFormDefinitionCreatesTheControlsAndBindsTheirHandlers) {
+  UseTestForms();
+  RegisterClass<TDefinedForm>()
+      .Handler("tvListTreeItemClick", &TDefinedForm::tvListTreeItemClick)
+      .Handler("rgTypeClick", &TDefinedForm::rgTypeClick);
+  TIWServerController controller;
+  TIWTestClient client(controller);
+  client.Start();
+  client.Perform([] {
+    TIWAppForm* form = TIWAppForm::Create<TDefinedForm>();
+    ReadComponent(form, kDefinition, "defined.json");
+    As<TIWTreeView>(form->FindComponent("tvList"))->Items()->Add();
+    form->Show();
+  });
+  auto* form = As<TDefinedForm>(client.ActiveForm());
+  auto* tabs = client.Control<TIWTabControl>("tabPages");
+  EXPECT_EQ(tabs->ShownPage(), 1);
+  EXPECT_EQ(tabs->ActiveTabColor(), 12949623);
+  EXPECT_EQ(client.Control<TIWRadioGroup>("rgType")->Parent(), tabs->Pages(1));
+  EXPECT_EQ(client.Control<TIWRadioGroup>("rgType")->ItemIndex(), 1);
+  EXPECT_EQ(client.Control<TIWImageFile>("imLogo")->ImageFile(), "/gfx/policy.gif");
+  EXPECT_EQ(client.ClickItem("tvList", 0), 200);
+  EXPECT_EQ(form->clickedItem, client.Control<TIWTreeView>("tvList")->Items()->Items(0));
+  client.Type("rgType", "0");
+  EXPECT_EQ(client.Click("rgType"), 200);
+  EXPECT_EQ(form->radioClicks, 1);
+}
