@@ -1,5 +1,7 @@
 #include "MainForm.h"
 
+#include "ControlsForm.h"
+#include "DataForm.h"
 #include "DemoControls.h"
 #include "DetailForm.h"
 
@@ -21,6 +23,10 @@ TMainForm::TMainForm(TComponent* owner) : TIWAppForm(owner) {
   btDetails->OnClick().Set([this](TObject* s) { btDetailsClick(s); }, "btDetailsClick");
   btFail = MakeButton(this, "btFail", "Fail", 248, 120);
   btFail->OnClick().Set([this](TObject* s) { btFailClick(s); }, "btFailClick");
+  btControls = MakeButton(this, "btControls", "Controls ...", 16, 160);
+  btControls->OnClick().Set([this](TObject* s) { btControlsClick(s); }, "btControlsClick");
+  btData = MakeButton(this, "btData", "Data-aware ...", 304, 120);
+  btData->OnClick().Set([this](TObject* s) { btDataClick(s); }, "btDataClick");
 }
 
 void TMainForm::btHelloClick(TObject*) {
@@ -35,6 +41,14 @@ void TMainForm::btDetailsClick(TObject*) {
   auto* details = TIWAppForm::Create<TDetailForm>();
   details->lbWho->SetCaption("Name given: " + edName->Text());
   details->Show();
+}
+
+void TMainForm::btDataClick(TObject*) {
+  TIWAppForm::Create<TDataForm>()->Show();
+}
+
+void TMainForm::btControlsClick(TObject*) {
+  TIWAppForm::Create<TControlsForm>()->Show();
 }
 
 void TMainForm::btFailClick(TObject*) {

@@ -1,4 +1,5 @@
-// The demo's first page: a greeting, a confirmed delete, a second page and a failing button.
+// The demo's first page: a greeting, a confirmed delete, a second page, a failing button and the
+// page of the richer controls.
 #pragma once
 
 #include "IWAppForm.h"
@@ -16,6 +17,8 @@ class TMainForm : public TIWAppForm {
   void btDeleteClick(TObject* sender);
   void btDetailsClick(TObject* sender);
   void btFailClick(TObject* sender);
+  void btControlsClick(TObject* sender);
+  void btDataClick(TObject* sender);
 
   TIWRegion* rgHeader;
   TIWLabel* lbTitle;
@@ -26,4 +29,6 @@ class TMainForm : public TIWAppForm {
   TIWButton* btDelete;
   TIWButton* btDetails;
   TIWButton* btFail;
+  TIWButton* btControls;
+  TIWButton* btData;
 };

@@ -3,13 +3,17 @@
 #include <iostream>
 
 #include "ClassBuilder.h"
+#include "DataForm.h"
 #include "Db.h"
 #include "DetailForm.h"
 #include "IWServerController.h"
 #include "Iw.h"
 #include "MainForm.h"
+#include "PackageResources.h"
 #include "Rtl.h"
 #include "SQLiteConnection.h"
+
+void RegisterDemoResources();  // generated from the form definitions
 
 namespace {
 struct TOptions {
@@ -52,11 +56,19 @@ void RegisterDemo() {
   RegisterRtl();
   RegisterDb();
   RegisterIw();
+  RegisterPackageResources();  // the /gfx/ images
   RegisterClass<TMainForm>()
       .Handler("btHelloClick", &TMainForm::btHelloClick)
       .Handler("btDeleteClick", &TMainForm::btDeleteClick)
       .Handler("btDetailsClick", &TMainForm::btDetailsClick)
-      .Handler("btFailClick", &TMainForm::btFailClick);
+      .Handler("btControlsClick", &TMainForm::btControlsClick)
+      .Handler("btFailClick", &TMainForm::btFailClick)
+      .Handler("btDataClick", &TMainForm::btDataClick);
+  RegisterDemoResources();
+  RegisterClass<TDataForm>()
+      .Handler("DataFormCreate", &TDataForm::DataFormCreate)
+      .Handler("cbOKClick", &TDataForm::cbOKClick)
+      .Handler("btCancelClick", &TDataForm::btCancelClick);
   RegisterClass<TDetailForm>().Handler("btBackClick", &TDetailForm::btBackClick);
   TIWAppForm::SetAsMainForm<TMainForm>();
 }

@@ -53,6 +53,8 @@ void TIWControl::Notification(TComponent* component, TOperation operation) {
 
 String TIWControl::ElementAttributes(std::string_view extraStyle) const {
   String style = "position:absolute;left:" + IntToStr(FLeft) + "px;top:" + IntToStr(FTop) + "px;";
+  // The size given is the control's outer size, borders and padding included.
+  if (FWidth > 0 || FHeight > 0) style += "box-sizing:border-box;";
   if (FWidth > 0) style += "width:" + IntToStr(FWidth) + "px;";
   if (FHeight > 0) style += "height:" + IntToStr(FHeight) + "px;";
   style += FontCSS(*FFont);
