@@ -6,14 +6,18 @@ const char* const kInstallLock = "SELECT pg_advisory_xact_lock(7305810452)";
 
 // The function's body names nothing from outside: it finds the counter table through the schema
 // of the table that fired it.
-const char* const kCountChangeBody = R"(.kav_count_change()
+String CountChangeFunction(const String& schema) {
+  return "CREATE OR REPLACE FUNCTION " + schema + R"(.kav_count_change()
   RETURNS trigger LANGUAGE plpgsql AS $body$
 BEGIN
   EXECUTE format('UPDATE %I.kav_change_counts SET changes = changes + 1 WHERE table_id = $1',
                  TG_TABLE_SCHEMA) USING TG_RELID;
+  PERFORM pg_notify(')" +
+         kChangeNoticeChannel + R"(', TG_RELID::text);
   RETURN NULL;
 END
 $body$)";
+}
 
 void Install(TPgConnection* connection, const String& tableName) {
   connection->Run(kInstallLock, {});
@@ -30,7 +34,7 @@ void Install(TPgConnection* connection, const String& tableName) {
   if (!tableId) throw EDatabaseError("Table '" + tableName + "' not found");
   connection->ExecSQL("CREATE TABLE IF NOT EXISTS " + schema +
                       ".kav_change_counts (table_id oid PRIMARY KEY, changes bigint NOT NULL)");
-  connection->ExecSQL("CREATE OR REPLACE FUNCTION " + schema + kCountChangeBody);
+  connection->ExecSQL(CountChangeFunction(schema));
   connection->ExecSQL("INSERT INTO " + schema +
                           ".kav_change_counts (table_id, changes) VALUES ($1, 0) "
                           "ON CONFLICT (table_id) DO NOTHING",

@@ -1,7 +1,8 @@
 // Change counters for PostgreSQL tables. PostgreSQL has no data version to tell a reader that
 // rows changed, so a statement trigger counts every write to a table, in a small table of
 // counters beside it (kav_change_counts in the table's schema); a TPgTable compares the count
-// with the one it read its rows at, one indexed lookup.
+// with the one it read its rows at, one indexed lookup. The trigger also gives notice on
+// kChangeNoticeChannel, so that a table can tell without asking that nobody else wrote.
 #pragma once
 
 #include "PgConnection.h"

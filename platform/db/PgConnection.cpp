@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 
 #include "DataSet.h"
 
@@ -14,6 +16,11 @@ const char* const kSessionOptions = "-c datestyle=ISO,YMD";
 
 // The server's notices (such as "already exists, skipping") are not errors; nothing is logged.
 void IgnoreNotice(void*, const char*) {}
+
+int64_t NextOpenSerial() {
+  static std::atomic<int64_t> serial{0};
+  return ++serial;
+}
 }  // namespace
 
 TPgConnection::TPgConnection(TComponent* owner) : TComponent(owner) {}
@@ -80,7 +87,15 @@ void TPgConnection::Open() {
     throw EDatabaseError("Cannot connect to database '" + FDatabaseName + "': " + message);
   }
   PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
+  try {
+    RunUnprepared(conn, String("LISTEN ") + kChangeNoticeChannel, {});
+  } catch (const EDatabaseError& e) {
+    PQfinish(conn);
+    throw EDatabaseError("Cannot connect to database '" + FDatabaseName + "': " + e.Message());
+  }
   FConn = conn;
+  FOpenSerial = NextOpenSerial();
+  FNotices.clear();
 }
 
 void TPgConnection::Close() {
@@ -148,6 +163,19 @@ int64_t TPgConnection::Run(const String& sql, const std::vector<Variant>& params
     DropBrokenConnection();
     throw;
   }
+}
+
+int64_t TPgConnection::ChangeNotices(int64_t tableId) {
+  if (!FConn || !PQconsumeInput(FConn)) return -1;
+  while (PGnotify* notice = PQnotifies(FConn)) {
+    int64_t id = 0;
+    const char* payload = notice->extra;
+    std::from_chars(payload, payload + std::char_traits<char>::length(payload), id);
+    ++FNotices[id];
+    PQfreemem(notice);
+  }
+  auto found = FNotices.find(tableId);
+  return found == FNotices.end() ? 0 : found->second;
 }
 
 void TPgConnection::AddClient(TDataSet* dataSet) {

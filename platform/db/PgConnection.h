@@ -17,6 +17,10 @@
 
 class TDataSet;
 
+// The channel on which the change-counter triggers (InstallChangeCounter) give notice of a
+// table's committed writes, with the table's oid as the payload.
+inline constexpr const char* kChangeNoticeChannel = "kav_table_changes";
+
 class TPgConnection : public TComponent {
   KAV_CLASS(TPgConnection, TComponent)
 
@@ -37,7 +41,7 @@ class TPgConnection : public TComponent {
 
   bool Connected() const { return FConn != nullptr; }
   // EDatabaseError with libpq's message when the server cannot be reached within the connect
-  // timeout or refuses the sign-in.
+  // timeout or refuses the sign-in. An open connection listens for change notices.
   void Open();
   // Closes the tables that use this connection first.
   void Close();
@@ -58,6 +62,14 @@ class TPgConnection : public TComponent {
   int64_t Run(const String& sql, const std::vector<Variant>& params,
               const TPgStatement::TRowReader& onRow = nullptr);
 
+  // Distinguishes every opening of every connection: notices sent while a connection was
+  // closed are lost, so a table that saw another opening cannot trust its count of them.
+  int64_t OpenSerial() const { return FOpenSerial; }
+  // How many change notices for the table `tableId` arrived since this opening, taking in
+  // those waiting on the socket without asking the server. -1 when the connection is closed
+  // or broken.
+  int64_t ChangeNotices(int64_t tableId);
+
   // Tables register themselves so that Close can close them.
   void AddClient(TDataSet* dataSet);
   void RemoveClient(TDataSet* dataSet);
@@ -76,6 +88,8 @@ class TPgConnection : public TComponent {
   String FUserName;
   String FPassword;
   PGconn* FConn = nullptr;
+  int64_t FOpenSerial = 0;
+  std::unordered_map<int64_t, int64_t> FNotices;  // by table oid
   std::unordered_map<String, std::unique_ptr<TPgStatement>> FStatements;
   std::vector<TDataSet*> FClients;
 };

@@ -2,7 +2,9 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <charconv>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -17,6 +19,8 @@ constexpr Oid kFloat8Oid = 701;
 constexpr Oid kNumericOid = 1700;
 
 using TResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+std::atomic<int64_t> gWriteEpoch{0};
 
 String TrimmedMessage(const char* message) {
   String text = message ? message : "";
@@ -55,6 +59,7 @@ int64_t FinishRun(PGconn* connection, TResult result, const TPgStatement::TRowRe
   ExecStatusType status = PQresultStatus(result.get());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
     throw EDatabaseError(PgErrorMessage(connection, result.get()));
+  if (std::strncmp(PQcmdStatus(result.get()), "SELECT", 6) != 0) ++gWriteEpoch;
   if (onRow)
     for (int row = 0; row < PQntuples(result.get()); ++row) onRow(TPgRow(result.get(), row));
   const char* affected = PQcmdTuples(result.get());
@@ -89,6 +94,10 @@ Variant Parsed(const char* text, int length, Oid type) {
   return String(text, static_cast<size_t>(length));
 }
 }  // namespace
+
+int64_t PgWriteEpoch() {
+  return gWriteEpoch;
+}
 
 String QuotedPgIdentifier(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) throw EDatabaseError("Invalid identifier");

@@ -51,6 +51,9 @@ class TPgStatement {
 int64_t RunUnprepared(PGconn* connection, const String& sql, const std::vector<Variant>& params,
                       const TPgStatement::TRowReader& onRow = nullptr);
 
+// Moves on whenever a statement other than a query finishes on any connection of this process.
+int64_t PgWriteEpoch();
+
 // An identifier quoted for SQL, `"` doubled; one holding NUL raises EDatabaseError.
 String QuotedPgIdentifier(std::string_view name);
 

@@ -144,6 +144,7 @@ void TPgTable::LoadRows() {
   if (!FHasChangeCounter)
     DatabaseError("Table '" + FTableName + "' has no change counter (InstallChangeCounter)");
   // Counted before reading: a commit that slips in between only causes one reload too many.
+  NoteCheck();
   int64_t stamp = ChangeCount();
   std::vector<TDataRow> rows;
   connection.Run("SELECT " + ColumnList() + " FROM " + FRelation + " ORDER BY " +
@@ -153,7 +154,25 @@ void TPgTable::LoadRows() {
   FStamp = stamp;
 }
 
+// Taken before the count is read: anything after it shows as a change next time.
+void TPgTable::NoteCheck() {
+  TPgConnection& connection = CheckConnection();
+  FCheckedNotices = connection.ChangeNotices(FTableId);
+  FCheckedSerial = connection.OpenSerial();
+  FCheckedEpoch = PgWriteEpoch();
+}
+
+// Inside a transaction notices wait until it ends, so only the counter can tell.
+bool TPgTable::NothingChangedSinceLastCheck() {
+  TPgConnection& connection = CheckConnection();
+  if (!connection.Connected() || connection.InTransaction()) return false;
+  return FCheckedSerial == connection.OpenSerial() && FCheckedEpoch == PgWriteEpoch() &&
+         FCheckedNotices >= 0 && FCheckedNotices == connection.ChangeNotices(FTableId);
+}
+
 bool TPgTable::RowsAreStale() {
+  if (NothingChangedSinceLastCheck()) return false;
+  NoteCheck();
   return ChangeCount() != FStamp;
 }
 
@@ -194,8 +213,12 @@ void TPgTable::Write(F write) {
     throw;
   }
   if (inTransaction) connection.Run("RELEASE SAVEPOINT kav_write", {});
+  NoteCheck();
   int64_t count = ChangeCount();
-  if (count == FStamp + 1) FStamp = count;
+  if (count == FStamp + 1)
+    FStamp = count;
+  else
+    FCheckedEpoch = -1;  // the next First or Locate asks again, and reads the rows
 }
 
 TPgTable::TDataRow TPgTable::WriteInsert(const TDataRow& row, const std::vector<bool>& assigned) {

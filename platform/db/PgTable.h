@@ -2,6 +2,12 @@
 // Rows are read on Open and read again by First and Locate when any connection changed the
 // table since; each Post and Delete is written at once, addressed by the primary key.
 //
+// Freshness: the table's change counter is asked (one round trip) only when something may have
+// changed: a write through any connection of this process, a change notice from the server for
+// this table, a reopened connection, or a transaction in progress. Otherwise First and Locate
+// answer from memory, so a page's thousands of locates cost no round trips. Another process's
+// commit therefore shows once its notice has arrived, which the server sends as it commits.
+//
 // The table needs a primary key of one integer column and its change counter
 // (InstallChangeCounter); Open raises EDatabaseError naming what is missing. TableName is one
 // identifier, matched exactly (letter case included) and looked up along the search path.
@@ -47,6 +53,8 @@ class TPgTable : public TDataSet {
   Variant StoredForm(int column, const Variant& value) const;
   TDataRow RowOf(const TPgRow& row);
   int64_t ChangeCount();
+  bool NothingChangedSinceLastCheck();
+  void NoteCheck();
   template <class F>
   void Write(F write);
 
@@ -60,4 +68,8 @@ class TPgTable : public TDataSet {
   int FKeyColumn = -1;
   bool FHasChangeCounter = false;
   int64_t FStamp = -1;  // the change count the rows were read at
+  // What the last exact check saw, so the next one can be skipped while these stand still.
+  int64_t FCheckedSerial = -1;
+  int64_t FCheckedEpoch = -1;
+  int64_t FCheckedNotices = -1;
 };

@@ -1,7 +1,11 @@
 // What only PostgreSQL tables and connections do; the shared contract is in TableTest.cpp.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <random>
+#include <thread>
 
 #include "TableBackends.h"
 #include "TempFile.h"
@@ -145,6 +149,34 @@ TEST_F(PgTableTest, InstallingTheCounterTwiceChangesNothingAndTruncateIsCounted)
   Connect()->ExecSQL("TRUNCATE users");
   users->First();
   EXPECT_EQ(users->RecordCount(), 0);
+}
+
+// Another process's commit reaches this one only as the server's change notice: the next Locate
+// after the notice has arrived sees it.
+TEST_F(PgTableTest, AnotherProcesssCommitIsSeenOnceItsNoticeArrives) {
+  CreateTrackedTable("users", "UserName TEXT");
+  Table* users = OpenTable(Main);
+  EXPECT_FALSE(users->Locate("UserName", "alice"));
+  pid_t child = fork();
+  if (child == 0) {
+    // A connection of the child's own; the parent's are left alone.
+    TOwned<TPgConnection> writer(DB.Connect(nullptr));
+    try {
+      writer->ExecSQL("INSERT INTO users (UserName) VALUES ('alice')");
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(status, 0);
+  bool found = false;
+  for (int i = 0; i < 500 && !found; ++i) {
+    found = users->Locate("UserName", "alice");
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(found);
 }
 
 // The server may drop a connection (restart, idle timeout); the call that finds it gone fails,
