@@ -1,0 +1,89 @@
+// The tree view, the tab control and the radio group in a real browser: item clicks, folding
+// and tab switching without requests, the shown tab surviving a reload, radio clicks.
+'use strict';
+
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { after, before, test } = require('node:test');
+const { startDemo, launchBrowser, outputDir, waitForText } = require('./harness');
+
+let server;
+let browser;
+let page;
+let posts = 0;
+
+before(async () => {
+  server = startDemo();
+  const url = await server.url;
+  browser = await launchBrowser();
+  page = await browser.newPage();
+  page.on('request', (r) => {
+    if (r.method() === 'POST') posts += 1;
+  });
+  await page.goto(url);
+  await page.click('#btControls');
+  await page.waitForSelector('#tvUsers');
+});
+
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+const caption = (id) => page.locator(`#${id} > .iw-tree-label > .iw-tree-caption`);
+
+test('a click on a tree item reports that item to the server', async () => {
+  assert.equal(await caption('tvUsers-3').textContent(), 'Bob & Co');
+  await caption('tvUsers-5').click();
+  await waitForText(page, '#lbClicked', 'Clicked item 5');
+  assert.equal(await caption('tvUsers-5').evaluate((e) => getComputedStyle(e).color), 'rgb(255, 0, 0)');
+});
+
+test('folding a subtree happens in the browser and survives the next answer', async () => {
+  const before = posts;
+  const read = caption('tvUsers-1');
+  assert.equal(await read.isVisible(), false);
+  await page.click('#tvUsers-0 > .iw-tree-toggle');
+  assert.equal(await read.isVisible(), true);
+  assert.equal(await caption('tvUsers-4').isVisible(), false);  // Bob's stays folded
+  assert.equal(await page.textContent('#tvUsers-4 .iw-tree-caption'), '<Admin>');
+  assert.equal(posts, before);
+
+  await read.click();
+  await waitForText(page, '#lbClicked', 'Clicked item 1');
+  assert.equal(await caption('tvUsers-1').isVisible(), true);
+  await page.click('#tvUsers-0 > .iw-tree-toggle');
+  assert.equal(await caption('tvUsers-1').isVisible(), false);
+});
+
+test('switching tabs sends nothing, and a reload shows the tab the user was on', async () => {
+  const before = posts;
+  const choices = page.locator('#tabControls [data-iw-tab="1"]');
+  await choices.click();
+  assert.equal(await page.isVisible('#rgColour'), true);
+  assert.equal(await page.isVisible('#tvUsers'), false);
+  assert.equal(await choices.evaluate((e) => getComputedStyle(e).backgroundColor), 'rgb(119, 152, 196)');
+  assert.equal(posts, before);
+
+  await page.click('#btCount');
+  await waitForText(page, '#lbCount', 'Counted 1.');
+  await page.reload();
+  await page.waitForSelector('#rgColour', { state: 'visible' });
+  assert.equal(await page.isVisible('#tvUsers'), false);
+  assert.equal(await page.textContent('#lbCount'), 'Counted 1.');
+});
+
+test('a radio click posts the chosen item', async () => {
+  await page.click('#rgColour input[value="1"]');
+  await waitForText(page, '#lbColour', 'Colour 1 chosen.');
+  assert.equal(await page.isChecked('#rgColour input[value="1"]'), true);
+  await page.click('#rgColour label:nth-of-type(3)');  // the caption, an image and text
+  await waitForText(page, '#lbColour', 'Colour 2 chosen.');
+  assert.equal(await page.locator('#rgColour label:nth-of-type(3) img').count(), 1);
+});
+
+test('a screenshot of the controls page', async () => {
+  await page.click('#tabControls [data-iw-tab="0"]');
+  await page.click('#tvUsers-0 > .iw-tree-toggle');
+  await page.screenshot({ path: path.join(outputDir(__filename), 'controls.png'), fullPage: true });
+});
