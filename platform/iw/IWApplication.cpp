@@ -116,18 +116,21 @@ THttpResponse TIWApplication::AnswerPage() {
 }
 
 THttpResponse TIWApplication::AnswerEvent(const String& body) {
-  TIWControl* sender;
+  TIWControl* sender = nullptr;
   TIWEventRequest event;
+  String error;
   try {
     event = TIWEventRequest::Parse(body);
-    sender = CheckEvent(event);
+    error = RunHooksBeforeCheck(event);
+    if (error.empty()) sender = CheckEvent(event);
   } catch (const EIWRefused& refused) {
     return THttpResponse::Text(refused.Status(), refused.Message() + "\n");
   }
-  String error;
   try {
-    ApplyValues(event);
-    sender->DoEvent(event.Event, event.Parameter);
+    if (sender) {
+      ApplyValues(event);
+      sender->DoEvent(event.Event, event.Parameter);
+    }
   } catch (const std::exception& e) {
     error = e.what();
   }
@@ -149,6 +152,20 @@ String TIWApplication::FinishEvent(String error) {
     FLast.Seq = ++FSeq;
   }
   return CurrentPageElement(error);
+}
+
+String TIWApplication::RunHooksBeforeCheck(const TIWEventRequest& event) {
+  // Only for a post from the active form's page that carries the session's token: a forged
+  // post gets its refusal from CheckEvent, never an answer from a hook.
+  TIWAppForm* form = ActiveForm();
+  if (!form || form->Serial() != event.Form || !ConstantTimeEquals(event.Token, FToken))
+    return String();
+  try {
+    form->RunRequestHooks();
+    return String();
+  } catch (const std::exception& e) {
+    return e.what();  // the event does not run when its form's policy could not be applied
+  }
 }
 
 TIWControl* TIWApplication::CheckEvent(const TIWEventRequest& event) const {
@@ -219,6 +236,7 @@ String TIWApplication::Render() {
   try {
     if (!form) throw EInvalidOperation("No form to show");
     form->OnRender()(form);
+    form->RunRequestHooks();
     FLast = RenderForm(*form);
     FLast.Seq = ++FSeq;
     return String();

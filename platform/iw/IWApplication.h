@@ -59,6 +59,8 @@ class TIWApplication : public TObject {
 
   THttpResponse AnswerPage();
   THttpResponse AnswerEvent(const String& body);
+  // The hooks of the form the event was posted to; returns an error text.
+  String RunHooksBeforeCheck(const TIWEventRequest& event);
   TIWControl* CheckEvent(const TIWEventRequest& event) const;
   void ApplyValues(const TIWEventRequest& event) const;
   // A tab control of the page that may show `page` now; else EIWRefused.
@@ -68,7 +70,7 @@ class TIWApplication : public TObject {
   String FinishEvent(String error);
   // Frees released forms and starts a fresh main form when none is left; returns an error text.
   String FinishRequest();
-  // OnRender and rendering of the active form; returns an error text.
+  // OnRender, the request hooks and rendering of the active form; returns an error text.
   String Render();
   String CurrentPageElement(const String& error) const;
 
