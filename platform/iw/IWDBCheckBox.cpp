@@ -46,6 +46,10 @@ void TIWDBCheckBox::RenderHTML(TIWRenderContext& context) const {
   context.Html += html + ">" + HtmlEscape(FCaption) + "</label>";
 }
 
+bool TIWDBCheckBox::ValidInputValue(const String& value) const {
+  return value == "on" || value == "off";
+}
+
 void TIWDBCheckBox::SetInputValue(const String& value) {
   FChecked = value == "on";
   TField* field = FLink.EditedField();

@@ -34,6 +34,7 @@ class TIWDBCheckBox : public TIWControl {
 
   void RenderHTML(TIWRenderContext& context) const override;
   bool IsInput() const override { return true; }
+  bool ValidInputValue(const String& value) const override;
   void SetInputValue(const String& value) override;
   void Notification(TComponent* component, TOperation operation) override;
 

@@ -45,7 +45,8 @@ TEST_F(DefinitionTest, TheDefinitionMakesTheControlsAndBindsHandlersBeforeOnCrea
 }
 
 TEST_F(DefinitionTest, APageShowsPositionsFontsColoursAndStatesAsGiven) {
-  EXPECT_THAT(Tag("IWRegion2"), HasSubstr("left:0px;top:0px;box-sizing:border-box;width:480px;height:28px;"));
+  EXPECT_THAT(Tag("IWRegion2"),
+              HasSubstr("left:0px;top:0px;box-sizing:border-box;width:480px;height:28px;"));
   EXPECT_THAT(Tag("IWRegion2"), HasSubstr("background-color:rgb(213, 228, 248)"));
   EXPECT_THAT(
       Tag("lbFormPolicy"),
@@ -108,6 +109,9 @@ TEST_F(DefinitionTest, APasswordPromptNeverWritesItsFieldNorSendsAValue) {
 TEST_F(DefinitionTest, ALabelShowsItsFieldAndACheckBoxPostsItsStateEvenUnticked) {
   EXPECT_THAT(client.Html(), HasSubstr(">3</span>"));
   EXPECT_THAT(client.Html(), HasSubstr("name=\"cbEnabled\" data-iw-input checked>Enabled"));
+  client.Type("cbEnabled", "yes");
+  EXPECT_EQ(client.Click("btSave"), 400);
+  EXPECT_EQ(Form()->NameSeen, "");
   client.Type("cbEnabled", "off");
   ASSERT_EQ(client.Click("btSave"), 200);
   EXPECT_FALSE(Form()->EnabledSeen);
