@@ -34,7 +34,8 @@
     // The tab each tab control shows, so a full render shows it again.
     const tabs = [];
     for (const control of p.querySelectorAll('[data-iw-tabs]')) {
-      if (!control.hasAttribute('disabled')) tabs.push(control.id + ':' + control.dataset.iwActive);
+      if (control.hasAttribute('disabled') || !control.checkVisibility()) continue;
+      tabs.push(control.id + ':' + control.dataset.iwActive);
     }
     if (tabs.length > 0) body.set('IW_Tabs', tabs.join(','));
     return body;
