@@ -1,7 +1,9 @@
 // The membership question as the Membership tab asks it: one locate per (user, group) pair.
 #include <benchmark/benchmark.h>
 
+#include "PgPrivateServer.h"
 #include "SecurityDatabase.h"
+#include "uKavPgSecurity.h"
 
 namespace {
 constexpr int kUsers = 10000;
@@ -22,12 +24,24 @@ void Seed(TSecurityDatabase& db) {
   }
   c->Commit();
 }
-}  // namespace
 
-static void BM_MembershipLocates100GroupsBy10000Users(benchmark::State& state) {
-  TSecurityDatabase db;
-  Seed(db);
-  TkavGroupMembershipBindary* members = db.Manager()->GroupBindary()->GroupMembershipBindary();
+// The same rows in a private PostgreSQL server's database.
+void Seed(TPgConnection* c) {
+  c->ExecSQL(R"(INSERT INTO "Groups" ("GroupName") SELECT 'group' || g
+                FROM generate_series(0, $1::int - 1) g)",
+             {kGroups});
+  c->ExecSQL(R"(INSERT INTO "Users" ("UserName") SELECT 'user' || u
+                FROM generate_series(0, $1::int - 1) u)",
+             {kUsers});
+  c->ExecSQL(R"(INSERT INTO "GroupMembership" ("UserName", "GroupName")
+                SELECT 'user' || u, 'group' || g FROM generate_series(0, $1::int - 1) u,
+                LATERAL (VALUES (u % $2::int), ((u * 7 + 3) % $2::int)) AS pair(g)
+                ORDER BY u ON CONFLICT DO NOTHING)",
+             {kUsers, kGroups});
+}
+
+void LocateEveryPair(benchmark::State& state, TkavSecurityManager* manager) {
+  TkavGroupMembershipBindary* members = manager->GroupBindary()->GroupMembershipBindary();
   std::vector<String> users, groups;
   for (int u = 0; u < kUsers; ++u) users.push_back("user" + IntToStr(u));
   for (int g = 0; g < kGroups; ++g) groups.push_back("group" + IntToStr(g));
@@ -40,4 +54,25 @@ static void BM_MembershipLocates100GroupsBy10000Users(benchmark::State& state) {
   state.counters["members_found"] = static_cast<double>(found);
   state.SetItemsProcessed(state.iterations() * kUsers * kGroups);
 }
+}  // namespace
+
+static void BM_MembershipLocates100GroupsBy10000Users(benchmark::State& state) {
+  TSecurityDatabase db;
+  Seed(db);
+  LocateEveryPair(state, db.Manager());
+}
 BENCHMARK(BM_MembershipLocates100GroupsBy10000Users)->Unit(benchmark::kMillisecond);
+
+static void BM_MembershipLocates100GroupsBy10000Users_Postgres(benchmark::State& state) {
+  RegisterCore();
+  TPgPrivateServer server;
+  TkavPgSecurity security(nullptr);
+  security.Connection()->SetHost(server.Host());
+  security.Connection()->SetUserName("postgres");
+  security.Connection()->SetDatabaseName("postgres");
+  CreateSecuritySchema(security.Connection());
+  Seed(security.Connection());
+  security.OpenTables();
+  LocateEveryPair(state, security.SecurityManager());
+}
+BENCHMARK(BM_MembershipLocates100GroupsBy10000Users_Postgres)->Unit(benchmark::kMillisecond);
