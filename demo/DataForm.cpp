@@ -1,5 +1,9 @@
 #include "DataForm.h"
 
+#include "IWHtml.h"
+#include "IWServerInternalFiles.h"
+#include "IWTreeView.h"
+
 TDataForm::TDataForm(TComponent* owner) : TIWAppForm(owner) {
   LoadDefinition("DATA_FORM");
   edUserName = DefinedComponent<TIWDBEdit>("edUserName");
@@ -15,6 +19,20 @@ TDataForm::TDataForm(TComponent* owner) : TIWAppForm(owner) {
 }
 
 void TDataForm::DataFormCreate(TObject*) {
+  TIWServerInternalFiles::Add("IW_GFX_user", "/gfx/user.gif");
+  TIWServerInternalFiles::Add("IW_GFX_groups", "/gfx/groups.gif");
+  TIWServerInternalFiles::Add("IW_GFX_permission", "/gfx/permission.gif");
+  auto* groups = DefinedComponent<TIWTreeView>("tvGroups");
+  for (const char* name : {"Admins", "Staff"}) {
+    TIWTreeViewItem* group = groups->Items()->Add();
+    group->SetCaption(HtmlEscape(name));
+    group->SetImageFolded("/gfx/groups.gif");
+    group->SetImageUnfolded("/gfx/groups.gif");
+    group->SetImage("/gfx/groups.gif");
+    TIWTreeViewItem* right = groups->Items()->Add(group);
+    right->SetCaption(HtmlEscape(String("Edit ") + name));
+    right->SetImage("/gfx/permission.gif");
+  }
   People->Open();
   // The stored password never reaches the page: the password box shows nothing.
   People->AppendRecord({"ann", "$y$stored-hash", int64_t{0}, true});

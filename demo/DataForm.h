@@ -1,5 +1,6 @@
 // The demo's data-aware page, read from its definition (DataForm.form.json): one person of a
 // table in memory, edited in place; OK saves the row and keeps editing, Cancel goes back.
+// Below, tabs with a tree and a radio group, so the page shows every kind of control.
 #pragma once
 
 #include "IWAppForm.h"

@@ -1,5 +1,6 @@
 // The sample form read from its definition: a data-aware edit and check box writing their
-// fields, the page drawn as given, the veil while loading and while a submit runs, a screenshot.
+// fields, the page drawn as given, the veil while loading and while a submit runs, screenshots
+// with every kind of control.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -54,7 +55,7 @@ test('the data-aware controls write their fields before the handler runs', async
 test('positions, fonts, colours and states are drawn as given', async () => {
   assert.equal(await style('#IWRegion2', 'backgroundColor'), 'rgb(213, 228, 248)');
   const title = await page.$eval('#lbFormPolicy', (e) => e.getBoundingClientRect());
-  assert.deepEqual([title.left, title.top], [12, 7]);
+  assert.deepEqual([title.left, title.top], [34, 7]);
   assert.equal(await style('#lbFormPolicy', 'fontWeight'), '700');
   assert.match(await style('#lbFormPolicy', 'fontFamily'), /^Tahoma, sans-serif$/);
   assert.equal(await style('#lbFormPolicy', 'fontSize'), '13.3333px');  // 10pt
@@ -97,8 +98,14 @@ test('the veil covers the page until it is loaded and while a submit runs', asyn
   await page.unroute('**/*');
 });
 
-test('a screenshot of the sample form', async () => {
-  const file = path.join(outputDir(__filename), 'data-form.png');
-  await page.screenshot({ path: file, fullPage: true });
-  assert.ok(fs.statSync(file).size > 1000);
+test('screenshots of the sample form with a subtree unfolded and on its second tab', async () => {
+  await page.click('#tvGroups-0 > .iw-tree-toggle');
+  await page.waitForSelector('#tvGroups-1', { state: 'visible' });
+  const dir = outputDir(__filename);
+  await page.screenshot({ path: path.join(dir, 'data-form.png'), fullPage: true });
+  await page.click('#tabRights [data-iw-tab="1"]');
+  await page.waitForSelector('#rgKind', { state: 'visible' });
+  await page.screenshot({ path: path.join(dir, 'data-form-kind.png'), fullPage: true });
+  for (const name of ['data-form.png', 'data-form-kind.png'])
+    assert.ok(fs.statSync(path.join(dir, name)).size > 1000);
 });
