@@ -38,7 +38,7 @@ case "$command" in
       | as_owner tee "$folder/data/pg_hba.conf" >/dev/null
     # fsync and friends are off: the cluster is thrown away after the run.
     as_owner "$bindir/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 start \
-      -o "-c listen_addresses='' -k $folder -c fsync=off -c synchronous_commit=off \
+      -o "-c listen_addresses='' -k '$folder' -c fsync=off -c synchronous_commit=off \
           -c full_page_writes=off -c max_connections=300" >/dev/null \
       || { cat "$folder/server.log" >&2; exit 1; }
     echo "PostgreSQL test server on the socket in $folder"
