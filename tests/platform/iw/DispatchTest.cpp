@@ -126,12 +126,28 @@ TEST_F(DispatchTest, MalformedEventsAreRefused) {
       {"repeated field", valid + "&IW_Sender=btOff"},
       {"unknown IW_ field", valid + "&IW_Extra=1"},
       {"bad escape", valid + "&edName=%zz"},
+      {"shown tab without page", valid + "&IW_Tabs=tabMain"},
+      {"shown tab not a number", valid + "&IW_Tabs=tabMain:x"},
+      {"shown tab without control", valid + "&IW_Tabs=:1"},
   };
   for (const auto& [what, body] : bodies) {
     SCOPED_TRACE(what);
     EXPECT_EQ(HttpPost(port, body, session).Status, 400);
   }
   EXPECT_EQ(Counters().Clicks, 0);
+}
+
+TEST(EventRequest, ParameterAndShownTabsReadBackAsEncoded) {
+  TIWEventRequest sent;
+  sent.Form = 3, sent.Seq = 4, sent.Token = "t", sent.Sender = "tvUsers";
+  sent.Event = "OnTreeItemClick";
+  sent.Parameter = "17";
+  sent.Tabs = {{"tabA", 0}, {"tabB", 2}};
+  TIWEventRequest read = TIWEventRequest::Parse(sent.Encode());
+  EXPECT_EQ(read.Parameter, "17");
+  EXPECT_EQ(read.Tabs, sent.Tabs);
+  EXPECT_TRUE(TIWEventRequest::Parse("IW_Form=1&IW_Seq=1&IW_Token=t&IW_Sender=b&IW_Event=OnClick")
+                  .Tabs.empty());
 }
 
 TEST_F(DispatchTest, EventsWithoutALiveSessionAreRefused) {
