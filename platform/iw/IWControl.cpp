@@ -62,6 +62,9 @@ String TIWControl::ElementAttributes(std::string_view extraStyle) const {
   if (!IsVisible()) style += "display:none;";
   String attrs = " id=\"" + HtmlEscape(Name()) + "\"";
   if (!IsEnabled()) attrs += " disabled";
+  // Written only when the form renders invisible controls: the page must not post their
+  // values, which the server would refuse.
+  if (!IsVisible()) attrs += " data-iw-hidden";
   return attrs + " style=\"" + HtmlEscape(style) + "\"";
 }
 

@@ -21,13 +21,14 @@
     if (param !== undefined) body.set('IW_Param', param);
     // The server refuses values for inputs the user could not change.
     for (const input of p.querySelectorAll('[data-iw-input]')) {
-      if (input.disabled || input.readOnly) continue;
+      if (input.disabled || input.readOnly || input.closest('[data-iw-hidden]')) continue;
       // An unticked box would be left out, so every box posts its state.
       const value = input.type === 'checkbox' ? (input.checked ? 'on' : 'off') : input.value;
       body.set(input.name, value);
     }
     for (const group of p.querySelectorAll('[data-iw-radio-group]')) {
-      if (group.hasAttribute('disabled') || group.querySelector('input:disabled')) continue;
+      if (group.hasAttribute('disabled') || group.closest('[data-iw-hidden]')) continue;
+      if (group.querySelector('input:disabled')) continue;
       const marked = group.querySelector('input:checked');
       body.set(group.id, marked ? marked.value : '-1');
     }

@@ -59,6 +59,14 @@ TEST_F(DefinitionTest, APageShowsPositionsFontsColoursAndStatesAsGiven) {
   // Invisible controls are left out of the page when the form says so.
   EXPECT_EQ(Tag("btHidden"), "");
   EXPECT_EQ(client.Click("btHidden"), 404);
+  // Else they are written hidden and marked, so the page posts no value from them.
+  client.Perform([this] {
+    Form()->SetRenderInvisibleControls(true);
+    Form()->edName->SetVisible(false);
+  });
+  EXPECT_THAT(Tag("btHidden"), HasSubstr(" data-iw-hidden style="));
+  EXPECT_THAT(Tag("btHidden"), HasSubstr("display:none;"));
+  EXPECT_THAT(Tag("edName"), HasSubstr(" data-iw-hidden"));
 }
 
 TEST_F(DefinitionTest, ThePageIsVeiledUntilLoadedAndWhileASubmitRuns) {
