@@ -10,6 +10,9 @@
 #include "uIWChangePasswordDlg.h"
 #include "uIWFormPolicyDlg.h"
 #include "uIWSecDlg.h"
+#include "uIWSecDlgForm.h"
+
+void RegisterRuntimeResources();  // the pages' form definitions, generated
 
 void InitializePackage() {
   static std::once_flag once;
@@ -19,7 +22,9 @@ void InitializePackage() {
     RegisterIw();
     RegisterCore();
     RegisterPackageResources();
+    RegisterRuntimeResources();
     RegisterIWSecDlg();
+    RegisterIWSecDlgForm();
     RegisterIWChangePasswordDlg();
     RegisterIWFormPolicyDlg();
   });

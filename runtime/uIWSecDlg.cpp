@@ -1,6 +1,8 @@
 #include "uIWSecDlg.h"
 
 #include "ClassBuilder.h"
+#include "uIWSecDlgForm.h"
+#include "uKavBindingChecks.h"
 
 TkavIWSecurityDlg::TkavIWSecurityDlg(TComponent* owner) : TComponent(owner) {}
 
@@ -14,6 +16,45 @@ void TkavIWSecurityDlg::SetSecurityManager(TkavSecurityManager* value) {
 void TkavIWSecurityDlg::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
   if (operation == opRemove && component == FSecurityManager) FSecurityManager = nullptr;
+}
+
+bool TkavIWSecurityDlg::Execute() {
+  if (!FSecurityManager) throw EkavSecurityError("You must specify a SecurityManager.");
+  CheckSecurityBindings(FSecurityManager);
+  auto* form = TIWAppForm::Create<TIWSecDlgForm>();
+  try {
+    TkavSecurityManager* m = FSecurityManager;
+    m->UserBindary()->DataSet()->Open();
+    m->UserBindary()->UserPermissions()->DataSet()->Open();
+    m->PermissionBindary()->DataSet()->Open();
+    m->GroupBindary()->DataSet()->Open();
+    m->GroupBindary()->GroupPermissions()->DataSet()->Open();
+    m->GroupBindary()->GroupMembershipBindary()->DataSet()->Open();
+    form->SetSecurityManager(m);
+    form->FOnUserAdded.Set([this](TObject* s, const String& n) { TriggerUserAdded(s, n); });
+    form->FOnUserDeleted.Set([this](TObject* s, const String& n) { TriggerUserDeleted(s, n); });
+    form->FOnUserEdited.Set([this](TObject* s, const String& n) { TriggerUserEdited(s, n); });
+    form->FOnGroupAdded.Set([this](TObject* s, const String& n) { TriggerGroupAdded(s, n); });
+    form->FOnGroupDeleted.Set([this](TObject* s, const String& n) { TriggerGroupDeleted(s, n); });
+    form->FOnGroupEdited.Set([this](TObject* s, const String& n) { TriggerGroupEdited(s, n); });
+    form->IWTabControl1Page1->SetVisible(FShowGroups);
+    form->IWTabControl1Page2->SetVisible(FShowGroups);
+    form->IWTabControl1Page0->SetTitle(FUsersCaption);
+    form->IWTabControl1Page1->SetTitle(FGroupsCaption);
+    form->IWTabControl1Page2->SetTitle(FMembershipCaption);
+    form->SetTitle(FFormCaption);
+    form->CanAddUser = FCanAddUser;
+    form->CanEditUser = FCanEditUser;
+    form->CanDeleteUser = FCanDeleteUser;
+    form->CanAddGroup = FCanAddGroup;
+    form->CanEditGroup = FCanEditGroup;
+    form->CanDeleteGroup = FCanDeleteGroup;
+  } catch (...) {
+    form->Release();
+    throw;
+  }
+  form->Show();
+  return false;
 }
 
 void TkavIWSecurityDlg::TriggerUserAdded(TObject*, const String& userName) {

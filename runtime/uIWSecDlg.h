@@ -58,6 +58,12 @@ class TkavIWSecurityDlg : public TComponent {
   void TriggerGroupDeleted(TObject* sender, const String& groupName);
   void TriggerGroupEdited(TObject* sender, const String& groupName);
 
+  // Opens the six tables, creates and shows a new administration page with this component's
+  // settings, and returns false at once. Without a security manager, or with a table not
+  // bound, raises EkavSecurityError before any page exists; a failure after the page was made
+  // releases it again.
+  bool Execute();
+
   void Notification(TComponent* component, TOperation operation) override;
 
  private:

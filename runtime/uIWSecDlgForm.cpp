@@ -1,0 +1,370 @@
+#include "uIWSecDlgForm.h"
+
+#include <unordered_map>
+
+#include "ClassBuilder.h"
+#include "IWApplication.h"
+#include "IWServerInternalFiles.h"
+#include "uIWKeyedTree.h"
+
+namespace {
+const char* const kUserImage = "/gfx/user.gif";
+const char* const kGroupImage = "/gfx/groups.gif";
+const char* const kPermissionImage = "/gfx/permission.gif";
+
+TDataSet* TableOf(TkavBindary* bindary) {
+  TDataSet* ds = bindary->DataSet();
+  if (!ds) throw EkavSecurityError("The SecurityManager's " + bindary->Path() + " has no DataSet");
+  return ds;
+}
+
+// The second column of every row of a link table, grouped by the first, in table order: one
+// pass instead of one pass per user or group.
+std::unordered_map<String, std::vector<String>> ReadLinks(TDataSet* ds, const String& holderField,
+                                                          const String& valueField) {
+  std::unordered_map<String, std::vector<String>> links;
+  TField* holder = ds->FieldByName(holderField);
+  TField* value = ds->FieldByName(valueField);
+  for (ds->First(); !ds->Eof(); ds->Next()) links[holder->AsString()].push_back(value->AsString());
+  return links;
+}
+
+// Children added by a grant stand at the end of the flat list, so every item is looked at.
+std::vector<String> ChildKeys(TIWTreeView* tree, const TIWTreeViewItem* parent) {
+  std::vector<String> keys;
+  for (int i = 0; i < tree->Items()->Count(); ++i)
+    if (tree->Items()->Items(i)->Parent() == parent)
+      keys.push_back(ItemKey(tree->Items()->Items(i)));
+  return keys;
+}
+
+bool IsTopLevel(const TIWTreeViewItem* item) {
+  return item && !item->Parent();
+}
+bool IsChild(const TIWTreeViewItem* item) {
+  return item && item->Parent();
+}
+}  // namespace
+
+TIWSecDlgForm::TIWSecDlgForm(TComponent* owner) : TIWAppForm(owner) {
+  LoadDefinition("TIWSECDLGFORM");
+  IWRegion2 = DefinedComponent<TIWRegion>("IWRegion2");
+  IWImageFile1 = DefinedComponent<TIWImageFile>("IWImageFile1");
+  lbFormPolicy = DefinedComponent<TIWLabel>("lbFormPolicy");
+  IWRegion1 = DefinedComponent<TIWRegion>("IWRegion1");
+  tabPermissions = DefinedComponent<TIWTabControl>("tabPermissions");
+  IWTabControl1Page0 = DefinedComponent<TIWTabPage>("IWTabControl1Page0");
+  IWTabControl1Page1 = DefinedComponent<TIWTabPage>("IWTabControl1Page1");
+  IWTabControl1Page2 = DefinedComponent<TIWTabPage>("IWTabControl1Page2");
+  tvUsers = DefinedComponent<TIWTreeView>("tvUsers");
+  tvPermissions = DefinedComponent<TIWTreeView>("tvPermissions");
+  tvGroups = DefinedComponent<TIWTreeView>("tvGroups");
+  tvPermGroups = DefinedComponent<TIWTreeView>("tvPermGroups");
+  tvGroupMembers = DefinedComponent<TIWTreeView>("tvGroupMembers");
+  tvUserMembers = DefinedComponent<TIWTreeView>("tvUserMembers");
+  btAddPermisson = DefinedComponent<TIWButton>("btAddPermisson");
+  btRemovePermission = DefinedComponent<TIWButton>("btRemovePermission");
+  btAddUser = DefinedComponent<TIWButton>("btAddUser");
+  btEditUser = DefinedComponent<TIWButton>("btEditUser");
+  btRemove = DefinedComponent<TIWButton>("btRemove");
+  btClose = DefinedComponent<TIWButton>("btClose");
+  btAddPermGroup = DefinedComponent<TIWButton>("btAddPermGroup");
+  btRemovePermGroup = DefinedComponent<TIWButton>("btRemovePermGroup");
+  btAddGroup = DefinedComponent<TIWButton>("btAddGroup");
+  btEditGroup = DefinedComponent<TIWButton>("btEditGroup");
+  btRemoveGroup = DefinedComponent<TIWButton>("btRemoveGroup");
+  btCloseGroup = DefinedComponent<TIWButton>("btCloseGroup");
+  btAddPermMembers = DefinedComponent<TIWButton>("btAddPermMembers");
+  btRemovePermMembers = DefinedComponent<TIWButton>("btRemovePermMembers");
+  btRemoveMembers = DefinedComponent<TIWButton>("btRemoveMembers");
+  btCloseMembers = DefinedComponent<TIWButton>("btCloseMembers");
+}
+
+void TIWSecDlgForm::SetSecurityManager(TkavSecurityManager* manager) {
+  if (manager == FSecurityManager) return;
+  if (FSecurityManager) FSecurityManager->RemoveFreeNotification(this);
+  FSecurityManager = manager;
+  if (manager) manager->FreeNotification(this);
+}
+
+void TIWSecDlgForm::Notification(TComponent* component, TOperation operation) {
+  TIWAppForm::Notification(component, operation);
+  if (operation == opRemove && component == FSecurityManager) FSecurityManager = nullptr;
+}
+
+TkavSecurityManager* TIWSecDlgForm::Manager() const {
+  if (!FSecurityManager) throw EkavSecurityError("This page's security manager is gone");
+  return FSecurityManager;
+}
+
+void TIWSecDlgForm::IWAppFormCreate(TObject*) {
+  tabPermissions->SetActivePage(0);
+  IsPostBack = false;
+  tvUsersIndex = tvPermissionsIndex = tvPermGroupsIndex = tvGroupsIndex = tvGroupMembersIndex =
+      tvUserMembersIndex = -1;
+  TIWServerInternalFiles::Add("IW_GFX_user", kUserImage);
+  TIWServerInternalFiles::Add("IW_GFX_groups", kGroupImage);
+  TIWServerInternalFiles::Add("IW_GFX_permission", kPermissionImage);
+  TIWServerInternalFiles::Add("IW_GFX_userpermission", "/gfx/userpermission.gif");
+}
+
+void TIWSecDlgForm::IWAppFormRender(TObject*) {
+  if (!IsPostBack) {
+    RefreshUsers();
+    RefreshGroups();
+    RefreshPermissions();
+    RefreshMembership();
+    IsPostBack = true;
+  }
+  UpdateButtons();
+}
+
+void TIWSecDlgForm::UpdateButtons() {
+  TIWTreeViewItem* user = tvUsersIndex >= 0 ? tvUsers->Selected() : nullptr;
+  TIWTreeViewItem* group = tvGroupsIndex >= 0 ? tvGroups->Selected() : nullptr;
+  btRemove->SetEnabled(CanDeleteUser && IsTopLevel(user));
+  btRemovePermission->SetEnabled(IsChild(user));
+  btEditUser->SetEnabled(CanEditUser && tvUsersIndex >= 0);
+  btAddPermisson->SetEnabled(tvPermissionsIndex >= 0 && tvUsersIndex >= 0);
+  btRemoveGroup->SetEnabled(CanDeleteGroup && IsTopLevel(group));
+  btRemovePermGroup->SetEnabled(IsChild(group));
+  btEditGroup->SetEnabled(CanEditGroup && tvGroupsIndex >= 0);
+  btAddPermGroup->SetEnabled(tvGroupsIndex >= 0 && tvPermGroupsIndex >= 0);
+  btRemoveMembers->SetEnabled(tvUserMembersIndex >= 0);
+  btRemovePermMembers->SetEnabled(tvGroupMembersIndex >= 0);
+  btAddPermMembers->SetEnabled(tvGroupMembersIndex >= 0 && tvUserMembersIndex >= 0);
+  btAddUser->SetEnabled(CanAddUser);
+  btAddGroup->SetEnabled(CanAddGroup);
+  for (TIWButton* close : {btClose, btCloseGroup, btCloseMembers}) close->SetEnabled(true);
+}
+
+void TIWSecDlgForm::btCloseClick(TObject*) {
+  WebApplication()->ActiveForm()->Release();
+}
+
+void TIWSecDlgForm::tvUsersTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  SelectItem(tvUsers, tvUsersIndex, item);
+}
+void TIWSecDlgForm::tvPermissionsTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  SelectItem(tvPermissions, tvPermissionsIndex, item);
+}
+void TIWSecDlgForm::tvGroupsTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  SelectItem(tvGroups, tvGroupsIndex, item);
+}
+void TIWSecDlgForm::tvPermGroupsTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  SelectItem(tvPermGroups, tvPermGroupsIndex, item);
+}
+void TIWSecDlgForm::tvGroupMembersTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  SelectItem(tvGroupMembers, tvGroupMembersIndex, item);
+}
+void TIWSecDlgForm::tvUserMembersTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  SelectItem(tvUserMembers, tvUserMembersIndex, item);
+}
+
+void TIWSecDlgForm::RefreshUsers() {
+  ClearTree(tvUsers, tvUsersIndex);
+  ClearTree(tvUserMembers, tvUserMembersIndex);
+  TkavUserBindary* users = Manager()->UserBindary();
+  TkavUserAccessBindary* grants = users->UserPermissions();
+  auto granted = ReadLinks(TableOf(grants), grants->UserNameField(), grants->PermissionField());
+  TDataSet* ds = TableOf(users);
+  TField* name = ds->FieldByName(users->UserNameField());
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    String key = name->AsString();
+    AddKeyedItem(tvUserMembers, nullptr, key, kUserImage, kiPlainOnly);
+    TIWTreeViewItem* user = AddKeyedItem(tvUsers, nullptr, key, kUserImage, kiAllReferences);
+    auto it = granted.find(key);
+    if (it == granted.end()) continue;
+    for (const String& permission : it->second)
+      AddKeyedItem(tvUsers, user, permission, kPermissionImage, kiPlainOnly);
+  }
+}
+
+void TIWSecDlgForm::RefreshGroups() {
+  ClearTree(tvGroups, tvGroupsIndex);
+  ClearTree(tvGroupMembers, tvGroupMembersIndex);
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  TkavGroupAccessBindary* grants = groups->GroupPermissions();
+  auto granted = ReadLinks(TableOf(grants), grants->GroupNameField(), grants->PermissionField());
+  TDataSet* ds = TableOf(groups);
+  TField* name = ds->FieldByName(groups->GroupNameField());
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    String key = name->AsString();
+    AddKeyedItem(tvGroupMembers, nullptr, key, kGroupImage, kiAllReferences);
+    TIWTreeViewItem* group = AddKeyedItem(tvGroups, nullptr, key, kGroupImage, kiAllReferences);
+    auto it = granted.find(key);
+    if (it == granted.end()) continue;
+    for (const String& permission : it->second)
+      AddKeyedItem(tvGroups, group, permission, kPermissionImage, kiPlainOnly);
+  }
+}
+
+void TIWSecDlgForm::RefreshPermissions() {
+  ClearTree(tvPermissions, tvPermissionsIndex);
+  ClearTree(tvPermGroups, tvPermGroupsIndex);
+  TkavPermissionBindary* permissions = Manager()->PermissionBindary();
+  TDataSet* ds = TableOf(permissions);
+  TField* name = ds->FieldByName(permissions->PermissionNameField());
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    AddKeyedItem(tvPermissions, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
+    AddKeyedItem(tvPermGroups, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
+  }
+}
+
+void TIWSecDlgForm::RefreshMembership() {
+  TkavGroupMembershipBindary* members = Manager()->GroupBindary()->GroupMembershipBindary();
+  // Members added below lie beyond this count and are not visited.
+  int groupCount = tvGroupMembers->Items()->Count();
+  int userCount = tvUserMembers->Items()->Count();
+  for (int g = 0; g < groupCount; ++g) {
+    TIWTreeViewItem* group = tvGroupMembers->Items()->Items(g);
+    for (int u = 0; u < userCount; ++u) {
+      const String& user = ItemKey(tvUserMembers->Items()->Items(u));
+      if (members->Locate(VarArrayOf({user, ItemKey(group)})))
+        AddKeyedItem(tvGroupMembers, group, user, kUserImage, kiPlainOnly);
+    }
+  }
+}
+
+void TIWSecDlgForm::btAddPermissonClick(TObject*) {
+  TIWTreeViewItem* permission = tvPermissions->Selected();
+  TIWTreeViewItem* selected = tvUsers->Selected();
+  if (!permission || !selected) return;
+  TIWTreeViewItem* user = RootOf(selected);
+  TkavUserBindary* users = Manager()->UserBindary();
+  if (!users->Locate(ItemKey(user))) return;
+  if (!users->UserPermissions()->Grant(ItemKey(user), ItemKey(permission))) return;
+  AddKeyedItem(tvUsers, user, ItemKey(permission), kPermissionImage, kiPlainOnly);
+}
+
+void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
+  TIWTreeViewItem* selected = tvUsers->Selected();
+  // With a user selected there is no permission to revoke.
+  if (!IsChild(selected)) return;
+  TkavUserBindary* users = Manager()->UserBindary();
+  const String user = ItemKey(selected->Parent());
+  if (!users->Locate(user)) return;
+  if (!users->UserPermissions()->Revoke(user, ItemKey(selected))) return;
+  ClearSelection(tvUsers, tvUsersIndex);
+  selected->Free();
+}
+
+void TIWSecDlgForm::btRemoveClick(TObject*) {
+  TIWTreeViewItem* selected = tvUsers->Selected();
+  if (!IsTopLevel(selected)) return;
+  const String user = ItemKey(selected);
+  TkavUserBindary* users = Manager()->UserBindary();
+  // Every permission shown under the user goes: one revoke per permission, not per tree item.
+  for (const String& permission : ChildKeys(tvUsers, selected))
+    users->UserPermissions()->Revoke(user, permission);
+  if (users->Locate(user)) {
+    TDataSet* ds = TableOf(users);
+    ds->Edit();
+    ds->Delete();
+    FOnUserDeleted(this, user);
+  }
+  ClearSelection(tvUsers, tvUsersIndex);
+  RefreshUsers();
+}
+
+void TIWSecDlgForm::btAddUserClick(TObject*) {}
+void TIWSecDlgForm::btEditUserClick(TObject*) {}
+
+void TIWSecDlgForm::btAddPermGroupClick(TObject*) {
+  TIWTreeViewItem* permission = tvPermGroups->Selected();
+  TIWTreeViewItem* selected = tvGroups->Selected();
+  if (!permission || !selected) return;
+  TIWTreeViewItem* group = RootOf(selected);
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  if (!groups->Locate(ItemKey(group))) return;
+  if (!groups->GroupPermissions()->Grant(ItemKey(group), ItemKey(permission))) return;
+  AddKeyedItem(tvGroups, group, ItemKey(permission), kPermissionImage, kiPlainOnly);
+}
+
+void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
+  TIWTreeViewItem* selected = tvGroups->Selected();
+  if (!selected) return;
+  if (!selected->Parent()) return RemoveSelectedGroup(selected);
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  const String group = ItemKey(selected->Parent());
+  if (!groups->Locate(group)) return;
+  if (!groups->GroupPermissions()->Revoke(group, ItemKey(selected))) return;
+  ClearSelection(tvGroups, tvGroupsIndex);
+  selected->Free();
+}
+
+void TIWSecDlgForm::RemoveSelectedGroup(TIWTreeViewItem* selected) {
+  const String group = ItemKey(selected);
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  for (const String& permission : ChildKeys(tvGroups, selected))
+    groups->GroupPermissions()->Revoke(group, permission);
+  if (groups->Locate(group)) {
+    TDataSet* ds = TableOf(groups);
+    ds->Edit();
+    ds->Delete();
+    FOnGroupDeleted(this, group);
+  }
+  ClearSelection(tvGroups, tvGroupsIndex);
+  RefreshGroups();
+  RefreshMembership();
+}
+
+void TIWSecDlgForm::btAddGroupClick(TObject*) {}
+void TIWSecDlgForm::btEditGroupClick(TObject*) {}
+
+void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
+  TIWTreeViewItem* user = tvUserMembers->Selected();
+  TIWTreeViewItem* selected = tvGroupMembers->Selected();
+  if (!user || !selected) return;
+  TIWTreeViewItem* group = RootOf(selected);
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  if (!groups->Locate(ItemKey(group))) return;
+  if (!groups->GroupMembershipBindary()->AddMember(ItemKey(user), ItemKey(group))) return;
+  AddKeyedItem(tvGroupMembers, group, ItemKey(user), kUserImage, kiPlainOnly);
+}
+
+void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
+  TIWTreeViewItem* member = tvGroupMembers->Selected();
+  if (!IsChild(member)) return;
+  Manager()->GroupBindary()->GroupMembershipBindary()->RemoveMember(ItemKey(member),
+                                                                    ItemKey(member->Parent()));
+  RefreshGroups();
+  RefreshMembership();
+}
+
+void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
+  TIWTreeViewItem* user = tvUserMembers->Selected();
+  if (!user) return;
+  TkavUserBindary* users = Manager()->UserBindary();
+  if (!users->Locate(ItemKey(user))) return;
+  TDataSet* ds = TableOf(users);
+  ds->Edit();
+  ds->Delete();
+  RefreshUsers();
+}
+
+void RegisterIWSecDlgForm() {
+  using F = TIWSecDlgForm;
+  RegisterClass<F>()
+      .Handler("IWAppFormCreate", &F::IWAppFormCreate)
+      .Handler("IWAppFormRender", &F::IWAppFormRender)
+      .Handler("btCloseClick", &F::btCloseClick)
+      .Handler("tvUsersTreeItemClick", &F::tvUsersTreeItemClick)
+      .Handler("tvPermissionsTreeItemClick", &F::tvPermissionsTreeItemClick)
+      .Handler("tvGroupsTreeItemClick", &F::tvGroupsTreeItemClick)
+      .Handler("tvPermGroupsTreeItemClick", &F::tvPermGroupsTreeItemClick)
+      .Handler("tvGroupMembersTreeItemClick", &F::tvGroupMembersTreeItemClick)
+      .Handler("tvUserMembersTreeItemClick", &F::tvUserMembersTreeItemClick)
+      .Handler("btAddPermissonClick", &F::btAddPermissonClick)
+      .Handler("btRemovePermissionClick", &F::btRemovePermissionClick)
+      .Handler("btRemoveClick", &F::btRemoveClick)
+      .Handler("btAddUserClick", &F::btAddUserClick)
+      .Handler("btEditUserClick", &F::btEditUserClick)
+      .Handler("btAddPermGroupClick", &F::btAddPermGroupClick)
+      .Handler("btRemovePermGroupClick", &F::btRemovePermGroupClick)
+      .Handler("btAddGroupClick", &F::btAddGroupClick)
+      .Handler("btEditGroupClick", &F::btEditGroupClick)
+      .Handler("btAddPermMembersClick", &F::btAddPermMembersClick)
+      .Handler("btRemovePermMembersClick", &F::btRemovePermMembersClick)
+      .Handler("btRemoveMembersClick", &F::btRemoveMembersClick);
+}

@@ -1,0 +1,108 @@
+// TIWSecDlgForm: the security administration page. Three tabs (Users, Groups, Membership), six
+// trees and sixteen buttons over the six tables of a security manager; every button acts on the
+// tables at once. The dialog component TkavIWSecurityDlg creates, fills and shows it.
+#pragma once
+
+#include "IWAppForm.h"
+#include "IWButton.h"
+#include "IWImageFile.h"
+#include "IWLabel.h"
+#include "IWRegion.h"
+#include "IWTabControl.h"
+#include "IWTreeView.h"
+#include "uIWSecDlg.h"
+
+enum TUserState { userEdit, userAdd };
+enum TGroupState { groupEdit, groupAdd };
+
+class TIWSecDlgForm : public TIWAppForm {
+  KAV_CLASS(TIWSecDlgForm, TIWAppForm)
+
+  explicit TIWSecDlgForm(TComponent* owner);
+
+  // Handlers bound by the form definition.
+  void IWAppFormCreate(TObject* sender);
+  void IWAppFormRender(TObject* sender);
+  void btCloseClick(TObject* sender);
+  void tvUsersTreeItemClick(TObject* sender, TIWTreeViewItem* item);
+  void tvPermissionsTreeItemClick(TObject* sender, TIWTreeViewItem* item);
+  void tvGroupsTreeItemClick(TObject* sender, TIWTreeViewItem* item);
+  void tvPermGroupsTreeItemClick(TObject* sender, TIWTreeViewItem* item);
+  void tvGroupMembersTreeItemClick(TObject* sender, TIWTreeViewItem* item);
+  void tvUserMembersTreeItemClick(TObject* sender, TIWTreeViewItem* item);
+  void btAddPermissonClick(TObject* sender);
+  void btRemovePermissionClick(TObject* sender);
+  void btRemoveClick(TObject* sender);
+  void btAddUserClick(TObject* sender);
+  void btEditUserClick(TObject* sender);
+  void btAddPermGroupClick(TObject* sender);
+  void btRemovePermGroupClick(TObject* sender);
+  void btAddGroupClick(TObject* sender);
+  void btEditGroupClick(TObject* sender);
+  void btAddPermMembersClick(TObject* sender);
+  void btRemovePermMembersClick(TObject* sender);
+  void btRemoveMembersClick(TObject* sender);
+
+  // Tree rebuilds.
+  void RefreshUsers();
+  void RefreshGroups();
+  void RefreshPermissions();
+  void RefreshMembership();
+
+  TkavSecurityManager* SecurityManager() const { return FSecurityManager; }
+  // Asks for the manager's removal notice: a page whose manager is gone reports it clearly.
+  void SetSecurityManager(TkavSecurityManager* manager);
+  void Notification(TComponent* component, TOperation operation) override;
+
+  // The switches handed over by the dialog component; all on until then.
+  bool CanAddUser = true, CanEditUser = true, CanDeleteUser = true;
+  bool CanAddGroup = true, CanEditGroup = true, CanDeleteGroup = true;
+
+  TUserState FUserState = userEdit;
+  TGroupState FGroupState = groupEdit;
+  TkavUserEvent FOnUserAdded, FOnUserDeleted, FOnUserEdited;
+  TkavGroupEvent FOnGroupAdded, FOnGroupDeleted, FOnGroupEdited;
+  bool IsPostBack = false;
+  int tvUsersIndex = -1, tvPermissionsIndex = -1, tvPermGroupsIndex = -1, tvGroupsIndex = -1,
+      tvGroupMembersIndex = -1, tvUserMembersIndex = -1;
+
+  TIWRegion* IWRegion2;
+  TIWImageFile* IWImageFile1;
+  TIWLabel* lbFormPolicy;
+  TIWRegion* IWRegion1;
+  TIWTabControl* tabPermissions;
+  TIWTabPage* IWTabControl1Page0;
+  TIWTabPage* IWTabControl1Page1;
+  TIWTabPage* IWTabControl1Page2;
+  TIWTreeView* tvUsers;
+  TIWTreeView* tvPermissions;
+  TIWTreeView* tvGroups;
+  TIWTreeView* tvPermGroups;
+  TIWTreeView* tvGroupMembers;
+  TIWTreeView* tvUserMembers;
+  TIWButton* btAddPermisson;
+  TIWButton* btRemovePermission;
+  TIWButton* btAddUser;
+  TIWButton* btEditUser;
+  TIWButton* btRemove;
+  TIWButton* btClose;
+  TIWButton* btAddPermGroup;
+  TIWButton* btRemovePermGroup;
+  TIWButton* btAddGroup;
+  TIWButton* btEditGroup;
+  TIWButton* btRemoveGroup;
+  TIWButton* btCloseGroup;
+  TIWButton* btAddPermMembers;
+  TIWButton* btRemovePermMembers;
+  TIWButton* btRemoveMembers;
+  TIWButton* btCloseMembers;
+
+ private:
+  // The manager, or EkavSecurityError when it was destroyed under the open page.
+  TkavSecurityManager* Manager() const;
+  void UpdateButtons();
+  void RemoveSelectedGroup(TIWTreeViewItem* group);
+  TkavSecurityManager* FSecurityManager = nullptr;
+};
+
+void RegisterIWSecDlgForm();

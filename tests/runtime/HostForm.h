@@ -1,0 +1,36 @@
+// The application's page in the page tests: it holds the dialog components, as an application's
+// form would, and is the session's main form.
+#pragma once
+
+#include "ClassBuilder.h"
+#include "IWAppForm.h"
+#include "IWTestClient.h"
+#include "PackageInit.h"
+#include "SecurityDatabase.h"
+#include "uIWSecDlg.h"
+
+class THostForm : public TIWAppForm {
+  KAV_CLASS(THostForm, TIWAppForm)
+
+  explicit THostForm(TComponent* owner) : TIWAppForm(owner) {
+    SetName("HostForm");
+    SecurityDlg = new TkavIWSecurityDlg(this);
+    SecurityDlg->SetName("SecurityDlg");
+  }
+  TkavIWSecurityDlg* SecurityDlg;
+};
+
+// A session on the host form over a seeded security database.
+struct TPageFixture {
+  TPageFixture() {
+    InitializePackage();
+    RegisterClass<THostForm>();
+    TIWAppForm::SetAsMainForm<THostForm>();
+    client.Start();
+  }
+  THostForm* Host() const { return As<THostForm>(client.Application().Forms(0)); }
+
+  TSecurityDatabase db;
+  TIWServerController controller;
+  TIWTestClient client{controller};
+};

@@ -1,0 +1,265 @@
+// The security administration page driven through the test client, as a browser drives it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "HostForm.h"
+#include "IWHtml.h"
+#include "uIWKeyedTree.h"
+#include "uIWSecDlgForm.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+struct SecDlgPage : ::testing::Test, TPageFixture {
+  void SetUp() override {
+    for (const char* u : {"alice", "Bob", "<carol & co>"}) db.AddUser(u);
+    for (const char* g : {"Staff", "Admins"}) db.AddGroup(g);
+    for (const char* p : {"Reports", "Billing", "Audit"}) db.AddPermission(p);
+    TkavSecurityManager* m = db.Manager();
+    m->UserBindary()->UserPermissions()->Grant("Bob", "Billing");
+    m->UserBindary()->UserPermissions()->Grant("alice", "Audit");
+    m->UserBindary()->UserPermissions()->Grant("alice", "Reports");
+    db.Append(kavUserPermissions, {{"UserName", "bob"}, {"Permission", "Reports"}});  // other case
+    m->GroupBindary()->GroupPermissions()->Grant("Admins", "Audit");
+    m->GroupBindary()->GroupMembershipBindary()->AddMember("Bob", "Admins");
+    m->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "Admins");
+    Host()->SecurityDlg->SetSecurityManager(m);
+  }
+  void Open() {
+    client.Perform([&] { Host()->SecurityDlg->Execute(); });
+    ASSERT_EQ(client.ActiveForm()->ClassName(), "TIWSecDlgForm");
+  }
+  TIWSecDlgForm* Page() const { return As<TIWSecDlgForm>(client.ActiveForm()); }
+  // The keys of a tree, children indented by two spaces.
+  static std::vector<String> Keys(TIWTreeView* tree) {
+    std::vector<String> keys;
+    for (int i = 0; i < tree->Items()->Count(); ++i) {
+      TIWTreeViewItem* item = tree->Items()->Items(i);
+      keys.push_back((item->Parent() ? "  " : "") + ItemKey(item));
+    }
+    return keys;
+  }
+  int IndexOf(TIWTreeView* tree, const String& key, bool child = false) {
+    for (int i = 0; i < tree->Items()->Count(); ++i) {
+      TIWTreeViewItem* item = tree->Items()->Items(i);
+      if (ItemKey(item) == key && (item->Parent() != nullptr) == child) return i;
+    }
+    ADD_FAILURE() << "no item " << key;
+    return -1;
+  }
+  void Select(TIWTreeView* tree, const String& key, bool child = false) {
+    ASSERT_EQ(client.ClickItem(tree->Name(), IndexOf(tree, key, child)), 200);
+  }
+  std::map<String, bool> Enabled() {
+    std::map<String, bool> states;
+    for (TIWButton* b :
+         {Page()->btRemove, Page()->btRemovePermission, Page()->btEditUser, Page()->btAddPermisson,
+          Page()->btRemoveGroup, Page()->btRemovePermGroup, Page()->btEditGroup,
+          Page()->btAddPermGroup, Page()->btRemoveMembers, Page()->btRemovePermMembers,
+          Page()->btAddPermMembers, Page()->btAddUser, Page()->btAddGroup})
+      if (b->Enabled()) states[b->Name()] = true;
+    return states;
+  }
+};
+}  // namespace
+
+TEST_F(SecDlgPage, FirstRenderFillsEveryTree) {
+  Open();
+  using V = std::vector<String>;
+  EXPECT_EQ(Keys(Page()->tvUsers),
+            (V{"alice", "  Audit", "  Reports", "Bob", "  Billing", "<carol & co>"}));
+  EXPECT_EQ(Keys(Page()->tvUserMembers), (V{"alice", "Bob", "<carol & co>"}));
+  EXPECT_EQ(Keys(Page()->tvPermissions), (V{"Reports", "Billing", "Audit"}));
+  EXPECT_EQ(Keys(Page()->tvPermGroups), Keys(Page()->tvPermissions));
+  EXPECT_EQ(Keys(Page()->tvGroups), (V{"Staff", "Admins", "  Audit"}));
+  // Members in the order of the users table, not of the membership rows.
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff", "Admins", "  alice", "  Bob"}));
+  EXPECT_EQ(Enabled(), (std::map<String, bool>{{"btAddUser", true}, {"btAddGroup", true}}));
+  TIWTreeViewItem* bob = Page()->tvUsers->Items()->Items(3);
+  EXPECT_EQ(bob->Image(), "/gfx/user.gif");
+  EXPECT_EQ(bob->ImageFolded(), "/gfx/user.gif");
+  TIWTreeViewItem* billing = Page()->tvUsers->Items()->Items(4);
+  EXPECT_EQ(billing->Image(), "/gfx/permission.gif");
+  EXPECT_EQ(billing->ImageFolded(), "");
+  EXPECT_EQ(Page()->tvUserMembers->Items()->Items(0)->ImageFolded(), "");
+  EXPECT_EQ(Page()->Title(), "Security Settings");
+  EXPECT_THAT(client.Html(), HasSubstr("&lt;carol &amp; co&gt;"));
+}
+
+TEST_F(SecDlgPage, SelectionHighlightsOneItemAtATime) {
+  Open();
+  TIWTreeView* tree = Page()->tvUsers;
+  Select(tree, "<carol & co>");
+  Select(tree, "alice");
+  Select(tree, "alice");
+  TIWTreeViewItem* alice = tree->Items()->Items(0);
+  TIWTreeViewItem* carol = tree->Items()->Items(5);
+  EXPECT_EQ(alice->Caption(), "<span style=\"background-color:blue\">alice</span>");
+  EXPECT_EQ(alice->FontColor(), RGBColor(255, 255, 255));
+  EXPECT_EQ(carol->Caption(), "&lt;carol &amp; co&gt;");
+  EXPECT_EQ(carol->FontColor(), RGBColor(0, 0, 255));
+  EXPECT_EQ(tree->Items()->Items(3)->FontColor(), clNone);  // never selected
+  EXPECT_EQ(Page()->tvUsersIndex, 0);
+  EXPECT_EQ(tree->Selected(), alice);
+}
+
+TEST_F(SecDlgPage, ButtonsFollowTheSelectionAndTheSwitches) {
+  Host()->SecurityDlg->SetCanEditGroup(false);
+  Open();
+  Select(Page()->tvUsers, "Bob");
+  EXPECT_TRUE(Page()->btRemove->Enabled());
+  EXPECT_FALSE(Page()->btRemovePermission->Enabled());
+  EXPECT_TRUE(Page()->btEditUser->Enabled());
+  Select(Page()->tvUsers, "Billing", true);
+  EXPECT_FALSE(Page()->btRemove->Enabled());
+  EXPECT_TRUE(Page()->btRemovePermission->Enabled());
+  EXPECT_FALSE(Page()->btAddPermisson->Enabled());
+  Select(Page()->tvPermissions, "Audit");
+  EXPECT_TRUE(Page()->btAddPermisson->Enabled());
+  Select(Page()->tvGroups, "Audit", true);
+  EXPECT_TRUE(Page()->btRemovePermGroup->Enabled());
+  EXPECT_FALSE(Page()->btRemoveGroup->Enabled());
+  EXPECT_FALSE(Page()->btEditGroup->Enabled());  // its switch is off
+  Select(Page()->tvGroupMembers, "Staff");
+  EXPECT_TRUE(Page()->btRemovePermMembers->Enabled());
+  EXPECT_FALSE(Page()->btAddPermMembers->Enabled());
+  Select(Page()->tvUserMembers, "alice");
+  EXPECT_TRUE(Page()->btAddPermMembers->Enabled());
+  EXPECT_TRUE(Page()->btRemoveMembers->Enabled());
+}
+
+TEST_F(SecDlgPage, GrantThroughAPermissionItemThenRevoke) {
+  Open();
+  Select(Page()->tvUsers, "Billing", true);  // grants go to its user, Bob
+  Select(Page()->tvPermissions, "Audit");
+  ASSERT_EQ(client.Click("btAddPermisson"), 200);
+  EXPECT_EQ(Keys(Page()->tvUsers).back(), "  Audit");
+  EXPECT_EQ(Page()->tvUsers->Items()->Items(6)->Parent(), Page()->tvUsers->Items()->Items(3));
+  EXPECT_TRUE(db.Manager()->UserBindary()->UserPermissions()->Locate(VarArrayOf({"Bob", "Audit"})));
+  EXPECT_EQ(Page()->tvUsersIndex, 4);  // the selection is unchanged
+  // Granting it again is refused by the core: nothing is added.
+  ASSERT_EQ(client.Click("btAddPermisson"), 200);
+  EXPECT_EQ(Page()->tvUsers->Items()->Count(), 7);
+
+  Select(Page()->tvUsers, "Audit", true);  // alice's, the first one
+  ASSERT_EQ(client.Click("btRemovePermission"), 200);
+  EXPECT_FALSE(
+      db.Manager()->UserBindary()->UserPermissions()->Locate(VarArrayOf({"alice", "Audit"})));
+  using V = std::vector<String>;
+  EXPECT_EQ(Keys(Page()->tvUsers),
+            (V{"alice", "  Reports", "Bob", "  Billing", "<carol & co>", "  Audit"}));
+  EXPECT_EQ(Page()->tvUsersIndex, -1);
+  EXPECT_EQ(Page()->tvUsers->Selected(), nullptr);
+}
+
+TEST_F(SecDlgPage, RemoveUserRevokesDeletesAndTellsTheApplication) {
+  std::vector<std::pair<TObject*, String>> deleted;
+  Host()->SecurityDlg->OnUserDeleted().Set(
+      [&](TObject* sender, const String& name) { deleted.emplace_back(sender, name); });
+  Open();
+  Select(Page()->tvUsers, "alice");
+  ASSERT_EQ(client.Click("btRemove"), 200);
+  EXPECT_EQ(deleted, (std::vector<std::pair<TObject*, String>>{{Host()->SecurityDlg, "alice"}}));
+  EXPECT_FALSE(db.Manager()->UserBindary()->Locate("alice"));
+  EXPECT_EQ(db.Count(kavUserPermissions), 2);  // Bob's and the other-case row
+  using V = std::vector<String>;
+  EXPECT_EQ(Keys(Page()->tvUsers), (V{"Bob", "  Billing", "<carol & co>"}));
+  EXPECT_EQ(Page()->tvUsersIndex, -1);
+}
+
+TEST_F(SecDlgPage, SwitchesHoldOnTheServer) {
+  Host()->SecurityDlg->SetCanDeleteUser(false);
+  Host()->SecurityDlg->SetShowGroups(false);
+  Open();
+  Select(Page()->tvUsers, "alice");
+  EXPECT_FALSE(Page()->btRemove->Enabled());
+  EXPECT_GE(client.Click("btRemove"), 400);
+  EXPECT_TRUE(db.Manager()->UserBindary()->Locate("alice"));
+  EXPECT_GE(client.Click("btAddGroup"), 400);  // on a hidden tab
+  EXPECT_GE(client.ClickItem("tvGroups", 0), 400);
+  EXPECT_FALSE(Page()->IWTabControl1Page1->Visible());
+  EXPECT_FALSE(Page()->IWTabControl1Page2->Visible());
+}
+
+TEST_F(SecDlgPage, GroupsTabGrantRevokeAndRemove) {
+  std::vector<String> deleted;
+  Host()->SecurityDlg->OnGroupDeleted().Set([&](TObject* sender, const String& name) {
+    EXPECT_EQ(sender, Host()->SecurityDlg);
+    deleted.push_back(name);
+  });
+  Open();
+  Select(Page()->tvGroups, "Audit", true);  // grants to Admins
+  Select(Page()->tvPermGroups, "Reports");
+  ASSERT_EQ(client.Click("btAddPermGroup"), 200);
+  EXPECT_EQ(Keys(Page()->tvGroups).back(), "  Reports");
+  Select(Page()->tvGroups, "Audit", true);
+  ASSERT_EQ(client.Click("btRemovePermGroup"), 200);
+  using V = std::vector<String>;
+  EXPECT_EQ(Keys(Page()->tvGroups), (V{"Staff", "Admins", "  Reports"}));
+  Select(Page()->tvGroups, "Admins");
+  ASSERT_EQ(client.Click("btRemoveGroup"), 200);
+  EXPECT_EQ(deleted, (V{"Admins"}));
+  EXPECT_EQ(Keys(Page()->tvGroups), (V{"Staff"}));
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff"}));
+  EXPECT_EQ(db.Count(kavGroupPermissions), 0);
+}
+
+TEST_F(SecDlgPage, MembershipTab) {
+  Open();
+  Select(Page()->tvGroupMembers, "Staff");
+  Select(Page()->tvUserMembers, "<carol & co>");
+  ASSERT_EQ(client.Click("btAddPermMembers"), 200);
+  using V = std::vector<String>;
+  EXPECT_EQ(Keys(Page()->tvGroupMembers),
+            (V{"Staff", "Admins", "  alice", "  Bob", "  <carol & co>"}));
+  Select(Page()->tvGroupMembers, "Bob", true);
+  ASSERT_EQ(client.Click("btRemovePermMembers"), 200);
+  // Members are appended after the group items.
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff", "Admins", "  <carol & co>", "  alice"}));
+  EXPECT_EQ(Page()->tvGroupMembersIndex, -1);
+  // Remove on this tab deletes the user, fires nothing and leaves the group tree as it was.
+  bool fired = false;
+  Host()->SecurityDlg->OnUserDeleted().Set([&](TObject*, const String&) { fired = true; });
+  Select(Page()->tvUserMembers, "alice");
+  ASSERT_EQ(client.Click("btRemoveMembers"), 200);
+  EXPECT_FALSE(fired);
+  EXPECT_EQ(Keys(Page()->tvUserMembers), (V{"Bob", "<carol & co>"}));
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff", "Admins", "  <carol & co>", "  alice"}));
+}
+
+TEST_F(SecDlgPage, CloseReturnsToThePageThatOpenedIt) {
+  Open();
+  ASSERT_EQ(client.Click("btClose"), 200);
+  EXPECT_EQ(client.ActiveForm(), Host());
+}
+
+TEST_F(SecDlgPage, ExecuteChecksItsSettingsBeforeMakingAPage) {
+  TkavIWSecurityDlg* dlg = Host()->SecurityDlg;
+  dlg->SetSecurityManager(nullptr);
+  client.Perform([&] { dlg->Execute(); });
+  EXPECT_EQ(client.Error(), "You must specify a SecurityManager.");
+  TkavSecurityManager bare(nullptr);
+  dlg->SetSecurityManager(&bare);
+  client.Perform([&] { dlg->Execute(); });
+  // The page shows it escaped.
+  EXPECT_EQ(client.Error(),
+            HtmlEscape("You must specify a DataSource for the SecurityManager's UserBindary."));
+  EXPECT_EQ(client.Application().FormCount(), 1);
+  EXPECT_EQ(client.ActiveForm(), Host());
+  dlg->SetSecurityManager(db.Manager());
+  bool result = true;
+  client.Perform([&] { result = dlg->Execute(); });
+  EXPECT_FALSE(result);
+}
+
+TEST_F(SecDlgPage, APageWhoseManagerIsGoneSaysSo) {
+  TOwned<TComponent> module(new TComponent(nullptr));
+  TkavSQLiteSecurity* session = db.Open(module.get());
+  Host()->SecurityDlg->SetSecurityManager(session->SecurityManager());
+  Open();
+  Select(Page()->tvUsers, "alice");
+  module.reset();
+  EXPECT_EQ(client.Click("btRemove"), 200);
+  EXPECT_THAT(client.Error(), HasSubstr("security manager is gone"));
+  EXPECT_TRUE(db.Manager()->UserBindary()->Locate("alice"));
+}
