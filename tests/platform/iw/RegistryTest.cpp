@@ -54,13 +54,20 @@ TEST(IwRegistry, PublishedPropertiesStartAtTheirDefaultsAndKeepWhatIsSet) {
 
 TEST(IwRegistry, ControlsPublishTheStatesAPolicyGoverns) {
   UseTestForms();
-  for (const char* name : {"TIWButton", "TIWEdit", "TIWLabel", "TIWRegion"}) {
+  for (const char* name : {"TIWButton", "TIWEdit", "TIWLabel", "TIWRegion", "TIWDBEdit",
+                           "TIWDBLabel", "TIWDBCheckBox"}) {
     SCOPED_TRACE(name);
     const TClassInfo* cls = GetClass(name);
     EXPECT_TRUE(cls->PublishesProperty("Enabled"));
     EXPECT_TRUE(cls->PublishesProperty("Visible"));
   }
   EXPECT_TRUE(GetClass("TIWEdit")->PublishesProperty("ReadOnly"));
+  EXPECT_TRUE(GetClass("TIWDBEdit")->PublishesProperty("ReadOnly"));
+  for (const char* name : {"TIWDBEdit", "TIWDBLabel", "TIWDBCheckBox"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(GetClass(name)->PublishesProperty("DataSource"));
+    EXPECT_TRUE(GetClass(name)->PublishesProperty("DataField"));
+  }
   EXPECT_NE(GetClass("TIWButton")->FindProperty("OnClick"), nullptr);
   EXPECT_NE(GetClass("TIWAppForm")->FindProperty("OnRender"), nullptr);
 }
