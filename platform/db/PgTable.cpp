@@ -144,7 +144,7 @@ void TPgTable::LoadRows() {
   if (!FHasChangeCounter)
     DatabaseError("Table '" + FTableName + "' has no change counter (InstallChangeCounter)");
   // Counted before reading: a commit that slips in between only causes one reload too many.
-  NoteCheck();
+  TFreshnessMark mark = CurrentMark();
   int64_t stamp = ChangeCount();
   std::vector<TDataRow> rows;
   connection.Run("SELECT " + ColumnList() + " FROM " + FRelation + " ORDER BY " +
@@ -152,28 +152,25 @@ void TPgTable::LoadRows() {
                  {}, [&](const TPgRow& row) { rows.push_back(RowOf(row)); });
   SetRows(std::move(rows));
   FStamp = stamp;
+  FMark = mark;
 }
 
-// Taken before the count is read: anything after it shows as a change next time.
-void TPgTable::NoteCheck() {
+// Taken before the count is read, so that anything after it shows as a change next time.
+TPgTable::TFreshnessMark TPgTable::CurrentMark() {
   TPgConnection& connection = CheckConnection();
-  FCheckedNotices = connection.ChangeNotices(FTableId);
-  FCheckedSerial = connection.OpenSerial();
-  FCheckedEpoch = PgWriteEpoch();
+  return TFreshnessMark{connection.OpenSerial(), PgWriteEpoch(),
+                        connection.ChangeNotices(FTableId)};
 }
 
-// Inside a transaction notices wait until it ends, so only the counter can tell.
-bool TPgTable::NothingChangedSinceLastCheck() {
-  TPgConnection& connection = CheckConnection();
-  if (!connection.Connected() || connection.InTransaction()) return false;
-  return FCheckedSerial == connection.OpenSerial() && FCheckedEpoch == PgWriteEpoch() &&
-         FCheckedNotices >= 0 && FCheckedNotices == connection.ChangeNotices(FTableId);
-}
-
+// The mark moves on only with a count that matched, so after a failed reload the next call
+// asks again. Inside a transaction notices wait until it ends, so only the count can tell.
 bool TPgTable::RowsAreStale() {
-  if (NothingChangedSinceLastCheck()) return false;
-  NoteCheck();
-  return ChangeCount() != FStamp;
+  TPgConnection& connection = CheckConnection();
+  TFreshnessMark mark = CurrentMark();
+  if (mark.Notices >= 0 && mark == FMark && !connection.InTransaction()) return false;
+  if (ChangeCount() != FStamp) return true;
+  FMark = mark;
+  return false;
 }
 
 Variant TPgTable::StoredForm(int column, const Variant& value) const {
@@ -213,12 +210,11 @@ void TPgTable::Write(F write) {
     throw;
   }
   if (inTransaction) connection.Run("RELEASE SAVEPOINT kav_write", {});
-  NoteCheck();
+  TFreshnessMark mark = CurrentMark();
   int64_t count = ChangeCount();
-  if (count == FStamp + 1)
-    FStamp = count;
-  else
-    FCheckedEpoch = -1;  // the next First or Locate asks again, and reads the rows
+  if (count != FStamp + 1) return;
+  FStamp = count;
+  FMark = mark;
 }
 
 TPgTable::TDataRow TPgTable::WriteInsert(const TDataRow& row, const std::vector<bool>& assigned) {

@@ -52,9 +52,16 @@ class TPgTable : public TDataSet {
   String ColumnList() const;
   Variant StoredForm(int column, const Variant& value) const;
   TDataRow RowOf(const TPgRow& row);
+  // What may have moved since the rows were last known to be current: while none of it has,
+  // the change count need not be asked.
+  struct TFreshnessMark {
+    int64_t OpenSerial = -1;
+    int64_t WriteEpoch = -1;
+    int64_t Notices = -1;
+    bool operator==(const TFreshnessMark&) const = default;
+  };
+  TFreshnessMark CurrentMark();
   int64_t ChangeCount();
-  bool NothingChangedSinceLastCheck();
-  void NoteCheck();
   template <class F>
   void Write(F write);
 
@@ -67,9 +74,6 @@ class TPgTable : public TDataSet {
   String FRelation;  // schema and name, quoted
   int FKeyColumn = -1;
   bool FHasChangeCounter = false;
-  int64_t FStamp = -1;  // the change count the rows were read at
-  // What the last exact check saw, so the next one can be skipped while these stand still.
-  int64_t FCheckedSerial = -1;
-  int64_t FCheckedEpoch = -1;
-  int64_t FCheckedNotices = -1;
+  int64_t FStamp = -1;   // the change count the rows were read at
+  TFreshnessMark FMark;  // taken just before the count that last matched FStamp
 };
