@@ -1,0 +1,23 @@
+#include "Console.h"
+
+#include <iostream>
+
+TConsole::TConsole(std::istream& in, std::ostream& out, bool interactive)
+    : FIn(in), FOut(out), FInteractive(interactive) {}
+
+bool TConsole::ReadLine(const String& prompt, String& line) {
+  FOut << prompt << std::flush;
+  if (!std::getline(FIn, line)) {
+    FOut << '\n';
+    return false;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!FInteractive) FOut << line << '\n';
+  return true;
+}
+
+bool TConsole::Confirm(const String& question) {
+  String answer;
+  if (!ReadLine(question + " [y/N] ", answer)) return false;
+  return SameText(answer, "y") || SameText(answer, "yes");
+}

@@ -1,0 +1,11 @@
+// The modal host of kav-design: a desktop dialog shows as text and takes commands from the
+// console until it closes. Every dialog knows show, click (a button), open (a link label), ok
+// (the default button) and cancel; the policy designer adds its own.
+#pragma once
+
+#include "Console.h"
+#include "Form.h"
+
+// Runs `form` in the console until it has a modal result; the end of input closes it without
+// one, which counts as Cancel.
+void ShowModalInConsole(TForm& form, TConsole& console);
