@@ -12,10 +12,6 @@ std::optional<bool> TruthOf(const String& text) {
   return std::nullopt;
 }
 
-bool IsTruthField(const TField& field) {
-  return field.DataType() == ftBoolean || field.DataType() == ftInteger;
-}
-
 // An integer column cannot take the text "true"; it gets 1 or 0 for a truth text instead.
 Variant StoredValue(const TField& field, const String& text) {
   std::optional<bool> truth = TruthOf(text);
@@ -27,7 +23,9 @@ Variant StoredValue(const TField& field, const String& text) {
 bool TIWDBCheckBox::FieldMeansChecked(const TField& field) const {
   String text = field.AsString();
   if (SameText(text, FValueChecked)) return true;
-  if (!IsTruthField(field) || field.IsNull()) return false;
+  // A truth value means the same in any column type: "1" in a text column is as checked as true
+  // in a Boolean one, as the sign-in reads it.
+  if (field.IsNull()) return false;
   std::optional<bool> stored = TruthOf(text);
   return stored && stored == TruthOf(FValueChecked);
 }

@@ -39,7 +39,8 @@ TEST_F(DataControlsTest, ACheckBoxShowsCheckedWhenTheFieldMeansValueChecked) {
   const std::vector<TShownCase> cases = {
       {"Text", "true", "true", true},
       {"Text", "TRUE", "true", true},
-      {"Text", "1", "true", false},
+      {"Text", "1", "true", true},
+      {"Text", "0", "true", false},
       {"Text", "Y", "y", true},
       {"Text", "N", "Y", false},
       {"Text", Null, "true", false},
