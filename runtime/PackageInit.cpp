@@ -8,6 +8,9 @@
 #include "PackageResources.h"
 #include "Rtl.h"
 #include "uIWChangePasswordDlg.h"
+#include "uIWChangePasswordForm.h"
+#include "uIWEditGroupForm.h"
+#include "uIWEditUserForm.h"
 #include "uIWFormPolicyDlg.h"
 #include "uIWSecDlg.h"
 #include "uIWSecDlgForm.h"
@@ -25,7 +28,10 @@ void InitializePackage() {
     RegisterRuntimeResources();
     RegisterIWSecDlg();
     RegisterIWSecDlgForm();
+    RegisterIWEditUserForm();
+    RegisterIWEditGroupForm();
     RegisterIWChangePasswordDlg();
+    RegisterIWChangePasswordForm();
     RegisterIWFormPolicyDlg();
   });
 }

@@ -1,6 +1,7 @@
 #include "uIWChangePasswordDlg.h"
 
 #include "ClassBuilder.h"
+#include "uIWChangePasswordForm.h"
 
 TkavIWChangePasswordDlg::TkavIWChangePasswordDlg(TComponent* owner) : TComponent(owner) {}
 
@@ -16,6 +17,24 @@ void TkavIWChangePasswordDlg::Notification(TComponent* component, TOperation ope
   if (operation != opRemove) return;
   if (component == FSecurityManager) FSecurityManager = nullptr;
   if (component == FLayoutMgr) FLayoutMgr = nullptr;
+}
+
+bool TkavIWChangePasswordDlg::Execute() {
+  if (!FSecurityManager) throw EkavSecurityError("You must specify a Security Controller");
+  auto* form = TIWAppForm::Create<TIWChangePasswordForm>();
+  FChangePasswordForm = form;
+  form->lbCurrentPassword->SetCaption(FCurrPasswordCaption);
+  form->lbNewPassword->SetCaption(FNewPasswordCaption);
+  form->lbConfirmPassword->SetCaption(FConfirmPasswordCaption);
+  for (TIWDBEdit* edit : {form->edCurrentPassword, form->edNewPassword, form->edConfirmPassword})
+    edit->SetText("");
+  form->btOK->SetCaption(FOkButtonCaption);
+  form->btCancel->SetCaption(FCancelButtonCaption);
+  form->SetTitle(FTitleCaption);
+  form->SetSecurityManager(FSecurityManager);
+  form->SetLayoutMgr(FLayoutMgr);
+  form->Show();
+  return false;
 }
 
 void RegisterIWChangePasswordDlg() {

@@ -6,6 +6,8 @@
 #include "IWContainerLayout.h"
 #include "uKavSecurityManager.h"
 
+class TIWChangePasswordForm;
+
 class TkavIWChangePasswordDlg : public TComponent {
   KAV_CLASS(TkavIWChangePasswordDlg, TComponent)
 
@@ -29,9 +31,16 @@ class TkavIWChangePasswordDlg : public TComponent {
   TIWContainerLayout* LayoutMgr() const { return FLayoutMgr; }
   void SetLayoutMgr(TIWContainerLayout* v) { FLayoutMgr = v; }
 
+  // Shows a new change-password page with this component's captions and returns false at once.
+  // Without a security manager raises "You must specify a Security Controller".
+  virtual bool Execute();
+  // The page of the latest Execute; not owned.
+  TIWChangePasswordForm* ChangePasswordForm() const { return FChangePasswordForm; }
+
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  TIWChangePasswordForm* FChangePasswordForm = nullptr;
   TkavSecurityManager* FSecurityManager = nullptr;
   String FTitleCaption = "Change Password";
   String FCurrPasswordCaption = "Current password:";

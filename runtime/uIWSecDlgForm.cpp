@@ -3,8 +3,11 @@
 #include <unordered_map>
 
 #include "ClassBuilder.h"
+#include "DateUtils.h"
 #include "IWApplication.h"
 #include "IWServerInternalFiles.h"
+#include "uIWEditGroupForm.h"
+#include "uIWEditUserForm.h"
 #include "uIWKeyedTree.h"
 
 namespace {
@@ -267,8 +270,69 @@ void TIWSecDlgForm::btRemoveClick(TObject*) {
   RefreshUsers();
 }
 
-void TIWSecDlgForm::btAddUserClick(TObject*) {}
-void TIWSecDlgForm::btEditUserClick(TObject*) {}
+TIWEditUserForm* TIWSecDlgForm::NewUserPage() {
+  TkavUserBindary* users = Manager()->UserBindary();
+  auto* page = TIWAppForm::Create<TIWEditUserForm>();
+  page->edUserName->SetDataField(users->UserNameField());
+  page->edFullName->SetDataField(users->FullNameField());
+  page->edPassword->SetDataField(users->PasswordField());
+  page->lbAccessCount->SetDataField(users->AccessCountField());
+  page->lbCreatedDate->SetDataField(users->CreatedDateField());
+  page->lbLastAccess->SetDataField(users->LastAccessField());
+  page->cbEnabled->SetDataField(users->EnabledField());
+  page->dsUsers->SetDataSet(TableOf(users));
+  page->PasswordCost = Manager()->PasswordCost();
+  page->OnChange().Set([this](TObject* s, const String& name) { RefreshFromUserSubForm(s, name); },
+                       "RefreshFromUserSubForm");
+  return page;
+}
+
+void TIWSecDlgForm::btAddUserClick(TObject*) {
+  TkavUserBindary* users = Manager()->UserBindary();
+  TDataSet* ds = TableOf(users);
+  TIWEditUserForm* page = NewUserPage();
+  ds->Append();
+  // A field-name setting that names no column must not leave half a user behind.
+  try {
+    auto setDefault = [ds](const String& field, const Variant& value) {
+      if (!field.empty()) ds->FieldByName(field)->SetValue(value);
+    };
+    setDefault(users->AccessCountField(), 0);
+    setDefault(users->CreatedDateField(), Date());
+    setDefault(users->CreatedTimeField(), Time());
+    if (!users->EnabledField().empty()) {
+      TField* enabled = ds->FieldByName(users->EnabledField());
+      enabled->SetValue(enabled->DataType() == ftBoolean ? Variant(true) : Variant(1));
+    }
+  } catch (...) {
+    ds->Cancel();
+    page->Release();
+    throw;
+  }
+  FUserState = userAdd;
+  page->Show();
+}
+
+void TIWSecDlgForm::btEditUserClick(TObject*) {
+  TIWTreeViewItem* selected = tvUsers->Selected();
+  if (!selected) return;
+  const String user = ItemKey(RootOf(selected));
+  if (!Manager()->UserBindary()->Locate(user)) return;
+  TIWEditUserForm* page = NewUserPage();
+  FUserState = userEdit;
+  TableOf(Manager()->UserBindary())->Edit();
+  page->Show();
+}
+
+void TIWSecDlgForm::RefreshFromUserSubForm(TObject*, const String& userName) {
+  RefreshUsers();
+  RefreshGroups();
+  RefreshMembership();
+  if (FUserState == userAdd)
+    FOnUserAdded(this, userName);
+  else
+    FOnUserEdited(this, userName);
+}
 
 void TIWSecDlgForm::btAddPermGroupClick(TObject*) {
   TIWTreeViewItem* permission = tvPermGroups->Selected();
@@ -309,8 +373,46 @@ void TIWSecDlgForm::RemoveSelectedGroup(TIWTreeViewItem* selected) {
   RefreshMembership();
 }
 
-void TIWSecDlgForm::btAddGroupClick(TObject*) {}
-void TIWSecDlgForm::btEditGroupClick(TObject*) {}
+TIWEditGroupForm* TIWSecDlgForm::NewGroupPage() {
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  auto* page = TIWAppForm::Create<TIWEditGroupForm>();
+  page->edGroupName->SetDataField(groups->GroupNameField());
+  page->edGroupDescription->SetDataField(groups->GroupDescriptionField());
+  page->dsGroups->SetDataSet(TableOf(groups));
+  page->OnChange().Set([this](TObject* s, const String& name) { RefreshFromGroupSubForm(s, name); },
+                       "RefreshFromGroupSubForm");
+  return page;
+}
+
+void TIWSecDlgForm::btAddGroupClick(TObject*) {
+  TDataSet* ds = TableOf(Manager()->GroupBindary());
+  TIWEditGroupForm* page = NewGroupPage();
+  ds->Append();
+  FGroupState = groupAdd;
+  page->Show();
+}
+
+// A permission of a group selected edits that group, as Edit User does for users.
+void TIWSecDlgForm::btEditGroupClick(TObject*) {
+  TIWTreeViewItem* selected = tvGroups->Selected();
+  if (!selected) return;
+  const String group = ItemKey(RootOf(selected));
+  if (!Manager()->GroupBindary()->Locate(group)) return;
+  TIWEditGroupForm* page = NewGroupPage();
+  TableOf(Manager()->GroupBindary())->Edit();
+  FGroupState = groupEdit;
+  page->Show();
+}
+
+void TIWSecDlgForm::RefreshFromGroupSubForm(TObject*, const String& groupName) {
+  RefreshUsers();
+  RefreshGroups();
+  RefreshMembership();
+  if (FGroupState == groupAdd)
+    FOnGroupAdded(this, groupName);
+  else
+    FOnGroupEdited(this, groupName);
+}
 
 void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
   TIWTreeViewItem* user = tvUserMembers->Selected();

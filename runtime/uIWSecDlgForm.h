@@ -12,6 +12,9 @@
 #include "IWTreeView.h"
 #include "uIWSecDlg.h"
 
+class TIWEditUserForm;
+class TIWEditGroupForm;
+
 enum TUserState { userEdit, userAdd };
 enum TGroupState { groupEdit, groupAdd };
 
@@ -42,6 +45,10 @@ class TIWSecDlgForm : public TIWAppForm {
   void btAddPermMembersClick(TObject* sender);
   void btRemovePermMembersClick(TObject* sender);
   void btRemoveMembersClick(TObject* sender);
+
+  // After the user or group page posted its row: rebuild the trees and tell the application.
+  void RefreshFromUserSubForm(TObject* sender, const String& userName);
+  void RefreshFromGroupSubForm(TObject* sender, const String& groupName);
 
   // Tree rebuilds.
   void RefreshUsers();
@@ -101,6 +108,8 @@ class TIWSecDlgForm : public TIWAppForm {
   // The manager, or EkavSecurityError when it was destroyed under the open page.
   TkavSecurityManager* Manager() const;
   void UpdateButtons();
+  TIWEditUserForm* NewUserPage();
+  TIWEditGroupForm* NewGroupPage();
   void RemoveSelectedGroup(TIWTreeViewItem* group);
   TkavSecurityManager* FSecurityManager = nullptr;
 };

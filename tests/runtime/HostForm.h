@@ -22,7 +22,7 @@ class THostForm : public TIWAppForm {
 
 // A session on the host form over a seeded security database.
 struct TPageFixture {
-  TPageFixture() {
+  explicit TPageFixture(const char* firstSql = nullptr) : db(firstSql) {
     InitializePackage();
     RegisterClass<THostForm>();
     TIWAppForm::SetAsMainForm<THostForm>();

@@ -8,9 +8,15 @@
 
 class TSecurityDatabase {
  public:
-  TSecurityDatabase() {
+  // `firstSql` runs before the schema helper, e.g. to make a users table of another shape.
+  explicit TSecurityDatabase(const char* firstSql = nullptr) {
     RegisterCore();
     FRoot.reset(new TComponent(nullptr));
+    if (firstSql) {
+      TOwned<TSQLiteConnection> c(new TSQLiteConnection(nullptr));
+      c->SetDatabaseName(FileName());
+      c->ExecSQL(firstSql);
+    }
     FSecurity = Open(FRoot.get());
   }
 

@@ -1,0 +1,99 @@
+// The change-password page for the signed-in user.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "HostForm.h"
+#include "uIWChangePasswordDlg.h"
+#include "uIWChangePasswordForm.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+struct ChangePassword : ::testing::Test, TPageFixture {
+  void SetUp() override {
+    db.AddUser("alice", "old");
+    dlg = new TkavIWChangePasswordDlg(Host());
+    dlg->SetSecurityManager(db.Manager());
+    ASSERT_TRUE(db.Manager()->SignIn("alice", "old"));
+  }
+  void Open() {
+    client.Perform([&] { dlg->Execute(); });
+    ASSERT_EQ(client.ActiveForm()->ClassName(), "TIWChangePasswordForm");
+  }
+  int Submit(const char* current, const char* next, const char* confirmation) {
+    client.Type("edCurrentPassword", current);
+    client.Type("edNewPassword", next);
+    client.Type("edConfirmPassword", confirmation);
+    return client.Click("btOK");
+  }
+  String Message() const {
+    return As<TIWChangePasswordForm>(client.ActiveForm())->lbMessage->Caption();
+  }
+  TkavIWChangePasswordDlg* dlg;
+};
+}  // namespace
+
+TEST_F(ChangePassword, EachRefusalSaysWhichCheckFailed) {
+  Open();
+  struct {
+    const char *current, *next, *confirmation, *message;
+  } cases[] = {
+      {"old", "new", "New", "The new password and its confirmation differ."},
+      {"wrong", "new", "new", "The current password is not right."},
+      {"OLD", "new", "new", "The current password is not right."},
+  };
+  for (auto& c : cases) {
+    ASSERT_EQ(Submit(c.current, c.next, c.confirmation), 200);
+    EXPECT_EQ(client.ActiveForm()->ClassName(), "TIWChangePasswordForm");
+    EXPECT_EQ(Message(), c.message);
+    EXPECT_THAT(client.Html(), Not(HasSubstr("\"new\"")));
+  }
+  EXPECT_TRUE(db.Manager()->IsCurrentPassword("old"));
+  ASSERT_EQ(Submit("old", "new", "new"), 200);
+  EXPECT_EQ(client.ActiveForm(), Host());
+  EXPECT_TRUE(db.Manager()->IsCurrentPassword("new"));
+}
+
+TEST_F(ChangePassword, AnEmptyNewPasswordIsHandedOnUnchanged) {
+  Open();
+  ASSERT_EQ(Submit("old", "", ""), 200);
+  EXPECT_EQ(client.ActiveForm(), Host());
+  EXPECT_TRUE(db.Manager()->IsCurrentPassword(""));
+}
+
+TEST_F(ChangePassword, NobodySignedInChangesNothingAndSaysSo) {
+  db.Manager()->SignOut();
+  Open();
+  ASSERT_EQ(Submit("old", "new", "new"), 200);
+  EXPECT_EQ(Message(), "Nobody is signed in, so no password was changed.");
+  EXPECT_TRUE(db.Manager()->SignIn("alice", "old"));
+}
+
+TEST_F(ChangePassword, CaptionsComeFromTheComponent) {
+  dlg->SetTitleCaption("Passwort");
+  dlg->SetCurrentPasswordCaption("");
+  dlg->SetOKButtonCaption("");
+  Open();
+  auto* page = As<TIWChangePasswordForm>(client.ActiveForm());
+  EXPECT_EQ(page->Title(), "Passwort");
+  EXPECT_EQ(page->lbCurrentPassword->Caption(), "");
+  EXPECT_EQ(page->btOK->Caption(), "");
+  EXPECT_EQ(page->lbNewPassword->Caption(), "New password:");
+  EXPECT_EQ(page->lbConfirmPassword->Caption(), "Confirm password");
+  EXPECT_EQ(page->lbFormPolicy->Caption(), "Change Password");
+  EXPECT_EQ(dlg->ChangePasswordForm(), page);
+  ASSERT_EQ(client.Click("btCancel"), 200);
+  EXPECT_EQ(client.ActiveForm(), Host());
+}
+
+TEST_F(ChangePassword, WithoutAManagerExecuteRaisesAndShowsNothing) {
+  TOwned<TComponent> module(new TComponent(nullptr));
+  auto* manager = new TkavSecurityManager(module.get());
+  dlg->SetSecurityManager(manager);
+  module.reset();
+  EXPECT_EQ(dlg->SecurityManager(), nullptr);
+  client.Perform([&] { dlg->Execute(); });
+  EXPECT_EQ(client.Error(), "You must specify a Security Controller");
+  EXPECT_EQ(client.Application().FormCount(), 1);
+}

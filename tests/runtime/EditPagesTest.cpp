@@ -1,0 +1,172 @@
+// The user and group editing pages, opened from the administration page.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "HostForm.h"
+#include "IWHtml.h"
+#include "uIWEditGroupForm.h"
+#include "uIWEditUserForm.h"
+#include "uIWKeyedTree.h"
+#include "uIWSecDlgForm.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+struct EditPages : ::testing::Test, TPageFixture {
+  explicit EditPages(const char* firstSql = nullptr) : TPageFixture(firstSql) {}
+  void SetUp() override {
+    db.AddUser("alice", "old-secret");
+    db.AddGroup("Staff");
+    db.AddPermission("Reports");
+    db.Manager()->UserBindary()->UserPermissions()->Grant("alice", "Reports");
+    Host()->SecurityDlg->SetSecurityManager(db.Manager());
+    Host()->SecurityDlg->OnUserAdded().Set([&](TObject* s, const String& n) { Log(s, "+" + n); });
+    Host()->SecurityDlg->OnUserEdited().Set([&](TObject* s, const String& n) { Log(s, "~" + n); });
+    Host()->SecurityDlg->OnGroupAdded().Set([&](TObject* s, const String& n) { Log(s, "+" + n); });
+    Host()->SecurityDlg->OnGroupEdited().Set([&](TObject* s, const String& n) { Log(s, "~" + n); });
+    client.Perform([&] { Host()->SecurityDlg->Execute(); });
+  }
+  void Log(TObject* sender, const String& what) {
+    EXPECT_EQ(sender, Host()->SecurityDlg);
+    events.push_back(what);
+  }
+  TIWSecDlgForm* Admin() const { return As<TIWSecDlgForm>(client.Application().Forms(1)); }
+  TIWEditUserForm* UserPage() const { return As<TIWEditUserForm>(client.ActiveForm()); }
+  TSQLiteTable* Users() const { return db.Table(kavUsers); }
+  std::vector<String> events;
+};
+
+struct EnabledColumn : EditPages, ::testing::WithParamInterface<const char*> {
+  EnabledColumn() : EditPages(GetParam()) {}
+};
+}  // namespace
+
+TEST_F(EditPages, AddUserWithPasswordThenSignIn) {
+  ASSERT_EQ(client.Click("btAddUser"), 200);
+  ASSERT_EQ(client.ActiveForm()->ClassName(), "TIWEditUserForm");
+  // Defaults are in place before the page shows.
+  EXPECT_EQ(Users()->State(), dsInsert);
+  EXPECT_EQ(Users()->FieldByName("AccessCount")->AsInteger(), 0);
+  EXPECT_EQ(Users()->FieldByName("CreatedDate")->AsDateTime(), Date());
+  EXPECT_FALSE(Users()->FieldByName("CreatedTime")->IsNull());
+  EXPECT_TRUE(Users()->FieldByName("Enabled")->AsBoolean());
+  client.Type("edUserName", "dave");
+  client.Type("edFullName", "Dave D.");
+  client.Type("edPassword", "n3w pass");
+  client.Type("edVerify", "n3w pass");
+  client.Type("cbEnabled", "on");
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_EQ(client.ActiveForm(), Admin());
+  EXPECT_EQ(events, std::vector<String>{"+dave"});
+  ASSERT_TRUE(db.Manager()->UserBindary()->Locate("dave"));
+  String stored = Users()->FieldByName("Password")->AsString();
+  EXPECT_TRUE(IsPasswordHash(stored));
+  EXPECT_THAT(client.Html(), Not(HasSubstr("n3w pass")));
+  EXPECT_TRUE(db.Manager()->SignIn("dave", "n3w pass"));
+  EXPECT_EQ(ItemKey(Admin()->tvUsers->Items()->Items(2)), "dave");
+}
+
+TEST_F(EditPages, DifferingPasswordsKeepThePageOpenAndPostNothing) {
+  client.Click("btAddUser");
+  client.Type("edUserName", "dave");
+  client.Type("edPassword", "one");
+  client.Type("edVerify", "two");
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_EQ(client.ActiveForm()->ClassName(), "TIWEditUserForm");
+  EXPECT_THAT(UserPage()->lbMessage->Caption(), HasSubstr("differ"));
+  EXPECT_EQ(Users()->State(), dsInsert);
+  EXPECT_THAT(client.Html(), Not(HasSubstr("\"one\"")));
+  ASSERT_EQ(client.Click("btCancel"), 200);
+  EXPECT_EQ(db.Count(kavUsers), 1);
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(EditPages, RefusedPostShowsTheDatabaseMessageAndKeepsTheRow) {
+  client.Click("btAddUser");
+  client.Type("edUserName", "alice");  // the unique constraint refuses it
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_THAT(client.Error(), HasSubstr("UNIQUE"));
+  EXPECT_EQ(client.ActiveForm()->ClassName(), "TIWEditUserForm");
+  EXPECT_EQ(Users()->State(), dsInsert);
+  EXPECT_TRUE(events.empty());
+  client.Type("edUserName", "alice2");
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_EQ(events, std::vector<String>{"+alice2"});
+}
+
+TEST_F(EditPages, EditUserThroughAPermissionItemKeepsTheSelection) {
+  ASSERT_EQ(client.ClickItem("tvUsers", 1), 200);  // alice's permission
+  ASSERT_EQ(client.Click("btEditUser"), 200);
+  EXPECT_EQ(Users()->State(), dsEdit);
+  EXPECT_EQ(Users()->FieldByName("UserName")->AsString(), "alice");
+  EXPECT_EQ(Admin()->tvUsersIndex, 1);
+  // Empty password boxes leave the stored hash as it was; the page never shows it.
+  String before = Users()->FieldByName("Password")->AsString();
+  EXPECT_THAT(client.Html(), Not(HasSubstr(before)));
+  client.Type("edFullName", "Alice A.");
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_EQ(events, std::vector<String>{"~alice"});
+  ASSERT_TRUE(db.Manager()->UserBindary()->Locate("alice"));
+  EXPECT_EQ(Users()->FieldByName("FullName")->AsString(), "Alice A.");
+  EXPECT_EQ(Users()->FieldByName("Password")->AsString(), before);
+}
+
+TEST_F(EditPages, MissingColumnOnAddLeavesNothingHalfAdded) {
+  db.Manager()->UserBindary()->SetCreatedTimeField("NoSuchColumn");
+  ASSERT_EQ(client.Click("btAddUser"), 200);
+  EXPECT_THAT(client.Error(), HasSubstr("NoSuchColumn"));
+  EXPECT_EQ(client.ActiveForm(), Admin());
+  EXPECT_EQ(Users()->State(), dsBrowse);
+  EXPECT_EQ(client.Application().FormCount(), 2);
+  EXPECT_EQ(db.Count(kavUsers), 1);
+}
+
+TEST_F(EditPages, GroupAddEditAndCancel) {
+  ASSERT_EQ(client.Click("btAddGroup"), 200);
+  client.Type("edGroupName", "Sales");
+  client.Type("edGroupDescription", "Sells");
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  ASSERT_EQ(client.Click("btAddGroup"), 200);
+  ASSERT_EQ(client.Click("btCancel"), 200);
+  EXPECT_EQ(db.Count(kavGroups), 2);
+  ASSERT_EQ(client.ClickItem("tvGroups", 1), 200);  // Sales
+  ASSERT_EQ(client.Click("btEditGroup"), 200);
+  client.Type("edGroupName", "Sales EU");
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_EQ(events, (std::vector<String>{"+Sales", "~Sales EU"}));
+  EXPECT_EQ(ItemKey(Admin()->tvGroups->Items()->Items(1)), "Sales EU");
+  EXPECT_TRUE(db.Manager()->GroupBindary()->Locate("Sales EU"));
+}
+
+// The check box writes "true"/"false", which the sign-in reads through the core's truth table,
+// whatever the column's type.
+TEST_P(EnabledColumn, AddedUserIsEnabled) {
+  ASSERT_EQ(client.Click("btAddUser"), 200);
+  client.Type("edUserName", "erin");
+  client.Type("edPassword", "pw");
+  client.Type("edVerify", "pw");
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  ASSERT_EQ(events, std::vector<String>{"+erin"});
+  EXPECT_TRUE(db.Manager()->SignIn("erin", "pw"));
+  // And unticking it disables the user.
+  db.Manager()->SignOut();
+  ASSERT_EQ(client.ClickItem("tvUsers", 2), 200);
+  ASSERT_EQ(client.Click("btEditUser"), 200);
+  client.Type("cbEnabled", "off");
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_FALSE(db.Manager()->SignIn("erin", "pw"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ColumnTypes, EnabledColumn,
+    ::testing::Values(
+        R"(CREATE TABLE "Users" (ID INTEGER PRIMARY KEY, UserName TEXT NOT NULL UNIQUE,
+             FullName TEXT, Password TEXT, AccessCount INTEGER, CreatedDate DATE,
+             CreatedTime TIME, Enabled TEXT, LastAccess DATE, LastAccessTime TIME))",
+        R"(CREATE TABLE "Users" (ID INTEGER PRIMARY KEY, UserName TEXT NOT NULL UNIQUE,
+             FullName TEXT, Password TEXT, AccessCount INTEGER, CreatedDate DATE,
+             CreatedTime TIME, Enabled INTEGER, LastAccess DATE, LastAccessTime TIME))",
+        R"(CREATE TABLE "Users" (ID INTEGER PRIMARY KEY, UserName TEXT NOT NULL UNIQUE,
+             FullName TEXT, Password TEXT, AccessCount INTEGER, CreatedDate DATE,
+             CreatedTime TIME, Enabled BOOLEAN, LastAccess DATE, LastAccessTime TIME))"));
