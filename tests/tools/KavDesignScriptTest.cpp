@@ -90,7 +90,32 @@ class KavDesignScript : public testing::Test {
 
   TTempFolder folder;
 };
+
+// The tables of a database file, as "name: CREATE ...".
+std::vector<std::string> Schema(TSQLiteConnection* connection) {
+  std::vector<std::string> tables;
+  connection->Run("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY name", {},
+                  [&](const TSQLiteStatement& row) {
+                    tables.push_back(row.Column(0).AsString() + ": " + row.Column(1).AsString());
+                  });
+  return tables;
+}
 }  // namespace
+
+TEST(SampleDatabase, TheScriptMakesTheTablesAsTheSchemaHelperDoes) {
+  RegisterCore();
+  TTempFolder folder;
+  TOwned<TSQLiteConnection> helper(new TSQLiteConnection(nullptr));
+  helper->SetDatabaseName(folder.File("helper.db"));
+  CreateSecuritySchema(helper.get());
+  TOwned<TSQLiteConnection> script(new TSQLiteConnection(nullptr));
+  script->SetDatabaseName(folder.File("script.db"));
+  std::string sql = ReadFile(KAV_SAMPLE_DATABASE_SCRIPT);
+  for (size_t start = 0, end; (end = sql.find(";\n", start)) != std::string::npos; start = end + 2)
+    script->ExecSQL(sql.substr(start, end - start));
+  EXPECT_EQ(Schema(script.get()), Schema(helper.get()));
+  EXPECT_EQ(Schema(helper.get()).size(), 6u);
+}
 
 TEST_F(KavDesignScript, DesignsAPolicyAndSavesTheFormAndThePermissionsTable) {
   TRun run = Run(R"(list

@@ -1,0 +1,43 @@
+-- The sample form's database: the six security tables as the core's schema helper makes them,
+-- and a few rows to look at. sqlite3 orders.db < orders.sql
+CREATE TABLE IF NOT EXISTS "Users" (
+         ID INTEGER PRIMARY KEY,
+         UserName TEXT NOT NULL UNIQUE,
+         FullName TEXT,
+         Password TEXT,
+         AccessCount INTEGER NOT NULL DEFAULT 0,
+         CreatedDate DATE,
+         CreatedTime TIME,
+         Enabled BOOLEAN NOT NULL DEFAULT 1,
+         LastAccess DATE,
+         LastAccessTime TIME);
+CREATE TABLE IF NOT EXISTS "UserPermissions" (
+         ID INTEGER PRIMARY KEY,
+         UserName TEXT NOT NULL,
+         Permission TEXT NOT NULL,
+         UNIQUE (UserName, Permission));
+CREATE TABLE IF NOT EXISTS "Groups" (
+         ID INTEGER PRIMARY KEY,
+         GroupName TEXT NOT NULL UNIQUE,
+         Description TEXT);
+CREATE TABLE IF NOT EXISTS "GroupPermissions" (
+         ID INTEGER PRIMARY KEY,
+         GroupName TEXT NOT NULL,
+         Permission TEXT NOT NULL,
+         UNIQUE (GroupName, Permission));
+CREATE TABLE IF NOT EXISTS "GroupMembership" (
+         ID INTEGER PRIMARY KEY,
+         UserName TEXT NOT NULL,
+         GroupName TEXT NOT NULL,
+         UNIQUE (UserName, GroupName));
+CREATE TABLE IF NOT EXISTS "Permissions" (
+         ID INTEGER PRIMARY KEY,
+         Permission TEXT NOT NULL UNIQUE,
+         Item TEXT,
+         Action INTEGER,
+         FormName TEXT);
+INSERT INTO "Users" (UserName, FullName) VALUES ('alice', 'Alice Example');
+INSERT INTO "Groups" (GroupName, Description) VALUES ('Clerks', 'Order clerks');
+INSERT INTO "GroupMembership" (UserName, GroupName) VALUES ('alice', 'Clerks');
+INSERT INTO "Permissions" (Permission) VALUES ('ViewOrders');
+INSERT INTO "GroupPermissions" (GroupName, Permission) VALUES ('Clerks', 'ViewOrders');
