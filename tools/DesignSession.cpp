@@ -38,15 +38,12 @@ void ReplaceFile(const String& fileName, const String& text) {
   if (fd < 0) throw EFileError("Cannot write " + fileName + ": " + std::strerror(errno));
   bool written = fchmod(fd, ModeForFile(fileName)) == 0 &&
                  write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  int error = errno;
-  if (close(fd) != 0 && written) {
-    written = false;
-    error = errno;
+  written = close(fd) == 0 && written;
+  if (!written || std::rename(temp.c_str(), fileName.c_str()) != 0) {
+    int error = errno;
+    std::remove(temp.c_str());
+    throw EFileError("Cannot write " + fileName + ": " + std::strerror(error));
   }
-  if (written && std::rename(temp.c_str(), fileName.c_str()) == 0) return;
-  if (written) error = errno;
-  std::remove(temp.c_str());
-  throw EFileError("Cannot write " + fileName + ": " + std::strerror(error));
 }
 }  // namespace
 

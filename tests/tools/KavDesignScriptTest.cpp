@@ -158,6 +158,13 @@ quit
                                                "Components": ["edCustomer", "btSave"]}])"));
 }
 
+TEST_F(KavDesignScript, SavingTheUnchangedSampleWritesItBackAsItWas) {
+  const std::string original = ReadFile(FormFile());
+  TRun run = Run("save\n");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_EQ(ReadFile(FormFile()), original);
+}
+
 TEST_F(KavDesignScript, AScriptQuitsWithUnsavedChangesOnlyWhenToldToDiscard) {
   const std::string original = ReadFile(FormFile());
   const struct {
@@ -215,6 +222,7 @@ cancel
 edit SecurityManager1
 ok
 set edAmount Visible False
+save /nonexistent-folder/form.json
 save
 )");
   EXPECT_EQ(run.ExitStatus, 0) << run.Output;
@@ -229,6 +237,7 @@ save
            "error: Property OnRender is read-only",
            "error: No policy named NoSuchPolicy",
            "error: The form offers no component NoSuchComponent",
+           "error: Cannot write /nonexistent-folder/form.json: No such file or directory",
        })
     EXPECT_THAT(run.Output, HasSubstr(message));
   // The permissions dialog shows the six tables and closes with the default button.
