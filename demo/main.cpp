@@ -1,17 +1,17 @@
-// The demo web application: two small forms served on the given address and port, with an
-// SQLite file that is created when missing.
+// The demo web application: a sign-in page, a home page with the package's dialogs, and sample
+// pages of the web controls, served on the given address and port over an SQLite security
+// database that is created when missing.
 #include <iostream>
 
 #include "ClassBuilder.h"
 #include "DataForm.h"
-#include "Db.h"
+#include "DemoSecurity.h"
 #include "DetailForm.h"
+#include "HomeForm.h"
 #include "IWServerController.h"
-#include "Iw.h"
 #include "MainForm.h"
-#include "PackageResources.h"
-#include "Rtl.h"
-#include "SQLiteConnection.h"
+#include "PackageInit.h"
+#include "SignInForm.h"
 
 void RegisterDemoResources();  // generated from the form definitions
 
@@ -53,10 +53,7 @@ TOptions ParseOptions(int argc, char** argv) {
 }
 
 void RegisterDemo() {
-  RegisterRtl();
-  RegisterDb();
-  RegisterIw();
-  RegisterPackageResources();  // the /gfx/ images
+  InitializePackage();
   RegisterClass<TMainForm>()
       .Handler("btHelloClick", &TMainForm::btHelloClick)
       .Handler("btDeleteClick", &TMainForm::btDeleteClick)
@@ -70,7 +67,14 @@ void RegisterDemo() {
       .Handler("cbOKClick", &TDataForm::cbOKClick)
       .Handler("btCancelClick", &TDataForm::btCancelClick);
   RegisterClass<TDetailForm>().Handler("btBackClick", &TDetailForm::btBackClick);
-  TIWAppForm::SetAsMainForm<TMainForm>();
+  RegisterClass<TSignInForm>().Handler("btSignInClick", &TSignInForm::btSignInClick);
+  RegisterClass<THomeForm>()
+      .Handler("HomeFormRender", &THomeForm::HomeFormRender)
+      .Handler("btSecurityClick", &THomeForm::btSecurityClick)
+      .Handler("btSamplesClick", &THomeForm::btSamplesClick)
+      .Handler("btSignOutClick", &THomeForm::btSignOutClick);
+  // After the package init, so the demo's own first page wins.
+  TIWAppForm::SetAsMainForm<TSignInForm>();
 }
 }  // namespace
 
@@ -78,10 +82,7 @@ int main(int argc, char** argv) {
   TOptions options = ParseOptions(argc, argv);
   RegisterDemo();
   try {
-    TOwned<TSQLiteConnection> database(new TSQLiteConnection(nullptr));
-    database->SetDatabaseName(options.Database);
-    database->Open();
-
+    PrepareSecurityDatabase(options.Database);
     TIWServerController controller;
     controller.SetBoundAddress(options.Address);
     controller.SetPort(options.Port);
@@ -89,7 +90,6 @@ int main(int argc, char** argv) {
     std::cout << "listening on http://" << options.Address << ":" << port << "/" << std::endl;
     controller.WaitForStopSignal();
     controller.Stop();
-    database->Close();
   } catch (const std::exception& e) {
     std::cerr << "kav-demo: " << e.what() << "\n";
     return 1;

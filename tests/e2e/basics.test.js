@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
-const { startDemo, launchBrowser, outputDir, waitForText } = require('./harness');
+const { startDemo, launchBrowser, outputDir, waitForText, openSamples } = require('./harness');
 
 let server;
 let browser;
@@ -21,7 +21,7 @@ before(async () => {
   page.on('request', (r) => {
     if (r.method() === 'POST') posts += 1;
   });
-  await page.goto(url);
+  await openSamples(page, url);
 });
 
 after(async () => {

@@ -5,7 +5,7 @@
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
-const { startDemo, launchBrowser, outputDir, waitForText } = require('./harness');
+const { startDemo, launchBrowser, outputDir, waitForText, openSamples } = require('./harness');
 
 let server;
 let browser;
@@ -20,7 +20,7 @@ before(async () => {
   page.on('request', (r) => {
     if (r.method() === 'POST') posts += 1;
   });
-  await page.goto(url);
+  await openSamples(page, url);
   await page.click('#btControls');
   await page.waitForSelector('#tvUsers');
 });

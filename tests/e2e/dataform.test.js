@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
-const { startDemo, launchBrowser, outputDir, waitForText } = require('./harness');
+const { startDemo, launchBrowser, outputDir, waitForText, openSamples } = require('./harness');
 
 let server;
 let browser;
@@ -18,7 +18,7 @@ before(async () => {
   const url = await server.url;
   browser = await launchBrowser();
   page = await browser.newPage();
-  await page.goto(url);
+  await openSamples(page, url);
   await page.click('#btData');
   await page.waitForSelector('#edUserName');
 });

@@ -3,6 +3,7 @@
 'use strict';
 
 const { spawn } = require('node:child_process');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -19,13 +20,18 @@ function findOnPath(name) {
   throw new Error(`${name} not found on PATH`);
 }
 
-// Resolves with the server's URL once it prints it.
+// The first administrator's password for this run's fresh database.
+const adminPassword = crypto.randomBytes(12).toString('base64url');
+
+// Resolves with the server's URL once it prints it. `dbFile` is the SQLite file it serves.
 function startDemo() {
   const demo = process.env.KAV_DEMO;
   if (!demo) throw new Error('KAV_DEMO names the demo server binary');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kav-e2e-'));
-  const child = spawn(demo, ['--address', '127.0.0.1', '--port', '0', '--db', path.join(dir, 'demo.db')], {
+  const dbFile = path.join(dir, 'demo.db');
+  const child = spawn(demo, ['--address', '127.0.0.1', '--port', '0', '--db', dbFile], {
     stdio: ['ignore', 'pipe', 'inherit'],
+    env: { ...process.env, KAV_ADMIN_PASSWORD: adminPassword },
   });
   const stop = () => {
     if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
@@ -48,7 +54,30 @@ function startDemo() {
     });
     child.once('exit', (code) => reject(new Error(`demo server exited with ${code}: ${seen}`)));
   });
-  return { url, stop };
+  return { url, stop, dbFile };
+}
+
+// Signs in on the demo's first page and waits for the home page.
+async function signIn(page, userName, password) {
+  await page.fill('#edUserName', userName);
+  await page.fill('#edPassword', password);
+  await page.click('#btSignIn');
+  await page.waitForSelector('#btSignOut');
+}
+
+// From a fresh session: signs in as the first administrator and opens the control samples.
+async function openSamples(page, url) {
+  await page.goto(url);
+  await signIn(page, 'admin', adminPassword);
+  await page.click('#btSamples');
+  await page.waitForSelector('#btHello');
+}
+
+// Rows of an SQL query on the demo's database, read with the sqlite3 command-line program.
+function queryDatabase(dbFile, sql) {
+  const { execFileSync } = require('node:child_process');
+  const out = execFileSync('sqlite3', ['-separator', '|', dbFile, sql], { encoding: 'utf8' });
+  return out.split('\n').filter((line) => line.length > 0);
 }
 
 async function launchBrowser() {
@@ -72,4 +101,13 @@ async function waitForText(page, selector, text) {
   );
 }
 
-module.exports = { startDemo, launchBrowser, outputDir, waitForText };
+module.exports = {
+  adminPassword,
+  startDemo,
+  launchBrowser,
+  outputDir,
+  waitForText,
+  signIn,
+  openSamples,
+  queryDatabase,
+};

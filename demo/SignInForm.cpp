@@ -1,0 +1,34 @@
+#include "SignInForm.h"
+
+#include "DemoControls.h"
+#include "HomeForm.h"
+#include "IWApplication.h"
+
+TSignInForm::TSignInForm(TComponent* owner) : TIWAppForm(owner) {
+  SetName("SignInForm");
+  SetTitle("Sign in");
+  MakeHeader(this, "Sign in");
+  MakeLabel(this, "lbUserName", "User name:", 16, 52);
+  edUserName = MakeControl<TIWEdit>(this, "edUserName", 110, 48, 180, 22);
+  MakeLabel(this, "lbPassword", "Password:", 16, 84);
+  edPassword = MakeControl<TIWEdit>(this, "edPassword", 110, 80, 180, 22);
+  edPassword->SetPasswordPrompt(true);
+  btSignIn = MakeButton(this, "btSignIn", "Sign in", 110, 116);
+  btSignIn->OnClick().Set([this](TObject* s) { btSignInClick(s); }, "btSignInClick");
+  lbMessage = MakeLabel(this, "lbMessage", "", 16, 156);
+}
+
+void TSignInForm::btSignInClick(TObject*) {
+  String password = edPassword->Text();
+  edPassword->SetText("");
+  auto* home = TIWAppForm::Create<THomeForm>();
+  if (!home->Manager()->SignIn(edUserName->Text(), password)) {
+    home->Release();
+    lbMessage->SetCaption("The user name or the password is not right.");
+    return;
+  }
+  lbMessage->SetCaption("");
+  // A new session id at sign-in, so an id learnt before cannot ride the signed-in session.
+  WebApplication()->ChangeSessionId();
+  home->Show();
+}

@@ -1,0 +1,99 @@
+// The security administration page in a real browser: sign in as the first administrator, grant
+// and revoke a permission, remove a user after its confirm (and keep it when the confirm is
+// dismissed), close back to the home page; the SQLite file shows the rows.
+'use strict';
+
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { after, before, test } = require('node:test');
+const h = require('./harness');
+
+let server;
+let browser;
+let page;
+
+// The item of `tree` whose caption reads `key`, as a top-level item or under `parent`.
+function item(tree, key, parent) {
+  const scope = parent ? item(tree, parent).locator('ul.iw-tree-children') : page.locator(`#${tree}`);
+  return scope
+    .locator('li')
+    .filter({ has: page.locator(':scope > .iw-tree-label > .iw-tree-caption', { hasText: new RegExp(`^${key}$`) }) })
+    .first();
+}
+
+async function select(tree, key, parent) {
+  if (parent) {
+    const folded = item(tree, parent);
+    if ((await folded.locator('ul.iw-tree-children').first().isVisible()) === false)
+      await folded.locator(':scope > .iw-tree-toggle').click();
+  }
+  await item(tree, key, parent).locator(':scope > .iw-tree-label').click();
+  await page.waitForSelector(`#${tree} [style*="background-color:blue"]`);
+}
+
+before(async () => {
+  server = h.startDemo();
+  const url = await server.url;
+  browser = await h.launchBrowser();
+  page = await browser.newPage();
+  await page.goto(url);
+  await h.signIn(page, 'admin', h.adminPassword);
+});
+
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+test('the administrator opens the security page', async () => {
+  await page.click('#btSecurity');
+  await page.waitForSelector('#tvUsers');
+  assert.equal(await page.title(), 'Security Settings');
+  assert.equal(await page.textContent('#lbFormPolicy'), 'Edit Permissions');
+  assert.ok(await page.isDisabled('#btRemove'));
+});
+
+test('granting and revoking a permission for a user', async () => {
+  await select('tvUsers', 'ben');
+  await select('tvPermissions', 'Approve orders');
+  await page.click('#btAddPermisson');
+  await item('tvUsers', 'Approve orders', 'ben').waitFor({ state: 'attached' });
+  assert.deepEqual(h.queryDatabase(server.dbFile,
+    `SELECT Permission FROM UserPermissions WHERE UserName = 'ben' ORDER BY Permission`),
+    ['Approve orders', 'Edit orders']);
+
+  await select('tvUsers', 'Approve orders', 'ben');
+  page.once('dialog', (d) => d.accept());
+  await page.click('#btRemovePermission');
+  await item('tvUsers', 'Approve orders', 'ben').waitFor({ state: 'detached' });
+  assert.deepEqual(h.queryDatabase(server.dbFile,
+    `SELECT Permission FROM UserPermissions WHERE UserName = 'ben'`), ['Edit orders']);
+});
+
+test('removing a user asks first; dismissed, nothing changes', async () => {
+  await select('tvUsers', 'ann');
+  let posted = 0;
+  const count = (r) => { if (r.method() === 'POST') posted += 1; };
+  page.on('request', count);
+  const asked = new Promise((resolve) => {
+    page.once('dialog', async (d) => { resolve(d.message()); await d.dismiss(); });
+  });
+  await page.click('#btRemove');
+  assert.equal(await asked, 'Are you sure you want to remove the selected User?');
+  await page.waitForTimeout(300);
+  page.off('request', count);
+  assert.equal(posted, 0);
+  assert.deepEqual(h.queryDatabase(server.dbFile, `SELECT count(*) FROM Users WHERE UserName = 'ann'`), ['1']);
+
+  page.once('dialog', (d) => d.accept());
+  await page.click('#btRemove');
+  await item('tvUsers', 'ann').waitFor({ state: 'detached' });
+  assert.deepEqual(h.queryDatabase(server.dbFile, `SELECT UserName FROM Users ORDER BY ID`), ['admin', 'ben']);
+  await page.screenshot({ path: path.join(h.outputDir(__filename), 'security-page.png'), fullPage: true });
+});
+
+test('Close returns to the home page', async () => {
+  await page.click('#btClose');
+  await page.waitForSelector('#btSignOut');
+  assert.equal(await page.title(), 'Demo application');
+});
