@@ -5,6 +5,7 @@
 #include "IWAppForm.h"
 #include "IWButton.h"
 #include "IWLabel.h"
+#include "uIWChangePasswordDlg.h"
 #include "uIWSecDlg.h"
 #include "uKavSQLiteSecurity.h"
 
@@ -18,13 +19,16 @@ class THomeForm : public TIWAppForm {
   void HomeFormRender(TObject* sender);
   void btSecurityClick(TObject* sender);
   void btSamplesClick(TObject* sender);
+  void btChangePasswordClick(TObject* sender);
   void btSignOutClick(TObject* sender);
 
   TkavSQLiteSecurity* Security;
   TkavIWSecurityDlg* SecurityDlg;
+  TkavIWChangePasswordDlg* PasswordDlg;
   TIWLabel* lbWelcome;
   TIWButton* btSecurity;
   TIWButton* btSamples;
+  TIWButton* btChangePassword;
   TIWButton* btSignOut;
 
  private:

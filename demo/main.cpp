@@ -72,6 +72,7 @@ void RegisterDemo() {
       .Handler("HomeFormRender", &THomeForm::HomeFormRender)
       .Handler("btSecurityClick", &THomeForm::btSecurityClick)
       .Handler("btSamplesClick", &THomeForm::btSamplesClick)
+      .Handler("btChangePasswordClick", &THomeForm::btChangePasswordClick)
       .Handler("btSignOutClick", &THomeForm::btSignOutClick);
   // After the package init, so the demo's own first page wins.
   TIWAppForm::SetAsMainForm<TSignInForm>();

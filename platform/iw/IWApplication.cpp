@@ -30,7 +30,8 @@ THttpResponse Json(String body) {
 }
 
 String EndedPage() {
-  return "<div id=\"IW_Page\"><div class=\"iw-ended\">The session has ended.</div></div>";
+  return "<div id=\"IW_Page\"><div class=\"iw-ended\">The session has ended. "
+         "<a href=\"/\">Start again</a></div></div>";
 }
 }  // namespace
 
