@@ -11,6 +11,7 @@
 #include "uIWChangePasswordForm.h"
 #include "uIWEditGroupForm.h"
 #include "uIWEditUserForm.h"
+#include "uIWFormPolicyDesigner.h"
 #include "uIWFormPolicyDlg.h"
 #include "uIWSecDlg.h"
 #include "uIWSecDlgForm.h"
@@ -33,5 +34,6 @@ void InitializePackage() {
     RegisterIWChangePasswordDlg();
     RegisterIWChangePasswordForm();
     RegisterIWFormPolicyDlg();
+    RegisterIWFormPolicyDesigner();
   });
 }

@@ -2,6 +2,9 @@
 
 #include "ClassBuilder.h"
 #include "IWServerInternalFiles.h"
+#include "uIWFormPolicyDesigner.h"
+#include "uIWKeyedTree.h"
+#include "uKavBindary.h"
 
 void TControlItem::SetComponent(TComponent* component) {
   FComponent = component;
@@ -36,12 +39,36 @@ void TControlCollection::Forget(const TComponent* component) {
 }
 
 namespace {
+const char* const kComponentImage = "/gfx/component.gif";
+const char* const kClassImage = "/gfx/comptype.gif";
+
 const char* const kDesignerImages[][2] = {
     {"IW_GFX_disable", "/gfx/disable.gif"},     {"IW_GFX_hide", "/gfx/hide.gif"},
     {"IW_GFX_custom", "/gfx/custom.gif"},       {"IW_GFX_readonly", "/gfx/readonly.gif"},
     {"IW_GFX_component", "/gfx/component.gif"}, {"IW_GFX_comptype", "/gfx/comptype.gif"},
     {"IW_GFX_policy", "/gfx/policy.gif"},
 };
+
+String OwnerName(const TComponent* component) {
+  return component->Owner() ? component->Owner()->Name() : String();
+}
+
+TkavFormPolicy* RequireFormPolicy(TkavFormPolicy* formPolicy) {
+  if (!formPolicy) throw EkavSecurityError("The form policy dialog has no FormPolicy");
+  return formPolicy;
+}
+
+TIWAppForm* OwnerForm(const TComponent* dialog) {
+  auto* form = As<TIWAppForm>(dialog->Owner());
+  if (!form) RaiseInvalidCast();
+  return form;
+}
+
+bool IsPolicyTarget(const TComponent* component) {
+  const TClassInfo* cls = component->ClassType();
+  return cls->PublishesProperty("Enabled") || cls->PublishesProperty("Visible") ||
+         cls->PublishesProperty("ReadOnly");
+}
 }  // namespace
 
 TkavIWFormPolicyDlg::TkavIWFormPolicyDlg(TComponent* owner)
@@ -58,6 +85,65 @@ void TkavIWFormPolicyDlg::SetFormPolicy(TkavFormPolicy* value) {
   if (FKavFormPolicy) FKavFormPolicy->RemoveFreeNotification(this);
   FKavFormPolicy = value;
   if (value) value->FreeNotification(this);
+}
+
+void TkavIWFormPolicyDlg::Execute() {
+  auto* designer = TIWAppForm::Create<TIWFormPolicyDesigner>();
+  try {
+    designer->SetFormPolicy(FKavFormPolicy);
+    TkavFormPolicy* formPolicy = RequireFormPolicy(FKavFormPolicy);
+    designer->SetFormName(OwnerName(formPolicy));
+    TkavPolicy* policies = formPolicy->Policies();
+    AddComponents(OwnerForm(this), designer);
+    formPolicy->Load(OwnerName(formPolicy));
+    AddPolicies(designer, policies);
+    designer->FKavPolicy = policies;
+    designer->ParentFormName = OwnerName(this);
+  } catch (...) {
+    designer->Show();
+    throw;
+  }
+  designer->Show();
+}
+
+void TkavIWFormPolicyDlg::AddComponents(TIWAppForm* form, TIWFormPolicyDesigner* designer) {
+  for (int i = 0; i < form->ComponentCount(); ++i) {
+    TComponent* component = form->Components(i);
+    if (FIgnoreList->IsIgnored(component) || !IsPolicyTarget(component)) continue;
+    bool allow = true;
+    FKavFilterComponent(this, component, allow);
+    if (allow) AddToList(designer, component->Name(), component->ClassName());
+  }
+}
+
+// Only class entries are matched: a component named like a class must not gain children.
+void TkavIWFormPolicyDlg::AddToList(TIWFormPolicyDesigner* designer, const String& componentName,
+                                    const String& className) {
+  if (componentName.empty() || className.empty()) return;
+  TIWTreeView* tree = designer->tvComponents;
+  TIWTreeViewItem* classEntry = nullptr;
+  for (int i = 0; i < tree->Items()->Count() && !classEntry; ++i) {
+    TIWTreeViewItem* entry = tree->Items()->Items(i);
+    if (!entry->Parent() && ItemKey(entry) == className) classEntry = entry;
+  }
+  if (!classEntry)
+    classEntry = AddKeyedItem(tree, nullptr, className, kClassImage, kiAllReferences);
+  AddKeyedItem(tree, classEntry, componentName, kComponentImage, kiPlainOnly);
+  for (int i = 0; i < tree->Items()->Count(); ++i)
+    tree->Items()->Items(i)->SetItemName("li" + IntToStr(i));
+}
+
+void TkavIWFormPolicyDlg::AddPolicies(TIWFormPolicyDesigner* designer, TkavPolicy* policies) {
+  TIWTreeView* tree = designer->tvPolicies;
+  for (int i = 0; i < policies->Count(); ++i) {
+    TkavPolicyItem* policy = policies->GetItem(i);
+    TIWTreeViewItem* entry = AddKeyedItem(tree, nullptr, policy->GetPolicyName(),
+                                          PolicyTypeImage(policy->PolicyType()), kiAllReferences);
+    entry->SetTag(policy->PolicyType());
+    TStrings* components = policy->Components();
+    for (int c = 0; c < components->Count(); ++c)
+      AddKeyedItem(tree, entry, components->Strings(c), kComponentImage, kiPlainOnly)->SetTag(-1);
+  }
 }
 
 void TkavIWFormPolicyDlg::Notification(TComponent* component, TOperation operation) {

@@ -7,6 +7,9 @@
 #include "Event.h"
 #include "uKavFormPolicy.h"
 
+class TIWAppForm;
+class TIWFormPolicyDesigner;
+
 // One entry of the ignore list: a reference to a component of the form, not owned. The dialog
 // clears it when that component is destroyed.
 class TControlItem : public TCollectionItem {
@@ -63,9 +66,23 @@ class TkavIWFormPolicyDlg : public TComponent {
   void SetIgnoreList(TControlCollection* list) { FIgnoreList->Assign(list); }
   TkavFilterComponentEvent& OnFilterComponent() { return FKavFilterComponent; }
 
+  // Opens a designer filled with the owner form's components that may become policy targets
+  // and the form policy's stored policies. The designer is shown also when the filling fails;
+  // the failure then reaches the caller.
+  void Execute();
+
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
+  // Lists every component of `form` that is not ignored, publishes Enabled, Visible or
+  // ReadOnly, and passes OnFilterComponent.
+  void AddComponents(TIWAppForm* form, TIWFormPolicyDesigner* designer);
+  // A component entry under its class entry; the components tree's entries are then named li0,
+  // li1, ... in flat order.
+  void AddToList(TIWFormPolicyDesigner* designer, const String& componentName,
+                 const String& className);
+  void AddPolicies(TIWFormPolicyDesigner* designer, TkavPolicy* policies);
+
   TkavFormPolicy* FKavFormPolicy = nullptr;
   TControlCollection* FIgnoreList;
   String FFormName;
