@@ -1,5 +1,10 @@
 #include "uKavFormPolicy.h"
 
+#include <algorithm>
+
+#include "IWAppForm.h"
+#include "IWControl.h"
+#include "TypInfo.h"
 #include "uKavSecurityManager.h"
 
 TkavPolicyItem::TkavPolicyItem(TCollection* collection)
@@ -25,7 +30,10 @@ TkavPolicy::TkavPolicy(TComponent* owner)
     : TCollection(TkavPolicyItem::StaticClass(), FactoryOf<TkavPolicyItem>()), FOwner(owner) {}
 
 TkavFormPolicy::TkavFormPolicy(TComponent* owner)
-    : TComponent(owner), FPolicies(new TkavPolicy(this)) {}
+    : TComponent(owner), FPolicies(new TkavPolicy(this)) {
+  if (auto* form = dynamic_cast<TIWAppForm*>(owner))
+    form->AddRequestHook(this, [this](TIWAppForm&) { ApplyPolicies(); });
+}
 
 TkavFormPolicy::~TkavFormPolicy() {
   delete FPolicies;
@@ -40,7 +48,9 @@ void TkavFormPolicy::SetSecurityManager(TkavSecurityManager* manager) {
 
 void TkavFormPolicy::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
-  if (operation == opRemove && component == FSecurityManager) FSecurityManager = nullptr;
+  if (operation != opRemove) return;
+  if (component == FSecurityManager) FSecurityManager = nullptr;
+  std::erase(FRestricted, component);
 }
 
 TDataSet* TkavFormPolicy::PermissionTable() const {
@@ -67,7 +77,7 @@ class TOpenForOperation {
 };
 }  // namespace
 
-void TkavFormPolicy::Load(const String& formName) {
+std::vector<TkavStoredPolicy> TkavFormPolicy::StoredPolicies(const String& formName) {
   TDataSet* ds = PermissionTable();
   TOpenForOperation open(ds);
   TkavPermissionBindary* permissions = FSecurityManager->PermissionBindary();
@@ -75,15 +85,29 @@ void TkavFormPolicy::Load(const String& formName) {
   TField* item = ds->FieldByName(permissions->ItemField());
   TField* action = ds->FieldByName(permissions->ActionField());
   TField* form = ds->FieldByName(permissions->FormNameField());
-  FPolicies->Clear();
+  std::vector<TkavStoredPolicy> policies;
   for (ds->First(); !ds->Eof(); ds->Next()) {
     if (form->IsNull() || form->AsString() != formName) continue;
-    TkavPolicyItem* policy = FPolicies->Add();
-    policy->SetPolicyName(name->AsString());
+    TkavStoredPolicy& policy = policies.emplace_back();
+    policy.Name = name->AsString();
     int64_t type = action->IsNull() ? kavPolicyUnset : action->AsInteger();
     if (type < 0 || type > 255) type = kavPolicyUnset;
-    policy->SetPolicyType(static_cast<uint8_t>(type));
-    policy->Components()->Split(item->AsString(), ",");
+    policy.Type = static_cast<uint8_t>(type);
+    TStringList components;
+    components.Split(item->AsString(), ",");
+    policy.Components = components.Items();
+  }
+  return policies;
+}
+
+void TkavFormPolicy::Load(const String& formName) {
+  std::vector<TkavStoredPolicy> stored = StoredPolicies(formName);
+  FPolicies->Clear();
+  for (const TkavStoredPolicy& s : stored) {
+    TkavPolicyItem* policy = FPolicies->Add();
+    policy->SetPolicyName(s.Name);
+    policy->SetPolicyType(s.Type);
+    for (const String& component : s.Components) policy->Components()->Add(component);
   }
 }
 
@@ -102,5 +126,42 @@ void TkavFormPolicy::Remove(const String& formName, const String& policyName) {
   } catch (const Exception&) {
     ds->Cancel();
     throw;
+  }
+}
+
+void TkavFormPolicy::ApplyPolicies() {
+  for (TIWControl* control : FRestricted) control->ClearRestrictions();
+  FRestricted.clear();
+  TComponent* form = Owner();
+  if (!form) return;
+  for (const TkavStoredPolicy& policy : StoredPolicies(form->Name()))
+    ApplyPolicy(policy, FSecurityManager->HasPermission(policy.Name));
+}
+
+void TkavFormPolicy::ApplyPolicy(const TkavStoredPolicy& policy, bool allowed) {
+  for (const String& name : policy.Components) {
+    TComponent* component = Owner()->FindComponent(name);
+    if (!component) continue;  // a control the form no longer has
+    if (policy.Type == kavPolicyCustom) {
+      FOnCustomAction(this, policy.Name, component, allowed);
+      continue;
+    }
+    auto* control = dynamic_cast<TIWControl*>(component);
+    if (allowed || !control) continue;
+    switch (policy.Type) {
+      case kavPolicyEnable:
+        control->Restrict(rsNotEnabled, true);
+        break;
+      case kavPolicyShow:
+        control->Restrict(rsNotVisible, true);
+        break;
+      case kavPolicyReadOnly:
+        control->Restrict(
+            control->ClassType()->PublishesProperty("ReadOnly") ? rsReadOnly : rsNotEnabled, true);
+        break;
+      default:
+        continue;  // a type never chosen has no effect
+    }
+    FRestricted.push_back(control);
   }
 }

@@ -5,11 +5,15 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "Collection.h"
 #include "Component.h"
+#include "Event.h"
 #include "Strings.h"
 
 class TDataSet;
+class TIWControl;
 class TkavSecurityManager;
 
 // Policy type codes.
@@ -56,6 +60,23 @@ class TkavPolicy : public TCollection {
   TComponent* FOwner;
 };
 
+// A policy as the permissions table stores it.
+struct TkavStoredPolicy {
+  String Name;
+  uint8_t Type = kavPolicyUnset;
+  std::vector<String> Components;
+};
+
+// (Sender, PolicyName, Component, Allowed): a custom-action policy met a component; told for
+// allowed and not-allowed users alike.
+using TkavPolicyActionEvent = TEvent<TObject*, const String&, TComponent*, bool>;
+
+// On a web form, the form policy governs it: at the start of every request to the form and
+// again before it is rendered, the policies stored for the form are applied to its controls for
+// the security manager's signed-in user. A user who holds a policy's permission is allowed;
+// with nobody signed in nobody is. For the others an enable/disable policy restricts its
+// controls to not enabled, show/hide to not visible, readonly to read-only (or not enabled
+// where a control has no ReadOnly). The restrictions sit apart from the controls' own state.
 class TkavFormPolicy : public TComponent {
   KAV_CLASS(TkavFormPolicy, TComponent)
 
@@ -77,13 +98,25 @@ class TkavFormPolicy : public TComponent {
   // Deletes the stored policy: its row keeps the permission (grants of it stay valid) and loses
   // the policy columns. A policy stored for another form is left alone.
   void Remove(const String& formName, const String& policyName);
+  // The stored policies of `formName`, in table order, without touching Policies.
+  std::vector<TkavStoredPolicy> StoredPolicies(const String& formName);
+
+  // Applies the owning form's stored policies now (the request hook calls it). Raises
+  // EkavSecurityError without a security manager or permissions table.
+  void ApplyPolicies();
+  TkavPolicyActionEvent& OnCustomAction() { return FOnCustomAction; }
 
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
   TDataSet* PermissionTable() const;
 
+  void ApplyPolicy(const TkavStoredPolicy& policy, bool allowed);
+
   TkavSecurityManager* FSecurityManager = nullptr;
   TkavPolicy* FPolicies;
   String FVersion = "1.0";
+  TkavPolicyActionEvent FOnCustomAction;
+  // The controls restricted by the last application, cleared before the next one.
+  std::vector<TIWControl*> FRestricted;
 };
