@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "uKavFirstAdministrator.h"
+#include "uKavFormPolicy.h"
 
 const char* const kSecurityAdminPermission = "Security administration";
 const char* const kPolicyAdminPermission = "Form policy design";
@@ -36,6 +37,14 @@ void SeedSamples(TkavSQLiteSecurity* security) {
   m->GroupBindary()->GroupPermissions()->Grant("Sales", "View orders");
   m->GroupBindary()->GroupPermissions()->Grant("Support", "View orders");
   m->UserBindary()->UserPermissions()->Grant("ben", "Edit orders");
+  for (const char* permission : {"View orders", "Edit orders", "Approve orders"})
+    m->GroupBindary()->GroupPermissions()->Grant("Administrators", permission);
+  // The home page's policies: who may edit, approve and write notes on its sample order.
+  TkavPermissionBindary* policies = m->PermissionBindary();
+  policies->RecordPolicy("Edit orders", "edCustomer,edAmount,cbRush,btSaveOrder", "HomeForm",
+                         kavPolicyEnable);
+  policies->RecordPolicy("Approve orders", "btApproveOrder", "HomeForm", kavPolicyShow);
+  policies->RecordPolicy("View orders", "edNotes", "HomeForm", kavPolicyReadOnly);
 }
 }  // namespace
 

@@ -16,6 +16,12 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
   PasswordDlg = new TkavIWChangePasswordDlg(this);
   PasswordDlg->SetName("PasswordDlg");
   PasswordDlg->SetSecurityManager(Manager());
+  HomePolicy = new TkavFormPolicy(this);
+  HomePolicy->SetName("HomePolicy");
+  HomePolicy->SetSecurityManager(Manager());
+  PolicyDlg = new TkavIWFormPolicyDlg(this);
+  PolicyDlg->SetName("PolicyDlg");
+  PolicyDlg->SetFormPolicy(HomePolicy);
   MakeHeader(this, "Demo application");
   lbWelcome = MakeLabel(this, "lbWelcome", "", 16, 48);
   btSecurity = MakeButton(this, "btSecurity", "Security settings", 16, 80);
@@ -25,14 +31,43 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
   btChangePassword = MakeButton(this, "btChangePassword", "Change password", 16, 208);
   btChangePassword->OnClick().Set([this](TObject* s) { btChangePasswordClick(s); },
                                   "btChangePasswordClick");
+  btPolicies = MakeButton(this, "btPolicies", "Form policies", 16, 144);
+  btPolicies->OnClick().Set([this](TObject* s) { btPoliciesClick(s); }, "btPoliciesClick");
   btSignOut = MakeButton(this, "btSignOut", "Sign out", 16, 240);
   btSignOut->OnClick().Set([this](TObject* s) { btSignOutClick(s); }, "btSignOutClick");
+  // The page's own buttons are never policy targets.
+  for (TComponent* own : std::initializer_list<TComponent*>{btSecurity, btPolicies, btSamples,
+                                                            btChangePassword, btSignOut})
+    PolicyDlg->IgnoreList()->Add()->SetComponent(own);
+  MakeOrderControls();
   OnRender().Set([this](TObject* s) { HomeFormRender(s); }, "HomeFormRender");
+}
+
+void THomeForm::MakeOrderControls() {
+  MakeLabel(this, "lbOrders", "Sample order (governed by the form policies of this page)", 220,
+            48);
+  MakeLabel(this, "lbCustomer", "Customer:", 220, 84);
+  edCustomer = MakeControl<TIWEdit>(this, "edCustomer", 320, 80, 200, 22);
+  MakeLabel(this, "lbAmount", "Amount:", 220, 116);
+  edAmount = MakeControl<TIWEdit>(this, "edAmount", 320, 112, 100, 22);
+  MakeLabel(this, "lbNotes", "Notes:", 220, 148);
+  edNotes = MakeControl<TIWEdit>(this, "edNotes", 320, 144, 200, 22);
+  cbRush = MakeControl<TIWDBCheckBox>(this, "cbRush", 320, 176, 200, 22);
+  cbRush->SetCaption("Rush order");
+  btSaveOrder = MakeButton(this, "btSaveOrder", "Save order", 320, 208);
+  btSaveOrder->OnClick().Set([this](TObject* s) { btSaveOrderClick(s); }, "btSaveOrderClick");
+  btApproveOrder = MakeButton(this, "btApproveOrder", "Approve order", 420, 208);
+  btApproveOrder->OnClick().Set([this](TObject* s) { btApproveOrderClick(s); },
+                                "btApproveOrderClick");
+  btRefresh = MakeButton(this, "btRefresh", "Refresh", 540, 208);
+  btRefresh->OnClick().Set([this](TObject* s) { btRefreshClick(s); }, "btRefreshClick");
+  lbOrderStatus = MakeLabel(this, "lbOrderStatus", "", 320, 244);
 }
 
 void THomeForm::HomeFormRender(TObject*) {
   lbWelcome->SetCaption("Signed in as " + Manager()->SignedInUser());
   btSecurity->SetVisible(Manager()->HasPermission(kSecurityAdminPermission));
+  btPolicies->SetVisible(Manager()->HasPermission(kPolicyAdminPermission));
 }
 
 void THomeForm::RequirePermission(const char* permission) {
@@ -48,6 +83,20 @@ void THomeForm::btSecurityClick(TObject*) {
 void THomeForm::btSamplesClick(TObject*) { TIWAppForm::Create<TMainForm>()->Show(); }
 
 void THomeForm::btChangePasswordClick(TObject*) { PasswordDlg->Execute(); }
+
+void THomeForm::btPoliciesClick(TObject*) {
+  RequirePermission(kPolicyAdminPermission);
+  PolicyDlg->Execute();
+}
+
+void THomeForm::btSaveOrderClick(TObject*) {
+  lbOrderStatus->SetCaption("Order for " + edCustomer->Text() + " saved" +
+                            (cbRush->Checked() ? " as a rush order." : "."));
+}
+
+void THomeForm::btApproveOrderClick(TObject*) { lbOrderStatus->SetCaption("Order approved."); }
+
+void THomeForm::btRefreshClick(TObject*) { lbOrderStatus->SetCaption(""); }
 
 void THomeForm::btSignOutClick(TObject*) {
   Manager()->SignOut();

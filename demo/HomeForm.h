@@ -1,12 +1,16 @@
 // The demo's main page for a signed-in user: its own security manager and tables on the shared
-// file, and the dialogs of the package placed on it.
+// file, the package's three dialogs, and sample order controls governed by a form policy.
 #pragma once
 
 #include "IWAppForm.h"
 #include "IWButton.h"
 #include "IWLabel.h"
+#include "IWDBCheckBox.h"
+#include "IWEdit.h"
 #include "uIWChangePasswordDlg.h"
+#include "uIWFormPolicyDlg.h"
 #include "uIWSecDlg.h"
+#include "uKavFormPolicy.h"
 #include "uKavSQLiteSecurity.h"
 
 class THomeForm : public TIWAppForm {
@@ -20,19 +24,35 @@ class THomeForm : public TIWAppForm {
   void btSecurityClick(TObject* sender);
   void btSamplesClick(TObject* sender);
   void btChangePasswordClick(TObject* sender);
+  void btPoliciesClick(TObject* sender);
+  void btSaveOrderClick(TObject* sender);
+  void btApproveOrderClick(TObject* sender);
+  void btRefreshClick(TObject* sender);
   void btSignOutClick(TObject* sender);
 
   TkavSQLiteSecurity* Security;
   TkavIWSecurityDlg* SecurityDlg;
   TkavIWChangePasswordDlg* PasswordDlg;
+  TkavFormPolicy* HomePolicy;
+  TkavIWFormPolicyDlg* PolicyDlg;
   TIWLabel* lbWelcome;
   TIWButton* btSecurity;
   TIWButton* btSamples;
   TIWButton* btChangePassword;
+  TIWButton* btPolicies;
+  TIWEdit* edCustomer;
+  TIWEdit* edAmount;
+  TIWEdit* edNotes;
+  TIWDBCheckBox* cbRush;
+  TIWButton* btSaveOrder;
+  TIWButton* btApproveOrder;
+  TIWButton* btRefresh;
+  TIWLabel* lbOrderStatus;
   TIWButton* btSignOut;
 
  private:
   // The buttons of administration dialogs show only for users who hold their permission; the
   // handlers ask again, since a right can be revoked while the page is open.
   void RequirePermission(const char* permission);
+  void MakeOrderControls();
 };

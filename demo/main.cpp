@@ -73,6 +73,10 @@ void RegisterDemo() {
       .Handler("btSecurityClick", &THomeForm::btSecurityClick)
       .Handler("btSamplesClick", &THomeForm::btSamplesClick)
       .Handler("btChangePasswordClick", &THomeForm::btChangePasswordClick)
+      .Handler("btPoliciesClick", &THomeForm::btPoliciesClick)
+      .Handler("btSaveOrderClick", &THomeForm::btSaveOrderClick)
+      .Handler("btApproveOrderClick", &THomeForm::btApproveOrderClick)
+      .Handler("btRefreshClick", &THomeForm::btRefreshClick)
       .Handler("btSignOutClick", &THomeForm::btSignOutClick);
   // After the package init, so the demo's own first page wins.
   TIWAppForm::SetAsMainForm<TSignInForm>();
