@@ -39,6 +39,7 @@ test('a wrong password is refused without saying which part was wrong', async ()
   await page.click('#btSignIn');
   await h.waitForText(page, '#lbMessage', 'The user name or the password is not right.');
   assert.equal(await page.inputValue('#edPassword'), '');
+  await page.screenshot({ path: path.join(h.outputDir(__filename), 'sign-in.png'), fullPage: true });
 });
 
 test('the administrator adds a user with a password', async () => {

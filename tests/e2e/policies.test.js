@@ -45,6 +45,7 @@ after(async () => {
 });
 
 test('the administrator gives the sample user ann a password', async () => {
+  await admin.screenshot({ path: path.join(h.outputDir(__filename), 'home.png'), fullPage: true });
   await admin.click('#btSecurity');
   await selectItem(admin, 'tvUsers', 'ann');
   await admin.click('#btEditUser');
