@@ -73,6 +73,28 @@ async function openSamples(page, url) {
   await page.waitForSelector('#btHello');
 }
 
+// The item of `tree` whose caption reads `key`: a top-level item, or one under `parent`.
+function treeItem(page, tree, key, parent) {
+  const scope = parent
+    ? treeItem(page, tree, parent).locator('ul.iw-tree-children')
+    : page.locator(`#${tree}`);
+  const caption = page.locator(':scope > .iw-tree-label > .iw-tree-caption', {
+    hasText: new RegExp(`^${key.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`),
+  });
+  return scope.locator('li').filter({ has: caption }).first();
+}
+
+// Clicks that item (unfolding its parent first) and waits for the highlight.
+async function selectTreeItem(page, tree, key, parent) {
+  if (parent) {
+    const folded = treeItem(page, tree, parent);
+    if (!(await folded.locator('ul.iw-tree-children').first().isVisible()))
+      await folded.locator(':scope > .iw-tree-toggle').click();
+  }
+  await treeItem(page, tree, key, parent).locator(':scope > .iw-tree-label').click();
+  await page.waitForSelector(`#${tree} [style*="background-color:blue"]`);
+}
+
 // Rows of an SQL query on the demo's database, read with the sqlite3 command-line program.
 function queryDatabase(dbFile, sql) {
   const { execFileSync } = require('node:child_process');
@@ -109,5 +131,7 @@ module.exports = {
   waitForText,
   signIn,
   openSamples,
+  treeItem,
+  selectTreeItem,
   queryDatabase,
 };

@@ -20,15 +20,7 @@ async function newSession(url) {
   return page;
 }
 
-// The tree item whose caption reads `key`, clicked on the security page.
-async function selectItem(page, tree, key) {
-  await page
-    .locator(`#${tree} .iw-tree-caption`)
-    .filter({ hasText: new RegExp(`^${key}$`) })
-    .first()
-    .click();
-  await page.waitForSelector(`#${tree} [style*="background-color:blue"]`);
-}
+const selectItem = (page, tree, key) => h.selectTreeItem(page, tree, key);
 
 before(async () => {
   server = h.startDemo();

@@ -12,24 +12,8 @@ let server;
 let browser;
 let page;
 
-// The item of `tree` whose caption reads `key`, as a top-level item or under `parent`.
-function item(tree, key, parent) {
-  const scope = parent ? item(tree, parent).locator('ul.iw-tree-children') : page.locator(`#${tree}`);
-  return scope
-    .locator('li')
-    .filter({ has: page.locator(':scope > .iw-tree-label > .iw-tree-caption', { hasText: new RegExp(`^${key}$`) }) })
-    .first();
-}
-
-async function select(tree, key, parent) {
-  if (parent) {
-    const folded = item(tree, parent);
-    if ((await folded.locator('ul.iw-tree-children').first().isVisible()) === false)
-      await folded.locator(':scope > .iw-tree-toggle').click();
-  }
-  await item(tree, key, parent).locator(':scope > .iw-tree-label').click();
-  await page.waitForSelector(`#${tree} [style*="background-color:blue"]`);
-}
+const item = (tree, key, parent) => h.treeItem(page, tree, key, parent);
+const select = (tree, key, parent) => h.selectTreeItem(page, tree, key, parent);
 
 before(async () => {
   server = h.startDemo();

@@ -1,0 +1,99 @@
+// The form policy designer in a real browser: the administrator opens it from the home page,
+// designs a new policy of the home page and saves it; reopened, the designer shows it again, and
+// the permissions table holds it.
+'use strict';
+
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { after, before, test } = require('node:test');
+const h = require('./harness');
+
+let server;
+let browser;
+let page;
+
+// The item of `tree` whose own caption reads exactly `key`.
+function entry(tree, key) {
+  return page.locator(`#${tree} li.iw-tree-item`).filter({
+    has: page.locator(':scope > .iw-tree-label .iw-tree-caption', { hasText: new RegExp(`^${key}$`) }),
+  }).first();
+}
+
+async function select(tree, key) {
+  await entry(tree, key).locator(':scope > .iw-tree-label .iw-tree-caption').click();
+  await page.waitForSelector(`#${tree} .iw-tree-caption:has(span[style*="background-color:blue"]):text-is("${key}")`);
+}
+
+async function unfold(tree, key) {
+  await entry(tree, key).locator(':scope > .iw-tree-toggle').click();
+}
+
+async function childCaptions(tree, key) {
+  return entry(tree, key).locator(':scope > .iw-tree-children .iw-tree-caption').allTextContents();
+}
+
+async function openDesigner() {
+  await page.click('#btPolicies');
+  await page.waitForSelector('#tvPolicies');
+}
+
+before(async () => {
+  server = h.startDemo();
+  const url = await server.url;
+  browser = await h.launchBrowser();
+  page = await (await browser.newContext()).newPage();
+  await page.goto(url);
+  await h.signIn(page, 'admin', h.adminPassword);
+});
+
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+test('the designer opens with the stored policies and nothing to act on yet', async () => {
+  await openDesigner();
+  for (const policy of ['Edit orders', 'Approve orders', 'View orders'])
+    assert.equal(await entry('tvPolicies', policy).count(), 1, policy);
+  for (const control of ['#btAddPolicy', '#btDelPolicy', '#btAddComp', '#btDelComp'])
+    assert.ok(await page.isDisabled(control), control);
+  assert.ok(await page.isDisabled('#rgPolicyType input[value="0"]'));
+});
+
+test('typing a name enables Add Policy without reloading the page', async () => {
+  await page.evaluate(() => { window.kavSamePage = true; });
+  await page.locator('#edAddPolicy').pressSequentially('Print orders');
+  await page.waitForSelector('#btAddPolicy:not([disabled])');
+  assert.equal(await page.evaluate(() => window.kavSamePage), true);
+});
+
+test('a new policy gets its type and two components, and OK stores it', async () => {
+  await page.click('#btAddPolicy');
+  await page.waitForSelector('#tvPolicies span[style*="background-color:blue"]:text-is("Print orders")');
+  await select('tvPolicies', 'Print orders');
+  await page.click('#rgPolicyType input[value="2"]');
+  await page.waitForSelector('#tvPolicies img[src="/gfx/custom.gif"]');
+  await unfold('tvComponents', 'TIWEdit');
+  await select('tvComponents', 'edNotes');
+  await page.click('#btAddComp');
+  await unfold('tvComponents', 'TIWButton');
+  await select('tvComponents', 'btRefresh');
+  await page.click('#btAddComp');
+  await page.waitForSelector('#tvPolicies li:has(> .iw-tree-label .iw-tree-caption:text-is("Print orders")) '
+    + '> .iw-tree-children > li:nth-child(2)', { state: 'attached' });
+  await page.screenshot({ path: path.join(h.outputDir(__filename), 'designer.png'), fullPage: true });
+  await page.click('#btOK');
+  await page.waitForSelector('#btSignOut');
+  assert.deepEqual(h.queryDatabase(server.dbFile,
+    `SELECT Item, Action, FormName FROM Permissions WHERE Permission = 'Print orders'`),
+  ['edNotes,btRefresh|2|HomeForm']);
+});
+
+test('reopened, the designer shows the policy with its type and components', async () => {
+  await openDesigner();
+  const policy = entry('tvPolicies', 'Print orders');
+  assert.equal(await policy.locator(':scope > .iw-tree-label img').getAttribute('src'), '/gfx/custom.gif');
+  assert.deepEqual(await childCaptions('tvPolicies', 'Print orders'), ['edNotes', 'btRefresh']);
+  await page.click('#btCancel');
+  await page.waitForSelector('#btSignOut');
+});
