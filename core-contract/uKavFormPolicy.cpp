@@ -39,12 +39,7 @@ TkavFormPolicy::~TkavFormPolicy() {
   delete FPolicies;
 }
 
-void TkavFormPolicy::SetSecurityManager(TkavSecurityManager* manager) {
-  if (manager == FSecurityManager) return;
-  if (FSecurityManager) FSecurityManager->RemoveFreeNotification(this);
-  FSecurityManager = manager;
-  if (manager) manager->FreeNotification(this);
-}
+void TkavFormPolicy::SetSecurityManager(TkavSecurityManager* manager) { ReferTo(FSecurityManager, manager); }
 
 void TkavFormPolicy::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);

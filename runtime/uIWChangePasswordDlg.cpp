@@ -5,12 +5,7 @@
 
 TkavIWChangePasswordDlg::TkavIWChangePasswordDlg(TComponent* owner) : TComponent(owner) {}
 
-void TkavIWChangePasswordDlg::SetSecurityManager(TkavSecurityManager* value) {
-  if (value == FSecurityManager) return;
-  if (FSecurityManager) FSecurityManager->RemoveFreeNotification(this);
-  FSecurityManager = value;
-  if (value) value->FreeNotification(this);
-}
+void TkavIWChangePasswordDlg::SetSecurityManager(TkavSecurityManager* value) { ReferTo(FSecurityManager, value); }
 
 void TkavIWChangePasswordDlg::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);

@@ -18,12 +18,7 @@ TIWChangePasswordForm::TIWChangePasswordForm(TComponent* owner) : TIWAppForm(own
   btCancel = DefinedComponent<TIWButton>("btCancel");
 }
 
-void TIWChangePasswordForm::SetSecurityManager(TkavSecurityManager* manager) {
-  if (manager == FSecurityManager) return;
-  if (FSecurityManager) FSecurityManager->RemoveFreeNotification(this);
-  FSecurityManager = manager;
-  if (manager) manager->FreeNotification(this);
-}
+void TIWChangePasswordForm::SetSecurityManager(TkavSecurityManager* manager) { ReferTo(FSecurityManager, manager); }
 
 void TIWChangePasswordForm::Notification(TComponent* component, TOperation operation) {
   TIWAppForm::Notification(component, operation);

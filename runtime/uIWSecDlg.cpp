@@ -6,12 +6,7 @@
 
 TkavIWSecurityDlg::TkavIWSecurityDlg(TComponent* owner) : TComponent(owner) {}
 
-void TkavIWSecurityDlg::SetSecurityManager(TkavSecurityManager* value) {
-  if (value == FSecurityManager) return;
-  if (FSecurityManager) FSecurityManager->RemoveFreeNotification(this);
-  FSecurityManager = value;
-  if (value) value->FreeNotification(this);
-}
+void TkavIWSecurityDlg::SetSecurityManager(TkavSecurityManager* value) { ReferTo(FSecurityManager, value); }
 
 void TkavIWSecurityDlg::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);

@@ -83,12 +83,7 @@ TIWSecDlgForm::TIWSecDlgForm(TComponent* owner) : TIWAppForm(owner) {
   btCloseMembers = DefinedComponent<TIWButton>("btCloseMembers");
 }
 
-void TIWSecDlgForm::SetSecurityManager(TkavSecurityManager* manager) {
-  if (manager == FSecurityManager) return;
-  if (FSecurityManager) FSecurityManager->RemoveFreeNotification(this);
-  FSecurityManager = manager;
-  if (manager) manager->FreeNotification(this);
-}
+void TIWSecDlgForm::SetSecurityManager(TkavSecurityManager* manager) { ReferTo(FSecurityManager, manager); }
 
 void TIWSecDlgForm::Notification(TComponent* component, TOperation operation) {
   TIWAppForm::Notification(component, operation);

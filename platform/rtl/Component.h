@@ -62,6 +62,15 @@ class TComponent : public TPersistent {
 
  protected:
   void BeforeDestruction() override;
+  // Points `field` at `target` and asks `target` for its removal notice, so that the override of
+  // Notification can clear the field; the previous target no longer needs to tell.
+  template <class T>
+  void ReferTo(T*& field, T* target) {
+    if (field == target) return;
+    if (field) field->RemoveFreeNotification(this);
+    field = target;
+    if (target) target->FreeNotification(this);
+  }
 
  private:
   void ReleaseLinks();
