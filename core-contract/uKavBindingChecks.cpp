@@ -1,14 +1,16 @@
 #include "uKavBindingChecks.h"
 
+void CheckBinding(const TkavBindary* bindary) {
+  if (!bindary->DataSource())
+    throw EkavSecurityError("You must specify a DataSource for the SecurityManager's " +
+                            bindary->Path() + ".");
+  if (!bindary->DataSet())
+    throw EkavSecurityError(
+        "You must specify a DataSet for the DataSource of the "
+        "SecurityManager's " +
+        bindary->Path() + ".");
+}
+
 void CheckSecurityBindings(TkavSecurityManager* manager) {
-  for (TkavBindary* bindary : manager->Bindaries()) {
-    if (!bindary->DataSource())
-      throw EkavSecurityError("You must specify a DataSource for the SecurityManager's " +
-                              bindary->Path() + ".");
-    if (!bindary->DataSet())
-      throw EkavSecurityError(
-          "You must specify a DataSet for the DataSource of the "
-          "SecurityManager's " +
-          bindary->Path() + ".");
-  }
+  for (TkavBindary* bindary : manager->Bindaries()) CheckBinding(bindary);
 }

@@ -5,6 +5,9 @@
 
 #include "uKavSecurityManager.h"
 
+// One bindary's two checks: its data source, then its dataset, e.g. "You must specify a
+// DataSet for the DataSource of the SecurityManager's PermissionBindary.".
+void CheckBinding(const TkavBindary* bindary);
 // Raises EkavSecurityError with the first failing check's message, e.g. "You must specify a
 // DataSource for the SecurityManager's UserBindary.".
 void CheckSecurityBindings(TkavSecurityManager* manager);

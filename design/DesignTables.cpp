@@ -2,20 +2,6 @@
 
 #include "uKavBindingChecks.h"
 
-namespace {
-// The permission bindary's share of CheckSecurityBindings, with the same messages.
-TDataSet* CheckedTable(const TkavBindary* bindary) {
-  const String& path = bindary->Path();
-  if (!bindary->DataSource())
-    throw EkavSecurityError("You must specify a DataSource for the SecurityManager's " + path +
-                            ".");
-  if (!bindary->DataSet())
-    throw EkavSecurityError(
-        "You must specify a DataSet for the DataSource of the SecurityManager's " + path + ".");
-  return bindary->DataSet();
-}
-}  // namespace
-
 std::vector<TDataSet*> CheckedSecurityTables(TkavSecurityManager* manager) {
   CheckSecurityBindings(manager);
   std::vector<TDataSet*> tables;
@@ -26,7 +12,8 @@ std::vector<TDataSet*> CheckedSecurityTables(TkavSecurityManager* manager) {
 TDataSet* CheckedPermissionTable(TkavFormPolicy* formPolicy) {
   TkavSecurityManager* manager = formPolicy->GetSecurityManager();
   if (!manager) throw EkavSecurityError("You must specify a SecurityManager.");
-  return CheckedTable(manager->PermissionBindary());
+  CheckBinding(manager->PermissionBindary());
+  return manager->PermissionBindary()->DataSet();
 }
 
 TTablesOpenForEdit::TTablesOpenForEdit(std::vector<TDataSet*> tables) : FTables(std::move(tables)) {
