@@ -89,10 +89,7 @@ TIWFormPolicyDesigner::TIWFormPolicyDesigner(TComponent* owner) : TIWAppForm(own
 }
 
 void TIWFormPolicyDesigner::SetFormPolicy(TkavFormPolicy* formPolicy) {
-  if (formPolicy == FKAVFormPolicy) return;
-  if (FKAVFormPolicy) FKAVFormPolicy->RemoveFreeNotification(this);
-  FKAVFormPolicy = formPolicy;
-  if (formPolicy) formPolicy->FreeNotification(this);
+  ReferTo(FKAVFormPolicy, formPolicy);
 }
 
 void TIWFormPolicyDesigner::Notification(TComponent* component, TOperation operation) {

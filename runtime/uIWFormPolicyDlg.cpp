@@ -81,10 +81,7 @@ TkavIWFormPolicyDlg::~TkavIWFormPolicyDlg() {
 }
 
 void TkavIWFormPolicyDlg::SetFormPolicy(TkavFormPolicy* value) {
-  if (value == FKavFormPolicy) return;
-  if (FKavFormPolicy) FKavFormPolicy->RemoveFreeNotification(this);
-  FKavFormPolicy = value;
-  if (value) value->FreeNotification(this);
+  ReferTo(FKavFormPolicy, value);
 }
 
 void TkavIWFormPolicyDlg::Execute() {
