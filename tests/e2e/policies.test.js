@@ -73,3 +73,19 @@ test('a grant in the other session holds at the next click', async () => {
   await h.waitForText(ann, '#lbOrderStatus', 'Order for Acme saved.');
   assert.ok(!(await ann.isVisible('#btApproveOrder')), 'approving needs another permission');
 });
+
+test('a revoke holds at once: a click on the stale page is refused by the server', async () => {
+  await h.selectTreeItem(admin, 'tvUsers', 'Edit orders', 'ann');
+  admin.once('dialog', (d) => d.accept());
+  await admin.click('#btRemovePermission');
+  await h.treeItem(admin, 'tvUsers', 'Edit orders', 'ann').waitFor({ state: 'detached' });
+
+  // ann's page was rendered before the revoke and still offers the button.
+  assert.ok(await ann.isEnabled('#btSaveOrder'));
+  const answer = ann.waitForResponse((r) => r.request().method() === 'POST');
+  await ann.click('#btSaveOrder');
+  assert.ok((await answer).status() >= 400, 'the server refuses the click');
+  await ann.reload();
+  await ann.waitForSelector('#btSaveOrder[disabled]');
+  assert.equal(await ann.textContent('#lbOrderStatus'), 'Order for Acme saved.');
+});
