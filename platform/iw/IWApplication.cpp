@@ -5,6 +5,7 @@
 #include "IWAppForm.h"
 #include "IWControl.h"
 #include "IWEventRequest.h"
+#include "IWPatch.h"
 #include "IWServerController.h"
 #include "IWTabControl.h"
 #include "SecureRandom.h"
@@ -97,23 +98,41 @@ THttpResponse TIWApplication::HandleRequest(const THttpRequest& request) {
   return AnswerPage();
 }
 
-String TIWApplication::Perform(const std::function<void()>& action) {
+String TIWApplication::Perform(const std::function<void()>& action, String& error) {
   TIWApplicationScope scope(this);
-  String error;
+  error.clear();
   try {
     action();
   } catch (const std::exception& e) {
     error = e.what();
   }
-  return FinishEvent(error);
+  String body;
+  FinishEvent(error, body, nullptr);
+  if (FTerminated) return EndedPage();
+  return body.empty() ? CurrentPage(error) : PageElement(FLast, FToken, body, error);
+}
+
+String TIWApplication::CurrentPage(const String& error) const {
+  for (const TIWAppForm* form : FForms) {
+    if (form->Serial() != FLast.FormSerial) continue;
+    try {
+      String body;
+      RenderForm(*form, body);
+      return PageElement(FLast, FToken, body, error);
+    } catch (const std::exception&) {
+      return String();
+    }
+  }
+  return String();
 }
 
 THttpResponse TIWApplication::AnswerPage() {
   String error = FinishRequest();
   if (FTerminated) return Html(PageDocument(TIWRendering(), EndedPage()));
-  String rendered = Render();
+  String body;
+  String rendered = Render(body, nullptr);
   if (error.empty()) error = rendered;
-  return Html(PageDocument(FLast, CurrentPageElement(error)));
+  return Html(PageDocument(FLast, PageElement(FLast, FToken, body, error)));
 }
 
 THttpResponse TIWApplication::AnswerEvent(const String& body) {
@@ -135,24 +154,27 @@ THttpResponse TIWApplication::AnswerEvent(const String& body) {
   } catch (const std::exception& e) {
     error = e.what();
   }
-  String page = FinishEvent(error);
-  return Json(EventAnswer(FTerminated ? TIWRendering() : FLast, page));
+  String page;
+  TIWPatch patch;
+  FinishEvent(error, page, &patch);
+  if (FTerminated) return Json(EventAnswer(TIWRendering(), EndedPage()));
+  if (!page.empty()) return Json(EventAnswer(FLast, PageElement(FLast, FToken, page, error)));
+  return Json(PatchAnswer(FLast, patch, error));
 }
 
-String TIWApplication::FinishEvent(String error) {
+void TIWApplication::FinishEvent(String& error, String& body, TIWPatch* patch) {
   String finished = FinishRequest();
-  if (FTerminated) return EndedPage();
+  if (FTerminated) return;
   if (error.empty()) error = finished;
-  // After a failed handler the page shows its last good rendering again, unless the handler
-  // got as far as making another form active.
+  // After a failed handler the page keeps its last good rendering, unless the handler got as
+  // far as making another form active.
   bool sameForm = ActiveForm() && ActiveForm()->Serial() == FLast.FormSerial;
   if (error.empty() || !sameForm) {
-    String rendered = Render();
+    String rendered = Render(body, patch);
     if (error.empty()) error = rendered;
   } else {
     FLast.Seq = ++FSeq;
   }
-  return CurrentPageElement(error);
 }
 
 String TIWApplication::RunHooksBeforeCheck(const TIWEventRequest& event) {
@@ -232,21 +254,33 @@ String TIWApplication::FinishRequest() {
   }
 }
 
-String TIWApplication::Render() {
+String TIWApplication::Render(String& body, TIWPatch* patch) {
   TIWAppForm* form = ActiveForm();
+  String error;
   try {
     if (!form) throw EInvalidOperation("No form to show");
     form->OnRender()(form);
     form->RunRequestHooks();
-    FLast = RenderForm(*form);
-    FLast.Seq = ++FSeq;
-    return String();
+    if (patch && form->Serial() == FLast.FormSerial)
+      PatchPage(*form, FLast, *patch);
+    else
+      RenderWhole(*form, body);
   } catch (const std::exception& e) {
-    FLast.Seq = ++FSeq;
-    return e.what();
+    error = e.what();
   }
+  // A page load shows the form even when its render handler failed.
+  if (!error.empty() && !patch && form) {
+    try {
+      RenderWhole(*form, body);
+    } catch (const std::exception&) {
+      body.clear();
+    }
+  }
+  FLast.Seq = ++FSeq;
+  return error;
 }
 
-String TIWApplication::CurrentPageElement(const String& error) const {
-  return PageElement(FLast, FToken, error);
+void TIWApplication::RenderWhole(const TIWAppForm& form, String& body) {
+  FLast = RenderForm(form, body);
+  PageSent(form, FLast);
 }

@@ -15,6 +15,7 @@ class TIWServerController;
 struct TIWEventRequest;
 class TIWControl;
 class TIWTabControl;
+class TIWPatch;
 
 class TIWApplication : public TObject {
   KAV_CLASS(TIWApplication, TObject)
@@ -45,9 +46,15 @@ class TIWApplication : public TObject {
   // Answers a page load (GET) or an event (POST). Only through Queue(), one at a time.
   THttpResponse HandleRequest(const THttpRequest& request);
   // Runs `action` as an event handler would run and returns the page element the browser
-  // would get. For tests and tools that drive a session without a browser; also only through
-  // Queue().
-  String Perform(const std::function<void()>& action);
+  // would get, as CurrentPage when the answer would patch the page; `error` gets the error
+  // shown above it. For tests and tools that drive a session without a browser; also only
+  // through Queue().
+  String Perform(const std::function<void()>& action, String& error);
+  // The form of the last rendering written whole as it is now, with `error` above it: what a
+  // browser that applied every patch shows (after a failed handler, with what the handler
+  // changed before it failed); empty when the form cannot be written now. Runs no handler and
+  // changes nothing; only through Queue().
+  String CurrentPage(const String& error) const;
   TSerialQueue& Queue() { return FQueue; }
 
  private:
@@ -66,13 +73,16 @@ class TIWApplication : public TObject {
   // A tab control of the page that may show `page` now; else EIWRefused.
   TIWTabControl* FindShownTabControl(const TIWAppForm& form, const String& name,
                                      int64_t page) const;
-  // After the event's handler: releases, rendering, and the page element to answer with.
-  String FinishEvent(String error);
+  // After the event's handler: releases and rendering. The browser gets the whole page in
+  // `body` when another form became active (or `patch` is null), else the changes in `patch`.
+  void FinishEvent(String& error, String& body, TIWPatch* patch);
   // Frees released forms and starts a fresh main form when none is left; returns an error text.
   String FinishRequest();
-  // OnRender, the request hooks and rendering of the active form; returns an error text.
-  String Render();
-  String CurrentPageElement(const String& error) const;
+  // OnRender, the request hooks and rendering of the active form, into `body` or `patch` as
+  // for FinishEvent; returns an error text.
+  String Render(String& body, TIWPatch* patch);
+  // Renders `form` whole into `body` as the page the browser holds from now on.
+  void RenderWhole(const TIWAppForm& form, String& body);
 
   TIWServerController* FController;
   TSerialQueue FQueue;

@@ -1,5 +1,7 @@
 #include "IWControl.h"
 
+#include <utility>
+
 #include "IWEventRequest.h"
 #include "IWHtml.h"
 
@@ -79,6 +81,13 @@ void RenderControls(const TComponent& form, const TIWControl* parent, TIWRenderC
     if (!control->IsVisible() && !context.RenderInvisible) continue;
     context.Controls.insert(control->Name());
     if (control->IsInput()) context.Inputs.insert(control->Name());
+    if (!context.ShellsOnly) {
+      control->RenderHTML(context);
+      continue;
+    }
+    String outer = std::exchange(context.Html, String());
     control->RenderHTML(context);
+    context.Shells.push_back({control, parent ? parent->Name() : String(),
+                              std::exchange(context.Html, std::move(outer))});
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <set>
+#include <vector>
 
 #include "Component.h"
 #include "Graphics.h"
@@ -13,11 +14,25 @@
 // from the control's own Enabled, Visible and ReadOnly.
 enum TIWRestriction { rsNotEnabled, rsNotVisible, rsReadOnly };
 
+class TIWControl;
+class TIWPatch;
+
+// One control's element without its child controls or tree items: what a patch compares with
+// the page's last state.
+struct TIWControlShell {
+  const TIWControl* Control;
+  String Parent;  // the parent's name; empty: the form
+  String Html;
+};
+
 struct TIWRenderContext {
   bool RenderInvisible = false;  // hidden controls are written with display:none
+  // Each control is written into Shells instead of Html, without what it holds.
+  bool ShellsOnly = false;
   String Html;
   std::set<String, std::less<>> Controls;  // names of the controls written
   std::set<String, std::less<>> Inputs;    // names of the inputs written
+  std::vector<TIWControlShell> Shells;     // a control's after those it holds
 };
 
 class TIWControl : public TComponent {
@@ -62,6 +77,16 @@ class TIWControl : public TComponent {
 
   // Writes the element (and, for a container, its children).
   virtual void RenderHTML(TIWRenderContext& context) const = 0;
+
+  // Partial updates. A control whose element holds what patches send apart (child controls,
+  // tree items) is updated in place when its shell changes; others are replaced.
+  virtual bool PatchedInPlace() const { return IsContainer(); }
+  // What the element holds besides child controls that changed since the browser got it
+  // (tree items), as patch operations; from then on the browser has it.
+  virtual void WriteContentPatch(TIWPatch&) const {}
+  // The browser got the control whole, or no longer holds it.
+  virtual void ContentSent() const {}
+  virtual void ContentDropped() const {}
 
   // Events a browser may post from this control ("OnClick").
   virtual bool HandlesEvent(std::string_view) const { return false; }

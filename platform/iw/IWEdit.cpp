@@ -2,6 +2,10 @@
 
 #include "IWHtml.h"
 
+namespace {
+constexpr std::string_view kAsyncKeyUp = "OnAsyncKeyUp";
+}  // namespace
+
 void TIWEdit::RenderHTML(TIWRenderContext& context) const {
   RenderInput(context, FText);
 }
@@ -13,5 +17,14 @@ void TIWEdit::RenderInput(TIWRenderContext& context, const String& text) const {
                   ElementAttributes() + " name=\"" + HtmlEscape(Name()) + "\" value=\"" +
                   HtmlEscape(shown) + "\" data-iw-input";
   if (IsReadOnly()) context.Html += " readonly";
+  if (FOnAsyncKeyUp) context.Html += " data-iw-keyup";
   context.Html += ">";
+}
+
+bool TIWEdit::HandlesEvent(std::string_view eventName) const {
+  return eventName == kAsyncKeyUp && FOnAsyncKeyUp;
+}
+
+void TIWEdit::DoEvent(std::string_view eventName) {
+  if (eventName == kAsyncKeyUp) FOnAsyncKeyUp(this);
 }

@@ -1,6 +1,9 @@
-// TIWEdit: a one-line text input. A password prompt never sends its text to the browser.
+// TIWEdit: a one-line text input. A password prompt never sends its text to the browser. With
+// OnAsyncKeyUp set, each key release posts that event in the background (the page stays
+// usable; key-ups waiting to be sent collapse into one), with the edit's value as typed.
 #pragma once
 
+#include "Event.h"
 #include "IWControl.h"
 
 class TIWEdit : public TIWControl {
@@ -13,8 +16,11 @@ class TIWEdit : public TIWControl {
   void SetPasswordPrompt(bool v) { FPasswordPrompt = v; }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool v) { FReadOnly = v; }
+  TNotifyEvent& OnAsyncKeyUp() { return FOnAsyncKeyUp; }
 
   void RenderHTML(TIWRenderContext& context) const override;
+  bool HandlesEvent(std::string_view eventName) const override;
+  void DoEvent(std::string_view eventName) override;
   bool IsInput() const override { return true; }
   bool IsReadOnly() const override { return FReadOnly || TIWControl::IsReadOnly(); }
   void SetInputValue(const String& value) override { FText = value; }
@@ -27,4 +33,5 @@ class TIWEdit : public TIWControl {
   String FText;
   bool FPasswordPrompt = false;
   bool FReadOnly = false;
+  TNotifyEvent FOnAsyncKeyUp;
 };

@@ -64,10 +64,11 @@ void TIWTabControl::RenderHTML(TIWRenderContext& context) const {
   const std::vector<TIWTabPage*> pages = PageList();
   const int shown = ShownPage();
   const String active = TabStyle(true), inactive = TabStyle(false);
-  context.Html +=
-      "<div class=\"iw-tabs\"" + ElementAttributes() + " data-iw-tabs data-iw-active=\"" +
-      IntToStr(shown) + "\" data-iw-active-style=\"" + HtmlEscape(active) +
-      "\" data-iw-inactive-style=\"" + HtmlEscape(inactive) + "\"><div class=\"iw-tab-bar\">";
+  context.Html += "<div class=\"iw-tabs\"" + ElementAttributes() +
+                  " data-iw-tabs data-iw-active=\"" + IntToStr(shown) +
+                  "\" data-iw-active-style=\"" + HtmlEscape(active) +
+                  "\" data-iw-inactive-style=\"" + HtmlEscape(inactive) +
+                  "\"><div class=\"iw-tab-bar\" data-iw-part>";
   for (size_t i = 0; i < pages.size(); ++i) {
     if (!pages[i]->IsVisible()) continue;
     const bool isShown = static_cast<int>(i) == shown;
@@ -78,7 +79,7 @@ void TIWTabControl::RenderHTML(TIWRenderContext& context) const {
     if (!IsEnabled()) context.Html += " disabled";
     context.Html += ">" + HtmlEscape(pages[i]->Title()) + "</button>";
   }
-  context.Html += "</div><div class=\"iw-tab-body\">";
+  context.Html += "</div><div class=\"iw-tab-body\" data-iw-slot>";
   RenderChildren(context);
   context.Html += "</div></div>";
 }
@@ -89,7 +90,7 @@ void TIWTabPage::RenderHTML(TIWRenderContext& context) const {
   const int index = tabs ? tabs->IndexOfPage(this) : -1;
   if (tabs && index != tabs->ShownPage()) style += "display:none;";
   context.Html += "<div class=\"iw-tab-page\"" + ElementAttributes(style) + " data-iw-page=\"" +
-                  IntToStr(index) + "\">";
+                  IntToStr(index) + "\" data-iw-slot>";
   RenderChildren(context);
   context.Html += "</div>";
 }

@@ -58,7 +58,15 @@ int TIWTestClient::Post(const String& controlName, const String& eventName,
   request.Headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
   request.Body = event.Encode();
   THttpResponse response = Send(std::move(request));
-  if (response.Status == 200) FHtml = nlohmann::json::parse(response.Body).at("page");
+  if (response.Status != 200) return FStatus;
+  nlohmann::json answer = nlohmann::json::parse(response.Body);
+  if (answer.contains("page")) {
+    FHtml = answer.at("page");
+  } else {
+    const String error = answer.at("error");
+    FHtml =
+        PatchedPage(InSession([&](TIWApplication& app) { return app.CurrentPage(error); }), error);
+  }
   return FStatus;
 }
 
@@ -68,12 +76,30 @@ int TIWTestClient::ClickItem(const String& treeName, int itemIndex) {
 }
 
 void TIWTestClient::Perform(const std::function<void()>& action) {
+  String error;
+  String page = InSession([&](TIWApplication& app) { return app.Perform(action, error); });
+  FHtml = PatchedPage(page, error);
+}
+
+String TIWTestClient::InSession(const std::function<String(TIWApplication&)>& task) {
   std::shared_ptr<TIWApplication> app = FController.FindSession(FSessionId);
   if (!app) throw EInvalidOperation("No session: call Start first");
   std::promise<String> page;
-  if (!app->Queue().Post([&] { page.set_value(app->Perform(action)); }))
+  if (!app->Queue().Post([&] { page.set_value(task(*app)); }))
     throw EInvalidOperation("The session's queue is full");
-  FHtml = page.get_future().get();
+  return page.get_future().get();
+}
+
+String TIWTestClient::PatchedPage(const String& page, const String& error) const {
+  if (!page.empty()) return page;
+  const String open = "<div class=\"iw-form\" data-iw-slot>";
+  size_t from = FHtml.find(open);
+  // The form's element and the page's close the page element.
+  String body = from == String::npos
+                    ? String()
+                    : FHtml.substr(from + open.size(), FHtml.size() - from - open.size() - 12);
+  TIWApplication& app = Application();
+  return PageElement(app.LastRendering(), app.AntiForgeryToken(), body, error);
 }
 
 String TIWTestClient::Error() const {

@@ -40,11 +40,17 @@ class TIWTestClient {
   }
   // The value posted for the input with the next event.
   void Type(const String& inputName, const String& text) { FTyped[inputName] = text; }
+  // The edit's asynchronous key-up with `text` typed into it; returns the status.
+  int KeyUp(const String& editName, const String& text) {
+    Type(editName, text);
+    return Post(editName, "OnAsyncKeyUp");
+  }
   // Runs code in the session as an event handler would (to show a form, say).
   void Perform(const std::function<void()>& action);
 
   int Status() const { return FStatus; }
-  // The page element the browser shows now.
+  // The page element the browser shows now. After an answer that patched the page, that is the
+  // page's form written whole (TIWApplication::CurrentPage); Body() has the patch.
   const String& Html() const { return FHtml; }
   // The error shown above the form, or empty.
   String Error() const;
@@ -61,6 +67,11 @@ class TIWTestClient {
 
  private:
   THttpResponse Send(THttpRequest request);
+  // Runs `task` in the session's queue and returns the page element it gives.
+  String InSession(const std::function<String(TIWApplication&)>& task);
+  // The page after an answer that patched it: the form written whole, or when that fails now,
+  // the page shown before with the answer's error and sequence number.
+  String PatchedPage(const String& page, const String& error) const;
   TComponent* FindControl(const String& name) const;
   String PageAttribute(const char* name) const;
 

@@ -1,9 +1,11 @@
 #include "IWTreeView.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "IWEventRequest.h"
 #include "IWHtml.h"
+#include "IWPatch.h"
 
 namespace {
 constexpr std::string_view kItemClick = "OnTreeItemClick";
@@ -19,6 +21,7 @@ TIWTreeViewItem::TIWTreeViewItem(TCollection* collection) : TCollectionItem(coll
   FId = items->FNextId++;
   FItemName = "li" + IntToStr(FId);
   items->FById.emplace(FId, this);
+  Changed();
 }
 
 TIWTreeViewItem::~TIWTreeViewItem() {
@@ -27,8 +30,19 @@ TIWTreeViewItem::~TIWTreeViewItem() {
   SetData(nullptr);
   if (TIWTreeViewItems* items = Items()) {
     items->FById.erase(FId);
+    items->Tree()->ItemRemoved(*this);
     if (items->Tree()->Selected() == this) items->Tree()->SetSelected(nullptr);
   }
+}
+
+void TIWTreeViewItem::Changed() {
+  if (TIWTreeViewItems* items = Items()) items->Tree()->ItemChanged(*this);
+}
+
+void TIWTreeViewItem::SetIndex(int index) {
+  if (index == Index()) return;
+  TCollectionItem::SetIndex(index);
+  if (TIWTreeViewItems* items = Items()) items->Tree()->FItemsStale = true;
 }
 
 TIWTreeViewItems* TIWTreeViewItem::Items() const {
@@ -55,7 +69,10 @@ TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
     throw EInvalidOperation("The parent item belongs to another tree");
   auto* item = static_cast<TIWTreeViewItem*>(TCollection::Add());
   item->FParent = parent;
-  if (parent) parent->FChildren.push_back(item);
+  if (parent) {
+    parent->FChildren.push_back(item);
+    parent->Changed();  // it may fold now
+  }
   return item;
 }
 
@@ -72,6 +89,7 @@ TIWTreeView::TIWTreeView(TComponent* owner)
     : TIWControl(owner), FItems(new TIWTreeViewItems(this)) {}
 
 TIWTreeView::~TIWTreeView() {
+  FTracking = false;  // nothing to note while the items go
   FItems.reset();
 }
 
@@ -80,15 +98,34 @@ void TIWTreeView::RenderHTML(TIWRenderContext& context) const {
   if (FUseFrame) classes += " iw-tree-frame";
   if (!FAutoIndent) classes += " iw-tree-flat";
   context.Html += "<div class=\"" + classes + "\"" + ElementAttributes("overflow:auto;") +
-                  " data-iw-tree><ul class=\"iw-tree-children\">";
-  for (int i = 0; i < FItems->Count(); ++i) {
+                  " data-iw-tree><ul class=\"iw-tree-children\" data-iw-slot>";
+  for (int i = 0; i < FItems->Count() && !context.ShellsOnly; ++i) {
     const TIWTreeViewItem* item = FItems->Items(i);
     if (!item->Parent()) RenderItem(*item, context.Html);
   }
   context.Html += "</ul></div>";
 }
 
+String TIWTreeView::ItemElementId(int64_t id) const {
+  return Name() + "-" + IntToStr(id);
+}
+
 void TIWTreeView::RenderItem(const TIWTreeViewItem& item, String& html) const {
+  RenderItemStart(item, html);
+  if (!item.Children().empty()) {
+    html += "<ul class=\"iw-tree-children\" data-iw-slot>";
+    for (const TIWTreeViewItem* child : item.Children()) RenderItem(*child, html);
+    html += "</ul>";
+  }
+  html += "</li>";
+}
+
+void TIWTreeView::RenderItemShell(const TIWTreeViewItem& item, String& html) const {
+  RenderItemStart(item, html);
+  html += "</li>";
+}
+
+void TIWTreeView::RenderItemStart(const TIWTreeViewItem& item, String& html) const {
   const String id = IntToStr(item.Id());
   const bool folds = !item.Children().empty();
   html += "<li id=\"" + HtmlEscape(Name()) + "-" + id + "\" class=\"iw-tree-item";
@@ -112,12 +149,96 @@ void TIWTreeView::RenderItem(const TIWTreeViewItem& item, String& html) const {
   html += "<span class=\"iw-tree-caption\"";
   if (item.FontColor() != clNone) html += " style=\"color:" + ColorToCSS(item.FontColor()) + "\"";
   html += ">" + item.Caption() + "</span></span>";
-  if (folds) {
-    html += "<ul class=\"iw-tree-children\">";
-    for (const TIWTreeViewItem* child : item.Children()) RenderItem(*child, html);
-    html += "</ul>";
+}
+
+void TIWTreeView::ItemChanged(TIWTreeViewItem& item) {
+  if (!FTracking || FItemsStale || item.FQueued) return;
+  item.FQueued = true;
+  FChanged.push_back(item.Id());
+}
+
+void TIWTreeView::ItemRemoved(const TIWTreeViewItem& item) {
+  if (!FTracking || FItemsStale) return;
+  if (item.Id() < FSentBelow)
+    FRemoved.emplace_back(item.Id(), item.Parent() ? item.Parent()->Id() : -1);
+  if (item.Parent()) item.Parent()->Changed();  // it may no longer fold
+}
+
+void TIWTreeView::MarkSent(TIWTreeViewItem& item) {
+  item.FSentFolds = !item.Children().empty();
+  for (TIWTreeViewItem* child : item.Children()) MarkSent(*child);
+}
+
+void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
+  if (FItemsStale || !FTracking) {
+    TIWRenderContext whole;
+    RenderHTML(whole);
+    patch.Replace(whole.Html);
+    ContentSent();
+    return;
   }
-  html += "</li>";
+  std::unordered_set<int64_t> removed;
+  for (const auto& [id, parent] : FRemoved) removed.insert(id);
+  // An item inside a removed one goes with it.
+  for (const auto& [id, parent] : FRemoved)
+    if (!removed.contains(parent)) patch.Remove(ItemElementId(id));
+  // New items, and items that started or stopped folding, go whole with their children.
+  std::unordered_set<int64_t> whole;
+  for (int64_t id : FChanged) {
+    const TIWTreeViewItem* item = FItems->FindById(id);
+    if (item && (id >= FSentBelow || item->FSentFolds != !item->Children().empty()))
+      whole.insert(id);
+  }
+  auto insideWhole = [&](const TIWTreeViewItem& item) {
+    for (const TIWTreeViewItem* p = item.Parent(); p; p = p->Parent())
+      if (whole.contains(p->Id())) return true;
+    return false;
+  };
+  for (int64_t id : FChanged) {
+    TIWTreeViewItem* item = FItems->FindById(id);
+    if (!item) continue;
+    item->FQueued = false;
+    if (insideWhole(*item)) continue;
+    String html;
+    if (id >= FSentBelow) {
+      RenderItem(*item, html);
+      patch.Insert(html, item->Parent() ? ItemElementId(item->Parent()->Id()) : Name(), String());
+      MarkSent(*item);
+    } else if (whole.contains(id)) {
+      RenderItem(*item, html);
+      patch.Replace(html);
+      MarkSent(*item);
+    } else {
+      RenderItemShell(*item, html);
+      patch.UpdateItem(html);
+    }
+  }
+  FChanged.clear();
+  FRemoved.clear();
+  FSentBelow = FItems->FNextId;
+}
+
+void TIWTreeView::ContentSent() const {
+  ForgetChanges();
+  FTracking = true;
+  FItemsStale = false;
+  FSentBelow = FItems->FNextId;
+  for (int i = 0; i < FItems->Count(); ++i) {
+    TIWTreeViewItem* item = FItems->Items(i);
+    item->FSentFolds = !item->Children().empty();
+  }
+}
+
+void TIWTreeView::ContentDropped() const {
+  ForgetChanges();
+  FTracking = false;
+}
+
+void TIWTreeView::ForgetChanges() const {
+  for (int64_t id : FChanged)
+    if (TIWTreeViewItem* item = FItems->FindById(id)) item->FQueued = false;
+  FChanged.clear();
+  FRemoved.clear();
 }
 
 bool TIWTreeView::HandlesEvent(std::string_view eventName) const {

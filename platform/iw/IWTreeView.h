@@ -4,6 +4,9 @@
 //
 // An item's element id is the tree's Name, "-" and the item's Id(), a serial that is never
 // reused within the tree, so freeing an item changes no other element of the page.
+//
+// While the browser holds the items, the tree notes which items were added, removed or
+// changed, so a patch carries only those: the cost of an event does not grow with the tree.
 #pragma once
 
 #include <unordered_map>
@@ -29,17 +32,32 @@ class TIWTreeViewItem : public TCollectionItem {
   TIWTreeViewItem* Parent() const { return FParent; }
   // Rendered as HTML, taken as given: whoever sets it escapes what must show literally.
   const String& Caption() const { return FCaption; }
-  void SetCaption(const String& caption) { FCaption = caption; }
+  void SetCaption(const String& caption) {
+    FCaption = caption;
+    Changed();
+  }
   TColor FontColor() const { return FFontColor; }  // clNone: the tree's font colour
-  void SetFontColor(TColor color) { FFontColor = color; }
+  void SetFontColor(TColor color) {
+    FFontColor = color;
+    Changed();
+  }
   // Image URLs; empty: none. An item with children shows the folded or unfolded one, an item
   // without children the plain one.
   const String& ImageFolded() const { return FImageFolded; }
-  void SetImageFolded(const String& url) { FImageFolded = url; }
+  void SetImageFolded(const String& url) {
+    FImageFolded = url;
+    Changed();
+  }
   const String& ImageUnfolded() const { return FImageUnfolded; }
-  void SetImageUnfolded(const String& url) { FImageUnfolded = url; }
+  void SetImageUnfolded(const String& url) {
+    FImageUnfolded = url;
+    Changed();
+  }
   const String& Image() const { return FImage; }
-  void SetImage(const String& url) { FImage = url; }
+  void SetImage(const String& url) {
+    FImage = url;
+    Changed();
+  }
   // The attached object, owned by the item; setting another frees the previous one.
   TObject* Data() const { return FData; }
   void SetData(TObject* data);
@@ -53,10 +71,15 @@ class TIWTreeViewItem : public TCollectionItem {
   // The children in flat order.
   const std::vector<TIWTreeViewItem*>& Children() const { return FChildren; }
   String GetDisplayName() const override { return FCaption; }
+  // Moving an item in the flat order renders the whole tree again with the next patch.
+  void SetIndex(int index) override;
 
  private:
   friend class TIWTreeViewItems;
+  friend class TIWTreeView;
   TIWTreeViewItems* Items() const;
+  // Queues the item for the next patch.
+  void Changed();
 
   TIWTreeViewItem* FParent = nullptr;
   std::vector<TIWTreeViewItem*> FChildren;
@@ -67,6 +90,8 @@ class TIWTreeViewItem : public TCollectionItem {
   int FTag = 0;
   String FItemName;
   int64_t FId;
+  bool FQueued = false;     // in the tree's list of changed items
+  bool FSentFolds = false;  // whether the browser got it with children
 };
 
 class TIWTreeViewItems : public TCollection {
@@ -85,6 +110,7 @@ class TIWTreeViewItems : public TCollection {
 
  private:
   friend class TIWTreeViewItem;
+  friend class TIWTreeView;
   TIWTreeView* FTree;
   int64_t FNextId = 0;
   std::unordered_map<int64_t, TIWTreeViewItem*> FById;
@@ -108,11 +134,20 @@ class TIWTreeView : public TIWControl {
   bool AutoIndent() const { return FAutoIndent; }
   void SetAutoIndent(bool v) { FAutoIndent = v; }
   bool UseItemImages() const { return FUseItemImages; }
-  void SetUseItemImages(bool v) { FUseItemImages = v; }
+  void SetUseItemImages(bool v) {
+    FUseItemImages = v;
+    FItemsStale = true;
+  }
   int TreeViewImagesWidth() const { return FImagesWidth; }
-  void SetTreeViewImagesWidth(int v) { FImagesWidth = v; }
+  void SetTreeViewImagesWidth(int v) {
+    FImagesWidth = v;
+    FItemsStale = true;
+  }
   int TreeViewImagesHeigth() const { return FImagesHeight; }
-  void SetTreeViewImagesHeigth(int v) { FImagesHeight = v; }
+  void SetTreeViewImagesHeigth(int v) {
+    FImagesHeight = v;
+    FItemsStale = true;
+  }
   // A border around the tree.
   bool UseFrame() const { return FUseFrame; }
   void SetUseFrame(bool v) { FUseFrame = v; }
@@ -124,6 +159,10 @@ class TIWTreeView : public TIWControl {
   TIWTreeItemClickEvent& OnTreeItemClick() { return FOnTreeItemClick; }
 
   void RenderHTML(TIWRenderContext& context) const override;
+  bool PatchedInPlace() const override { return true; }
+  void WriteContentPatch(TIWPatch& patch) const override;
+  void ContentSent() const override;
+  void ContentDropped() const override;
   bool HandlesEvent(std::string_view eventName) const override;
   // OnTreeItemClick takes the id of a living item of this tree; else 400 or 404.
   void CheckEventParameter(std::string_view eventName, const String& parameter) const override;
@@ -134,7 +173,16 @@ class TIWTreeView : public TIWControl {
   void RenderItem(const TIWTreeViewItem& item, String& html) const;
 
  private:
+  friend class TIWTreeViewItem;
   TIWTreeViewItem* ItemOfParameter(const String& parameter) const;
+  String ItemElementId(int64_t id) const;
+  // The item's element without its children, and its start (up to the children).
+  void RenderItemShell(const TIWTreeViewItem& item, String& html) const;
+  void RenderItemStart(const TIWTreeViewItem& item, String& html) const;
+  static void MarkSent(TIWTreeViewItem& item);
+  void ItemChanged(TIWTreeViewItem& item);
+  void ItemRemoved(const TIWTreeViewItem& item);
+  void ForgetChanges() const;
 
   TOwned<TIWTreeViewItems> FItems;
   TIWTreeViewItem* FSelected = nullptr;
@@ -145,4 +193,11 @@ class TIWTreeView : public TIWControl {
   bool FUseFrame = true;
   bool FDoServerSidePlusMinus = false;
   TIWTreeItemClickEvent FOnTreeItemClick;
+
+  // What the browser holds of the items; rendering bookkeeping, so kept by const rendering.
+  mutable bool FTracking = false;         // the browser holds the items as last sent
+  mutable bool FItemsStale = false;       // all items go again: their order or a setting changed
+  mutable int64_t FSentBelow = 0;         // items with smaller ids were sent
+  mutable std::vector<int64_t> FChanged;  // added or changed items
+  mutable std::vector<std::pair<int64_t, int64_t>> FRemoved;  // sent items gone, and parents
 };

@@ -97,7 +97,8 @@ void RegisterIw() {
     RegisterClass<TIWEdit>()
         .Property("Text", &TIWEdit::Text, &TIWEdit::SetText, String())
         .Property("PasswordPrompt", &TIWEdit::PasswordPrompt, &TIWEdit::SetPasswordPrompt, false)
-        .Property("ReadOnly", &TIWEdit::ReadOnly, &TIWEdit::SetReadOnly, false);
+        .Property("ReadOnly", &TIWEdit::ReadOnly, &TIWEdit::SetReadOnly, false)
+        .Event("OnAsyncKeyUp", &TIWEdit::OnAsyncKeyUp);
     RegisterClass<TIWDBEdit>()
         .Reference("DataSource", &TIWDBEdit::DataSource, &TIWDBEdit::SetDataSource)
         .Property("DataField", &TIWDBEdit::DataField, &TIWDBEdit::SetDataField, String());

@@ -1,4 +1,5 @@
-// The page's side of the web layer: posts one event at a time and shows the server's answer.
+// The page's side of the web layer: posts one event at a time and applies the server's answer,
+// a whole page or a patch of what changed.
 (function () {
   'use strict';
 
@@ -6,6 +7,8 @@
   let busy = false;
   // Tree items the user unfolded (element ids, stable on the server), kept across answers.
   const unfolded = new Set();
+  // The values the request in flight posted: what the user typed since then is kept.
+  let posted = new Map();
 
   function page() {
     return document.getElementById('IW_Page');
@@ -25,6 +28,7 @@
       // An unticked box would be left out, so every box posts its state.
       const value = input.type === 'checkbox' ? (input.checked ? 'on' : 'off') : input.value;
       body.set(input.name, value);
+      posted.set(input.name, value);
     }
     for (const group of p.querySelectorAll('[data-iw-radio-group]')) {
       if (group.hasAttribute('disabled') || group.closest('[data-iw-hidden]')) continue;
@@ -56,14 +60,101 @@
   }
 
   function apply(answer) {
-    const form = page().dataset.iwForm;
     document.title = answer.title;
-    page().outerHTML = answer.page;
-    if (page().dataset.iwForm !== form) unfolded.clear();
+    if (answer.page !== undefined) {
+      const form = page().dataset.iwForm;
+      page().outerHTML = answer.page;
+      if (page().dataset.iwForm !== form) unfolded.clear();
+    } else {
+      page().dataset.iwSeq = answer.seq;
+      try {
+        for (const op of answer.patch) applyOperation(op);
+      } catch (e) {
+        // A page that no longer matches what the server sent it: start again from the server.
+        location.reload();
+        return;
+      }
+      clearPostedPasswords();
+      if (answer.error) showError(answer.error);
+      else document.getElementById('IW_Error')?.remove();
+    }
     for (const id of unfolded) {
       const item = document.getElementById(id);
       if (item) setFolded(item, false);
     }
+  }
+
+  // A typed password is posted once: the answer empties its box, as a whole page does.
+  function clearPostedPasswords() {
+    for (const input of page().querySelectorAll('input[type=password][data-iw-input]')) {
+      if (input !== document.activeElement && posted.get(input.name) === input.value) input.value = '';
+    }
+  }
+
+  function parse(html) {
+    const template = document.createElement('template');
+    template.innerHTML = html;
+    return template.content.firstElementChild;
+  }
+
+  function slotOf(element) {
+    return element.matches('[data-iw-slot]') ? element : element.querySelector(':scope > [data-iw-slot]');
+  }
+
+  function applyOperation(op) {
+    if (op.remove !== undefined) {
+      document.getElementById(op.remove)?.remove();
+    } else if (op.insert !== undefined) {
+      const into = op.into === '' ? page().querySelector(':scope > .iw-form') : document.getElementById(op.into);
+      const before = op.before === null ? null : document.getElementById(op.before);
+      slotOf(into).insertBefore(parse(op.insert), before);
+    } else if (op.update !== undefined) {
+      const fresh = parse(op.update);
+      const old = document.getElementById(fresh.id);
+      copyAttributes(old, fresh);
+      const parts = old.querySelectorAll(':scope > [data-iw-part]');
+      fresh.querySelectorAll(':scope > [data-iw-part]').forEach((part, i) => parts[i].replaceWith(part));
+    } else if (op.item !== undefined) {
+      const fresh = parse(op.item);
+      const old = document.getElementById(fresh.id);
+      copyAttributes(old, fresh);
+      old.querySelector(':scope > .iw-tree-label').replaceWith(fresh.querySelector(':scope > .iw-tree-label'));
+    } else {
+      replaceControl(parse(op.replace));
+    }
+  }
+
+  function copyAttributes(old, fresh) {
+    for (const name of old.getAttributeNames()) {
+      if (!fresh.hasAttribute(name)) old.removeAttribute(name);
+    }
+    for (const name of fresh.getAttributeNames()) {
+      if (old.getAttribute(name) !== fresh.getAttribute(name)) old.setAttribute(name, fresh.getAttribute(name));
+    }
+  }
+
+  // The input that has focus is never replaced: the user may be typing into it.
+  function replaceControl(fresh) {
+    const old = document.getElementById(fresh.id);
+    const focused = document.activeElement;
+    if (old === focused && old.matches('input[data-iw-input]')) {
+      copyAttributes(old, fresh);
+      return;
+    }
+    // What the user typed into an input after it was posted wins over the answer.
+    if (old.matches('input[type=text][data-iw-input]') && posted.has(old.name) && old.value !== posted.get(old.name)) {
+      fresh.value = old.value;
+    }
+    const refocus = old.contains(focused) ? focusPath(old, focused) : null;
+    old.replaceWith(fresh);
+    if (refocus) fresh.querySelector(refocus)?.focus();
+    else if (old === focused) fresh.focus();
+  }
+
+  // A selector for the focused element inside a control (a radio button) in its new element.
+  function focusPath(control, focused) {
+    if (focused === control || !focused.name) return null;
+    return `[name="${CSS.escape(focused.name)}"][value="${CSS.escape(focused.value)}"]`;
   }
 
   function setFolded(item, folded) {
@@ -94,9 +185,10 @@
   async function pump() {
     if (busy || queue.length === 0) return;
     busy = true;
-    const { sender, eventName, param } = queue.shift();
+    const { sender, eventName, param, background } = queue.shift();
     const p = page();
-    const lock = p.hasAttribute('data-iw-lock-on-submit');
+    posted = new Map();
+    const lock = !background && p.hasAttribute('data-iw-lock-on-submit');
     if (lock) document.body.classList.add('iw-busy');
     try {
       const answer = await fetch(location.pathname, {
@@ -122,9 +214,23 @@
   }
 
   function post(sender, eventName, param) {
-    queue.push({ sender, eventName, param });
+    queue.push({ sender, eventName, param, background: false });
     pump();
   }
+
+  // Values are read when an event is sent, so a key-up still waiting carries the latest text:
+  // another one of the same edit adds nothing.
+  function postKeyUp(edit) {
+    if (queue.some((e) => e.background && e.sender === edit.id)) return;
+    queue.push({ sender: edit.id, eventName: 'OnAsyncKeyUp', background: true });
+    pump();
+  }
+
+  document.addEventListener('keyup', (e) => {
+    const edit = e.target;
+    if (!edit.matches || !edit.matches('input[data-iw-keyup]') || edit.disabled || edit.readOnly) return;
+    postKeyUp(edit);
+  });
 
   document.addEventListener('click', (e) => {
     // Browsers ignore readonly on check boxes; the server would refuse the state anyway.

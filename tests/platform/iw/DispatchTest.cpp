@@ -56,7 +56,7 @@ TEST_F(DispatchTest, AValidEventRunsAndAnswersTheNextPage) {
   EXPECT_EQ(answer.Header("Content-Type"), "application/json");
   EXPECT_EQ(answer.Header("Cache-Control"), "no-store");
   EXPECT_THAT(answer.Body, HasSubstr("Hello, Ann"));
-  EXPECT_THAT(answer.Body, HasSubstr("data-iw-seq=\\\"" + IntToStr(event.Seq + 1) + "\\\""));
+  EXPECT_THAT(answer.Body, HasSubstr("\"seq\":" + IntToStr(event.Seq + 1) + ","));
   EXPECT_EQ(Counters().Clicks, 1);
   // The same page again is stale now.
   EXPECT_EQ(HttpPost(port, event.Encode(), session).Status, 409);

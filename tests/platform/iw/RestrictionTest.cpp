@@ -147,7 +147,8 @@ TEST_F(RestrictionTest, AFailingHookRunsNoEvent) {
   Form().AddRequestHook(policy.get(), [](TIWAppForm&) { throw Exception("policy <unavailable>"); });
   TRawResponse answer = HttpPost(port, event.Encode(), session);
   EXPECT_EQ(answer.Status, 200);
-  EXPECT_THAT(answer.Body, HasSubstr("policy &lt;unavailable&gt;"));
+  // The page shows the error as text.
+  EXPECT_THAT(answer.Body, HasSubstr("\"error\":\"policy <unavailable>\""));
   EXPECT_EQ(Counters().Clicks, 0);
   Form().RemoveRequestHook(policy.get());
   Reload();
