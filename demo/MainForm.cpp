@@ -4,6 +4,7 @@
 #include "DataForm.h"
 #include "DemoControls.h"
 #include "DetailForm.h"
+#include "PatchForm.h"
 
 TMainForm::TMainForm(TComponent* owner) : TIWAppForm(owner) {
   SetName("MainForm");
@@ -27,6 +28,8 @@ TMainForm::TMainForm(TComponent* owner) : TIWAppForm(owner) {
   btControls->OnClick().Set([this](TObject* s) { btControlsClick(s); }, "btControlsClick");
   btData = MakeButton(this, "btData", "Data-aware ...", 304, 120);
   btData->OnClick().Set([this](TObject* s) { btDataClick(s); }, "btDataClick");
+  btPatches = MakeButton(this, "btPatches", "Partial updates ...", 144, 160);
+  btPatches->OnClick().Set([this](TObject* s) { btPatchesClick(s); }, "btPatchesClick");
 }
 
 void TMainForm::btHelloClick(TObject*) {
@@ -53,4 +56,8 @@ void TMainForm::btControlsClick(TObject*) {
 
 void TMainForm::btFailClick(TObject*) {
   throw Exception("The <b>Fail</b> button failed & said so");
+}
+
+void TMainForm::btPatchesClick(TObject*) {
+  TIWAppForm::Create<TPatchForm>()->Show();
 }

@@ -1,5 +1,5 @@
 // The demo's first page: a greeting, a confirmed delete, a second page, a failing button and the
-// page of the richer controls.
+// pages of the richer controls and of partial updates.
 #pragma once
 
 #include "IWAppForm.h"
@@ -19,6 +19,7 @@ class TMainForm : public TIWAppForm {
   void btFailClick(TObject* sender);
   void btControlsClick(TObject* sender);
   void btDataClick(TObject* sender);
+  void btPatchesClick(TObject* sender);
 
   TIWRegion* rgHeader;
   TIWLabel* lbTitle;
@@ -31,4 +32,5 @@ class TMainForm : public TIWAppForm {
   TIWButton* btFail;
   TIWButton* btControls;
   TIWButton* btData;
+  TIWButton* btPatches;
 };

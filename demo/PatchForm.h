@@ -1,0 +1,42 @@
+// The demo's page of partial updates: a tree whose items are selected, added and deleted, a
+// name box whose key-ups enable "Add" in the background, and a region shown and hidden.
+#pragma once
+
+#include "IWAppForm.h"
+#include "IWButton.h"
+#include "IWEdit.h"
+#include "IWLabel.h"
+#include "IWRegion.h"
+#include "IWTreeView.h"
+
+class TPatchForm : public TIWAppForm {
+  KAV_CLASS(TPatchForm, TIWAppForm)
+
+  explicit TPatchForm(TComponent* owner);
+
+  void tvItemsTreeItemClick(TObject* sender, TIWTreeViewItem* item);
+  void edNameAsyncKeyUp(TObject* sender);
+  void btAddClick(TObject* sender);
+  void btDeleteClick(TObject* sender);
+  void btToggleClick(TObject* sender);
+  void btCountClick(TObject* sender);
+  void btBackClick(TObject* sender);
+
+  TIWRegion* rgHeader;
+  TIWTreeView* tvItems;
+  TIWEdit* edName;
+  TIWLabel* lbTyped;
+  TIWButton* btAdd;
+  TIWButton* btDelete;
+  TIWButton* btToggle;
+  TIWButton* btCount;
+  TIWLabel* lbCount;
+  TIWRegion* rgExtra;
+  TIWLabel* lbExtra;
+  TIWButton* btBack;
+
+ private:
+  TIWTreeViewItem* AddItem(TIWTreeViewItem* parent, const String& key);
+  void Select(TIWTreeViewItem* item);
+  int FCount = 0;
+};
