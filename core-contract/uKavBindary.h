@@ -29,10 +29,10 @@ class TkavBindary : public TPersistent {
 
   // True leaves the table on the row whose key equals `key`.
   virtual bool Locate(const Variant& key) = 0;
-
- protected:
   // The dataset, or EkavSecurityError naming the bindary.
   TDataSet* RequireDataSet() const;
+
+ protected:
   // Appends the row (field1 = value1, field2 = value2) unless it is there. False when it was
   // there already, also when another session added it meanwhile and the database refused ours.
   bool AppendPair(const String& field1, const String& value1, const String& field2,

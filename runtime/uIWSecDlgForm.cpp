@@ -15,12 +15,6 @@ const char* const kUserImage = "/gfx/user.gif";
 const char* const kGroupImage = "/gfx/groups.gif";
 const char* const kPermissionImage = "/gfx/permission.gif";
 
-TDataSet* TableOf(TkavBindary* bindary) {
-  TDataSet* ds = bindary->DataSet();
-  if (!ds) throw EkavSecurityError("The SecurityManager's " + bindary->Path() + " has no DataSet");
-  return ds;
-}
-
 // The second column of every row of a link table, grouped by the first, in table order: one
 // pass instead of one pass per user or group.
 std::unordered_map<String, std::vector<String>> ReadLinks(TDataSet* ds, const String& holderField,
@@ -32,12 +26,9 @@ std::unordered_map<String, std::vector<String>> ReadLinks(TDataSet* ds, const St
   return links;
 }
 
-// Children added by a grant stand at the end of the flat list, so every item is looked at.
-std::vector<String> ChildKeys(TIWTreeView* tree, const TIWTreeViewItem* parent) {
+std::vector<String> ChildKeys(const TIWTreeViewItem* parent) {
   std::vector<String> keys;
-  for (int i = 0; i < tree->Items()->Count(); ++i)
-    if (tree->Items()->Items(i)->Parent() == parent)
-      keys.push_back(ItemKey(tree->Items()->Items(i)));
+  for (const TIWTreeViewItem* child : parent->Children()) keys.push_back(ItemKey(child));
   return keys;
 }
 
@@ -83,7 +74,9 @@ TIWSecDlgForm::TIWSecDlgForm(TComponent* owner) : TIWAppForm(owner) {
   btCloseMembers = DefinedComponent<TIWButton>("btCloseMembers");
 }
 
-void TIWSecDlgForm::SetSecurityManager(TkavSecurityManager* manager) { ReferTo(FSecurityManager, manager); }
+void TIWSecDlgForm::SetSecurityManager(TkavSecurityManager* manager) {
+  ReferTo(FSecurityManager, manager);
+}
 
 void TIWSecDlgForm::Notification(TComponent* component, TOperation operation) {
   TIWAppForm::Notification(component, operation);
@@ -164,8 +157,9 @@ void TIWSecDlgForm::RefreshUsers() {
   ClearTree(tvUserMembers, tvUserMembersIndex);
   TkavUserBindary* users = Manager()->UserBindary();
   TkavUserAccessBindary* grants = users->UserPermissions();
-  auto granted = ReadLinks(TableOf(grants), grants->UserNameField(), grants->PermissionField());
-  TDataSet* ds = TableOf(users);
+  auto granted =
+      ReadLinks(grants->RequireDataSet(), grants->UserNameField(), grants->PermissionField());
+  TDataSet* ds = users->RequireDataSet();
   TField* name = ds->FieldByName(users->UserNameField());
   for (ds->First(); !ds->Eof(); ds->Next()) {
     String key = name->AsString();
@@ -183,8 +177,9 @@ void TIWSecDlgForm::RefreshGroups() {
   ClearTree(tvGroupMembers, tvGroupMembersIndex);
   TkavGroupBindary* groups = Manager()->GroupBindary();
   TkavGroupAccessBindary* grants = groups->GroupPermissions();
-  auto granted = ReadLinks(TableOf(grants), grants->GroupNameField(), grants->PermissionField());
-  TDataSet* ds = TableOf(groups);
+  auto granted =
+      ReadLinks(grants->RequireDataSet(), grants->GroupNameField(), grants->PermissionField());
+  TDataSet* ds = groups->RequireDataSet();
   TField* name = ds->FieldByName(groups->GroupNameField());
   for (ds->First(); !ds->Eof(); ds->Next()) {
     String key = name->AsString();
@@ -201,7 +196,7 @@ void TIWSecDlgForm::RefreshPermissions() {
   ClearTree(tvPermissions, tvPermissionsIndex);
   ClearTree(tvPermGroups, tvPermGroupsIndex);
   TkavPermissionBindary* permissions = Manager()->PermissionBindary();
-  TDataSet* ds = TableOf(permissions);
+  TDataSet* ds = permissions->RequireDataSet();
   TField* name = ds->FieldByName(permissions->PermissionNameField());
   for (ds->First(); !ds->Eof(); ds->Next()) {
     AddKeyedItem(tvPermissions, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
@@ -253,10 +248,10 @@ void TIWSecDlgForm::btRemoveClick(TObject*) {
   const String user = ItemKey(selected);
   TkavUserBindary* users = Manager()->UserBindary();
   // Every permission shown under the user goes: one revoke per permission, not per tree item.
-  for (const String& permission : ChildKeys(tvUsers, selected))
+  for (const String& permission : ChildKeys(selected))
     users->UserPermissions()->Revoke(user, permission);
   if (users->Locate(user)) {
-    TDataSet* ds = TableOf(users);
+    TDataSet* ds = users->RequireDataSet();
     ds->Edit();
     ds->Delete();
     FOnUserDeleted(this, user);
@@ -275,7 +270,7 @@ TIWEditUserForm* TIWSecDlgForm::NewUserPage() {
   page->lbCreatedDate->SetDataField(users->CreatedDateField());
   page->lbLastAccess->SetDataField(users->LastAccessField());
   page->cbEnabled->SetDataField(users->EnabledField());
-  page->dsUsers->SetDataSet(TableOf(users));
+  page->dsUsers->SetDataSet(users->RequireDataSet());
   page->PasswordCost = Manager()->PasswordCost();
   page->OnChange().Set([this](TObject* s, const String& name) { RefreshFromUserSubForm(s, name); },
                        "RefreshFromUserSubForm");
@@ -284,7 +279,7 @@ TIWEditUserForm* TIWSecDlgForm::NewUserPage() {
 
 void TIWSecDlgForm::btAddUserClick(TObject*) {
   TkavUserBindary* users = Manager()->UserBindary();
-  TDataSet* ds = TableOf(users);
+  TDataSet* ds = users->RequireDataSet();
   TIWEditUserForm* page = NewUserPage();
   ds->Append();
   // A field-name setting that names no column must not leave half a user behind.
@@ -315,7 +310,7 @@ void TIWSecDlgForm::btEditUserClick(TObject*) {
   if (!Manager()->UserBindary()->Locate(user)) return;
   TIWEditUserForm* page = NewUserPage();
   FUserState = userEdit;
-  TableOf(Manager()->UserBindary())->Edit();
+  Manager()->UserBindary()->RequireDataSet()->Edit();
   page->Show();
 }
 
@@ -355,10 +350,10 @@ void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
 void TIWSecDlgForm::RemoveSelectedGroup(TIWTreeViewItem* selected) {
   const String group = ItemKey(selected);
   TkavGroupBindary* groups = Manager()->GroupBindary();
-  for (const String& permission : ChildKeys(tvGroups, selected))
+  for (const String& permission : ChildKeys(selected))
     groups->GroupPermissions()->Revoke(group, permission);
   if (groups->Locate(group)) {
-    TDataSet* ds = TableOf(groups);
+    TDataSet* ds = groups->RequireDataSet();
     ds->Edit();
     ds->Delete();
     FOnGroupDeleted(this, group);
@@ -373,14 +368,14 @@ TIWEditGroupForm* TIWSecDlgForm::NewGroupPage() {
   auto* page = TIWAppForm::Create<TIWEditGroupForm>();
   page->edGroupName->SetDataField(groups->GroupNameField());
   page->edGroupDescription->SetDataField(groups->GroupDescriptionField());
-  page->dsGroups->SetDataSet(TableOf(groups));
+  page->dsGroups->SetDataSet(groups->RequireDataSet());
   page->OnChange().Set([this](TObject* s, const String& name) { RefreshFromGroupSubForm(s, name); },
                        "RefreshFromGroupSubForm");
   return page;
 }
 
 void TIWSecDlgForm::btAddGroupClick(TObject*) {
-  TDataSet* ds = TableOf(Manager()->GroupBindary());
+  TDataSet* ds = Manager()->GroupBindary()->RequireDataSet();
   TIWEditGroupForm* page = NewGroupPage();
   ds->Append();
   FGroupState = groupAdd;
@@ -394,7 +389,7 @@ void TIWSecDlgForm::btEditGroupClick(TObject*) {
   const String group = ItemKey(RootOf(selected));
   if (!Manager()->GroupBindary()->Locate(group)) return;
   TIWEditGroupForm* page = NewGroupPage();
-  TableOf(Manager()->GroupBindary())->Edit();
+  Manager()->GroupBindary()->RequireDataSet()->Edit();
   FGroupState = groupEdit;
   page->Show();
 }
@@ -434,7 +429,7 @@ void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
   if (!user) return;
   TkavUserBindary* users = Manager()->UserBindary();
   if (!users->Locate(ItemKey(user))) return;
-  TDataSet* ds = TableOf(users);
+  TDataSet* ds = users->RequireDataSet();
   ds->Edit();
   ds->Delete();
   RefreshUsers();
