@@ -4,14 +4,31 @@
 
 #include "uKavFirstAdministrator.h"
 #include "uKavFormPolicy.h"
+#include "uKavPgSecurity.h"
+#include "uKavSQLiteSecurity.h"
 
 const char* const kSecurityAdminPermission = "Security administration";
 const char* const kPolicyAdminPermission = "Form policy design";
 
 namespace {
-String& FileName() {
-  static String name;
-  return name;
+TDemoDatabase& Database() {
+  static TDemoDatabase database;
+  return database;
+}
+
+// Calls `use` with the six tables and their manager on the chosen database, owned by `owner`,
+// not yet open.
+template <class F>
+auto WithSecurityTables(TComponent* owner, F&& use) {
+  const TDemoDatabase& database = Database();
+  if (database.PgDatabase.empty()) return use(new TkavSQLiteSecurity(owner, database.File));
+  auto* security = new TkavPgSecurity(owner);
+  TPgConnection* connection = security->Connection();
+  connection->SetDatabaseName(database.PgDatabase);
+  connection->SetHost(database.PgHost);
+  connection->SetPort(database.PgPort);
+  connection->SetUserName(database.PgUser);
+  return use(security);
 }
 
 void AddRow(TDataSet* table, const std::vector<std::pair<String, Variant>>& values) {
@@ -23,7 +40,8 @@ void AddRow(TDataSet* table, const std::vector<std::pair<String, Variant>>& valu
 // Sample data that shows the point: a restricted user, two groups, the business permissions
 // the main page's policies are named after. The sample users have no password until an
 // administrator gives them one.
-void SeedSamples(TkavSQLiteSecurity* security) {
+template <class TSecurity>
+void SeedSamples(TSecurity* security) {
   TkavSecurityManager* m = security->SecurityManager();
   for (const char* permission : {"View orders", "Edit orders", "Approve orders"})
     AddRow(security->Table(kavPermissions), {{"Permission", permission}});
@@ -48,29 +66,31 @@ void SeedSamples(TkavSQLiteSecurity* security) {
 }
 }  // namespace
 
-const String& SecurityDatabaseFile() { return FileName(); }
-
-TkavSQLiteSecurity* OpenSessionSecurity(TComponent* owner) {
-  auto* security = new TkavSQLiteSecurity(owner, FileName());
-  security->OpenTables();
-  return security;
+TkavSecurityManager* OpenSessionSecurity(TComponent* owner) {
+  return WithSecurityTables(owner, [](auto* security) {
+    security->SetName("Security");
+    security->OpenTables();
+    return security->SecurityManager();
+  });
 }
 
-void PrepareSecurityDatabase(const String& fileName) {
-  FileName() = fileName;
+void PrepareSecurityDatabase(const TDemoDatabase& database) {
+  Database() = database;
   TOwned<TComponent> root(new TComponent(nullptr));
-  auto* security = new TkavSQLiteSecurity(root.get(), fileName);
-  CreateSecuritySchema(security->Connection());
-  security->OpenTables();
-  TkavFirstAdministratorSettings settings;
-  settings.Permissions = {kSecurityAdminPermission, kPolicyAdminPermission};
-  settings.PasswordFile = fileName + ".admin-password";
-  TkavFirstAdministrator admin = EnsureFirstAdministrator(security->SecurityManager(), settings);
-  if (!admin.Created) return;
-  SeedSamples(security);
-  if (!admin.GeneratedPasswordFile.empty())
-    std::cout << "first administrator: admin; password written to " << admin.GeneratedPasswordFile
-              << std::endl;
-  else
-    std::cout << "first administrator: admin; password from KAV_ADMIN_PASSWORD" << std::endl;
+  WithSecurityTables(root.get(), [&database](auto* security) {
+    CreateSecuritySchema(security->Connection());
+    security->OpenTables();
+    TkavFirstAdministratorSettings settings;
+    settings.Permissions = {kSecurityAdminPermission, kPolicyAdminPermission};
+    settings.PasswordFile =
+        (database.PgDatabase.empty() ? database.File : database.PgDatabase) + ".admin-password";
+    TkavFirstAdministrator admin = EnsureFirstAdministrator(security->SecurityManager(), settings);
+    if (!admin.Created) return;
+    SeedSamples(security);
+    if (!admin.GeneratedPasswordFile.empty())
+      std::cout << "first administrator: admin; password written to " << admin.GeneratedPasswordFile
+                << std::endl;
+    else
+      std::cout << "first administrator: admin; password from KAV_ADMIN_PASSWORD" << std::endl;
+  });
 }

@@ -1,17 +1,28 @@
 // The demo's security database: made ready once at start-up, then opened by every signed-in
-// session on its own connection, so that each session has its own manager and datasets.
+// session on its own connection, so that each session has its own manager and datasets. The
+// tables live in an SQLite file, or in a PostgreSQL database that several demo servers share.
 #pragma once
 
-#include "uKavSQLiteSecurity.h"
+#include "uKavSecurityManager.h"
 
 // The permissions that let a user open the administration page and the policy designer.
 extern const char* const kSecurityAdminPermission;
 extern const char* const kPolicyAdminPermission;
 
+struct TDemoDatabase {
+  String File = "demo.db";
+  // Not empty: the tables are in this PostgreSQL database instead of the file. Empty settings
+  // take libpq's defaults and environment; the password comes only from there (PGPASSWORD or
+  // the password file).
+  String PgDatabase;
+  String PgHost;  // a host name, or the folder of the server's Unix socket
+  String PgPort;
+  String PgUser;
+};
+
 // Creates the tables when missing; on an empty users table adds the first administrator and
 // the demo's sample users, groups and permissions. Prints where a generated password went.
-void PrepareSecurityDatabase(const String& fileName);
-// The file every session opens.
-const String& SecurityDatabaseFile();
-// A new manager with its own connection and tables on the file, owned by `owner`.
-TkavSQLiteSecurity* OpenSessionSecurity(TComponent* owner);
+void PrepareSecurityDatabase(const TDemoDatabase& database);
+// A new manager with its own connection and tables on that database. They belong to a
+// component named "Security" owned by `owner`.
+TkavSecurityManager* OpenSessionSecurity(TComponent* owner);

@@ -9,7 +9,6 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
   SetName("HomeForm");
   SetTitle("Demo application");
   Security = OpenSessionSecurity(this);
-  Security->SetName("Security");
   SecurityDlg = new TkavIWSecurityDlg(this);
   SecurityDlg->SetName("SecurityDlg");
   SecurityDlg->SetSecurityManager(Manager());

@@ -1,5 +1,5 @@
 // The demo's main page for a signed-in user: its own security manager and tables on the shared
-// file, the package's three dialogs, and sample order controls governed by a form policy.
+// database, the package's three dialogs, and sample order controls governed by a form policy.
 #pragma once
 
 #include "IWAppForm.h"
@@ -11,14 +11,14 @@
 #include "uIWFormPolicyDlg.h"
 #include "uIWSecDlg.h"
 #include "uKavFormPolicy.h"
-#include "uKavSQLiteSecurity.h"
+#include "uKavSecurityManager.h"
 
 class THomeForm : public TIWAppForm {
   KAV_CLASS(THomeForm, TIWAppForm)
 
   explicit THomeForm(TComponent* owner);
 
-  TkavSecurityManager* Manager() const { return Security->SecurityManager(); }
+  TkavSecurityManager* Manager() const { return Security; }
 
   void HomeFormRender(TObject* sender);
   void btSecurityClick(TObject* sender);
@@ -30,7 +30,7 @@ class THomeForm : public TIWAppForm {
   void btRefreshClick(TObject* sender);
   void btSignOutClick(TObject* sender);
 
-  TkavSQLiteSecurity* Security;
+  TkavSecurityManager* Security;
   TkavIWSecurityDlg* SecurityDlg;
   TkavIWChangePasswordDlg* PasswordDlg;
   TkavFormPolicy* HomePolicy;

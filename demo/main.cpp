@@ -1,6 +1,6 @@
 // The demo web application: a sign-in page, a home page with the package's dialogs, and sample
-// pages of the web controls, served on the given address and port over an SQLite security
-// database that is created when missing.
+// pages of the web controls, served on the given address and port over the security tables of
+// an SQLite file or of a PostgreSQL database (--pg), created when missing.
 #include <iostream>
 
 #include "ClassBuilder.h"
@@ -19,16 +19,22 @@ namespace {
 struct TOptions {
   String Address = "127.0.0.1";
   uint16_t Port = 8080;
-  String Database = "demo.db";
+  TDemoDatabase Database;
 };
 
 [[noreturn]] void Usage(const String& problem) {
-  std::cerr << problem << "\nusage: kav-demo [--address ADDRESS] [--port PORT] [--db FILE]\n";
+  std::cerr << problem
+            << "\nusage: kav-demo [--address ADDRESS] [--port PORT] [--db FILE]"
+               "\n       kav-demo [--address ADDRESS] [--port PORT] --pg DBNAME"
+               " [--pg-host HOST|SOCKETDIR] [--pg-port PORT] [--pg-user USER]"
+               "\nThe PostgreSQL password is taken from PGPASSWORD or the password file.\n";
   std::exit(2);
 }
 
 TOptions ParseOptions(int argc, char** argv) {
   TOptions options;
+  bool usesFile = false;
+  bool usesPgSetting = false;
   for (int i = 1; i < argc; ++i) {
     String arg = argv[i];
     if (i + 1 >= argc) Usage("missing value for " + arg);
@@ -44,11 +50,27 @@ TOptions ParseOptions(int argc, char** argv) {
       if (port < 0 || port > 65535) Usage("not a port: " + value);
       options.Port = static_cast<uint16_t>(port);
     } else if (arg == "--db") {
-      options.Database = value;
+      options.Database.File = value;
+      usesFile = true;
+    } else if (arg == "--pg") {
+      if (value.empty()) Usage("--pg needs a database name");
+      options.Database.PgDatabase = value;
+    } else if (arg == "--pg-host") {
+      options.Database.PgHost = value;
+      usesPgSetting = true;
+    } else if (arg == "--pg-port") {
+      options.Database.PgPort = value;
+      usesPgSetting = true;
+    } else if (arg == "--pg-user") {
+      options.Database.PgUser = value;
+      usesPgSetting = true;
     } else {
       Usage("unknown option " + arg);
     }
   }
+  bool usesPg = !options.Database.PgDatabase.empty();
+  if (usesPg && usesFile) Usage("--db and --pg exclude each other");
+  if (usesPgSetting && !usesPg) Usage("the --pg-... settings need --pg DBNAME");
   return options;
 }
 
