@@ -23,13 +23,15 @@ function findOnPath(name) {
 // The first administrator's password for this run's fresh database.
 const adminPassword = crypto.randomBytes(12).toString('base64url');
 
-// Resolves with the server's URL once it prints it. `dbFile` is the SQLite file it serves.
-function startDemo() {
+// Resolves with the server's URL once it prints it. `dbFile` is the SQLite file it serves,
+// unless `databaseArgs` name another database for it (`['--pg', name, ...]`).
+function startDemo({ databaseArgs } = {}) {
   const demo = process.env.KAV_DEMO;
   if (!demo) throw new Error('KAV_DEMO names the demo server binary');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kav-e2e-'));
   const dbFile = path.join(dir, 'demo.db');
-  const child = spawn(demo, ['--address', '127.0.0.1', '--port', '0', '--db', dbFile], {
+  const database = databaseArgs ?? ['--db', dbFile];
+  const child = spawn(demo, ['--address', '127.0.0.1', '--port', '0', ...database], {
     stdio: ['ignore', 'pipe', 'inherit'],
     env: { ...process.env, KAV_ADMIN_PASSWORD: adminPassword },
   });
