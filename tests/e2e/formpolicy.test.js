@@ -12,24 +12,11 @@ let server;
 let browser;
 let page;
 
-// The item of `tree` whose own caption reads exactly `key`.
-function entry(tree, key) {
-  return page.locator(`#${tree} li.iw-tree-item`).filter({
-    has: page.locator(':scope > .iw-tree-label .iw-tree-caption', { hasText: new RegExp(`^${key}$`) }),
-  }).first();
-}
-
-async function select(tree, key) {
-  await entry(tree, key).locator(':scope > .iw-tree-label .iw-tree-caption').click();
-  await page.waitForSelector(`#${tree} .iw-tree-caption:has(span[style*="background-color:blue"]):text-is("${key}")`);
-}
-
-async function unfold(tree, key) {
-  await entry(tree, key).locator(':scope > .iw-tree-toggle').click();
-}
-
-async function childCaptions(tree, key) {
-  return entry(tree, key).locator(':scope > .iw-tree-children .iw-tree-caption').allTextContents();
+// Selects the item and waits until that very item is highlighted.
+async function select(tree, key, parent) {
+  await h.selectTreeItem(page, tree, key, parent);
+  await h.treeItem(page, tree, key, parent)
+    .locator(':scope > .iw-tree-label span[style*="background-color:blue"]').waitFor();
 }
 
 async function openDesigner() {
@@ -54,7 +41,7 @@ after(async () => {
 test('the designer opens with the stored policies and nothing to act on yet', async () => {
   await openDesigner();
   for (const policy of ['Edit orders', 'Approve orders', 'View orders'])
-    assert.equal(await entry('tvPolicies', policy).count(), 1, policy);
+    assert.equal(await h.treeItem(page, 'tvPolicies', policy).count(), 1, policy);
   for (const control of ['#btAddPolicy', '#btDelPolicy', '#btAddComp', '#btDelComp'])
     assert.ok(await page.isDisabled(control), control);
   assert.ok(await page.isDisabled('#rgPolicyType input[value="0"]'));
@@ -69,18 +56,17 @@ test('typing a name enables Add Policy without reloading the page', async () => 
 
 test('a new policy gets its type and two components, and OK stores it', async () => {
   await page.click('#btAddPolicy');
-  await page.waitForSelector('#tvPolicies span[style*="background-color:blue"]:text-is("Print orders")');
+  await h.treeItem(page, 'tvPolicies', 'Print orders')
+    .locator('span[style*="background-color:blue"]').waitFor();
   await select('tvPolicies', 'Print orders');
   await page.click('#rgPolicyType input[value="2"]');
   await page.waitForSelector('#tvPolicies img[src="/gfx/custom.gif"]');
-  await unfold('tvComponents', 'TIWEdit');
-  await select('tvComponents', 'edNotes');
+  await select('tvComponents', 'edNotes', 'TIWEdit');
   await page.click('#btAddComp');
-  await unfold('tvComponents', 'TIWButton');
-  await select('tvComponents', 'btRefresh');
+  await h.treeItem(page, 'tvPolicies', 'edNotes', 'Print orders').waitFor({ state: 'attached' });
+  await select('tvComponents', 'btRefresh', 'TIWButton');
   await page.click('#btAddComp');
-  await page.waitForSelector('#tvPolicies li:has(> .iw-tree-label .iw-tree-caption:text-is("Print orders")) '
-    + '> .iw-tree-children > li:nth-child(2)', { state: 'attached' });
+  await h.treeItem(page, 'tvPolicies', 'btRefresh', 'Print orders').waitFor({ state: 'attached' });
   await page.screenshot({ path: path.join(h.outputDir(__filename), 'designer.png'), fullPage: true });
   await page.click('#btOK');
   await page.waitForSelector('#btSignOut');
@@ -91,9 +77,11 @@ test('a new policy gets its type and two components, and OK stores it', async ()
 
 test('reopened, the designer shows the policy with its type and components', async () => {
   await openDesigner();
-  const policy = entry('tvPolicies', 'Print orders');
+  const policy = h.treeItem(page, 'tvPolicies', 'Print orders');
   assert.equal(await policy.locator(':scope > .iw-tree-label img').getAttribute('src'), '/gfx/custom.gif');
-  assert.deepEqual(await childCaptions('tvPolicies', 'Print orders'), ['edNotes', 'btRefresh']);
+  assert.deepEqual(
+    await policy.locator(':scope > ul.iw-tree-children .iw-tree-caption').allTextContents(),
+    ['edNotes', 'btRefresh']);
   await page.click('#btCancel');
   await page.waitForSelector('#btSignOut');
 });

@@ -85,12 +85,7 @@ struct DesignerPage : ::testing::Test {
     ASSERT_EQ(client.ClickItem(tree->Name(), Entry(tree, key, child)->Index()), 200);
   }
   // A key release in the name box with `name` in it.
-  void TypeName(const String& name) {
-    client.Perform([&] {
-      Page()->edAddPolicy->SetText(name);
-      Page()->edAddPolicyAsyncKeyUp(nullptr);
-    });
-  }
+  void TypeName(const String& name) { ASSERT_EQ(client.KeyUp("edAddPolicy", name), 200); }
   void AddPolicy(const String& name) {
     TypeName(name);
     ASSERT_EQ(client.Click("btAddPolicy"), 200);
@@ -431,11 +426,7 @@ TEST_F(DesignerPage, AsTheMainFormWithoutAFormPolicyItFailsClearlyAndGivesWay) {
   TIWAppForm* first = other.ActiveForm();
   const int64_t firstSerial = first->Serial();
   ASSERT_EQ(first->ClassName(), "TIWFormPolicyDesigner");
-  other.Perform([&] {
-    auto* p = As<TIWFormPolicyDesigner>(other.ActiveForm());
-    p->edAddPolicy->SetText("Orders");
-    p->edAddPolicyAsyncKeyUp(nullptr);
-  });
+  ASSERT_EQ(other.KeyUp("edAddPolicy", "Orders"), 200);
   ASSERT_EQ(other.Click("btAddPolicy"), 200);
   for (const char* button : {"btDelPolicy", "btOK"}) {
     ASSERT_EQ(other.Click(button), 200);
