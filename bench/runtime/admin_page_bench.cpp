@@ -1,16 +1,20 @@
 // The security administration page with real amounts of data: 10,000 users, 500 permissions,
-// 50,000 user-permission rows, 100 groups, 1,000 group-permission rows, 20,000 memberships.
+// 50,000 user-permission rows, 100 groups, 1,000 group-permission rows, 20,000 memberships; its
+// first render also on the same rows in a private PostgreSQL server.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "ClassBuilder.h"
 #include "IWTestClient.h"
 #include "PackageInit.h"
+#include "PgPrivateServer.h"
 #include "SecurityDatabase.h"
 #include "uIWSecDlg.h"
 #include "uIWSecDlgForm.h"
+#include "uKavPgSecurity.h"
 
 namespace {
 constexpr int kUsers = 10000, kPermissions = 500, kGrantsPerUser = 5, kGroups = 100,
@@ -52,17 +56,94 @@ void Seed(TSecurityDatabase& db) {
   c->Commit();
 }
 
-TSecurityDatabase& Database() {
-  static TSecurityDatabase* db = [] {
+// The same rows, made by the server.
+void Seed(TPgConnection* c) {
+  c->ExecSQL(R"(INSERT INTO "Permissions" ("Permission")
+                SELECT 'perm' || p FROM generate_series(0, $1::int - 1) p ORDER BY p)",
+             {kPermissions});
+  c->ExecSQL(R"(INSERT INTO "Groups" ("GroupName")
+                SELECT 'group' || g FROM generate_series(0, $1::int - 1) g ORDER BY g)",
+             {kGroups});
+  c->ExecSQL(R"(INSERT INTO "GroupPermissions" ("GroupName", "Permission")
+                SELECT 'group' || g, 'perm' || ((g * 7 + k) % $3::int)
+                FROM generate_series(0, $1::int - 1) g, generate_series(0, $2::int - 1) k
+                ORDER BY g, k)",
+             {kGroups, kGrantsPerGroup, kPermissions});
+  c->ExecSQL(R"(INSERT INTO "Users" ("UserName")
+                SELECT 'user' || u FROM generate_series(0, $1::int - 1) u ORDER BY u)",
+             {kUsers});
+  c->ExecSQL(R"(INSERT INTO "UserPermissions" ("UserName", "Permission")
+                SELECT 'user' || u, 'perm' || ((u + k * 101) % $3::int)
+                FROM generate_series(0, $1::int - 1) u, generate_series(0, $2::int - 1) k
+                ORDER BY u, k)",
+             {kUsers, kGrantsPerUser, kPermissions});
+  c->ExecSQL(R"(INSERT INTO "GroupMembership" ("UserName", "GroupName")
+                SELECT 'user' || u, 'group' || ((u + k * 37) % $3::int)
+                FROM generate_series(0, $1::int - 1) u, generate_series(0, $2::int - 1) k
+                ORDER BY u, k)",
+             {kUsers, kGroupsPerUser, kGroups});
+}
+
+void RegisterBenchHost() {
+  static bool registered = [] {
     InitializePackage();
     RegisterClass<TBenchHost>();
     TIWAppForm::SetAsMainForm<TBenchHost>();
+    return true;
+  }();
+  (void)registered;
+}
+
+TSecurityDatabase& Database() {
+  static TSecurityDatabase* db = [] {
+    RegisterBenchHost();
     auto* made = new TSecurityDatabase();
     Seed(*made);
     return made;
   }();
   return *db;
 }
+
+// The seeded tables on SQLite and on PostgreSQL, and a session's own manager on them, as the
+// demo gives each signed-in session.
+struct TSQLiteBackend {
+  static TkavSecurityManager* Manager() { return Database().Manager(); }
+  static TkavSecurityManager* OpenSession(TComponent* owner) {
+    return Database().Open(owner)->SecurityManager();
+  }
+};
+
+struct TPgBackend {
+  // An object, so that the server stops at exit.
+  static TPgPrivateServer& Server() {
+    static TPgPrivateServer server;
+    return server;
+  }
+  static TkavPgSecurity* NewSecurity(TComponent* owner) {
+    auto* security = new TkavPgSecurity(owner);
+    security->Connection()->SetHost(Server().Host());
+    security->Connection()->SetUserName("postgres");
+    security->Connection()->SetDatabaseName("postgres");
+    security->SecurityManager()->SetPasswordCost(1);
+    return security;
+  }
+  static TkavSecurityManager* Manager() {
+    static TkavSecurityManager* manager = [] {
+      RegisterBenchHost();
+      TkavPgSecurity* security = NewSecurity(nullptr);  // left to the process, as on SQLite
+      CreateSecuritySchema(security->Connection());
+      Seed(security->Connection());
+      security->OpenTables();
+      return security->SecurityManager();
+    }();
+    return manager;
+  }
+  static TkavSecurityManager* OpenSession(TComponent* owner) {
+    TkavPgSecurity* security = NewSecurity(owner);
+    security->OpenTables();
+    return security->SecurityManager();
+  }
+};
 
 int64_t ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -71,25 +152,27 @@ int64_t ResidentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
-// A session that has opened the page (its first render done).
+// A session that has opened the page (its first render done) with the manager `managerFor`
+// gives its host form.
 struct TOpenPage {
   TIWServerController controller;
   TIWTestClient client{controller};
-  explicit TOpenPage(TSecurityDatabase& db) {
+  explicit TOpenPage(const std::function<TkavSecurityManager*(TComponent*)>& managerFor) {
     client.Start();
     auto* host = As<TBenchHost>(client.ActiveForm());
-    host->Dialog->SetSecurityManager(db.Manager());
+    host->Dialog->SetSecurityManager(managerFor(host));
     client.Perform([host] { host->Dialog->Execute(); });
   }
+  explicit TOpenPage(TkavSecurityManager* manager)
+      : TOpenPage([manager](TComponent*) { return manager; }) {}
 };
-}  // namespace
 
-static void BM_AdminPageFirstRender(benchmark::State& state) {
-  TSecurityDatabase& db = Database();
+void FirstRender(benchmark::State& state,
+                 const std::function<TkavSecurityManager*(TComponent*)>& managerFor) {
   int64_t sessionBytes = 0, pageBytes = 0;
   for (auto _ : state) {
     int64_t before = ResidentBytes();
-    auto* page = new TOpenPage(db);
+    auto* page = new TOpenPage(managerFor);
     state.PauseTiming();
     sessionBytes = ResidentBytes() - before;
     pageBytes = static_cast<int64_t>(page->client.Html().size());
@@ -99,9 +182,25 @@ static void BM_AdminPageFirstRender(benchmark::State& state) {
   state.counters["page_bytes"] = static_cast<double>(pageBytes);
   state.counters["session_resident_bytes"] = static_cast<double>(sessionBytes);
 }
+}  // namespace
+
+// On tables already open and read.
+template <class Backend>
+static void BM_AdminPageFirstRender(benchmark::State& state) {
+  TkavSecurityManager* manager = Backend::Manager();
+  FirstRender(state, [manager](TComponent*) { return manager; });
+}
+
+// The session opens its own connection and tables first, as each signed-in session of the demo
+// does, so the rows are read from the database inside the render.
+template <class Backend>
+static void BM_AdminPageFirstRenderOwnTables(benchmark::State& state) {
+  Backend::Manager();  // seeded before the clock runs
+  FirstRender(state, &Backend::OpenSession);
+}
 
 static void BM_AdminPageTreeClick(benchmark::State& state) {
-  TOpenPage page(Database());
+  TOpenPage page(Database().Manager());
   TIWTreeView* users = As<TIWSecDlgForm>(page.client.ActiveForm())->tvUsers;
   int count = users->Items()->Count();
   int i = 0;
@@ -113,5 +212,16 @@ static void BM_AdminPageTreeClick(benchmark::State& state) {
   state.counters["tree_items"] = count;
 }
 
-BENCHMARK(BM_AdminPageFirstRender)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(BM_AdminPageFirstRender, TSQLiteBackend)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_TEMPLATE(BM_AdminPageFirstRender, TPgBackend)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_TEMPLATE(BM_AdminPageFirstRenderOwnTables, TSQLiteBackend)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_TEMPLATE(BM_AdminPageFirstRenderOwnTables, TPgBackend)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_AdminPageTreeClick)->Unit(benchmark::kMillisecond);
