@@ -21,7 +21,7 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
   PolicyDlg = new TkavIWFormPolicyDlg(this);
   PolicyDlg->SetName("PolicyDlg");
   PolicyDlg->SetFormPolicy(HomePolicy);
-  MakeHeader(this, "Demo application");
+  TIWRegion* header = MakeHeader(this, "Demo application");
   lbWelcome = MakeLabel(this, "lbWelcome", "", 16, 48);
   btSecurity = MakeButton(this, "btSecurity", "Security settings", 16, 80);
   btSecurity->OnClick().Set([this](TObject* s) { btSecurityClick(s); }, "btSecurityClick");
@@ -34,9 +34,9 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
   btPolicies->OnClick().Set([this](TObject* s) { btPoliciesClick(s); }, "btPoliciesClick");
   btSignOut = MakeButton(this, "btSignOut", "Sign out", 16, 240);
   btSignOut->OnClick().Set([this](TObject* s) { btSignOutClick(s); }, "btSignOutClick");
-  // The page's own buttons are never policy targets.
-  for (TComponent* own : std::initializer_list<TComponent*>{btSecurity, btPolicies, btSamples,
-                                                            btChangePassword, btSignOut})
+  // The page's header and own buttons are never policy targets.
+  for (TComponent* own : std::initializer_list<TComponent*>{header, btSecurity, btPolicies,
+                                                            btSamples, btChangePassword, btSignOut})
     PolicyDlg->IgnoreList()->Add()->SetComponent(own);
   MakeOrderControls();
   OnRender().Set([this](TObject* s) { HomeFormRender(s); }, "HomeFormRender");
