@@ -2,9 +2,8 @@
 // 50,000 user-permission rows, 100 groups, 1,000 group-permission rows, 20,000 memberships; its
 // first render also on the same rows in a private PostgreSQL server.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
+#include <malloc.h>
 
-#include <fstream>
 #include <functional>
 
 #include "ClassBuilder.h"
@@ -145,11 +144,10 @@ struct TPgBackend {
   }
 };
 
-int64_t ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  int64_t pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
+// Heap bytes in use: unlike the resident size, it falls again when a session is freed, so each
+// iteration measures its own session.
+int64_t HeapInUse() {
+  return static_cast<int64_t>(mallinfo2().uordblks);
 }
 
 // A session that has opened the page (its first render done) with the manager `managerFor`
@@ -171,16 +169,16 @@ void FirstRender(benchmark::State& state,
                  const std::function<TkavSecurityManager*(TComponent*)>& managerFor) {
   int64_t sessionBytes = 0, pageBytes = 0;
   for (auto _ : state) {
-    int64_t before = ResidentBytes();
+    int64_t before = HeapInUse();
     auto* page = new TOpenPage(managerFor);
     state.PauseTiming();
-    sessionBytes = ResidentBytes() - before;
+    sessionBytes = HeapInUse() - before;
     pageBytes = static_cast<int64_t>(page->client.Html().size());
     delete page;  // freeing the session is not part of the first render
     state.ResumeTiming();
   }
   state.counters["page_bytes"] = static_cast<double>(pageBytes);
-  state.counters["session_resident_bytes"] = static_cast<double>(sessionBytes);
+  state.counters["session_heap_bytes"] = static_cast<double>(sessionBytes);
 }
 }  // namespace
 
