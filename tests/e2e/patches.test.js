@@ -1,0 +1,125 @@
+// Partial page updates in a real browser: a random run of clicks and key-ups leaves the page as
+// a fresh load shows it, a key-up enables a button without a page load, and fast typing with a
+// click at once loses neither.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { after, before, test } = require('node:test');
+const { startDemo, launchBrowser, waitForText, openSamples } = require('./harness');
+
+let server;
+let browser;
+let page;
+let inFlight = 0;
+let lastActivity = 0;
+
+before(async () => {
+  server = startDemo();
+  const url = await server.url;
+  browser = await launchBrowser();
+  page = await browser.newPage();
+  const settled = () => {
+    inFlight -= 1;
+    lastActivity = Date.now();
+  };
+  page.on('request', (r) => {
+    if (r.method() !== 'POST') return;
+    inFlight += 1;
+    lastActivity = Date.now();
+  });
+  page.on('requestfinished', (r) => r.method() === 'POST' && settled());
+  page.on('requestfailed', (r) => r.method() === 'POST' && settled());
+  await openSamples(page, url);
+  await page.click('#btPatches');
+  await page.waitForSelector('#tvItems');
+});
+
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+// Until the page's queue has run dry: no post for a while and none under way. A post just
+// made may not have been reported yet, so the quiet time counts from the call at the earliest.
+async function idle() {
+  const since = Date.now();
+  while (inFlight > 0 || Date.now() - Math.max(lastActivity, since) < 300) {
+    await page.waitForTimeout(50);
+  }
+}
+
+// The page element as text: attributes sorted, inputs with what they show; the sequence
+// number and an error box (a refused event's) left out.
+function snapshot() {
+  return page.evaluate(() => {
+    const walk = (node) => {
+      if (node.nodeType === Node.TEXT_NODE) return node.textContent;
+      if (node.nodeType !== Node.ELEMENT_NODE || node.id === 'IW_Error') return '';
+      const attrs = node.getAttributeNames().filter((a) => a !== 'data-iw-seq').sort()
+        .map((a) => `${a}="${node.getAttribute(a)}"`);
+      if (node.tagName === 'INPUT') attrs.push(`value:${node.value}`, `checked:${node.checked}`);
+      return `<${node.tagName} ${attrs.join(' ')}>${[...node.childNodes].map(walk).join('')}</>`;
+    };
+    return walk(document.getElementById('IW_Page'));
+  });
+}
+
+// Clicks through the page script, as a user faster than the answers would.
+const click = (selector) => page.evaluate((s) => document.querySelector(s)?.click(), selector);
+
+test('after random clicks and key-ups the patched page equals a fresh load', async () => {
+  let seed = Number(process.env.KAV_E2E_SEED) || Date.now() % 100000;
+  const random = (n) => {
+    seed = (seed * 16807) % 2147483647;
+    return seed % n;
+  };
+  const startSeed = seed;
+  const actions = [
+    async () => {
+      const labels = await page.$$eval('#tvItems [data-iw-item]', (items) => items.map((i) => i.id));
+      if (labels.length) await click(`#${labels[random(labels.length)]} > .iw-tree-label`);
+    },
+    () => page.locator('#edName').pressSequentially('abc&<'[random(5)]),
+    () => page.locator('#edName').press('Backspace'),
+    () => click('#btAdd'),
+    () => click('#btDelete'),
+    () => click('#btToggle'),
+    () => click('#btCount'),
+  ];
+  for (let i = 0; i < 40; ++i) {
+    await actions[random(actions.length)]();
+    if (random(4) === 0) await idle();
+  }
+  await idle();
+  const patched = await snapshot();
+  await page.reload();
+  await page.waitForSelector('#tvItems');
+  assert.equal(patched, await snapshot(), `seed ${startSeed}`);
+});
+
+test('a key-up enables a button without a page load and keeps the edit being typed in', async () => {
+  await page.fill('#edName', '');
+  await page.locator('#edName').press('Backspace');
+  await page.waitForSelector('#btAdd[disabled]');
+  await page.evaluate(() => {
+    window.kavEdit = document.getElementById('edName');
+  });
+  await page.locator('#edName').pressSequentially('Grace');
+  await page.waitForSelector('#btAdd:not([disabled])');
+  await waitForText(page, '#lbTyped', 'Typed Grace.');
+  assert.equal(await page.evaluate(() => window.kavEdit === document.getElementById('edName')), true);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'edName');
+  assert.equal(await page.inputValue('#edName'), 'Grace');
+});
+
+test('typing fast and clicking at once loses neither the click nor the last key-up', async () => {
+  const counted = Number((await page.textContent('#lbCount')).match(/\d+/)[0]);
+  await page.fill('#edName', '');
+  await page.locator('#edName').pressSequentially('quick brown fox');
+  await click('#btCount');
+  await waitForText(page, '#lbCount', `Counted ${counted + 1}.`);
+  await waitForText(page, '#lbTyped', 'Typed quick brown fox.');
+  await idle();
+  await page.reload();
+  assert.equal(await page.inputValue('#edName'), 'quick brown fox');
+});
