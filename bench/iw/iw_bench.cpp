@@ -1,7 +1,8 @@
-// The cost of one click today: the event is checked, run, and the whole form rendered again.
-// The answer grows with the form; partial updates are meant to bring this down.
+// The cost of one click: the event is checked and run, and every control's element compared
+// with the page's; the answer carries only the label that changed.
 #include <benchmark/benchmark.h>
 
+#include "BenchSession.h"
 #include "ClassBuilder.h"
 #include "IWButton.h"
 #include "IWLabel.h"
@@ -18,7 +19,10 @@ class TBenchForm : public TIWAppForm {
   explicit TBenchForm(TComponent* owner) : TIWAppForm(owner) {
     auto* button = new TIWButton(this);
     button->SetName("btClick");
-    button->OnClick().Set([this](TObject*) { ++Clicks; });
+    button->OnClick().Set([this](TObject*) {
+      if (auto* first = dynamic_cast<TIWLabel*>(FindComponent("lb0")))
+        first->SetCaption("Clicked " + IntToStr(++Clicks) + " times");
+    });
     for (int i = 0; i < Labels; ++i) {
       auto* label = new TIWLabel(this);
       label->SetName("lb" + IntToStr(i));
@@ -35,12 +39,15 @@ void BM_Click(benchmark::State& state) {
   TIWAppForm::SetAsMainForm<TBenchForm>();
   TBenchForm::Labels = static_cast<int>(state.range(0));
   TIWServerController controller;
-  TIWTestClient client(controller);
-  client.Start();
+  TBenchSession session(controller);
+  session.Load();
+  size_t bytes = 0;
   for (auto _ : state) {
-    if (client.Click("btClick") != 200) state.SkipWithError("click refused");
+    THttpResponse answer = session.Post("btClick", "OnClick");
+    if (answer.Status != 200) state.SkipWithError("click refused");
+    bytes = answer.Body.size();
   }
-  state.counters["answer_bytes"] = static_cast<double>(client.Body().size());
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_Click)->Arg(10)->Arg(100)->Arg(1000);
 
