@@ -71,7 +71,7 @@ TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
   item->FParent = parent;
   if (parent) {
     parent->FChildren.push_back(item);
-    parent->Changed();  // it may fold now
+    if (parent->FChildren.size() == 1) parent->Changed();  // it folds now
   }
   return item;
 }
@@ -161,7 +161,7 @@ void TIWTreeView::ItemRemoved(const TIWTreeViewItem& item) {
   if (!FTracking || FItemsStale) return;
   if (item.Id() < FSentBelow)
     FRemoved.emplace_back(item.Id(), item.Parent() ? item.Parent()->Id() : -1);
-  if (item.Parent()) item.Parent()->Changed();  // it may no longer fold
+  if (item.Parent() && item.Parent()->Children().empty()) item.Parent()->Changed();  // a leaf now
 }
 
 void TIWTreeView::MarkSent(TIWTreeViewItem& item) {
