@@ -6,7 +6,9 @@
 
 #include <functional>
 
+#include "BenchSession.h"
 #include "ClassBuilder.h"
+#include "IWApplication.h"
 #include "IWTestClient.h"
 #include "PackageInit.h"
 #include "PgPrivateServer.h"
@@ -197,16 +199,31 @@ static void BM_AdminPageFirstRenderOwnTables(benchmark::State& state) {
   FirstRender(state, &Backend::OpenSession);
 }
 
+// Server time and answer size of one click on an item of the users tree, posted as a browser
+// posts it (the answer is a patch).
 static void BM_AdminPageTreeClick(benchmark::State& state) {
-  TOpenPage page(Database().Manager());
-  TIWTreeView* users = As<TIWSecDlgForm>(page.client.ActiveForm())->tvUsers;
+  TkavSecurityManager* manager = Database().Manager();  // also registers the host form
+  TIWServerController controller;
+  TBenchSession session(controller);
+  session.Load();
+  std::shared_ptr<TIWApplication> app = controller.FindSession(session.SessionId());
+  auto* host = As<TBenchHost>(app->Forms(0));
+  host->Dialog->SetSecurityManager(manager);
+  String error;
+  app->Perform([host] { host->Dialog->Execute(); }, error);
+  session.Load();  // the administration page, whole
+  TIWTreeView* users = As<TIWSecDlgForm>(app->ActiveForm())->tvUsers;
   int count = users->Items()->Count();
   int i = 0;
+  size_t answerBytes = 0;
   for (auto _ : state) {
-    page.client.ClickItem("tvUsers", (i += 7919) % count);
-    benchmark::DoNotOptimize(page.client.Status());
+    i = (i + 7919) % count;
+    THttpResponse answer =
+        session.Post("tvUsers", "OnTreeItemClick", IntToStr(users->Items()->Items(i)->Id()));
+    if (answer.Status != 200) state.SkipWithError("the click was refused");
+    answerBytes = answer.Body.size();
   }
-  state.counters["answer_bytes"] = static_cast<double>(page.client.Body().size());
+  state.counters["answer_bytes"] = static_cast<double>(answerBytes);
   state.counters["tree_items"] = count;
 }
 
@@ -222,4 +239,4 @@ BENCHMARK_TEMPLATE(BM_AdminPageFirstRenderOwnTables, TSQLiteBackend)
 BENCHMARK_TEMPLATE(BM_AdminPageFirstRenderOwnTables, TPgBackend)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_AdminPageTreeClick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdminPageTreeClick)->Unit(benchmark::kMicrosecond);
