@@ -181,6 +181,41 @@ TEST_F(SecDlgPage, SwitchesHoldOnTheServer) {
   EXPECT_FALSE(Page()->IWTabControl1Page2->Visible());
 }
 
+// Every switch, off, keeps its button disabled and the server refuses a hand-made click on it.
+TEST_F(SecDlgPage, EachSwitchHoldsOnTheServer) {
+  struct {
+    void (TkavIWSecurityDlg::*turnOff)(bool);
+    const char* tree;
+    int item;
+    const char* button;
+  } cases[] = {
+      {&TkavIWSecurityDlg::SetCanAddUser, nullptr, 0, "btAddUser"},
+      {&TkavIWSecurityDlg::SetCanEditUser, "tvUsers", 0, "btEditUser"},
+      {&TkavIWSecurityDlg::SetCanDeleteUser, "tvUsers", 0, "btRemove"},
+      {&TkavIWSecurityDlg::SetCanAddGroup, nullptr, 0, "btAddGroup"},
+      {&TkavIWSecurityDlg::SetCanEditGroup, "tvGroups", 0, "btEditGroup"},
+      {&TkavIWSecurityDlg::SetCanDeleteGroup, "tvGroups", 0, "btRemoveGroup"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    TkavIWSecurityDlg* dlg = Host()->SecurityDlg;
+    for (auto on : {&TkavIWSecurityDlg::SetCanAddUser, &TkavIWSecurityDlg::SetCanEditUser,
+                    &TkavIWSecurityDlg::SetCanDeleteUser, &TkavIWSecurityDlg::SetCanAddGroup,
+                    &TkavIWSecurityDlg::SetCanEditGroup, &TkavIWSecurityDlg::SetCanDeleteGroup})
+      (dlg->*on)(true);
+    (dlg->*c.turnOff)(false);
+    Open();
+    if (c.tree) ASSERT_EQ(client.ClickItem(c.tree, c.item), 200);
+    EXPECT_FALSE(As<TIWButton>(Page()->FindComponent(c.button))->Enabled());
+    int users = db.Count(kavUsers), groups = db.Count(kavGroups);
+    EXPECT_GE(client.Click(c.button), 400);
+    EXPECT_EQ(client.ActiveForm()->ClassName(), "TIWSecDlgForm");  // no editing page opened
+    EXPECT_EQ(db.Count(kavUsers), users);
+    EXPECT_EQ(db.Count(kavGroups), groups);
+    ASSERT_EQ(client.Click("btClose"), 200);
+  }
+}
+
 TEST_F(SecDlgPage, GroupsTabGrantRevokeAndRemove) {
   std::vector<String> deleted;
   Host()->SecurityDlg->OnGroupDeleted().Set([&](TObject* sender, const String& name) {
