@@ -3,8 +3,6 @@
 #include <optional>
 
 namespace {
-const char* const kRowChanged = "Record not found or changed by another user";
-
 // One row per column, in table order; $1 is the quoted table name.
 const char* const kColumnsQuery = R"(SELECT c.oid::int8, n.nspname::text, c.relname::text,
     a.attname::text, t.typname::text,
@@ -47,56 +45,11 @@ String Placeholders(size_t count) {
 }
 }  // namespace
 
-TPgTable::TPgTable(TComponent* owner) : TDataSet(owner) {}
-
-void TPgTable::BeforeDestruction() {
-  if (FConnection) FConnection->RemoveClient(this);
-  TDataSet::BeforeDestruction();
-}
-
-void TPgTable::SetConnection(TPgConnection* connection) {
-  if (connection == FConnection) return;
-  CheckInactive();
-  if (FConnection) {
-    FConnection->RemoveClient(this);
-    FConnection->RemoveFreeNotification(this);
-  }
-  FConnection = connection;
-  if (FConnection) {
-    FConnection->AddClient(this);
-    FConnection->FreeNotification(this);
-  }
-  InvalidateFieldDefs();
-}
-
-void TPgTable::SetTableName(const String& name) {
-  if (name == FTableName) return;
-  CheckInactive();
-  FTableName = name;
-  InvalidateFieldDefs();
-}
-
-void TPgTable::Notification(TComponent* component, TOperation operation) {
-  TDataSet::Notification(component, operation);
-  if (operation == opRemove && component == FConnection && FConnection) {
-    Close();
-    FConnection->RemoveClient(this);
-    FConnection = nullptr;
-    InvalidateFieldDefs();
-  }
-}
-
-TPgConnection& TPgTable::CheckConnection() const {
-  if (!FConnection) DatabaseError("Missing Connection");
-  return *FConnection;
-}
-
 std::vector<TFieldDef> TPgTable::ReadFieldDefs() {
-  if (FTableName.empty()) DatabaseError("Missing TableName");
-  if (FTableName.find('\0') != String::npos) DatabaseError("Invalid table name");
+  String table = QuotedPgIdentifier(CheckTableName());
   std::vector<TFieldDef> columns;
   FKeyColumn = -1;
-  CheckConnection().Run(kColumnsQuery, {QuotedPgIdentifier(FTableName)}, [&](const TPgRow& row) {
+  CheckConnection().Run(kColumnsQuery, {table}, [&](const TPgRow& row) {
     FTableId = row.Column(0).AsInteger();
     FSchema = QuotedPgIdentifier(row.Column(1).AsString());
     FRelation = FSchema + "." + QuotedPgIdentifier(row.Column(2).AsString());
@@ -106,7 +59,7 @@ std::vector<TFieldDef> TPgTable::ReadFieldDefs() {
     FHasChangeCounter = row.Column(6).AsBoolean();
     columns.push_back(TFieldDef{row.Column(3).AsString(), type});
   });
-  if (columns.empty()) DatabaseError("Table '" + FTableName + "' not found");
+  if (columns.empty()) DatabaseError("Table '" + TableName() + "' not found");
   FColumns = columns;
   return columns;
 }
@@ -121,7 +74,7 @@ int64_t TPgTable::ChangeCount() {
   std::optional<int64_t> count;
   CheckConnection().Run("SELECT changes FROM " + FSchema + ".kav_change_counts WHERE table_id = $1",
                         {FTableId}, [&](const TPgRow& row) { count = row.Column(0).AsInteger(); });
-  if (!count) DatabaseError("Table '" + FTableName + "' has lost its change counter");
+  if (!count) DatabaseError("Table '" + TableName() + "' has lost its change counter");
   return *count;
 }
 
@@ -140,9 +93,9 @@ TPgTable::TDataRow TPgTable::RowOf(const TPgRow& row) {
 void TPgTable::LoadRows() {
   TPgConnection& connection = CheckConnection();
   if (FKeyColumn < 0)
-    DatabaseError("Table '" + FTableName + "' needs a primary key of one integer column");
+    DatabaseError("Table '" + TableName() + "' needs a primary key of one integer column");
   if (!FHasChangeCounter)
-    DatabaseError("Table '" + FTableName + "' has no change counter (InstallChangeCounter)");
+    DatabaseError("Table '" + TableName() + "' has no change counter (InstallChangeCounter)");
   // Counted before reading: a commit that slips in between only causes one reload too many.
   TFreshnessMark mark = CurrentMark();
   int64_t stamp = ChangeCount();
@@ -171,20 +124,6 @@ bool TPgTable::RowsAreStale() {
   if (ChangeCount() != FStamp) return true;
   FMark = mark;
   return false;
-}
-
-Variant TPgTable::StoredForm(int column, const Variant& value) const {
-  if (value.IsNull()) return value;
-  switch (FColumns[column].DataType) {
-    case ftDate:
-      return DateToISO(value.AsDateTime());
-    case ftTime:
-      return TimeToISO(value.AsDateTime());
-    case ftDateTime:
-      return DateTimeToISO(value.AsDateTime());
-    default:
-      return value;
-  }
 }
 
 // Inside the application's transaction a savepoint undoes a refused write alone; outside one
@@ -225,7 +164,7 @@ TPgTable::TDataRow TPgTable::WriteInsert(const TDataRow& row, const std::vector<
     bool nullKey = static_cast<int>(i) == FKeyColumn && row.Values[i].IsNull();
     if (!assigned[i] || nullKey) continue;
     columns += (params.empty() ? "" : ", ") + QuotedPgIdentifier(FColumns[i].Name);
-    params.push_back(StoredForm(static_cast<int>(i), row.Values[i]));
+    params.push_back(StoredForm(FColumns[i].DataType, row.Values[i]));
   }
   // Unassigned columns are left out so the schema's defaults apply.
   String sql =
@@ -245,7 +184,7 @@ TPgTable::TDataRow TPgTable::WriteUpdate(const TDataRow& row, const std::vector<
   std::vector<Variant> params;
   for (size_t i = 0; i < FColumns.size(); ++i) {
     if (!changed[i]) continue;
-    params.push_back(StoredForm(static_cast<int>(i), row.Values[i]));
+    params.push_back(StoredForm(FColumns[i].DataType, row.Values[i]));
     assignments += (params.size() > 1 ? ", " : "") + QuotedPgIdentifier(FColumns[i].Name) + " = $" +
                    IntToStr(static_cast<int64_t>(params.size()));
   }

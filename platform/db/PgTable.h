@@ -15,21 +15,16 @@
 // field name given by a setting never reaches SQL.
 #pragma once
 
-#include "DataSet.h"
+#include "ConnectedTable.h"
 #include "PgConnection.h"
 
-class TPgTable : public TDataSet {
-  KAV_CLASS(TPgTable, TDataSet)
+using TPgConnectedTable = TConnectedTable<TPgConnection>;
 
-  explicit TPgTable(TComponent* owner);
+// Connection, SetConnection, TableName and SetTableName come from TConnectedTable.
+class TPgTable : public TPgConnectedTable {
+  KAV_CLASS(TPgTable, TPgConnectedTable)
 
-  // Both only while closed. The table closes when its connection is destroyed.
-  TPgConnection* Connection() const { return FConnection; }
-  void SetConnection(TPgConnection* connection);
-  const String& TableName() const { return FTableName; }
-  void SetTableName(const String& name);
-
-  void Notification(TComponent* component, TOperation operation) override;
+  explicit TPgTable(TComponent* owner) : TPgConnectedTable(owner) {}
 
  protected:
   // Field types follow the column types: boolean gives Boolean; smallint, integer and bigint
@@ -37,7 +32,6 @@ class TPgTable : public TDataSet {
   // anything else (text, varchar, timestamptz, ...) string.
   std::vector<TFieldDef> ReadFieldDefs() override;
   void LoadRows() override;
-  void ReleaseRows() override { SetRows({}); }
   bool RowsAreStale() override;
   // A write that changes no row (another connection deleted it) raises EDatabaseError; so does
   // a write the server refuses, with the server's message. Either way nothing is written.
@@ -45,12 +39,8 @@ class TPgTable : public TDataSet {
   TDataRow WriteUpdate(const TDataRow& row, const std::vector<bool>& changed) override;
   void WriteDelete(const TDataRow& row) override;
 
-  void BeforeDestruction() override;
-
  private:
-  TPgConnection& CheckConnection() const;
   String ColumnList() const;
-  Variant StoredForm(int column, const Variant& value) const;
   TDataRow RowOf(const TPgRow& row);
   // What may have moved since the rows were last known to be current: while none of it has,
   // the change count need not be asked.
@@ -65,8 +55,6 @@ class TPgTable : public TDataSet {
   template <class F>
   void Write(F write);
 
-  TPgConnection* FConnection = nullptr;
-  String FTableName;
   // From the catalog, read with the field definitions.
   std::vector<TFieldDef> FColumns;
   int64_t FTableId = 0;

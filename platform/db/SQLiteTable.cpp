@@ -3,8 +3,6 @@
 #include <optional>
 
 namespace {
-const char* const kRowChanged = "Record not found or changed by another user";
-
 String QuotedIdentifier(std::string_view name) {
   String quoted = "\"";
   for (char c : name) {
@@ -37,54 +35,8 @@ String Placeholders(size_t count) {
 }
 }  // namespace
 
-TSQLiteTable::TSQLiteTable(TComponent* owner) : TDataSet(owner) {}
-
-void TSQLiteTable::BeforeDestruction() {
-  if (FConnection) FConnection->RemoveClient(this);
-  TDataSet::BeforeDestruction();
-}
-
-void TSQLiteTable::SetConnection(TSQLiteConnection* connection) {
-  if (connection == FConnection) return;
-  CheckInactive();
-  if (FConnection) {
-    FConnection->RemoveClient(this);
-    FConnection->RemoveFreeNotification(this);
-  }
-  FConnection = connection;
-  if (FConnection) {
-    FConnection->AddClient(this);
-    FConnection->FreeNotification(this);
-  }
-  InvalidateFieldDefs();
-}
-
-void TSQLiteTable::SetTableName(const String& name) {
-  if (name == FTableName) return;
-  CheckInactive();
-  FTableName = name;
-  InvalidateFieldDefs();
-}
-
-void TSQLiteTable::Notification(TComponent* component, TOperation operation) {
-  TDataSet::Notification(component, operation);
-  if (operation == opRemove && component == FConnection && FConnection) {
-    Close();
-    FConnection->RemoveClient(this);
-    FConnection = nullptr;
-    InvalidateFieldDefs();
-  }
-}
-
-TSQLiteConnection& TSQLiteTable::CheckConnection() const {
-  if (!FConnection) DatabaseError("Missing Connection");
-  return *FConnection;
-}
-
 String TSQLiteTable::QuotedTableName() const {
-  if (FTableName.empty()) DatabaseError("Missing TableName");
-  if (FTableName.find('\0') != String::npos) DatabaseError("Invalid table name");
-  return QuotedIdentifier(FTableName);
+  return QuotedIdentifier(CheckTableName());
 }
 
 std::vector<TFieldDef> TSQLiteTable::ReadFieldDefs() {
@@ -95,7 +47,7 @@ std::vector<TFieldDef> TSQLiteTable::ReadFieldDefs() {
     columns.push_back(
         TFieldDef{row.Column(1).AsString(), FieldTypeOfDeclared(row.Column(2).AsString())});
   });
-  if (columns.empty()) DatabaseError("Table '" + FTableName + "' not found");
+  if (columns.empty()) DatabaseError("Table '" + TableName() + "' not found");
   FColumns = columns;
   return columns;
 }
@@ -139,20 +91,6 @@ TSQLiteTable::TDataRow TSQLiteTable::ReadRow(int64_t rowId) {
   return *found;
 }
 
-Variant TSQLiteTable::StoredForm(int column, const Variant& value) const {
-  if (value.IsNull()) return value;
-  switch (FColumns[column].DataType) {
-    case ftDate:
-      return DateToISO(value.AsDateTime());
-    case ftTime:
-      return TimeToISO(value.AsDateTime());
-    case ftDateTime:
-      return DateTimeToISO(value.AsDateTime());
-    default:
-      return value;
-  }
-}
-
 // Joins a transaction the application started; otherwise makes its own, so a refused write
 // leaves nothing behind. The stamp moves on only when nobody else wrote since the rows were
 // read; otherwise the next First or Locate reads them again.
@@ -179,7 +117,7 @@ TSQLiteTable::TDataRow TSQLiteTable::WriteInsert(const TDataRow& row,
   for (size_t i = 0; i < FColumns.size(); ++i) {
     if (!assigned[i]) continue;
     columns += (params.empty() ? "" : ", ") + QuotedIdentifier(FColumns[i].Name);
-    params.push_back(StoredForm(static_cast<int>(i), row.Values[i]));
+    params.push_back(StoredForm(FColumns[i].DataType, row.Values[i]));
   }
   // Unassigned columns are left out so the schema's defaults apply.
   String sql = "INSERT INTO " + QuotedTableName() +
@@ -199,7 +137,7 @@ TSQLiteTable::TDataRow TSQLiteTable::WriteUpdate(const TDataRow& row,
   std::vector<Variant> params;
   for (size_t i = 0; i < FColumns.size(); ++i) {
     if (!changed[i]) continue;
-    params.push_back(StoredForm(static_cast<int>(i), row.Values[i]));
+    params.push_back(StoredForm(FColumns[i].DataType, row.Values[i]));
     assignments += (params.size() > 1 ? ", " : "") + QuotedIdentifier(FColumns[i].Name) + " = ?" +
                    IntToStr(static_cast<int64_t>(params.size()));
   }

@@ -6,21 +6,16 @@
 // own schema, so a field name given by a setting never reaches SQL.
 #pragma once
 
-#include "DataSet.h"
+#include "ConnectedTable.h"
 #include "SQLiteConnection.h"
 
-class TSQLiteTable : public TDataSet {
-  KAV_CLASS(TSQLiteTable, TDataSet)
+using TSQLiteConnectedTable = TConnectedTable<TSQLiteConnection>;
 
-  explicit TSQLiteTable(TComponent* owner);
+// Connection, SetConnection, TableName and SetTableName come from TConnectedTable.
+class TSQLiteTable : public TSQLiteConnectedTable {
+  KAV_CLASS(TSQLiteTable, TSQLiteConnectedTable)
 
-  // Both only while closed. The table closes when its connection is destroyed.
-  TSQLiteConnection* Connection() const { return FConnection; }
-  void SetConnection(TSQLiteConnection* connection);
-  const String& TableName() const { return FTableName; }
-  void SetTableName(const String& name);
-
-  void Notification(TComponent* component, TOperation operation) override;
+  explicit TSQLiteTable(TComponent* owner) : TSQLiteConnectedTable(owner) {}
 
  protected:
   // Field types follow the declared column types: BOOL gives Boolean; DATETIME or TIMESTAMP
@@ -28,7 +23,6 @@ class TSQLiteTable : public TDataSet {
   // else (text, none) string. Dates and times are stored as ISO-8601 text.
   std::vector<TFieldDef> ReadFieldDefs() override;
   void LoadRows() override;
-  void ReleaseRows() override { SetRows({}); }
   bool RowsAreStale() override;
   // A write that changes no row (another connection deleted it) raises EDatabaseError; so does
   // a write the database refuses, with SQLite's message. Either way nothing is written.
@@ -36,19 +30,13 @@ class TSQLiteTable : public TDataSet {
   TDataRow WriteUpdate(const TDataRow& row, const std::vector<bool>& changed) override;
   void WriteDelete(const TDataRow& row) override;
 
-  void BeforeDestruction() override;
-
  private:
-  TSQLiteConnection& CheckConnection() const;
   String QuotedTableName() const;
   String ColumnList() const;
-  Variant StoredForm(int column, const Variant& value) const;
   TDataRow ReadRow(int64_t rowId);
   template <class F>
   void InWriteTransaction(F write);
 
-  TSQLiteConnection* FConnection = nullptr;
-  String FTableName;
   std::vector<TFieldDef> FColumns;
   TSQLiteDataStamp FStamp;
 };
