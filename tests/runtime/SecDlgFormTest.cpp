@@ -205,7 +205,9 @@ TEST_F(SecDlgPage, EachSwitchHoldsOnTheServer) {
       (dlg->*on)(true);
     (dlg->*c.turnOff)(false);
     Open();
-    if (c.tree) ASSERT_EQ(client.ClickItem(c.tree, c.item), 200);
+    if (c.tree) {
+      ASSERT_EQ(client.ClickItem(c.tree, c.item), 200);
+    }
     EXPECT_FALSE(As<TIWButton>(Page()->FindComponent(c.button))->Enabled());
     int users = db.Count(kavUsers), groups = db.Count(kavGroups);
     EXPECT_GE(client.Click(c.button), 400);
