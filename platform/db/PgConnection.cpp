@@ -96,6 +96,7 @@ void TPgConnection::Open() {
   FConn = conn;
   FOpenSerial = NextOpenSerial();
   FNotices.clear();
+  FLastNoticeRead = {};
 }
 
 void TPgConnection::Close() {
@@ -166,7 +167,13 @@ int64_t TPgConnection::Run(const String& sql, const std::vector<Variant>& params
 }
 
 int64_t TPgConnection::ChangeNotices(int64_t tableId) {
-  if (!FConn || !PQconsumeInput(FConn)) return -1;
+  if (!FConn || PQstatus(FConn) == CONNECTION_BAD) return -1;
+  auto now = std::chrono::steady_clock::now();
+  if (now - FLastNoticeRead >= kNoticeReadInterval) {
+    if (!PQconsumeInput(FConn)) return -1;
+    FLastNoticeRead = now;
+  }
+  // Notices that came in with a statement's answer are already queued: they count at once.
   while (PGnotify* notice = PQnotifies(FConn)) {
     int64_t id = 0;
     const char* payload = notice->extra;

@@ -8,6 +8,7 @@
 // writes it into a form file, and no message repeats it.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -66,9 +67,12 @@ class TPgConnection : public TComponent {
   // closed are lost, so a table that saw another opening cannot trust its count of them.
   int64_t OpenSerial() const { return FOpenSerial; }
   // How many change notices for the table `tableId` arrived since this opening, taking in
-  // those waiting on the socket without asking the server. -1 when the connection is closed
-  // or broken.
+  // those waiting on the socket without asking the server. The socket is read at most once
+  // per kNoticeReadInterval, so a notice that came just after a read counts at the first call
+  // that long after it. -1 when the connection is closed or broken.
   int64_t ChangeNotices(int64_t tableId);
+  // A read per call would cost a system call per Locate; a page's rebuild makes a million.
+  static constexpr std::chrono::microseconds kNoticeReadInterval{200};
 
   // Tables register themselves so that Close can close them.
   void AddClient(TDataSet* dataSet);
@@ -89,6 +93,7 @@ class TPgConnection : public TComponent {
   String FPassword;
   PGconn* FConn = nullptr;
   int64_t FOpenSerial = 0;
+  std::chrono::steady_clock::time_point FLastNoticeRead;
   std::unordered_map<int64_t, int64_t> FNotices;  // by table oid
   std::unordered_map<String, std::unique_ptr<TPgStatement>> FStatements;
   std::vector<TDataSet*> FClients;

@@ -6,7 +6,8 @@
 // changed: a write through any connection of this process, a change notice from the server for
 // this table, a reopened connection, or a transaction in progress. Otherwise First and Locate
 // answer from memory, so a page's thousands of locates cost no round trips. Another process's
-// commit therefore shows once its notice has arrived, which the server sends as it commits.
+// commit therefore shows once its notice has arrived, which the server sends as it commits (the
+// socket is read at most every TPgConnection::kNoticeReadInterval, a fraction of a millisecond).
 //
 // The table needs a primary key of one integer column and its change counter
 // (InstallChangeCounter); Open raises EDatabaseError naming what is missing. TableName is one
