@@ -74,27 +74,85 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   }
 
  private:
+  // A request is read by feeding the parser ourselves, so that nothing it throws leaves the
+  // connection and every structure it must hold whole (headers, chunk lines, trailers) is
+  // bounded by the header limit.
   void Read() {
     FParser.emplace();
     FParser->header_limit(static_cast<std::uint32_t>(FState->Limits.HeaderLimit));
     FParser->body_limit(FState->Limits.BodyLimit);
     FStream.expires_after(FState->Limits.IdleTimeout);
-    http::async_read(
-        FStream, FBuffer, *FParser,
-        [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
+    Parse();
   }
 
-  void OnRead(beast::error_code ec) {
-    if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
-        ec == net::error::operation_aborted || ec == net::error::connection_reset ||
-        ec == net::error::eof)
-      return Close();
-    if (ec) {
-      int status = ec == http::error::header_limit ? 431
-                   : ec == http::error::body_limit ? 413
-                                                   : 400;
-      return Write(THttpResponse::Text(status, "Bad request\n"), true, false, false);
+  void Parse() {
+    int refusal = 0;
+    try {
+      refusal = ParseBuffered();
+    } catch (const std::exception&) {
+      refusal = 400;
     }
+    if (refusal) return Refuse(refusal);
+    if (FParser->is_done()) return OnRequest();
+    if (FBuffer.size() >= FState->Limits.HeaderLimit) return Refuse(431);
+    FStream.async_read_some(
+        FBuffer.prepare(kReadSize),
+        [self = shared_from_this()](beast::error_code ec, size_t n) { self->OnReadSome(ec, n); });
+  }
+
+  // Feeds what is buffered to the parser; returns a refusal status, or 0 to go on.
+  int ParseBuffered() {
+    while (!FParser->is_done() && FBuffer.size() > 0) {
+      bool headerWasDone = FParser->is_header_done();
+      auto data = FBuffer.data();
+      beast::error_code ec;
+      // A view no longer than the header limit: a structure the parser needs whole that is
+      // longer than that ends in need_more with a full buffer, which Parse refuses.
+      size_t used = FParser->put(
+          net::const_buffer(data.data(), std::min(data.size(), FState->Limits.HeaderLimit)), ec);
+      FBuffer.consume(used);
+      if (ec == http::error::need_more) return 0;
+      if (ec) return StatusFor(ec);
+      if (!headerWasDone && FParser->is_header_done()) {
+        if (int refusal = TransferCodingRefusal()) return refusal;
+      }
+    }
+    return 0;
+  }
+
+  static int StatusFor(beast::error_code ec) {
+    if (ec == http::error::header_limit) return 431;
+    if (ec == http::error::body_limit) return 413;
+    return 400;
+  }
+
+  // Only chunked is implemented, and only as the last coding; anything else would leave the
+  // body's end unknown.
+  int TransferCodingRefusal() const {
+    const auto& header = FParser->get();
+    auto field = header.find(http::field::transfer_encoding);
+    if (field == header.end()) return 0;
+    if (!FParser->chunked()) return 400;
+    for (auto coding : http::token_list(field->value()))
+      if (!beast::iequals(coding, "chunked")) return 501;
+    return 0;
+  }
+
+  void OnReadSome(beast::error_code ec, size_t n) {
+    FBuffer.commit(n);
+    if (ec) return Close();
+    Parse();
+  }
+
+  void Refuse(int status) {
+    const char* text = status == 431   ? "Request header fields too large\n"
+                       : status == 413 ? "Payload too large\n"
+                       : status == 501 ? "Not implemented\n"
+                                       : "Bad request\n";
+    Write(THttpResponse::Text(status, text), true, false, false);
+  }
+
+  void OnRequest() {
     auto req = FParser->release();
     bool keepAlive = req.keep_alive();
     bool head = req.method() == http::verb::head;
@@ -108,13 +166,32 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     };
     try {
       FState->Handler(ToRequest(std::move(req)), reply);
-    } catch (const std::exception&) {
+    } catch (...) {
       reply(THttpResponse::Text(500, "Internal server error\n"));
     }
   }
 
   void Write(THttpResponse answer, bool close, bool head, bool counted) {
     close = close || answer.Close || FState->IsStopping();
+    std::shared_ptr<http::response<http::string_body>> res;
+    try {
+      res = ToResponse(std::move(answer), close, head);
+    } catch (const std::exception&) {
+      close = true;
+      res = ToResponse(THttpResponse::Text(500, "Internal server error\n"), close, head);
+    }
+    FStream.expires_after(FState->Limits.IdleTimeout);
+    http::async_write(
+        FStream, *res,
+        [self = shared_from_this(), res, close, counted](beast::error_code ec, size_t) {
+          if (counted) self->FState->EndRequest();
+          if (ec || close) return self->Close();
+          self->Read();
+        });
+  }
+
+  static std::shared_ptr<http::response<http::string_body>> ToResponse(THttpResponse answer,
+                                                                       bool close, bool head) {
     auto res = std::make_shared<http::response<http::string_body>>(
         static_cast<http::status>(answer.Status), 11);
     res->set(http::field::content_type, HeaderSafe(answer.ContentType));
@@ -127,14 +204,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       res->body() = std::move(answer.Body);
       res->prepare_payload();
     }
-    FStream.expires_after(FState->Limits.IdleTimeout);
-    http::async_write(
-        FStream, *res,
-        [self = shared_from_this(), res, close, counted](beast::error_code ec, size_t) {
-          if (counted) self->FState->EndRequest();
-          if (ec || close) return self->Close();
-          self->Read();
-        });
+    return res;
   }
 
   void Close() {
@@ -143,11 +213,23 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     FStream.close();
   }
 
+  static constexpr size_t kReadSize = 16 * 1024;
   beast::tcp_stream FStream;
   beast::flat_buffer FBuffer;
   std::optional<http::request_parser<http::string_body>> FParser;
   std::shared_ptr<TServerState> FState;
 };
+
+// A pool thread outlives whatever a task throws; the task's own connection is gone with it.
+void RunSurvivingErrors(net::io_context& context) {
+  for (;;) {
+    try {
+      context.run();
+      return;
+    } catch (...) {
+    }
+  }
+}
 
 }  // namespace
 
@@ -201,7 +283,7 @@ uint16_t THttpServer::Listen(const String& address, uint16_t port) {
   uint16_t bound = s.Acceptor.local_endpoint().port();
   s.Accept();
   for (int i = 0; i < std::max(1, s.State->Limits.Threads); ++i)
-    s.Threads.emplace_back([&s] { s.Context.run(); });
+    s.Threads.emplace_back([&s] { RunSurvivingErrors(s.Context); });
   s.Running = true;
   return bound;
 }

@@ -52,6 +52,28 @@ TEST_F(HttpServerTest, ParseErrorsAreAnsweredAndTheConnectionClosed) {
        "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n" + String(100, 'b'), 413},
       {"not HTTP", "HELLO THERE\r\n\r\n", 400},
       {"bad content length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: zz\r\n\r\n", 400},
+      // A trailer field past the field size the parser can hold once ended the process.
+      {"huge trailer field",
+       "GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX-T: " +
+           String(70000, 't') + "\r\n\r\n",
+       431},
+      {"trailers past the header limit",
+       "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nb\r\n0\r\n" +
+           [] {
+             String t;
+             for (int i = 0; i < 40; ++i) t += "X-" + IntToStr(i) + ": " + String(40, 'v') + "\r\n";
+             return t;
+           }() +
+           "\r\n",
+       431},
+      {"chunk line past the header limit",
+       "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1;" + String(3000, 'e') +
+           "\r\nb\r\n0\r\n\r\n",
+       431},
+      {"last coding not chunked",
+       "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\nGET / HTTP/1.1\r\n\r\n", 400},
+      {"coding we do not implement",
+       "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 501},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -67,6 +89,15 @@ TEST_F(HttpServerTest, KeepsTheConnectionForWellFormedRequests) {
   String raw = RawExchange(port, two);
   EXPECT_THAT(raw, HasSubstr("X-Target: /a"));
   EXPECT_THAT(raw, HasSubstr("X-Target: /b"));
+}
+
+TEST_F(HttpServerTest, ChunkedBodiesAndSmallTrailersAreRead) {
+  TRawResponse r = ParseResponse(RawExchange(
+      port,
+      "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+      "3\r\nabc\r\n2\r\nde\r\n0\r\nX-Sum: 5\r\n\r\n"));
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_EQ(r.Body, "ok:abcde");
 }
 
 TEST_F(HttpServerTest, LineBreaksNeverReachAHeader) {
@@ -132,6 +163,21 @@ TEST(HttpServer, StopLetsTheRequestUnderWayFinish) {
   EXPECT_EQ(r.Status, 200);
   EXPECT_EQ(r.Body, "finished");
   EXPECT_THROW(HttpGet(port, "/"), Exception);  // nobody listens any more
+}
+
+TEST(HttpServer, SurvivesHandlersThatThrowAndAnswersTheNextRequest) {
+  THttpServer server(SmallLimits(), [](THttpRequest r, auto reply) {
+    if (r.Target == "/int") throw 42;
+    if (r.Target == "/std") throw std::runtime_error("boom");
+    THttpResponse answer;
+    if (r.Target == "/bad-header") answer.SetHeader("X-Long", String(70000, 'h'));
+    reply(std::move(answer));
+  });
+  uint16_t port = server.Listen("127.0.0.1", 0);
+  EXPECT_EQ(HttpGet(port, "/int").Status, 500);
+  EXPECT_EQ(HttpGet(port, "/std").Status, 500);
+  EXPECT_EQ(HttpGet(port, "/bad-header").Status, 500);
+  EXPECT_EQ(HttpGet(port, "/fine").Status, 200);
 }
 
 TEST(HttpServer, ListenOnABadAddressRaises) {
