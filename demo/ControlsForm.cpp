@@ -1,8 +1,10 @@
 #include "ControlsForm.h"
 
+#include <kav/platform/iw/IWHtml.h>
+#include <kav/platform/iw/IWServerInternalFiles.h>
 #include "DemoControls.h"
-#include "IWHtml.h"
-#include "IWServerInternalFiles.h"
+
+namespace kav {
 
 namespace {
 TIWTreeViewItem* AddItem(TIWTreeView* tree, TIWTreeViewItem* parent, const String& caption,
@@ -103,3 +105,5 @@ void TControlsForm::btCountClick(TObject*) {
 void TControlsForm::btBackClick(TObject*) {
   Release();
 }
+
+}  // namespace kav

@@ -2,16 +2,19 @@
 // a radio group and a counter on another, an image in the header band.
 #pragma once
 
-#include "IWAppForm.h"
-#include "IWButton.h"
-#include "IWImageFile.h"
-#include "IWLabel.h"
-#include "IWRadioGroup.h"
-#include "IWRegion.h"
-#include "IWTabControl.h"
-#include "IWTreeView.h"
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWImageFile.h>
+#include <kav/platform/iw/IWLabel.h>
+#include <kav/platform/iw/IWRadioGroup.h>
+#include <kav/platform/iw/IWRegion.h>
+#include <kav/platform/iw/IWTabControl.h>
+#include <kav/platform/iw/IWTreeView.h>
+
+namespace kav {
 
 class TControlsForm : public TIWAppForm {
+ public:
   KAV_CLASS(TControlsForm, TIWAppForm)
 
   explicit TControlsForm(TComponent* owner);
@@ -38,3 +41,5 @@ class TControlsForm : public TIWAppForm {
   void FillUsers();
   int FCount = 0;
 };
+
+}  // namespace kav

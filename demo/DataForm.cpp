@@ -1,8 +1,10 @@
 #include "DataForm.h"
 
-#include "IWHtml.h"
-#include "IWServerInternalFiles.h"
-#include "IWTreeView.h"
+#include <kav/platform/iw/IWHtml.h>
+#include <kav/platform/iw/IWServerInternalFiles.h>
+#include <kav/platform/iw/IWTreeView.h>
+
+namespace kav {
 
 TDataForm::TDataForm(TComponent* owner) : TIWAppForm(owner) {
   LoadDefinition("DATA_FORM");
@@ -53,3 +55,5 @@ void TDataForm::btCancelClick(TObject*) {
   People->Cancel();
   Release();
 }
+
+}  // namespace kav

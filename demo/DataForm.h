@@ -3,14 +3,17 @@
 // Below, tabs with a tree and a radio group, so the page shows every kind of control.
 #pragma once
 
-#include "IWAppForm.h"
-#include "IWButton.h"
-#include "IWDBCheckBox.h"
-#include "IWDBEdit.h"
-#include "IWLabel.h"
-#include "MemDataSet.h"
+#include <kav/platform/db/MemDataSet.h>
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWDBCheckBox.h>
+#include <kav/platform/iw/IWDBEdit.h>
+#include <kav/platform/iw/IWLabel.h>
+
+namespace kav {
 
 class TDataForm : public TIWAppForm {
+ public:
   KAV_CLASS(TDataForm, TIWAppForm)
 
   explicit TDataForm(TComponent* owner);
@@ -25,3 +28,5 @@ class TDataForm : public TIWAppForm {
   TIWDBCheckBox* cbEnabled;
   TIWLabel* lbSaved;
 };
+
+}  // namespace kav

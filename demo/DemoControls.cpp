@@ -1,5 +1,7 @@
 #include "DemoControls.h"
 
+namespace kav {
+
 TIWLabel* MakeLabel(TComponent* form, const char* name, const String& caption, int left, int top) {
   auto* label = MakeControl<TIWLabel>(form, name, left, top);
   label->SetCaption(caption);
@@ -25,3 +27,5 @@ TIWRegion* MakeHeader(TComponent* form, const String& title) {
   label->SetParent(header);
   return header;
 }
+
+}  // namespace kav

@@ -2,10 +2,12 @@
 
 #include <iostream>
 
-#include "uKavFirstAdministrator.h"
-#include "uKavFormPolicy.h"
-#include "uKavPgSecurity.h"
-#include "uKavSQLiteSecurity.h"
+#include <kav/core-contract/uKavFirstAdministrator.h>
+#include <kav/core-contract/uKavFormPolicy.h>
+#include <kav/core-contract/uKavPgSecurity.h>
+#include <kav/core-contract/uKavSQLiteSecurity.h>
+
+namespace kav {
 
 const char* const kSecurityAdminPermission = "Security administration";
 const char* const kPolicyAdminPermission = "Form policy design";
@@ -94,3 +96,5 @@ void PrepareSecurityDatabase(const TDemoDatabase& database) {
       std::cout << "first administrator: admin; password from KAV_ADMIN_PASSWORD" << std::endl;
   });
 }
+
+}  // namespace kav

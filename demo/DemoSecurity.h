@@ -3,7 +3,9 @@
 // tables live in an SQLite file, or in a PostgreSQL database that several demo servers share.
 #pragma once
 
-#include "uKavSecurityManager.h"
+#include <kav/core-contract/uKavSecurityManager.h>
+
+namespace kav {
 
 // The permissions that let a user open the administration page and the policy designer.
 extern const char* const kSecurityAdminPermission;
@@ -26,3 +28,5 @@ void PrepareSecurityDatabase(const TDemoDatabase& database);
 // A new manager with its own connection and tables on that database. They belong to a
 // component named "Security" owned by `owner`.
 TkavSecurityManager* OpenSessionSecurity(TComponent* owner);
+
+}  // namespace kav

@@ -2,6 +2,8 @@
 
 #include "DemoControls.h"
 
+namespace kav {
+
 TDetailForm::TDetailForm(TComponent* owner) : TIWAppForm(owner) {
   SetName("DetailForm");
   SetTitle("Details");
@@ -14,3 +16,5 @@ TDetailForm::TDetailForm(TComponent* owner) : TIWAppForm(owner) {
 void TDetailForm::btBackClick(TObject*) {
   Release();
 }
+
+}  // namespace kav

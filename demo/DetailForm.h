@@ -1,11 +1,14 @@
 // The demo's second page, shown on top of the first; Back releases it.
 #pragma once
 
-#include "IWAppForm.h"
-#include "IWButton.h"
-#include "IWLabel.h"
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWLabel.h>
+
+namespace kav {
 
 class TDetailForm : public TIWAppForm {
+ public:
   KAV_CLASS(TDetailForm, TIWAppForm)
 
   explicit TDetailForm(TComponent* owner);
@@ -15,3 +18,5 @@ class TDetailForm : public TIWAppForm {
   TIWLabel* lbWho;
   TIWButton* btBack;
 };
+
+}  // namespace kav

@@ -1,9 +1,11 @@
 #include "HomeForm.h"
 
+#include <kav/platform/iw/IWApplication.h>
 #include "DemoControls.h"
 #include "DemoSecurity.h"
-#include "IWApplication.h"
 #include "MainForm.h"
+
+namespace kav {
 
 THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
   SetName("HomeForm");
@@ -43,8 +45,7 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
 }
 
 void THomeForm::MakeOrderControls() {
-  MakeLabel(this, "lbOrders", "Sample order (governed by the form policies of this page)", 220,
-            48);
+  MakeLabel(this, "lbOrders", "Sample order (governed by the form policies of this page)", 220, 48);
   MakeLabel(this, "lbCustomer", "Customer:", 220, 84);
   edCustomer = MakeControl<TIWEdit>(this, "edCustomer", 320, 80, 200, 22);
   MakeLabel(this, "lbAmount", "Amount:", 220, 116);
@@ -79,9 +80,13 @@ void THomeForm::btSecurityClick(TObject*) {
   SecurityDlg->Execute();
 }
 
-void THomeForm::btSamplesClick(TObject*) { TIWAppForm::Create<TMainForm>()->Show(); }
+void THomeForm::btSamplesClick(TObject*) {
+  TIWAppForm::Create<TMainForm>()->Show();
+}
 
-void THomeForm::btChangePasswordClick(TObject*) { PasswordDlg->Execute(); }
+void THomeForm::btChangePasswordClick(TObject*) {
+  PasswordDlg->Execute();
+}
 
 void THomeForm::btPoliciesClick(TObject*) {
   RequirePermission(kPolicyAdminPermission);
@@ -93,11 +98,17 @@ void THomeForm::btSaveOrderClick(TObject*) {
                             (cbRush->Checked() ? " as a rush order." : "."));
 }
 
-void THomeForm::btApproveOrderClick(TObject*) { lbOrderStatus->SetCaption("Order approved."); }
+void THomeForm::btApproveOrderClick(TObject*) {
+  lbOrderStatus->SetCaption("Order approved.");
+}
 
-void THomeForm::btRefreshClick(TObject*) { lbOrderStatus->SetCaption(""); }
+void THomeForm::btRefreshClick(TObject*) {
+  lbOrderStatus->SetCaption("");
+}
 
 void THomeForm::btSignOutClick(TObject*) {
   Manager()->SignOut();
   WebApplication()->Terminate();
 }
+
+}  // namespace kav

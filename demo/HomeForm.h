@@ -2,18 +2,21 @@
 // database, the package's three dialogs, and sample order controls governed by a form policy.
 #pragma once
 
-#include "IWAppForm.h"
-#include "IWButton.h"
-#include "IWLabel.h"
-#include "IWDBCheckBox.h"
-#include "IWEdit.h"
-#include "uIWChangePasswordDlg.h"
-#include "uIWFormPolicyDlg.h"
-#include "uIWSecDlg.h"
-#include "uKavFormPolicy.h"
-#include "uKavSecurityManager.h"
+#include <kav/core-contract/uKavFormPolicy.h>
+#include <kav/core-contract/uKavSecurityManager.h>
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWDBCheckBox.h>
+#include <kav/platform/iw/IWEdit.h>
+#include <kav/platform/iw/IWLabel.h>
+#include <kav/runtime/uIWChangePasswordDlg.h>
+#include <kav/runtime/uIWFormPolicyDlg.h>
+#include <kav/runtime/uIWSecDlg.h>
+
+namespace kav {
 
 class THomeForm : public TIWAppForm {
+ public:
   KAV_CLASS(THomeForm, TIWAppForm)
 
   explicit THomeForm(TComponent* owner);
@@ -56,3 +59,5 @@ class THomeForm : public TIWAppForm {
   void RequirePermission(const char* permission);
   void MakeOrderControls();
 };
+
+}  // namespace kav

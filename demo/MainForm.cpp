@@ -6,6 +6,8 @@
 #include "DetailForm.h"
 #include "PatchForm.h"
 
+namespace kav {
+
 TMainForm::TMainForm(TComponent* owner) : TIWAppForm(owner) {
   SetName("MainForm");
   SetTitle("Demo");
@@ -61,3 +63,5 @@ void TMainForm::btFailClick(TObject*) {
 void TMainForm::btPatchesClick(TObject*) {
   TIWAppForm::Create<TPatchForm>()->Show();
 }
+
+}  // namespace kav

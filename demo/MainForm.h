@@ -2,13 +2,16 @@
 // pages of the richer controls and of partial updates.
 #pragma once
 
-#include "IWAppForm.h"
-#include "IWButton.h"
-#include "IWEdit.h"
-#include "IWLabel.h"
-#include "IWRegion.h"
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWEdit.h>
+#include <kav/platform/iw/IWLabel.h>
+#include <kav/platform/iw/IWRegion.h>
+
+namespace kav {
 
 class TMainForm : public TIWAppForm {
+ public:
   KAV_CLASS(TMainForm, TIWAppForm)
 
   explicit TMainForm(TComponent* owner);
@@ -34,3 +37,5 @@ class TMainForm : public TIWAppForm {
   TIWButton* btData;
   TIWButton* btPatches;
 };
+
+}  // namespace kav

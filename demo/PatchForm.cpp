@@ -1,8 +1,10 @@
 #include "PatchForm.h"
 
+#include <kav/platform/iw/IWHtml.h>
+#include <kav/platform/rtl/Strings.h>
 #include "DemoControls.h"
-#include "IWHtml.h"
-#include "Strings.h"
+
+namespace kav {
 
 namespace {
 String KeyOf(const TIWTreeViewItem* item) {
@@ -104,3 +106,5 @@ void TPatchForm::btCountClick(TObject*) {
 void TPatchForm::btBackClick(TObject*) {
   Release();
 }
+
+}  // namespace kav

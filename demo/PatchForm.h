@@ -2,14 +2,17 @@
 // name box whose key-ups enable "Add" in the background, and a region shown and hidden.
 #pragma once
 
-#include "IWAppForm.h"
-#include "IWButton.h"
-#include "IWEdit.h"
-#include "IWLabel.h"
-#include "IWRegion.h"
-#include "IWTreeView.h"
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWEdit.h>
+#include <kav/platform/iw/IWLabel.h>
+#include <kav/platform/iw/IWRegion.h>
+#include <kav/platform/iw/IWTreeView.h>
+
+namespace kav {
 
 class TPatchForm : public TIWAppForm {
+ public:
   KAV_CLASS(TPatchForm, TIWAppForm)
 
   explicit TPatchForm(TComponent* owner);
@@ -40,3 +43,5 @@ class TPatchForm : public TIWAppForm {
   void Select(TIWTreeViewItem* item);
   int FCount = 0;
 };
+
+}  // namespace kav

@@ -1,8 +1,10 @@
 #include "SignInForm.h"
 
+#include <kav/platform/iw/IWApplication.h>
 #include "DemoControls.h"
 #include "HomeForm.h"
-#include "IWApplication.h"
+
+namespace kav {
 
 TSignInForm::TSignInForm(TComponent* owner) : TIWAppForm(owner) {
   SetName("SignInForm");
@@ -32,3 +34,5 @@ void TSignInForm::btSignInClick(TObject*) {
   WebApplication()->ChangeSessionId();
   home->Show();
 }
+
+}  // namespace kav

@@ -2,12 +2,15 @@
 // say which was wrong.
 #pragma once
 
-#include "IWAppForm.h"
-#include "IWButton.h"
-#include "IWEdit.h"
-#include "IWLabel.h"
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWEdit.h>
+#include <kav/platform/iw/IWLabel.h>
+
+namespace kav {
 
 class TSignInForm : public TIWAppForm {
+ public:
   KAV_CLASS(TSignInForm, TIWAppForm)
 
   explicit TSignInForm(TComponent* owner);
@@ -19,3 +22,5 @@ class TSignInForm : public TIWAppForm {
   TIWButton* btSignIn;
   TIWLabel* lbMessage;
 };
+
+}  // namespace kav

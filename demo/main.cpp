@@ -3,17 +3,21 @@
 // an SQLite file or of a PostgreSQL database (--pg), created when missing.
 #include <iostream>
 
-#include "ClassBuilder.h"
+#include <kav/platform/iw/IWServerController.h>
+#include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/runtime/PackageInit.h>
 #include "DataForm.h"
 #include "DemoSecurity.h"
 #include "DetailForm.h"
 #include "HomeForm.h"
-#include "IWServerController.h"
 #include "MainForm.h"
-#include "PackageInit.h"
 #include "SignInForm.h"
 
+using namespace kav;
+
+namespace kav {
 void RegisterDemoResources();  // generated from the form definitions
+}
 
 namespace {
 struct TOptions {

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+namespace kav {
+
 namespace {
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -79,3 +81,5 @@ void TCommandTable::PrintHelp(std::ostream& out) const {
     out << command.Help << '\n';
   }
 }
+
+}  // namespace kav

@@ -7,7 +7,9 @@
 #include <iosfwd>
 #include <vector>
 
-#include "SysUtils.h"
+#include <kav/platform/rtl/SysUtils.h>
+
+namespace kav {
 
 using TWords = std::vector<String>;
 
@@ -39,3 +41,5 @@ class TCommandTable {
 
   std::vector<TCommand> FCommands;
 };
+
+}  // namespace kav

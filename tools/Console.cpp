@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+namespace kav {
+
 TConsole::TConsole(std::istream& in, std::ostream& out, bool interactive)
     : FIn(in), FOut(out), FInteractive(interactive) {}
 
@@ -21,3 +23,5 @@ bool TConsole::Confirm(const String& question) {
   if (!ReadLine(question + " [y/N] ", answer)) return false;
   return SameText(answer, "y") || SameText(answer, "yes");
 }
+
+}  // namespace kav

@@ -3,7 +3,9 @@
 
 #include <iosfwd>
 
-#include "SysUtils.h"
+#include <kav/platform/rtl/SysUtils.h>
+
+namespace kav {
 
 class TConsole {
  public:
@@ -24,3 +26,5 @@ class TConsole {
   std::ostream& FOut;
   bool FInteractive;
 };
+
+}  // namespace kav

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <iostream>
 
-#include "DesignRegistry.h"
-#include "Resources.h"
+#include <kav/platform/designide/DesignRegistry.h>
+#include <kav/platform/rtl/Resources.h>
+
+namespace kav {
 
 namespace {
 const char* const kAttributeNames[] = {"value-list", "sub-properties", "dialog",    "multi-select",
@@ -229,3 +231,5 @@ void TDesignCommands::Quit(const TWords& args) {
   }
   FQuit = true;
 }
+
+}  // namespace kav

@@ -10,6 +10,8 @@
 #include "Console.h"
 #include "DesignSession.h"
 
+namespace kav {
+
 class TDesignCommands {
  public:
   TDesignCommands(TDesignSession& session, TConsole& console);
@@ -39,3 +41,5 @@ class TDesignCommands {
   TCommandTable FCommands;
   bool FQuit = false;
 };
+
+}  // namespace kav

@@ -9,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "StreamReader.h"
-#include "StreamWriter.h"
+#include <kav/platform/rtl/StreamReader.h>
+#include <kav/platform/rtl/StreamWriter.h>
+
+namespace kav {
 
 namespace {
 String ReadWholeFile(const String& fileName) {
@@ -64,3 +66,5 @@ void TDesignSession::Save(const String& fileName) {
   FFileName = fileName;
   FModified = false;
 }
+
+}  // namespace kav

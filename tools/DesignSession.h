@@ -1,10 +1,12 @@
 // TDesignSession: a stored form opened in design state, as the editors see it through IDesigner.
 #pragma once
 
-#include "Designer.h"
-#include "IWApplication.h"
-#include "IWServerController.h"
-#include "Streaming.h"
+#include <kav/platform/designide/Designer.h>
+#include <kav/platform/iw/IWApplication.h>
+#include <kav/platform/iw/IWServerController.h>
+#include <kav/platform/rtl/Streaming.h>
+
+namespace kav {
 
 // A form file that cannot be read or written.
 KAV_DECLARE_EXCEPTION(EFileError, Exception)
@@ -38,3 +40,5 @@ class TDesignSession : public IDesigner {
   TStreamedClass FStreamedClass;
   bool FModified = false;
 };
+
+}  // namespace kav

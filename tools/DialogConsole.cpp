@@ -2,11 +2,13 @@
 
 #include <iostream>
 
-#include "Button.h"
+#include <kav/platform/forms/Button.h>
+#include <kav/platform/forms/Label.h>
 #include "CommandTable.h"
-#include "Label.h"
 #include "PolicyDesignerConsole.h"
 #include "TreeText.h"
+
+namespace kav {
 
 namespace {
 bool IsLink(TLabel& label) {
@@ -96,3 +98,5 @@ void ShowModalInConsole(TForm& form, TConsole& console) {
   }
   out << "--- " << form.ClassName() << " closed: " << ResultText(form.ModalResult()) << '\n';
 }
+
+}  // namespace kav

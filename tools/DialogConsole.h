@@ -3,9 +3,13 @@
 // (the default button) and cancel; the policy designer adds its own.
 #pragma once
 
+#include <kav/platform/forms/Form.h>
 #include "Console.h"
-#include "Form.h"
+
+namespace kav {
 
 // Runs `form` in the console until it has a modal result; the end of input closes it without
 // one, which counts as Cancel.
 void ShowModalInConsole(TForm& form, TConsole& console);
+
+}  // namespace kav

@@ -2,8 +2,10 @@
 
 #include <iostream>
 
+#include <kav/core-contract/uKavFormPolicy.h>
 #include "TreeText.h"
-#include "uKavFormPolicy.h"
+
+namespace kav {
 
 namespace {
 struct TPolicyTypeName {
@@ -89,3 +91,5 @@ void AddPolicyDesignerCommands(TfrmFormPolicy& designer, std::ostream& out,
          *o << "  " << policy->Text() << ": " << policy->Count() << " component(s)\n";
        }});
 }
+
+}  // namespace kav

@@ -5,9 +5,13 @@
 
 #include <iosfwd>
 
+#include <kav/core-contract/ufrmFormPolicy.h>
 #include "CommandTable.h"
-#include "ufrmFormPolicy.h"
+
+namespace kav {
 
 void PrintPolicyDesigner(const TfrmFormPolicy& designer, std::ostream& out);
 void AddPolicyDesignerCommands(TfrmFormPolicy& designer, std::ostream& out,
                                TCommandTable& commands);
+
+}  // namespace kav

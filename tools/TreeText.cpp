@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+namespace kav {
+
 namespace {
 void PrintNode(const TTreeNode& node, std::ostream& out, int indent, const TNodeText& text) {
   out << String(indent, ' ') << (text ? text(node) : node.Text()) << '\n';
@@ -15,3 +17,5 @@ void PrintTree(const TTreeView& tree, std::ostream& out, int indent, const TNode
   for (int i = 0; i < items.TopLevelCount(); ++i)
     PrintNode(*items.TopLevelItem(i), out, indent, text);
 }
+
+}  // namespace kav

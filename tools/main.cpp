@@ -4,10 +4,12 @@
 
 #include <iostream>
 
+#include <kav/design/DesignPackageInit.h>
+#include <kav/design/uIWSecuReg.h>
 #include "DesignCommands.h"
-#include "DesignPackageInit.h"
 #include "DialogConsole.h"
-#include "uIWSecuReg.h"
+
+using namespace kav;
 
 int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '-') {

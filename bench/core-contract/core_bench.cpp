@@ -1,9 +1,11 @@
 // The membership question as the Membership tab asks it: one locate per (user, group) pair.
 #include <benchmark/benchmark.h>
 
+#include <kav/core-contract/uKavPgSecurity.h>
 #include "PgPrivateServer.h"
 #include "SecurityDatabase.h"
-#include "uKavPgSecurity.h"
+
+namespace kav {
 
 namespace {
 constexpr int kUsers = 10000;
@@ -76,3 +78,5 @@ static void BM_MembershipLocates100GroupsBy10000Users_Postgres(benchmark::State&
   LocateEveryPair(state, security.SecurityManager());
 }
 BENCHMARK(BM_MembershipLocates100GroupsBy10000Users_Postgres)->Unit(benchmark::kMillisecond);
+
+}  // namespace kav

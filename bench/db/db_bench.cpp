@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "PgChangeCounter.h"
+#include <kav/platform/db/PgChangeCounter.h>
+#include <kav/platform/db/PgTable.h>
+#include <kav/platform/db/SQLiteTable.h>
 #include "PgPrivateServer.h"
-#include "PgTable.h"
-#include "SQLiteTable.h"
+
+namespace kav {
 
 namespace {
 constexpr int kUsers = 10000;
@@ -215,3 +217,5 @@ static void BM_LocateThenAppendOn100kRows(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BM_LocateThenAppendOn100kRows, SQLiteDatabase)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_LocateThenAppendOn100kRows, PgDatabase)->Unit(benchmark::kMicrosecond);
+
+}  // namespace kav

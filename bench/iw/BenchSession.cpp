@@ -2,6 +2,8 @@
 
 #include <future>
 
+namespace kav {
+
 namespace {
 String Between(const String& text, const String& open, char close) {
   size_t from = text.find(open);
@@ -62,3 +64,5 @@ THttpResponse TBenchSession::Post(const String& sender, const String& eventName,
   if (response.Status == 200) FPage.Seq = SeqOf(response.Body);
   return response;
 }
+
+}  // namespace kav

@@ -3,8 +3,10 @@
 // client's view of the whole page.
 #pragma once
 
-#include "IWEventRequest.h"
-#include "IWServerController.h"
+#include <kav/platform/iw/IWEventRequest.h>
+#include <kav/platform/iw/IWServerController.h>
+
+namespace kav {
 
 class TBenchSession {
  public:
@@ -28,3 +30,5 @@ class TBenchSession {
   String FSessionId;
   TIWEventRequest FPage;
 };
+
+}  // namespace kav

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace kav {
+
 TLoopbackHttp::TLoopbackHttp(uint16_t port) : FSocket(socket(AF_INET, SOCK_STREAM, 0)) {
   if (FSocket < 0) throw Exception("socket failed");
   sockaddr_in addr{};
@@ -54,3 +56,5 @@ String TLoopbackHttp::Exchange(const String& method, const String& body, const S
   FPending.erase(0, end + 4 + length);
   return answer;
 }
+
+}  // namespace kav

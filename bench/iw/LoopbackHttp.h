@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "SysUtils.h"
+#include <kav/platform/rtl/SysUtils.h>
+
+namespace kav {
 
 class TLoopbackHttp {
  public:
@@ -20,3 +22,5 @@ class TLoopbackHttp {
   int FSocket;
   String FPending;  // bytes read past the last answer
 };
+
+}  // namespace kav

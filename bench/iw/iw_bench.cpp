@@ -2,16 +2,19 @@
 // with the page's; the answer carries only the label that changed.
 #include <benchmark/benchmark.h>
 
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWLabel.h>
+#include <kav/platform/iw/IWTestClient.h>
+#include <kav/platform/iw/Iw.h>
+#include <kav/platform/rtl/ClassBuilder.h>
 #include "BenchSession.h"
-#include "ClassBuilder.h"
-#include "IWButton.h"
-#include "IWLabel.h"
-#include "IWTestClient.h"
-#include "Iw.h"
+
+namespace kav {
 
 namespace {
 // A form with one button and `Labels` labels.
 class TBenchForm : public TIWAppForm {
+ public:
   KAV_CLASS(TBenchForm, TIWAppForm)
 
  public:
@@ -66,3 +69,5 @@ void BM_NewSession(benchmark::State& state) {
 }
 BENCHMARK(BM_NewSession)->Iterations(2000);
 }  // namespace
+
+}  // namespace kav

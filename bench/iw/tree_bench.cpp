@@ -7,18 +7,21 @@
 
 #include <thread>
 
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWApplication.h>
+#include <kav/platform/iw/IWTreeView.h>
+#include <kav/platform/iw/Iw.h>
+#include <kav/platform/rtl/ClassBuilder.h>
 #include "BenchSession.h"
-#include "ClassBuilder.h"
-#include "IWAppForm.h"
-#include "IWApplication.h"
-#include "IWTreeView.h"
-#include "Iw.h"
 #include "LoopbackHttp.h"
+
+namespace kav {
 
 namespace {
 // One tree of `Items` items: top-level items with nine children each. A click selects the item
 // as the pages do: the one selected before turns blue, the clicked one white.
 class TTreeBenchForm : public TIWAppForm {
+ public:
   KAV_CLASS(TTreeBenchForm, TIWAppForm)
 
  public:
@@ -158,3 +161,5 @@ void BM_SessionMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionMemory)->Arg(0)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+}  // namespace kav

@@ -1,8 +1,10 @@
 // Component model costs that every page pays: name lookup and published-property lookup.
 #include <benchmark/benchmark.h>
 
-#include "ClassBuilder.h"
-#include "Rtl.h"
+#include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/platform/rtl/Rtl.h>
+
+namespace kav {
 
 static void BM_FindComponentAmong100(benchmark::State& state) {
   TOwned<TComponent> form(new TComponent(nullptr));
@@ -27,3 +29,5 @@ static void BM_CollectionAddThenClear(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_CollectionAddThenClear)->Arg(100000);
+
+}  // namespace kav

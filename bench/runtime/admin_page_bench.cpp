@@ -6,22 +6,25 @@
 
 #include <functional>
 
+#include <kav/core-contract/uKavPgSecurity.h>
+#include <kav/platform/iw/IWApplication.h>
+#include <kav/platform/iw/IWTestClient.h>
+#include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/runtime/PackageInit.h>
+#include <kav/runtime/uIWSecDlg.h>
+#include <kav/runtime/uIWSecDlgForm.h>
 #include "BenchSession.h"
-#include "ClassBuilder.h"
-#include "IWApplication.h"
-#include "IWTestClient.h"
-#include "PackageInit.h"
 #include "PgPrivateServer.h"
 #include "SecurityDatabase.h"
-#include "uIWSecDlg.h"
-#include "uIWSecDlgForm.h"
-#include "uKavPgSecurity.h"
+
+namespace kav {
 
 namespace {
 constexpr int kUsers = 10000, kPermissions = 500, kGrantsPerUser = 5, kGroups = 100,
               kGrantsPerGroup = 10, kGroupsPerUser = 2;
 
 class TBenchHost : public TIWAppForm {
+ public:
   KAV_CLASS(TBenchHost, TIWAppForm)
   explicit TBenchHost(TComponent* owner) : TIWAppForm(owner) {
     Dialog = new TkavIWSecurityDlg(this);
@@ -240,3 +243,5 @@ BENCHMARK_TEMPLATE(BM_AdminPageFirstRenderOwnTables, TPgBackend)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_AdminPageTreeClick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace kav

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <kav/core-contract/uKavBindingChecks.h>
 #include "SecurityDatabase.h"
-#include "uKavBindingChecks.h"
+
+namespace kav {
 
 namespace {
 struct Bindaries : ::testing::Test {
@@ -153,3 +155,5 @@ TEST_F(Bindaries, BindingChecksReportTheFirstGapInTheirOrder) {
   }
   EXPECT_NO_THROW(CheckSecurityBindings(&bare));
 }
+
+}  // namespace kav

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <kav/core-contract/uKavFirstAdministrator.h>
 #include "SecurityDatabase.h"
-#include "uKavFirstAdministrator.h"
+
+namespace kav {
 
 namespace {
 struct FirstAdministrator : ::testing::Test {
@@ -59,3 +61,5 @@ TEST_F(FirstAdministrator, NothingHappensWhenUsersExist) {
   EXPECT_FALSE(EnsureFirstAdministrator(db.Manager(), settings).Created);
   EXPECT_FALSE(db.Manager()->UserBindary()->Locate("admin"));
 }
+
+}  // namespace kav

@@ -2,9 +2,11 @@
 
 #include <functional>
 
-#include "Forms.h"
-#include "uKavFormPolicy.h"
-#include "ufrmFormPolicy.h"
+#include <kav/core-contract/uKavFormPolicy.h>
+#include <kav/core-contract/ufrmFormPolicy.h>
+#include <kav/platform/forms/Forms.h>
+
+namespace kav {
 
 namespace {
 // "Name:type(child,child)" for each policy node.
@@ -85,3 +87,5 @@ TEST_F(FormPolicyForm, OKAcceptsAndCancelDoesNot) {
     SetModalHost(std::move(previous));
   }
 }
+
+}  // namespace kav

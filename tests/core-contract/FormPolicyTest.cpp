@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <kav/core-contract/uKavFormPolicy.h>
 #include "SecurityDatabase.h"
-#include "uKavFormPolicy.h"
+
+namespace kav {
 
 namespace {
 struct FormPolicy : ::testing::Test {
@@ -80,3 +82,5 @@ TEST_F(FormPolicy, SecurityManagerClearedWhenDestroyed) {
   EXPECT_EQ(policy->GetSecurityManager(), nullptr);
   EXPECT_THROW(policy->Load("frm"), EkavSecurityError);
 }
+
+}  // namespace kav

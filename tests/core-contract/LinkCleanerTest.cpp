@@ -2,6 +2,8 @@
 
 #include "SecurityDatabase.h"
 
+namespace kav {
+
 namespace {
 struct StaleRights : ::testing::Test {
   TSecurityDatabase db;
@@ -63,3 +65,5 @@ TEST_F(StaleRights, RowsLeftFromAnotherSessionDoNotPassToANewUser) {
   EXPECT_EQ(db.Count(kavUserPermissions), 0);
   EXPECT_EQ(db.Count(kavGroupMembership), 0);
 }
+
+}  // namespace kav

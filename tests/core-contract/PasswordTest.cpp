@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "EnabledFlag.h"
-#include "PasswordHash.h"
+#include <kav/core-contract/EnabledFlag.h>
+#include <kav/core-contract/PasswordHash.h>
+
+namespace kav {
 
 TEST(Password, HashesVerifyAndNothingElseMatches) {
   String hash = HashPassword("correct horse", 1);
@@ -26,3 +28,5 @@ TEST(EnabledFlag, OneTruthTable) {
                {"", false},  {Null, false},  {Variant(), false}, {1.0, true}};
   for (auto& c : cases) EXPECT_EQ(IsEnabledValue(c.value), c.enabled) << c.value.AsString();
 }
+
+}  // namespace kav

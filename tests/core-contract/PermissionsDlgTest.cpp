@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <kav/core-contract/ufrmPermissionsDlg.h>
 #include "SecurityDatabase.h"
-#include "ufrmPermissionsDlg.h"
+
+namespace kav {
 
 namespace {
 // "Table(row|row)" for each table node.
@@ -49,3 +51,5 @@ TEST(PermissionsDlg, ForgetsAManagerThatIsDestroyed) {
   EXPECT_EQ(dialog->SecurityManager(), nullptr);
   EXPECT_EQ(dialog->tvTables()->Items().Count(), 0);
 }
+
+}  // namespace kav

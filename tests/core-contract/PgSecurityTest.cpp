@@ -2,11 +2,13 @@
 // ones do, and two servers on one database see each other's writes.
 #include <gtest/gtest.h>
 
-#include "Core.h"
-#include "PasswordHash.h"
+#include <kav/core-contract/Core.h>
+#include <kav/core-contract/PasswordHash.h>
+#include <kav/core-contract/uKavBindingChecks.h>
+#include <kav/core-contract/uKavPgSecurity.h>
 #include "PgTestDatabase.h"
-#include "uKavBindingChecks.h"
-#include "uKavPgSecurity.h"
+
+namespace kav {
 
 namespace {
 struct PgSecurity : ::testing::Test {
@@ -82,3 +84,5 @@ TEST_F(PgSecurity, TwoServersOnOneDatabaseSeeEachOthersWrites) {
   EXPECT_TRUE(mine->Revoke("alice", "Reports"));
   EXPECT_FALSE(two->HasPermission("Reports"));
 }
+
+}  // namespace kav

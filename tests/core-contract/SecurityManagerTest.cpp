@@ -2,6 +2,8 @@
 
 #include "SecurityDatabase.h"
 
+namespace kav {
+
 namespace {
 struct Manager : ::testing::Test {
   TSecurityDatabase db;
@@ -79,3 +81,5 @@ TEST_F(Manager, PermissionsHeldDirectlyOrThroughAnExistingGroup) {
   db.Table(kavUsers)->Post();
   EXPECT_FALSE(m->HasPermission("Direct"));
 }
+
+}  // namespace kav

@@ -1,7 +1,9 @@
+#include <kav/design/uIWAboutKAVSecurity.h>
+#include <kav/platform/forms/Image.h>
+#include <kav/platform/shell/LinkOpener.h>
 #include "DesignPackageFixture.h"
-#include "Image.h"
-#include "LinkOpener.h"
-#include "uIWAboutKAVSecurity.h"
+
+namespace kav {
 
 namespace {
 class About : public DesignPackage {
@@ -75,3 +77,5 @@ TEST_F(About, TheDialogIsFreedAlsoWhenShowingItFails) {
   EXPECT_THROW(Version({formPolicy})->Edit(),
                EInvalidOperation);  // a dialog left behind shows in the sanitizer build
 }
+
+}  // namespace kav

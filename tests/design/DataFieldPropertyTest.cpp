@@ -1,6 +1,8 @@
+#include <kav/design/uIWDataFieldProperty.h>
+#include <kav/platform/db/MemDataSet.h>
 #include "DesignPackageFixture.h"
-#include "MemDataSet.h"
-#include "uIWDataFieldProperty.h"
+
+namespace kav {
 
 namespace {
 class DataFieldProperty : public DesignPackage {
@@ -64,3 +66,5 @@ TEST_F(DataFieldProperty, ABindaryWithoutDataSourceOrDataSetOffersNothing) {
   BindTable(membership);
   EXPECT_EQ(Values(*Editor({users, membership})), "");
 }
+
+}  // namespace kav

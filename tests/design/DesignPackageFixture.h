@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "DesignPackageInit.h"
-#include "DesignRegistry.h"
-#include "Form.h"
+#include <kav/core-contract/uKavFormPolicy.h>
+#include <kav/design/DesignPackageInit.h>
+#include <kav/design/uIWSecuReg.h>
+#include <kav/platform/designide/DesignRegistry.h>
+#include <kav/platform/forms/Form.h>
 #include "SecurityDatabase.h"
-#include "uIWSecuReg.h"
-#include "uKavFormPolicy.h"
+
+namespace kav {
 
 class TCountingDesigner : public IDesigner {
  public:
@@ -67,3 +69,5 @@ class DesignPackage : public testing::Test {
   TkavFormPolicy* formPolicy = new TkavFormPolicy(form.get());
   TCountingDesigner designer{form.get()};
 };
+
+}  // namespace kav

@@ -1,7 +1,9 @@
-#include "ClassBuilder.h"
+#include <kav/core-contract/ufrmFormPolicy.h>
+#include <kav/design/uIWFormPolicyEditor.h>
+#include <kav/platform/rtl/ClassBuilder.h>
 #include "DesignPackageFixture.h"
-#include "uIWFormPolicyEditor.h"
-#include "ufrmFormPolicy.h"
+
+namespace kav {
 
 namespace {
 class FormPolicyEditor : public DesignPackage {
@@ -12,6 +14,7 @@ class FormPolicyEditor : public DesignPackage {
 
 // Publishes properties named like the form policy's, to see which ones the editor opens.
 class TNamedLikePolicies : public TComponent {
+ public:
   KAV_CLASS(TNamedLikePolicies, TComponent)
   using TComponent::TComponent;
   const String& Text() const { return FText; }
@@ -22,6 +25,7 @@ class TNamedLikePolicies : public TComponent {
 };
 
 class TCountingProperty : public TStringProperty {
+ public:
   KAV_CLASS(TCountingProperty, TStringProperty)
   using TStringProperty::TStringProperty;
   void Edit() override { ++Opened; }
@@ -29,6 +33,7 @@ class TCountingProperty : public TStringProperty {
 };
 
 class TExposedFormPolicyEditor : public TkavFormPolicyEditor {
+ public:
   KAV_CLASS(TExposedFormPolicyEditor, TkavFormPolicyEditor)
   using TkavFormPolicyEditor::EditProperty;
   using TkavFormPolicyEditor::TkavFormPolicyEditor;
@@ -120,3 +125,5 @@ TEST_F(FormPolicyEditor, OpensOnlyAPropertyNamedPoliciesWhateverItsCase) {
   EXPECT_EQ(TCountingProperty::Opened, 1);
   EXPECT_FALSE(continueWalk);
 }
+
+}  // namespace kav

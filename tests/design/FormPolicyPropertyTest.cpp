@@ -1,13 +1,16 @@
-#include "ClassBuilder.h"
+#include <kav/design/uIWFormPolicyDesignerProp.h>
+#include <kav/platform/forms/Label.h>
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWLabel.h>
+#include <kav/platform/rtl/ClassBuilder.h>
 #include "DesignPackageFixture.h"
-#include "IWButton.h"
-#include "IWLabel.h"
-#include "Label.h"
-#include "uIWFormPolicyDesignerProp.h"
+
+namespace kav {
 
 namespace {
 // Publishes TabVisible alone, as a tab page would.
 class TSampleTab : public TComponent {
+ public:
   KAV_CLASS(TSampleTab, TComponent)
   using TComponent::TComponent;
   bool TabVisible() const { return FTabVisible; }
@@ -200,3 +203,5 @@ TEST_F(FormPolicyProperty, AFailedSaveRestoresTheTableAndTheCollection) {
     EXPECT_EQ(designer.ModifiedCount, 0);
   }
 }
+
+}  // namespace kav

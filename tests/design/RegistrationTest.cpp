@@ -1,8 +1,10 @@
 #include <tuple>
 
-#include "ClassBuilder.h"
+#include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/platform/rtl/Resources.h>
 #include "DesignPackageFixture.h"
-#include "Resources.h"
+
+namespace kav {
 
 namespace {
 // One registration as "kind type class.property editor", or "palette page: classes".
@@ -24,16 +26,19 @@ String Describe(const TRegistration& r) {
 }
 
 class TDerivedManager : public TkavSecurityManager {
+ public:
   KAV_CLASS(TDerivedManager, TkavSecurityManager)
   using TkavSecurityManager::TkavSecurityManager;
 };
 class TDerivedFormPolicy : public TkavFormPolicy {
+ public:
   KAV_CLASS(TDerivedFormPolicy, TkavFormPolicy)
   using TkavFormPolicy::TkavFormPolicy;
 };
 
 // A bindary-like class publishing a field name that no registration names.
 class TOtherBindary : public TPersistent {
+ public:
   KAV_CLASS(TOtherBindary, TPersistent)
   const String& UserNameField() const { return FField; }
   void SetUserNameField(const String& v) { FField = v; }
@@ -154,3 +159,5 @@ TEST_F(DesignPackage, PaletteBitmapsAre24By24In256ColoursAndTheBannerIs372By77) 
     EXPECT_EQ(LittleEndian(bytes, 28, 2), 8u) << name;  // bits per pixel: a 256-colour palette
   }
 }
+
+}  // namespace kav

@@ -1,6 +1,8 @@
+#include <kav/core-contract/ufrmPermissionsDlg.h>
+#include <kav/platform/db/MemDataSet.h>
 #include "DesignPackageFixture.h"
-#include "MemDataSet.h"
-#include "ufrmPermissionsDlg.h"
+
+namespace kav {
 
 namespace {
 class SecManEditor : public DesignPackage {
@@ -123,3 +125,5 @@ TEST_F(SecManEditor, TheVerbMarksTheFormModifiedAndADoubleClickDoesNot) {
   EXPECT_EQ(shownManager, nullptr);
   EXPECT_EQ(designer.ModifiedCount, 1);
 }
+
+}  // namespace kav

@@ -2,9 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <kav/runtime/uIWChangePasswordDlg.h>
+#include <kav/runtime/uIWChangePasswordForm.h>
 #include "HostForm.h"
-#include "uIWChangePasswordDlg.h"
-#include "uIWChangePasswordForm.h"
+
+namespace kav {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -97,3 +99,5 @@ TEST_F(ChangePassword, WithoutAManagerExecuteRaisesAndShowsNothing) {
   EXPECT_EQ(client.Error(), "You must specify a Security Controller");
   EXPECT_EQ(client.Application().FormCount(), 1);
 }
+
+}  // namespace kav

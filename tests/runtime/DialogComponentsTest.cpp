@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "PackageInit.h"
-#include "TypInfo.h"
-#include "uIWChangePasswordDlg.h"
-#include "uIWFormPolicyDlg.h"
-#include "uIWSecDlg.h"
+#include <kav/platform/rtl/TypInfo.h>
+#include <kav/runtime/PackageInit.h>
+#include <kav/runtime/uIWChangePasswordDlg.h>
+#include <kav/runtime/uIWFormPolicyDlg.h>
+#include <kav/runtime/uIWSecDlg.h>
+
+namespace kav {
 
 namespace {
 struct Dialogs : ::testing::Test {
@@ -76,3 +78,5 @@ TEST_F(Dialogs, TriggersReportTheDialogAsSender) {
   EXPECT_EQ(name, "bob");
   sec->TriggerGroupAdded(form.get(), "Staff");  // an empty event does nothing
 }
+
+}  // namespace kav

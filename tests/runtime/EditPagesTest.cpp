@@ -2,12 +2,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <kav/platform/iw/IWHtml.h>
+#include <kav/runtime/uIWEditGroupForm.h>
+#include <kav/runtime/uIWEditUserForm.h>
+#include <kav/runtime/uIWKeyedTree.h>
+#include <kav/runtime/uIWSecDlgForm.h>
 #include "HostForm.h"
-#include "IWHtml.h"
-#include "uIWEditGroupForm.h"
-#include "uIWEditUserForm.h"
-#include "uIWKeyedTree.h"
-#include "uIWSecDlgForm.h"
+
+namespace kav {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -170,3 +172,5 @@ INSTANTIATE_TEST_SUITE_P(
         R"(CREATE TABLE "Users" (ID INTEGER PRIMARY KEY, UserName TEXT NOT NULL UNIQUE,
              FullName TEXT, Password TEXT, AccessCount INTEGER, CreatedDate DATE,
              CreatedTime TIME, Enabled BOOLEAN, LastAccess DATE, LastAccessTime TIME))"));
+
+}  // namespace kav

@@ -3,13 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ClassBuilder.h"
-#include "IWTestClient.h"
-#include "PackageInit.h"
+#include <kav/platform/iw/IWTestClient.h>
+#include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/runtime/PackageInit.h>
+#include <kav/runtime/uIWFormPolicyDesigner.h>
+#include <kav/runtime/uIWFormPolicyDlg.h>
+#include <kav/runtime/uIWKeyedTree.h>
 #include "SecurityDatabase.h"
-#include "uIWFormPolicyDesigner.h"
-#include "uIWFormPolicyDlg.h"
-#include "uIWKeyedTree.h"
+
+namespace kav {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -18,6 +20,7 @@ using V = std::vector<String>;
 namespace {
 // An application's page with a form policy, the dialog and controls worth governing.
 class TOrdersForm : public TIWAppForm {
+ public:
   KAV_CLASS(TOrdersForm, TIWAppForm)
 
   explicit TOrdersForm(TComponent* owner) : TIWAppForm(owner) {
@@ -452,3 +455,5 @@ TEST(FormPolicyDesignerRegistration, AMainFormRegisteredAfterThePackageInitWins)
   EXPECT_EQ(TIWAppForm::MainFormClass(), TIWFormPolicyDesigner::StaticClass());
   TIWAppForm::SetAsMainForm<TOrdersForm>();
 }
+
+}  // namespace kav

@@ -2,14 +2,17 @@
 // form would, and is the session's main form.
 #pragma once
 
-#include "ClassBuilder.h"
-#include "IWAppForm.h"
-#include "IWTestClient.h"
-#include "PackageInit.h"
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWTestClient.h>
+#include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/runtime/PackageInit.h>
+#include <kav/runtime/uIWSecDlg.h>
 #include "SecurityDatabase.h"
-#include "uIWSecDlg.h"
+
+namespace kav {
 
 class THostForm : public TIWAppForm {
+ public:
   KAV_CLASS(THostForm, TIWAppForm)
 
   explicit THostForm(TComponent* owner) : TIWAppForm(owner) {
@@ -34,3 +37,5 @@ struct TPageFixture {
   TIWServerController controller;
   TIWTestClient client{controller};
 };
+
+}  // namespace kav

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "PackageInit.h"
-#include "StreamReader.h"
-#include "StreamWriter.h"
-#include "uIWFormPolicyDlg.h"
+#include <kav/platform/rtl/StreamReader.h>
+#include <kav/platform/rtl/StreamWriter.h>
+#include <kav/runtime/PackageInit.h>
+#include <kav/runtime/uIWFormPolicyDlg.h>
+
+namespace kav {
 
 namespace {
 // The package's images must be registered before a dialog is made.
@@ -85,3 +87,5 @@ TEST_F(IgnoreList, SurvivesSavingAndLoadingItsForm) {
   EXPECT_EQ(items->GetItem(2)->Component(), loaded->FindComponent("edNote"));
   EXPECT_EQ(WriteComponent(loaded.get()), stored);
 }
+
+}  // namespace kav

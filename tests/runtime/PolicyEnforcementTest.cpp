@@ -2,14 +2,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <kav/core-contract/uKavFormPolicy.h>
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWEdit.h>
+#include <kav/platform/iw/IWLabel.h>
 #include "HostForm.h"
-#include "IWButton.h"
-#include "IWEdit.h"
-#include "IWLabel.h"
-#include "uKavFormPolicy.h"
+
+namespace kav {
 
 namespace {
 class TGovernedForm : public TIWAppForm {
+ public:
   KAV_CLASS(TGovernedForm, TIWAppForm)
 
   explicit TGovernedForm(TComponent* owner) : TIWAppForm(owner) {
@@ -111,3 +114,5 @@ TEST_F(Policies, ThroughAGroupAndNobodySignedIn) {
   EXPECT_FALSE(form->edNote->IsReadOnly());
   EXPECT_TRUE(form->edNote->IsEnabled());
 }
+
+}  // namespace kav

@@ -2,10 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <kav/platform/iw/IWHtml.h>
+#include <kav/runtime/uIWKeyedTree.h>
+#include <kav/runtime/uIWSecDlgForm.h>
 #include "HostForm.h"
-#include "IWHtml.h"
-#include "uIWKeyedTree.h"
-#include "uIWSecDlgForm.h"
+
+namespace kav {
 
 using ::testing::HasSubstr;
 
@@ -300,3 +302,5 @@ TEST_F(SecDlgPage, APageWhoseManagerIsGoneSaysSo) {
   EXPECT_THAT(client.Error(), HasSubstr("security manager is gone"));
   EXPECT_TRUE(db.Manager()->UserBindary()->Locate("alice"));
 }
+
+}  // namespace kav

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace kav {
+
 class TPgPrivateServer {
  public:
   TPgPrivateServer() {
@@ -40,3 +42,5 @@ class TPgPrivateServer {
 
   std::string FFolder;
 };
+
+}  // namespace kav

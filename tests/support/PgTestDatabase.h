@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "PgConnection.h"
+#include <kav/platform/db/PgConnection.h>
+
+namespace kav {
 
 class TPgTestDatabase {
  public:
@@ -56,3 +58,5 @@ class TPgTestDatabase {
   String FName;
   TOwned<TPgConnection> FAdmin;
 };
+
+}  // namespace kav

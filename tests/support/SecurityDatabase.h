@@ -2,9 +2,11 @@
 // manager on them with cheap password hashes, and small seeding helpers.
 #pragma once
 
-#include "Core.h"
+#include <kav/core-contract/Core.h>
+#include <kav/core-contract/uKavSQLiteSecurity.h>
 #include "TempFile.h"
-#include "uKavSQLiteSecurity.h"
+
+namespace kav {
 
 class TSecurityDatabase {
  public:
@@ -61,3 +63,5 @@ class TSecurityDatabase {
   TOwned<TComponent> FRoot;
   TkavSQLiteSecurity* FSecurity;
 };
+
+}  // namespace kav

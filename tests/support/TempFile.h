@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+namespace kav {
+
 class TTempFolder {
  public:
   TTempFolder() {
@@ -23,3 +25,5 @@ class TTempFolder {
  private:
   std::filesystem::path FPath;
 };
+
+}  // namespace kav

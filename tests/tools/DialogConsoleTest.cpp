@@ -5,12 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <kav/design/DesignPackageInit.h>
+#include <kav/design/uIWSecuReg.h>
+#include <kav/platform/designide/DesignRegistry.h>
+#include <kav/platform/shell/LinkOpener.h>
 #include "DesignCommands.h"
-#include "DesignPackageInit.h"
-#include "DesignRegistry.h"
 #include "DialogConsole.h"
-#include "LinkOpener.h"
-#include "uIWSecuReg.h"
+
+namespace kav {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -87,3 +89,5 @@ TEST_F(DesignConsole, APersonIsAskedBeforeUnsavedChangesAreDropped) {
     EXPECT_EQ(asked, c.Asked) << run.Output;
   }
 }
+
+}  // namespace kav

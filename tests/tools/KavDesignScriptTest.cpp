@@ -11,9 +11,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Core.h"
+#include <kav/core-contract/Core.h>
+#include <kav/core-contract/uKavSQLiteSecurity.h>
 #include "TempFile.h"
-#include "uKavSQLiteSecurity.h"
+
+namespace kav {
 
 using testing::HasSubstr;
 using testing::Not;
@@ -246,3 +248,5 @@ save
   auto saved = nlohmann::ordered_json::parse(ReadFile(FormFile()));
   EXPECT_EQ(Component(saved, "edAmount")["properties"]["Visible"], false);
 }
+
+}  // namespace kav

@@ -4,6 +4,8 @@
 
 #include "UsersFixture.h"
 
+namespace kav {
+
 using Names = std::vector<String>;
 
 namespace {
@@ -293,3 +295,5 @@ TEST_P(DataSetTest, ListenerHearsWhenTheDataSetGoes) {
   Users->Free();
   EXPECT_EQ(listener.Destroyed, Users);
 }
+
+}  // namespace kav

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "MemDataSet.h"
+#include <kav/platform/db/MemDataSet.h>
+
+namespace kav {
 
 namespace {
 class FieldTest : public testing::Test {
@@ -111,3 +113,5 @@ TEST_F(FieldTest, MemoryFieldDefinitionsAreFixedWhileOpen) {
   EXPECT_EQ(Data->FieldByName("S")->AsString(), "row");
   EXPECT_TRUE(Data->FieldByName("Extra")->IsNull());
 }
+
+}  // namespace kav

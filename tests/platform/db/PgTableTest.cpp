@@ -10,6 +10,8 @@
 #include "TableBackends.h"
 #include "TempFile.h"
 
+namespace kav {
+
 namespace {
 class PgTableTest : public TableFixture<PgBackend> {
  protected:
@@ -204,3 +206,5 @@ TEST_F(PgTableTest, CommittingATransactionInWhichAStatementFailedRaises) {
   EXPECT_FALSE(Main->InTransaction());
   EXPECT_EQ(Select("SELECT count(*) FROM users"), (std::vector<Names>{{"0"}}));
 }
+
+}  // namespace kav

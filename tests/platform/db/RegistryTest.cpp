@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "DataSource.h"
-#include "Db.h"
-#include "MemDataSet.h"
-#include "SQLiteTable.h"
+#include <kav/platform/db/DataSource.h>
+#include <kav/platform/db/Db.h>
+#include <kav/platform/db/MemDataSet.h>
+#include <kav/platform/db/SQLiteTable.h>
+#include <kav/platform/rtl/TypInfo.h>
 #include "TempDatabase.h"
-#include "TypInfo.h"
+
+namespace kav {
 
 TEST(DbRegistry, ClassesAndPublishedPropertiesAreRegistered) {
   RegisterDb();
@@ -65,3 +67,5 @@ TEST(DbRegistry, StreamedActiveOpensOnceEverySettingIsRead) {
   table->Loaded();
   EXPECT_TRUE(table->Active());
 }
+
+}  // namespace kav

@@ -1,8 +1,10 @@
 // What only SQLite tables do; the shared contract is in TableTest.cpp.
 #include <gtest/gtest.h>
 
-#include "SQLiteTable.h"
+#include <kav/platform/db/SQLiteTable.h>
 #include "TempDatabase.h"
+
+namespace kav {
 
 using Names = std::vector<String>;
 
@@ -120,3 +122,5 @@ TEST_F(SQLiteTableTest, ADatabaseNameIsAPathEvenWhenItLooksLikeAURI) {
   std::filesystem::remove_all(dir);
   EXPECT_TRUE(created);
 }
+
+}  // namespace kav

@@ -3,11 +3,13 @@
 // Both kinds read $1, $2, ... as parameters.
 #pragma once
 
-#include "PgChangeCounter.h"
-#include "PgTable.h"
+#include <kav/platform/db/PgChangeCounter.h>
+#include <kav/platform/db/PgTable.h>
+#include <kav/platform/db/SQLiteTable.h>
 #include "PgTestDatabase.h"
-#include "SQLiteTable.h"
 #include "TempDatabase.h"
+
+namespace kav {
 
 using Names = std::vector<String>;
 
@@ -88,3 +90,5 @@ class TableFixture : public testing::Test {
   TOwned<TComponent> Owner{new TComponent(nullptr)};
   Connection* Main = Connect();
 };
+
+}  // namespace kav

@@ -3,6 +3,8 @@
 
 #include "TableBackends.h"
 
+namespace kav {
+
 namespace {
 template <class Backend>
 class TableTest : public TableFixture<Backend> {
@@ -216,3 +218,5 @@ TYPED_TEST(TableTest, SettingsAndConnectionLifetime) {
   EXPECT_FALSE(users->Active());
   EXPECT_EQ(users->Connection(), nullptr);
 }
+
+}  // namespace kav

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <filesystem>
 
-#include "SQLiteConnection.h"
+#include <kav/platform/db/SQLiteConnection.h>
+
+namespace kav {
 
 class TempDatabase {
  public:
@@ -31,3 +33,5 @@ class TempDatabase {
  private:
   std::filesystem::path FPath;
 };
+
+}  // namespace kav

@@ -7,12 +7,14 @@
 #include <memory>
 #include <optional>
 
-#include "MemDataSet.h"
-#include "PgChangeCounter.h"
-#include "PgTable.h"
+#include <kav/platform/db/MemDataSet.h>
+#include <kav/platform/db/PgChangeCounter.h>
+#include <kav/platform/db/PgTable.h>
+#include <kav/platform/db/SQLiteTable.h>
 #include "PgTestDatabase.h"
-#include "SQLiteTable.h"
 #include "TempDatabase.h"
+
+namespace kav {
 
 enum class DataSetKind { Memory, SQLite, Postgres };
 
@@ -120,3 +122,5 @@ class UsersFixture : public testing::TestWithParam<DataSetKind> {
     return table;
   }
 };
+
+}  // namespace kav

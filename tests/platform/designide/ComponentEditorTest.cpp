@@ -1,9 +1,12 @@
 #include "DesignFixtures.h"
 
+namespace kav {
+
 namespace {
 // Opens the property named `Wanted` and stops the walk there, as an editor whose double-click
 // opens one property's dialog does.
 class TWalkingEditor : public TDefaultEditor {
+ public:
   KAV_CLASS(TWalkingEditor, TDefaultEditor)
   using TDefaultEditor::TDefaultEditor;
   String Wanted;
@@ -21,12 +24,14 @@ class TWalkingEditor : public TDefaultEditor {
 
 int captionDialogs = 0;
 class TCaptionDialogProperty : public TStringProperty {
+ public:
   KAV_CLASS(TCaptionDialogProperty, TStringProperty)
   using TStringProperty::TStringProperty;
   void Edit() override { ++captionDialogs; }
 };
 
 class TVerbEditor : public TComponentEditor {
+ public:
   KAV_CLASS(TVerbEditor, TComponentEditor)
   using TComponentEditor::TComponentEditor;
   std::vector<int> Executed;
@@ -66,3 +71,5 @@ TEST_F(DesignTest, DoubleClickRunsTheFirstVerb) {
   EXPECT_EQ(plain.GetVerbCount(), 0);
   EXPECT_NO_THROW(plain.Edit());
 }
+
+}  // namespace kav

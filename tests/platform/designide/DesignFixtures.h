@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "ClassBuilder.h"
-#include "DesignRegistry.h"
-#include "Rtl.h"
+#include <kav/platform/designide/DesignRegistry.h>
+#include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/platform/rtl/Rtl.h>
+
+namespace kav {
 
 enum TSampleKind { kdSmall, kdLarge };
 
 class TSampleBase : public TComponent {
+ public:
   KAV_CLASS(TSampleBase, TComponent)
   using TComponent::TComponent;
   const String& Caption() const { return FCaption; }
@@ -38,16 +41,19 @@ class TSampleBase : public TComponent {
 };
 
 class TSampleDerived : public TSampleBase {
+ public:
   KAV_CLASS(TSampleDerived, TSampleBase)
   using TSampleBase::TSampleBase;
 };
 
 class TSampleLeaf : public TSampleDerived {
+ public:
   KAV_CLASS(TSampleLeaf, TSampleDerived)
   using TSampleDerived::TSampleDerived;
 };
 
 class TSampleOther : public TComponent {
+ public:
   KAV_CLASS(TSampleOther, TComponent)
   using TComponent::TComponent;
   const String& Caption() const { return FCaption; }
@@ -111,3 +117,5 @@ class DesignTest : public testing::Test {
   }()};
   TFakeDesigner designer{form.get()};
 };
+
+}  // namespace kav

@@ -1,8 +1,11 @@
 #include "DesignFixtures.h"
 
+namespace kav {
+
 namespace {
 #define SAMPLE_COMPONENT_EDITOR(Name)         \
   class Name : public TComponentEditor {      \
+   public:                                    \
     KAV_CLASS(Name, TComponentEditor)         \
     using TComponentEditor::TComponentEditor; \
   };
@@ -12,6 +15,7 @@ SAMPLE_COMPONENT_EDITOR(TLateBaseEditor)
 
 #define SAMPLE_PROPERTY_EDITOR(Name)        \
   class Name : public TStringProperty {     \
+   public:                                  \
     KAV_CLASS(Name, TStringProperty)        \
     using TStringProperty::TStringProperty; \
   };
@@ -109,3 +113,5 @@ TEST_F(DesignTest, RegistrationsAreKeptInOrderUntilCleared) {
   EXPECT_TRUE(Packages().empty());
   EXPECT_EQ(FindComponentEditor(TSampleBase::StaticClass()), nullptr);
 }
+
+}  // namespace kav

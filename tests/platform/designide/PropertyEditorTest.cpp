@@ -1,5 +1,7 @@
 #include "DesignFixtures.h"
 
+namespace kav {
+
 namespace {
 std::vector<String> Values(TPropertyEditor& editor) {
   std::vector<String> values;
@@ -96,3 +98,5 @@ TEST_F(DesignTest, PlainEditorOffersTheValuesOfBooleansEnumerationsAndReferences
   EXPECT_EQ(font->GetValue(), "(TFont)");
   EXPECT_EQ(font->GetAttributes(), (TPropertyAttributes{paMultiSelect, paRevertable}));
 }
+
+}  // namespace kav

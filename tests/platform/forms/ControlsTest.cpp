@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "ClassBuilder.h"
-#include "Form.h"
-#include "Forms.h"
-#include "Image.h"
+#include <kav/platform/forms/Form.h>
+#include <kav/platform/forms/Forms.h>
+#include <kav/platform/forms/Image.h>
+#include <kav/platform/rtl/ClassBuilder.h>
+
+namespace kav {
 
 void RegisterFormsTestResources();
 
@@ -58,3 +60,5 @@ TEST(Image, ShowsANamedResourceAndRefusesAnUnknownName) {
   image->SetPicture("");
   EXPECT_EQ(image->PictureData(), nullptr);
 }
+
+}  // namespace kav

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "Button.h"
-#include "ClassBuilder.h"
-#include "Form.h"
-#include "Forms.h"
-#include "Label.h"
-#include "StreamReader.h"
-#include "StreamWriter.h"
+#include <kav/platform/forms/Button.h>
+#include <kav/platform/forms/Form.h>
+#include <kav/platform/forms/Forms.h>
+#include <kav/platform/forms/Label.h>
+#include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/platform/rtl/StreamReader.h>
+#include <kav/platform/rtl/StreamWriter.h>
+
+namespace kav {
 
 namespace {
 // A dialog built from its form definition, as the package's desktop dialogs are.
@@ -25,6 +27,7 @@ constexpr const char* kDefinition = R"({
      "properties": {"Caption": "OK", "ModalResult": 1, "Default": true}}]})";
 
 class TSampleAbout : public TForm {
+ public:
   KAV_CLASS(TSampleAbout, TForm)
   explicit TSampleAbout(TComponent* owner, bool designing = false) : TForm(owner) {
     if (designing) SetDesigning(true);
@@ -71,3 +74,5 @@ TEST(FormStreaming, InDesignStateOnCreateDoesNotRunAndHandlerNamesAreWrittenBack
   EXPECT_NE(written.find("\"OnCreate\": \"FormCreate\""), String::npos) << written;
   EXPECT_NE(written.find("\"OnClick\": \"Label1Click\""), String::npos) << written;
 }
+
+}  // namespace kav

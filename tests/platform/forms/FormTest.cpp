@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "Button.h"
-#include "Form.h"
-#include "Forms.h"
-#include "Label.h"
+#include <kav/platform/forms/Button.h>
+#include <kav/platform/forms/Form.h>
+#include <kav/platform/forms/Forms.h>
+#include <kav/platform/forms/Label.h>
+
+namespace kav {
 
 namespace {
 // A dialog with OK (the default button) and Cancel.
 class TTestDialog : public TForm {
+ public:
   KAV_CLASS(TTestDialog, TForm)
   explicit TTestDialog(TComponent* owner) : TForm(owner) {
     btnOK = new TButton(this);
@@ -132,3 +135,5 @@ TEST(Form, LabelClickRunsItsHandler) {
   EXPECT_EQ(sender, link);
   EXPECT_EQ(GetParentForm(link), form.get());
 }
+
+}  // namespace kav

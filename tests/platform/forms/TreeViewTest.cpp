@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Object.h"
-#include "TreeView.h"
+#include <kav/platform/forms/TreeView.h>
+#include <kav/platform/rtl/Object.h>
+
+namespace kav {
 
 namespace {
 // The texts of `nodes`' top-level nodes and their children, as "A(a1,a2) B".
@@ -107,3 +109,5 @@ TEST(TreeView, NodesOfAnotherTreeAreRefused) {
   EXPECT_THROW(tree->Items().Delete(foreign), EInvalidOperation);
   EXPECT_EQ(second->Items().Count(), 1);
 }
+
+}  // namespace kav

@@ -3,14 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ClassBuilder.h"
-#include "IWImageFile.h"
-#include "IWRadioGroup.h"
-#include "IWTabControl.h"
-#include "IWTestClient.h"
-#include "IWTreeView.h"
-#include "StreamReader.h"
+#include <kav/platform/iw/IWImageFile.h>
+#include <kav/platform/iw/IWRadioGroup.h>
+#include <kav/platform/iw/IWTabControl.h>
+#include <kav/platform/iw/IWTestClient.h>
+#include <kav/platform/iw/IWTreeView.h>
+#include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/platform/rtl/StreamReader.h>
 #include "TestForms.h"
+
+namespace kav {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -27,6 +29,7 @@ class TFreedFlag : public TObject {
 };
 
 class TControlsForm : public TIWAppForm {
+ public:
   KAV_CLASS(TControlsForm, TIWAppForm)
 
   explicit TControlsForm(TComponent* owner) : TIWAppForm(owner) {
@@ -312,6 +315,7 @@ TEST_F(ControlsTest, ImageFileShowsItsUrlEscaped) {
 
 namespace {
 class TDefinedForm : public TIWAppForm {
+ public:
   KAV_CLASS(TDefinedForm, TIWAppForm)
 
   using TIWAppForm::TIWAppForm;
@@ -362,3 +366,5 @@ TEST(IwControlsDefinition, AFormDefinitionCreatesTheControlsAndBindsTheirHandler
   EXPECT_EQ(client.Click("rgType"), 200);
   EXPECT_EQ(form->radioClicks, 1);
 }
+
+}  // namespace kav

@@ -2,11 +2,13 @@
 // and value, what a posted state or text writes, and the binding's removal notice.
 #include <gtest/gtest.h>
 
-#include "IWDBCheckBox.h"
-#include "IWDBEdit.h"
-#include "IWDBLabel.h"
-#include "Iw.h"
-#include "MemDataSet.h"
+#include <kav/platform/db/MemDataSet.h>
+#include <kav/platform/iw/IWDBCheckBox.h>
+#include <kav/platform/iw/IWDBEdit.h>
+#include <kav/platform/iw/IWDBLabel.h>
+#include <kav/platform/iw/Iw.h>
+
+namespace kav {
 
 namespace {
 class DataControlsTest : public ::testing::Test {
@@ -134,3 +136,5 @@ TEST_F(DataControlsTest, ADestroyedDataSourceUnbindsTheControls) {
   EXPECT_EQ(box->DataSource(), nullptr);
   EXPECT_EQ(label->Text(), "");
 }
+
+}  // namespace kav

@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "IWTestClient.h"
+#include <kav/platform/iw/IWTestClient.h>
 #include "PeopleForm.h"
+
+namespace kav {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -134,3 +136,5 @@ TEST_F(DefinitionTest, AFieldNameTheTableLacksIsReportedOnThePage) {
   // The last good page stays live.
   EXPECT_THAT(client.Html(), HasSubstr("id=\"btSave\""));
 }
+
+}  // namespace kav

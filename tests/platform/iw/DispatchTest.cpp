@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "IWApplication.h"
-#include "IWEventRequest.h"
-#include "IWServerController.h"
+#include <kav/platform/iw/IWApplication.h>
+#include <kav/platform/iw/IWEventRequest.h>
+#include <kav/platform/iw/IWServerController.h>
 #include "RawHttp.h"
 #include "TestForms.h"
+
+namespace kav {
 
 using ::testing::HasSubstr;
 
@@ -166,3 +168,5 @@ TEST_F(DispatchTest, AnEventOfAFormNoLongerActiveIsRefused) {
   EXPECT_EQ(HttpPost(port, event.Encode(), session).Status, 409);
   EXPECT_EQ(Counters().Clicks, 1);
 }
+
+}  // namespace kav

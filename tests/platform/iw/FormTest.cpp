@@ -2,9 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "IWTestClient.h"
-#include "Iw.h"
+#include <kav/platform/iw/IWTestClient.h>
+#include <kav/platform/iw/Iw.h>
 #include "TestForms.h"
+
+namespace kav {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -159,3 +161,5 @@ TEST(FormOutsideSession, CreatingAFormNeedsAWebApplication) {
   RegisterIw();
   EXPECT_THROW(TIWAppForm::Create<TSecondForm>(), EInvalidOperation);
 }
+
+}  // namespace kav

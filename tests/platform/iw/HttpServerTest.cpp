@@ -5,12 +5,14 @@
 #include <future>
 #include <thread>
 
-#include "HttpServer.h"
-#include "IWServerController.h"
-#include "IWServerInternalFiles.h"
-#include "Iw.h"
+#include <kav/platform/iw/HttpServer.h>
+#include <kav/platform/iw/IWServerController.h>
+#include <kav/platform/iw/IWServerInternalFiles.h>
+#include <kav/platform/iw/Iw.h>
+#include <kav/platform/rtl/Resources.h>
 #include "RawHttp.h"
-#include "Resources.h"
+
+namespace kav {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -216,3 +218,5 @@ TEST(InternalFiles, AddingTheSamePairAgainChangesNothing) {
   EXPECT_THROW(TIWServerInternalFiles::Add("NO_SUCH_RESOURCE", "/test/x.gif"), EResNotFound);
   EXPECT_EQ(TIWServerInternalFiles::Find("/test/x.gif"), nullptr);
 }
+
+}  // namespace kav

@@ -5,17 +5,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ClassBuilder.h"
-#include "IWTestClient.h"
-#include "IWTreeView.h"
-#include "Iw.h"
+#include <kav/platform/iw/IWTestClient.h>
+#include <kav/platform/iw/IWTreeView.h>
+#include <kav/platform/iw/Iw.h>
+#include <kav/platform/rtl/ClassBuilder.h>
 #include "TestForms.h"
+
+namespace kav {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
 class TPatchTestForm : public TIWAppForm {
+ public:
   KAV_CLASS(TPatchTestForm, TIWAppForm)
 
   explicit TPatchTestForm(TComponent* owner) : TIWAppForm(owner) {
@@ -178,3 +181,5 @@ TEST_F(PatchTest, AnotherActiveFormIsSentWhole) {
   EXPECT_TRUE(nlohmann::json::parse(client.Body()).contains("page"));
   EXPECT_THAT(client.Html(), HasSubstr("id=\"btBack\""));
 }
+
+}  // namespace kav

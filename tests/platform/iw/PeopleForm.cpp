@@ -1,7 +1,9 @@
 #include "PeopleForm.h"
 
-#include "ClassBuilder.h"
-#include "Iw.h"
+#include <kav/platform/iw/Iw.h>
+#include <kav/platform/rtl/ClassBuilder.h>
+
+namespace kav {
 
 void RegisterIwTestResources();  // generated from the fixtures
 
@@ -48,3 +50,5 @@ void UsePeopleForm() {
       .Handler("btSaveClick", &TPeopleForm::btSaveClick);
   TIWAppForm::SetAsMainForm<TPeopleForm>();
 }
+
+}  // namespace kav

@@ -2,14 +2,17 @@
 // controls on a one-row people table held in edit state, and buttons in each state.
 #pragma once
 
-#include "IWAppForm.h"
-#include "IWButton.h"
-#include "IWDBCheckBox.h"
-#include "IWDBEdit.h"
-#include "IWDBLabel.h"
-#include "MemDataSet.h"
+#include <kav/platform/db/MemDataSet.h>
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWDBCheckBox.h>
+#include <kav/platform/iw/IWDBEdit.h>
+#include <kav/platform/iw/IWDBLabel.h>
+
+namespace kav {
 
 class TPeopleForm : public TIWAppForm {
+ public:
   KAV_CLASS(TPeopleForm, TIWAppForm)
 
   explicit TPeopleForm(TComponent* owner);
@@ -36,3 +39,5 @@ class TPeopleForm : public TIWAppForm {
 
 // Registers the form class and makes it the main form.
 void UsePeopleForm();
+
+}  // namespace kav

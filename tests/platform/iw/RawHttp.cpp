@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "IWServerController.h"
+#include <kav/platform/iw/IWServerController.h>
+
+namespace kav {
 
 String RawExchange(uint16_t port, const String& bytes) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -96,3 +98,5 @@ String SessionCookieOf(const TRawResponse& response) {
   if (!value.starts_with(prefix)) return String();
   return value.substr(prefix.size(), value.find(';') - prefix.size());
 }
+
+}  // namespace kav

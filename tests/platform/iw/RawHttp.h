@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "SysUtils.h"
+#include <kav/platform/rtl/SysUtils.h>
+
+namespace kav {
 
 struct TRawResponse {
   int Status = 0;  // 0: the connection closed without an answer
@@ -26,3 +28,5 @@ TRawResponse HttpPost(uint16_t port, const String& body, const String& cookie = 
 String AttributeValue(const String& html, const String& name);
 // The session id a response sets, or empty.
 String SessionCookieOf(const TRawResponse& response);
+
+}  // namespace kav

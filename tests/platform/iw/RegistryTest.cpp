@@ -2,9 +2,11 @@
 // starting at its declared default and keeping what is set.
 #include <gtest/gtest.h>
 
-#include "IWTestClient.h"
+#include <kav/platform/iw/IWTestClient.h>
+#include <kav/platform/rtl/TypInfo.h>
 #include "TestForms.h"
-#include "TypInfo.h"
+
+namespace kav {
 
 namespace {
 Variant OtherValue(const TPropInfo& p, const Variant& current) {
@@ -71,3 +73,5 @@ TEST(IwRegistry, ControlsPublishTheStatesAPolicyGoverns) {
   EXPECT_NE(GetClass("TIWButton")->FindProperty("OnClick"), nullptr);
   EXPECT_NE(GetClass("TIWAppForm")->FindProperty("OnRender"), nullptr);
 }
+
+}  // namespace kav

@@ -5,10 +5,12 @@
 
 #include <atomic>
 
-#include "IWEventRequest.h"
-#include "IWTestClient.h"
+#include <kav/platform/iw/IWEventRequest.h>
+#include <kav/platform/iw/IWTestClient.h>
 #include "RawHttp.h"
 #include "TestForms.h"
+
+namespace kav {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -155,3 +157,5 @@ TEST_F(RestrictionTest, AFailingHookRunsNoEvent) {
   EXPECT_EQ(HttpPost(port, event.Encode(), session).Status, 200);
   EXPECT_EQ(Counters().Clicks, 1);
 }
+
+}  // namespace kav

@@ -2,13 +2,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "IWApplication.h"
-#include "IWEventRequest.h"
-#include "IWServerController.h"
-#include "IWTestClient.h"
+#include <kav/platform/iw/IWApplication.h>
+#include <kav/platform/iw/IWEventRequest.h>
+#include <kav/platform/iw/IWServerController.h>
+#include <kav/platform/iw/IWTestClient.h>
+#include <kav/platform/iw/SerialQueue.h>
 #include "RawHttp.h"
-#include "SerialQueue.h"
 #include "TestForms.h"
+
+namespace kav {
 
 using ::testing::HasSubstr;
 
@@ -132,3 +134,5 @@ TEST_F(SessionTest, AFullSessionQueueAnswers429) {
   });
   EXPECT_EQ(status, 429);
 }
+
+}  // namespace kav

@@ -1,14 +1,17 @@
 // A form of web controls written and read back: parents, fonts, click scripts and handlers.
 #include <gtest/gtest.h>
 
-#include "ClassBuilder.h"
-#include "IWTestClient.h"
-#include "StreamReader.h"
-#include "StreamWriter.h"
+#include <kav/platform/iw/IWTestClient.h>
+#include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/platform/rtl/StreamReader.h>
+#include <kav/platform/rtl/StreamWriter.h>
 #include "TestForms.h"
+
+namespace kav {
 
 namespace {
 class TStreamForm : public TIWAppForm {
+ public:
   KAV_CLASS(TStreamForm, TIWAppForm)
 
   using TIWAppForm::TIWAppForm;
@@ -62,3 +65,5 @@ TEST(IwStreaming, AFormOfWebControlsReadsBackAsWritten) {
   });
   EXPECT_EQ(client.Error(), "");
 }
+
+}  // namespace kav

@@ -1,8 +1,10 @@
 #include "TestForms.h"
 
-#include "ClassBuilder.h"
-#include "IWApplication.h"
-#include "Iw.h"
+#include <kav/platform/iw/IWApplication.h>
+#include <kav/platform/iw/Iw.h>
+#include <kav/platform/rtl/ClassBuilder.h>
+
+namespace kav {
 
 TTestCounters& Counters() {
   static TTestCounters counters;
@@ -73,3 +75,5 @@ void UseTestForms() {
   TIWAppForm::SetAsMainForm<TGreetForm>();
   Counters() = TTestCounters();
 }
+
+}  // namespace kav

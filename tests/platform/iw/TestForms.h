@@ -1,11 +1,13 @@
 // Two small forms that the web layer's tests drive: a greeting form and a form shown on top.
 #pragma once
 
-#include "IWAppForm.h"
-#include "IWButton.h"
-#include "IWEdit.h"
-#include "IWLabel.h"
-#include "IWRegion.h"
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWEdit.h>
+#include <kav/platform/iw/IWLabel.h>
+#include <kav/platform/iw/IWRegion.h>
+
+namespace kav {
 
 struct TTestCounters {
   int Clicks = 0;
@@ -16,6 +18,7 @@ struct TTestCounters {
 TTestCounters& Counters();
 
 class TGreetForm : public TIWAppForm {
+ public:
   KAV_CLASS(TGreetForm, TIWAppForm)
 
   explicit TGreetForm(TComponent* owner);
@@ -36,6 +39,7 @@ class TGreetForm : public TIWAppForm {
 };
 
 class TSecondForm : public TIWAppForm {
+ public:
   KAV_CLASS(TSecondForm, TIWAppForm)
 
   explicit TSecondForm(TComponent* owner);
@@ -44,3 +48,5 @@ class TSecondForm : public TIWAppForm {
 
 // Registers the two classes and makes TGreetForm the main form.
 void UseTestForms();
+
+}  // namespace kav

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "Collection.h"
-#include "Strings.h"
+#include <kav/platform/rtl/Collection.h>
+#include <kav/platform/rtl/Strings.h>
+
+namespace kav {
 
 namespace {
 class TNamedItem : public TCollectionItem {
+ public:
   KAV_CLASS(TNamedItem, TCollectionItem)
   using TCollectionItem::TCollectionItem;
   String Label;
-  void Assign(TPersistent* source) override {
-    Label = As<TNamedItem>(source)->Label;
-  }
+  void Assign(TPersistent* source) override { Label = As<TNamedItem>(source)->Label; }
 };
 
 struct Fixture {
@@ -117,3 +118,5 @@ TEST(Strings, JoinSplitAndIndexOf) {
   copy.Assign(&list);
   EXPECT_EQ(copy.Text(), "a\n\nb");
 }
+
+}  // namespace kav

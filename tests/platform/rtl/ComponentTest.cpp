@@ -2,7 +2,9 @@
 
 #include <vector>
 
-#include "Component.h"
+#include <kav/platform/rtl/Component.h>
+
+namespace kav {
 
 namespace {
 
@@ -168,3 +170,5 @@ TEST(Component, DesigningReachesOwnedComponents) {
   EXPECT_TRUE(c->ComponentState().Has(csDesigning));
   EXPECT_FALSE(c->ComponentState().Has(csLoading));
 }
+
+}  // namespace kav

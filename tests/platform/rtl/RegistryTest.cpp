@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "ClassBuilder.h"
-#include "Rtl.h"
-#include "Strings.h"
+#include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/platform/rtl/Rtl.h>
+#include <kav/platform/rtl/Strings.h>
+
+namespace kav {
 
 namespace {
 enum TAlign { alNone, alTop, alClient };
 
 class TSampleControl : public TComponent {
+ public:
   KAV_CLASS(TSampleControl, TComponent)
   using TComponent::TComponent;
   bool Enabled() const { return FEnabled; }
@@ -28,6 +31,7 @@ class TSampleControl : public TComponent {
 };
 
 class TSampleEdit : public TSampleControl {
+ public:
   KAV_CLASS(TSampleEdit, TSampleControl)
   using TSampleControl::TSampleControl;
   bool ReadOnly() const { return FReadOnly; }
@@ -38,6 +42,7 @@ class TSampleEdit : public TSampleControl {
 };
 
 class TSampleForm : public TComponent {
+ public:
   KAV_CLASS(TSampleForm, TComponent)
   using TComponent::TComponent;
   int Clicks = 0;
@@ -45,6 +50,7 @@ class TSampleForm : public TComponent {
 };
 
 class TPlain : public TComponent {
+ public:
   KAV_CLASS(TPlain, TComponent)
   using TComponent::TComponent;
 };
@@ -75,9 +81,12 @@ TEST(Registry, PublishedPropertyLookupWalksParentClasses) {
     const char* prop;
     bool published;
   } cases[] = {
-      {edit, "ReadOnly", true},       {edit, "ENABLED", true},
-      {edit, "name", true},           {TSampleControl::StaticClass(), "ReadOnly", false},
-      {TPlain::StaticClass(), "Enabled", false}, {TPlain::StaticClass(), "Tag", true},
+      {edit, "ReadOnly", true},
+      {edit, "ENABLED", true},
+      {edit, "name", true},
+      {TSampleControl::StaticClass(), "ReadOnly", false},
+      {TPlain::StaticClass(), "Enabled", false},
+      {TPlain::StaticClass(), "Tag", true},
       {edit, "Enabled ", false},
   };
   for (auto& c : cases)
@@ -151,3 +160,5 @@ TEST(Registry, CheckedCastAndAssignErrors) {
     EXPECT_EQ(e.Message(), "Cannot assign a TPlain to a TFont.");
   }
 }
+
+}  // namespace kav

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Resources.h"
+#include <kav/platform/rtl/Resources.h>
+
+namespace kav {
 
 void RegisterTestResources();
 
@@ -22,3 +24,5 @@ TEST(Resources, CompiledFilesAreFoundByName) {
     EXPECT_EQ(e.Message(), "Resource MISSING not found");
   }
 }
+
+}  // namespace kav

@@ -1,15 +1,18 @@
 // Small classes with one published property of every kind, for the streaming tests.
 #pragma once
 
-#include "ClassBuilder.h"
-#include "Rtl.h"
-#include "Strings.h"
+#include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/platform/rtl/Rtl.h>
+#include <kav/platform/rtl/Strings.h>
+
+namespace kav {
 
 // A fixed underlying type, so a test can store an ordinal that has no name.
 enum TLayout : int { loFlow, loGrid, loAnchors };
 
 // A control: a visual parent and one property of each kind.
 class TTestControl : public TComponent {
+ public:
   KAV_CLASS(TTestControl, TComponent)
   explicit TTestControl(TComponent* owner) : TComponent(owner) { ++Live; }
   ~TTestControl() override { --Live; }
@@ -55,6 +58,7 @@ class TTestControl : public TComponent {
 
 // An item that refers to a component, like the entries of an ignore list.
 class TRefItem : public TCollectionItem {
+ public:
   KAV_CLASS(TRefItem, TCollectionItem)
   using TCollectionItem::TCollectionItem;
   TComponent* Component() const { return FComponent; }
@@ -65,12 +69,14 @@ class TRefItem : public TCollectionItem {
 };
 
 class TRefCollection : public TCollection {
+ public:
   KAV_CLASS(TRefCollection, TCollection)
   TRefCollection() : TCollection(TRefItem::StaticClass(), FactoryOf<TRefItem>()) {}
 };
 
 // A non-visual component holding a collection of references.
 class TTestDialog : public TComponent {
+ public:
   KAV_CLASS(TTestDialog, TComponent)
   using TComponent::TComponent;
   TRefCollection* IgnoreList() const { return &FIgnoreList; }
@@ -80,6 +86,7 @@ class TTestDialog : public TComponent {
 };
 
 class TTestForm : public TComponent {
+ public:
   KAV_CLASS(TTestForm, TComponent)
   using TComponent::TComponent;
   const String& Title() const { return FTitle; }
@@ -98,6 +105,7 @@ class TTestForm : public TComponent {
 
 // A form whose constructor makes a component that its stored form names again.
 class TFormWithHeader : public TTestForm {
+ public:
   KAV_CLASS(TFormWithHeader, TTestForm)
   explicit TFormWithHeader(TComponent* owner) : TTestForm(owner) {
     Header = new TTestControl(this);
@@ -130,3 +138,5 @@ inline void RegisterStreamingSamples() {
       .Handler("ItemPicked", &TTestForm::ItemPicked);
   RegisterClass<TFormWithHeader>();
 }
+
+}  // namespace kav

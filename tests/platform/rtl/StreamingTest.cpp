@@ -2,10 +2,12 @@
 
 #include <cmath>
 
-#include "Resources.h"
-#include "StreamReader.h"
-#include "StreamWriter.h"
+#include <kav/platform/rtl/Resources.h>
+#include <kav/platform/rtl/StreamReader.h>
+#include <kav/platform/rtl/StreamWriter.h>
 #include "StreamingSamples.h"
+
+namespace kav {
 
 void RegisterStreamingFixtures();
 
@@ -148,6 +150,7 @@ TEST_F(Streaming, ReadsADefinitionIntoAConstructedForm) {
 namespace {
 // A form that reads its definition in its constructor, as the package's forms do.
 class TDefinedForm : public TTestForm {
+ public:
   KAV_CLASS(TDefinedForm, TTestForm)
   TDefinedForm(TComponent* owner, std::string_view definition) : TTestForm(owner) {
     ReadComponent(this, definition, "defined.form.json");
@@ -391,3 +394,5 @@ TEST_F(Streaming, WriteErrorsForValuesTheFormatCannotHold) {
     }
   }
 }
+
+}  // namespace kav

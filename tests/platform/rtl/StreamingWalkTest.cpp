@@ -2,9 +2,11 @@
 // stream the components there and back.
 #include <gtest/gtest.h>
 
-#include "StreamReader.h"
-#include "StreamWriter.h"
+#include <kav/platform/rtl/StreamReader.h>
+#include <kav/platform/rtl/StreamWriter.h>
 #include "StreamingSamples.h"
+
+namespace kav {
 
 namespace {
 // A value of the property's kind that differs from `current`.
@@ -153,3 +155,5 @@ TEST(StreamingWalk, EveryRegisteredClassSetsReadsAndStreamsItsProperties) {
   }
   EXPECT_GE(walked, 6);  // at least the samples and the library's own classes
 }
+
+}  // namespace kav

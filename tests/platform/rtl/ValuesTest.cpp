@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "DateUtils.h"
-#include "Variants.h"
+#include <kav/platform/rtl/DateUtils.h>
+#include <kav/platform/rtl/Variants.h>
+
+namespace kav {
 
 TEST(Variant, ConversionsAndTheirErrors) {
   EXPECT_EQ(Variant("42").AsInteger(), 42);
@@ -58,3 +60,5 @@ TEST(DateTime, NowSplitsIntoDateAndTime) {
   EXPECT_GE(Time().Value, 0.0);
   EXPECT_LT(Time().Value, 1.0);
 }
+
+}  // namespace kav

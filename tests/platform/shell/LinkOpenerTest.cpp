@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "LinkOpener.h"
+#include <kav/platform/shell/LinkOpener.h>
+
+namespace kav {
 
 namespace {
 // Records what OpenLink would start instead of starting it.
@@ -43,3 +45,5 @@ TEST(StartProgram, FailureIsSilent) {
   EXPECT_NO_THROW(StartProgram({"kav-no-such-program-anywhere", "x"}));
   EXPECT_NO_THROW(StartProgram({}));
 }
+
+}  // namespace kav

@@ -1,9 +1,0 @@
-#include "Button.h"
-
-// The result goes first, so an OnClick handler can still overrule it (or keep the form open by
-// setting mrNone).
-void TButton::Click() {
-  if (FModalResult != mrNone)
-    if (TForm* form = GetParentForm(this)) form->SetModalResult(FModalResult);
-  TControl::Click();
-}

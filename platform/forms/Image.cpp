@@ -1,6 +1,0 @@
-#include "Image.h"
-
-void TImage::SetPicture(const String& resourceName) {
-  FPictureData = resourceName.empty() ? nullptr : &GetResource(resourceName);
-  FPicture = resourceName;
-}

@@ -1,0 +1,60 @@
+#include <kav/core-contract/PasswordHash.h>
+
+#include <crypt.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kav {
+
+namespace {
+bool ConstantTimeEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+// A NUL inside the phrase would silently shorten it for libcrypt.
+bool HasNul(std::string_view s) {
+  return s.find('\0') != std::string_view::npos;
+}
+}  // namespace
+
+bool IsPasswordHash(std::string_view stored) {
+  return stored.starts_with("$y$");
+}
+
+String HashPassword(std::string_view password, unsigned long cost) {
+  if (HasNul(password)) throw EPasswordHash("A password cannot contain a NUL character");
+  char* setting = crypt_gensalt_ra("$y$", cost, nullptr, 0);
+  if (!setting) throw EPasswordHash("Could not make a password salt");
+  void* data = nullptr;
+  int size = 0;
+  String phrase(password);
+  char* hash = crypt_ra(phrase.c_str(), setting, &data, &size);
+  std::free(setting);
+  String result = (hash && hash[0] != '*') ? String(hash) : String();
+  if (data) {
+    std::memset(data, 0, static_cast<size_t>(size));
+    std::free(data);
+  }
+  if (result.empty()) throw EPasswordHash("Could not hash the password");
+  return result;
+}
+
+bool VerifyPassword(std::string_view password, std::string_view stored) {
+  if (!IsPasswordHash(stored) || HasNul(password) || HasNul(stored)) return false;
+  void* data = nullptr;
+  int size = 0;
+  String phrase(password), setting(stored);
+  char* hash = crypt_ra(phrase.c_str(), setting.c_str(), &data, &size);
+  bool match = hash && hash[0] != '*' && ConstantTimeEqual(hash, stored);
+  if (data) {
+    std::memset(data, 0, static_cast<size_t>(size));
+    std::free(data);
+  }
+  return match;
+}
+
+}  // namespace kav

@@ -1,0 +1,43 @@
+// The security tables in a PostgreSQL database, with the default table and column names of the
+// SQLite ones: the schema helper, and a component that wires a security manager to the six
+// tables, so several web servers can share one set of tables.
+//
+//   TkavPgSecurity security(nullptr);
+//   security.Connection()->SetHost("db.example");
+//   security.Connection()->SetDatabaseName("security");
+//   CreateSecuritySchema(security.Connection());
+//   security.OpenTables();
+#pragma once
+
+#include <kav/core-contract/uKavSQLiteSecurity.h>
+#include <kav/platform/db/PgTable.h>
+
+namespace kav {
+
+// Creates the six tables when they are missing, as the SQLite helper does (an integer primary
+// key ID; unique user, group and permission names; unique pairs in the three link tables;
+// names quoted, so their letter case is kept), with the change counters the tables need. Safe
+// to run from several servers at once.
+void CreateSecuritySchema(TPgConnection* connection);
+
+// Owns a connection (its settings are the application's to set), the six tables with their
+// data sources, and a security manager bound to them.
+class TkavPgSecurity : public TComponent {
+ public:
+  KAV_CLASS(TkavPgSecurity, TComponent)
+
+  explicit TkavPgSecurity(TComponent* owner);
+
+  TkavSecurityManager* SecurityManager() const { return FManager; }
+  TPgConnection* Connection() const { return FConnection; }
+  TPgTable* Table(TkavSecurityTable table) const { return FTables[table]; }
+  void OpenTables();
+  void CloseTables();
+
+ private:
+  TPgConnection* FConnection;
+  TPgTable* FTables[kavSecurityTableCount];
+  TkavSecurityManager* FManager;
+};
+
+}  // namespace kav

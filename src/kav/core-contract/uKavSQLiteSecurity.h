@@ -1,0 +1,46 @@
+// The security tables in one SQLite file, with the default table and column names: the schema
+// helper, and a component that wires a security manager to the six tables of a file.
+#pragma once
+
+#include <kav/core-contract/uKavSecurityManager.h>
+#include <kav/platform/db/DataSource.h>
+#include <kav/platform/db/SQLiteTable.h>
+
+namespace kav {
+
+// Creates the six tables when they are missing: primary keys; unique user, group and
+// permission names; unique pairs in the three link tables.
+void CreateSecuritySchema(TSQLiteConnection* connection);
+
+enum TkavSecurityTable {
+  kavUsers,
+  kavUserPermissions,
+  kavGroups,
+  kavGroupPermissions,
+  kavGroupMembership,
+  kavPermissions
+};
+constexpr int kavSecurityTableCount = 6;
+const char* SecurityTableName(TkavSecurityTable table);
+
+// Owns a connection to `databaseFile`, the six tables with their data sources, and a security
+// manager bound to them. Tables are opened by OpenTables (or by the pages that use them).
+class TkavSQLiteSecurity : public TComponent {
+ public:
+  KAV_CLASS(TkavSQLiteSecurity, TComponent)
+
+  TkavSQLiteSecurity(TComponent* owner, const String& databaseFile);
+
+  TkavSecurityManager* SecurityManager() const { return FManager; }
+  TSQLiteConnection* Connection() const { return FConnection; }
+  TSQLiteTable* Table(TkavSecurityTable table) const { return FTables[table]; }
+  void OpenTables();
+  void CloseTables();
+
+ private:
+  TSQLiteConnection* FConnection;
+  TSQLiteTable* FTables[kavSecurityTableCount];
+  TkavSecurityManager* FManager;
+};
+
+}  // namespace kav

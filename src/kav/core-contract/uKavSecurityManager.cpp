@@ -1,0 +1,123 @@
+#include <kav/core-contract/uKavSecurityManager.h>
+
+#include <kav/core-contract/EnabledFlag.h>
+#include <kav/core-contract/uKavLinkCleaner.h>
+#include <kav/platform/rtl/DateUtils.h>
+
+namespace kav {
+
+TkavSecurityManager::TkavSecurityManager(TComponent* owner)
+    : TComponent(owner),
+      FUserBindary(std::make_unique<TkavUserBindary>(this, this)),
+      FGroupBindary(std::make_unique<TkavGroupBindary>(this, this)),
+      FPermissionBindary(std::make_unique<TkavPermissionBindary>(this, this, "PermissionBindary")),
+      FLinkCleaner(std::make_unique<TkavLinkCleaner>(this)) {}
+
+TkavSecurityManager::~TkavSecurityManager() = default;
+
+std::vector<TkavBindary*> TkavSecurityManager::Bindaries() const {
+  return {FUserBindary.get(),
+          FUserBindary->UserPermissions(),
+          FGroupBindary.get(),
+          FGroupBindary->GroupPermissions(),
+          FGroupBindary->GroupMembershipBindary(),
+          FPermissionBindary.get()};
+}
+
+void TkavSecurityManager::WatchTables() {
+  FLinkCleaner->Watch();
+}
+
+void TkavSecurityManager::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation != opRemove) return;
+  for (TkavBindary* b : Bindaries())
+    if (b->DataSource() == component) b->SetDataSource(nullptr);
+}
+
+namespace {
+// Checking a password against this when the user is unknown takes as long as a real check, so
+// the answer's timing does not tell which part was wrong.
+const String& DecoyHash(int cost) {
+  static const String hash = HashPassword("decoy", static_cast<unsigned long>(cost));
+  return hash;
+}
+}  // namespace
+
+bool TkavSecurityManager::SignIn(const String& userName, const String& password) {
+  SignOut();
+  TkavUserBindary* users = FUserBindary.get();
+  if (userName.empty() || !users->Locate(userName)) {
+    VerifyPassword(password, DecoyHash(FPasswordCost));
+    return false;
+  }
+  TDataSet* ds = users->DataSet();
+  String stored = ds->FieldByName(users->PasswordField())->AsString();
+  bool enabled = IsEnabledValue(ds->FieldByName(users->EnabledField())->Value());
+  if (!VerifyPassword(password, stored) || !enabled) return false;
+  ds->Edit();
+  try {
+    TField* count = ds->FieldByName(users->AccessCountField());
+    count->SetAsInteger(count->AsInteger() + 1);
+    ds->FieldByName(users->LastAccessField())->SetAsDateTime(Date());
+    ds->FieldByName(users->LastAccessTimeField())->SetAsDateTime(Time());
+    ds->Post();
+  } catch (const Exception&) {
+    ds->Cancel();
+    throw;
+  }
+  FSignedInUser = userName;
+  return true;
+}
+
+bool TkavSecurityManager::IsCurrentPassword(const String& password) {
+  if (!SignedIn() || !FUserBindary->Locate(FSignedInUser)) return false;
+  TField* stored = FUserBindary->DataSet()->FieldByName(FUserBindary->PasswordField());
+  return VerifyPassword(password, stored->AsString());
+}
+
+void TkavSecurityManager::ModifyPassword(const String& password) {
+  if (!SignedIn()) throw EkavSecurityError("No user is signed in");
+  if (!FUserBindary->Locate(FSignedInUser))
+    throw EkavSecurityError("The user " + FSignedInUser + " no longer exists");
+  String hash = HashPassword(password, static_cast<unsigned long>(FPasswordCost));
+  TDataSet* ds = FUserBindary->DataSet();
+  ds->Edit();
+  try {
+    ds->FieldByName(FUserBindary->PasswordField())->SetAsString(hash);
+    ds->Post();
+  } catch (const Exception&) {
+    ds->Cancel();
+    throw;
+  }
+}
+
+bool TkavSecurityManager::CurrentUserIsEnabled() {
+  if (!SignedIn() || !FUserBindary->Locate(FSignedInUser)) return false;
+  TField* enabled = FUserBindary->DataSet()->FieldByName(FUserBindary->EnabledField());
+  return IsEnabledValue(enabled->Value());
+}
+
+bool TkavSecurityManager::HasPermission(const String& permission) {
+  if (!CurrentUserIsEnabled()) return false;
+  if (FUserBindary->UserPermissions()->Locate(VarArrayOf({FSignedInUser, permission}))) return true;
+  return HeldThroughGroup(permission);
+}
+
+bool TkavSecurityManager::HeldThroughGroup(const String& permission) {
+  TkavGroupMembershipBindary* members = FGroupBindary->GroupMembershipBindary();
+  TDataSet* ds = members->DataSet();
+  if (!ds) return false;
+  TField* user = ds->FieldByName(members->UserNameField());
+  TField* group = ds->FieldByName(members->GroupNameField());
+  std::vector<String> groups;
+  for (ds->First(); !ds->Eof(); ds->Next())
+    if (user->AsString() == FSignedInUser) groups.push_back(group->AsString());
+  for (const String& g : groups)
+    if (FGroupBindary->Locate(g) &&
+        FGroupBindary->GroupPermissions()->Locate(VarArrayOf({g, permission})))
+      return true;
+  return false;
+}
+
+}  // namespace kav

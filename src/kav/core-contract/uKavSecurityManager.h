@@ -1,0 +1,76 @@
+// TkavSecurityManager: the security tables, the signed-in user of this manager, and the
+// questions the pages ask (is this the user's password, does the user hold a permission).
+//
+// One manager serves one signed-in user at a time; applications give every browser session its
+// own manager and datasets. With nobody signed in no password matches, ModifyPassword raises
+// and no permission is held.
+#pragma once
+
+#include <memory>
+
+#include <kav/core-contract/PasswordHash.h>
+#include <kav/core-contract/uKavGroupBindary.h>
+#include <kav/core-contract/uKavPermissionBindary.h>
+#include <kav/core-contract/uKavUserBindary.h>
+#include <kav/platform/rtl/Component.h>
+
+namespace kav {
+
+class TkavLinkCleaner;
+
+class TkavSecurityManager : public TComponent {
+ public:
+  KAV_CLASS(TkavSecurityManager, TComponent)
+
+  explicit TkavSecurityManager(TComponent* owner);
+  ~TkavSecurityManager() override;
+
+  TkavUserBindary* UserBindary() const { return FUserBindary.get(); }
+  TkavGroupBindary* GroupBindary() const { return FGroupBindary.get(); }
+  TkavPermissionBindary* PermissionBindary() const { return FPermissionBindary.get(); }
+  // All six, in their fixed order: users, user permissions, groups, group permissions,
+  // group membership, permissions.
+  std::vector<TkavBindary*> Bindaries() const;
+
+  const String& Version() const { return FVersion; }
+  void SetVersion(const String& version) { FVersion = version; }
+  // Work factor of the password hashes this manager writes.
+  int PasswordCost() const { return FPasswordCost; }
+  void SetPasswordCost(int cost) { FPasswordCost = cost; }
+
+  // Signs the user in when the name is known (exact case), the user is enabled and the
+  // password matches its stored hash; then counts the access and stamps its date and time.
+  // False for every failure alike. Needs the users table open.
+  bool SignIn(const String& userName, const String& password);
+  void SignOut() { FSignedInUser.clear(); }
+  bool SignedIn() const { return !FSignedInUser.empty(); }
+  const String& SignedInUser() const { return FSignedInUser; }
+
+  // Whether `password` is the signed-in user's current password.
+  bool IsCurrentPassword(const String& password);
+  // Stores the hash of `password` for the signed-in user; EkavSecurityError with nobody signed
+  // in or when the user's row is gone.
+  void ModifyPassword(const String& password);
+  // Held directly or through a group, by a signed-in user who still exists and is enabled.
+  bool HasPermission(const String& permission);
+
+  void Notification(TComponent* component, TOperation operation) override;
+
+  // Keeps the link tables free of rows naming users and groups that are gone: follows the
+  // current users and groups datasets (the bindaries call it when they are used).
+  void WatchTables();
+
+ private:
+  bool CurrentUserIsEnabled();
+  bool HeldThroughGroup(const String& permission);
+
+  std::unique_ptr<TkavUserBindary> FUserBindary;
+  std::unique_ptr<TkavGroupBindary> FGroupBindary;
+  std::unique_ptr<TkavPermissionBindary> FPermissionBindary;
+  std::unique_ptr<TkavLinkCleaner> FLinkCleaner;
+  String FVersion = "1.0";
+  int FPasswordCost = static_cast<int>(kDefaultPasswordCost);
+  String FSignedInUser;
+};
+
+}  // namespace kav

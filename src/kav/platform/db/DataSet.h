@@ -1,0 +1,202 @@
+// TDataSet: rows with named, typed fields, a cursor, and the browse/edit/insert state machine.
+// Kinds of dataset supply the field definitions, the rows and the writes; the cursor, the edit
+// buffer, Locate and the notices are shared here.
+//
+//   users->Open();
+//   if (users->Locate("UserName", "bob")) {
+//     users->Edit();
+//     users->FieldByName("FullName")->SetAsString("Bob Smith");
+//     users->Post();
+//   }
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <kav/platform/db/Field.h>
+#include <kav/platform/rtl/Component.h>
+#include <kav/platform/rtl/Event.h>
+#include <kav/platform/rtl/Strings.h>
+
+namespace kav {
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+enum TRecordChangeKind { rcInsert, rcEdit, rcDelete };
+
+struct TFieldDef {
+  String Name;
+  TFieldType DataType = ftString;
+  bool operator==(const TFieldDef&) const = default;
+};
+
+// What a successful post or delete did to one row, as listeners hear it.
+struct TRecordChange {
+  TDataSet* DataSet = nullptr;
+  TRecordChangeKind Kind = rcInsert;
+  std::vector<Variant> OldValues;  // rcEdit and rcDelete: the row before, in field order
+  std::vector<Variant> NewValues;  // rcInsert and rcEdit: the row as stored, in field order
+
+  // By field name (A-Z folded); a name the dataset lacks raises EDatabaseError.
+  const Variant& OldValue(std::string_view fieldName) const;
+  const Variant& NewValue(std::string_view fieldName) const;
+};
+
+// Lets other components follow a dataset's posts and deletes without taking its single-slot
+// events from the application. Notices come after the row is stored, before AfterPost or
+// AfterDelete, with the dataset back in browse state; a listener may read and write this and
+// other datasets from inside a notice. A listener removes itself before it goes away.
+class TDataSetListener {
+ public:
+  virtual void DataSetChanged(const TRecordChange& change) = 0;
+  // The dataset is being destroyed and forgets its listeners.
+  virtual void DataSetDestroying(TDataSet* /*dataSet*/) {}
+
+ protected:
+  ~TDataSetListener() = default;
+};
+
+using TDataSetNotifyEvent = TEvent<TDataSet*>;
+
+class TDataSet : public TComponent {
+ public:
+  KAV_CLASS(TDataSet, TComponent)
+
+  explicit TDataSet(TComponent* owner);
+  ~TDataSet() override;
+
+  // Opening an open dataset and closing a closed one change nothing. Close drops a pending
+  // edit or insert.
+  bool Active() const { return FState != dsInactive; }
+  void SetActive(bool active);
+  void Open();
+  void Close();
+  TDataSetState State() const { return FState; }
+
+  // Moving the cursor (First, Next, Locate), like starting a new row, first posts a pending
+  // edit or insert.
+  void First();
+  void Next();
+  bool Eof() const;
+  int RecordCount() const;
+
+  // Known without reading rows (the dataset need not be open). The field objects stay valid
+  // while the definitions are unchanged.
+  TField* FieldByName(std::string_view name);  // EDatabaseError "Field 'NAME' not found"
+  TField* FindField(std::string_view name);    // null when absent; names are A-Z folded
+  int FieldCount();
+  TField* Fields(int index);
+  void GetFieldNames(TStrings* list);
+
+  // Append adds the new row at the end, Insert before the current row; both start with every
+  // field Null. Edit changes the current row. Post stores the pending row; when the store
+  // refuses it, the error propagates and the row stays pending for correction or Cancel.
+  void Append();
+  void Insert();
+  void Edit();
+  void Post();
+  void Cancel();
+  // In browse or edit state (a pending edit is dropped) deletes the current row and moves to
+  // the next one; in insert state cancels the new row.
+  void Delete();
+  // Append, set the fields in order, Post.
+  void AppendRecord(const std::vector<Variant>& values);
+
+  // Moves to the first row whose fields (names separated by ";") equal the values exactly
+  // (letter case included): a single value for one field, a variant array for several. Finds
+  // nothing, and stays where it was, when a value cannot be converted to its field's type.
+  bool Locate(std::string_view keyFields, const Variant& keyValues);
+
+  TDataSetNotifyEvent& BeforePost() { return FBeforePost; }
+  TDataSetNotifyEvent& AfterPost() { return FAfterPost; }
+  TDataSetNotifyEvent& BeforeDelete() { return FBeforeDelete; }
+  TDataSetNotifyEvent& AfterDelete() { return FAfterDelete; }
+
+  void AddListener(TDataSetListener* listener);
+  void RemoveListener(TDataSetListener* listener);
+
+  void Loaded() override;
+
+ protected:
+  struct TDataRow {
+    int64_t RowId = 0;
+    std::vector<Variant> Values;  // in field order, each in its field's type (or Null)
+  };
+
+  // What each kind of dataset supplies.
+  virtual std::vector<TFieldDef> ReadFieldDefs() = 0;
+  // Open: fill the rows (SetRows); Close: let them go.
+  virtual void LoadRows() = 0;
+  virtual void ReleaseRows() {}
+  // True when the stored rows changed since LoadRows; First and Locate then load them again.
+  virtual bool RowsAreStale() { return false; }
+  // Store a row and return it as stored. `assigned` marks the fields the user set (insert) or
+  // changed (edit). A store that cannot be made raises and must leave nothing written.
+  virtual TDataRow WriteInsert(const TDataRow& row, const std::vector<bool>& assigned) = 0;
+  virtual TDataRow WriteUpdate(const TDataRow& row, const std::vector<bool>& changed) = 0;
+  virtual void WriteDelete(const TDataRow& row) = 0;
+
+  void SetRows(std::vector<TDataRow> rows);
+  std::vector<TDataRow>& Rows() { return FRows; }
+  // The definitions are read again before the fields are next used.
+  void InvalidateFieldDefs() { FFieldDefsRead = false; }
+  // Values converted to the fields' types; one that does not convert is kept as it is.
+  std::vector<Variant> ToFieldTypes(std::vector<Variant> values);
+
+  [[noreturn]] void DatabaseError(const String& message) const;
+  void CheckActive() const;
+  void CheckInactive() const;
+
+  void BeforeDestruction() override;
+
+ private:
+  friend class TField;
+  struct TLocateIndex {
+    std::vector<int> Fields;
+    std::unordered_map<String, int> FirstRow;  // encoded key -> first row holding it
+  };
+
+  const Variant& CurrentValue(int index) const;
+  void SetCurrentValue(int index, const Variant& value);
+
+  void EnsureFieldDefs();
+  void ApplyFieldDefs(std::vector<TFieldDef> defs);
+  void CheckBrowseMode();
+  void RefreshIfStale();
+  void StartNewRow(bool atEnd);
+  void PostInsert();
+  void PostEdit();
+  void RemoveCurrentRow();
+  void Notify(const TRecordChange& change);
+
+  TLocateIndex& IndexFor(std::string_view keyFields);
+  String EncodedKey(const TLocateIndex& index, const std::vector<Variant>& values) const;
+  void NoteRowAppended();
+  void InvalidateIndexes() { FLocateIndexes.clear(); }
+
+  TDataSetState FState = dsInactive;
+  bool FStreamedActive = false;
+  bool FFieldDefsRead = false;
+  std::vector<TFieldDef> FFieldDefs;
+  std::vector<std::unique_ptr<TField>> FFields;
+
+  std::vector<TDataRow> FRows;
+  int FCurrent = -1;  // -1 when there are no rows
+  bool FEof = true;
+  // The pending row of an edit or insert, which fields it set, and where an insert goes.
+  TDataRow FBuffer;
+  std::vector<bool> FAssigned;
+  bool FInsertAtEnd = false;
+  int FCurrentBeforeInsert = -1;
+  bool FEofBeforeInsert = true;
+
+  std::unordered_map<String, TLocateIndex> FLocateIndexes;  // by the keyFields text
+  std::vector<TDataSetListener*> FListeners;
+
+  TDataSetNotifyEvent FBeforePost;
+  TDataSetNotifyEvent FAfterPost;
+  TDataSetNotifyEvent FBeforeDelete;
+  TDataSetNotifyEvent FAfterDelete;
+};
+
+}  // namespace kav

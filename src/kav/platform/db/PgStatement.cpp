@@ -1,0 +1,162 @@
+#include <kav/platform/db/PgStatement.h>
+
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstring>
+#include <memory>
+
+namespace kav {
+
+namespace {
+// Type oids from the server's catalog, stable across versions.
+constexpr Oid kBoolOid = 16;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kOidOid = 26;
+constexpr Oid kFloat4Oid = 700;
+constexpr Oid kFloat8Oid = 701;
+constexpr Oid kNumericOid = 1700;
+
+using TResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+std::atomic<int64_t> gWriteEpoch{0};
+
+String TrimmedMessage(const char* message) {
+  String text = message ? message : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Parameters in text form, NULL as a null pointer; `storage` keeps the texts alive.
+std::vector<const char*> TextParams(const std::vector<Variant>& params,
+                                    std::vector<String>& storage) {
+  storage.resize(params.size());
+  std::vector<const char*> values(params.size(), nullptr);
+  for (size_t i = 0; i < params.size(); ++i) {
+    const Variant& value = params[i];
+    switch (value.VarType()) {
+      case varEmpty:
+      case varNull:
+        continue;
+      case varBoolean:
+        storage[i] = value.AsBoolean() ? "true" : "false";
+        break;
+      case varArray:
+        throw EDatabaseError("An array cannot be bound as a parameter");
+      default:
+        storage[i] = value.AsString();
+        if (storage[i].find('\0') != String::npos)
+          throw EDatabaseError("A text parameter cannot hold a NUL character");
+    }
+    values[i] = storage[i].c_str();
+  }
+  return values;
+}
+
+// Reads the rows of a finished statement and answers its row count; raises on failure.
+int64_t FinishRun(PGconn* connection, TResult result, const TPgStatement::TRowReader& onRow) {
+  ExecStatusType status = PQresultStatus(result.get());
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+    throw EDatabaseError(PgErrorMessage(connection, result.get()));
+  if (std::strncmp(PQcmdStatus(result.get()), "SELECT", 6) != 0) ++gWriteEpoch;
+  if (onRow)
+    for (int row = 0; row < PQntuples(result.get()); ++row) onRow(TPgRow(result.get(), row));
+  const char* affected = PQcmdTuples(result.get());
+  int64_t count = 0;
+  std::from_chars(affected, affected + std::char_traits<char>::length(affected), count);
+  return count;
+}
+
+Variant Parsed(const char* text, int length, Oid type) {
+  const char* end = text + length;
+  switch (type) {
+    case kBoolOid:
+      return text[0] == 't';
+    case kInt2Oid:
+    case kInt4Oid:
+    case kInt8Oid:
+    case kOidOid: {
+      int64_t value = 0;
+      if (std::from_chars(text, end, value).ptr == end) return value;
+      break;
+    }
+    case kFloat4Oid:
+    case kFloat8Oid:
+    case kNumericOid: {
+      double value = 0;
+      if (std::from_chars(text, end, value).ptr == end) return value;
+      break;
+    }
+    default:
+      break;
+  }
+  return String(text, static_cast<size_t>(length));
+}
+}  // namespace
+
+int64_t PgWriteEpoch() {
+  return gWriteEpoch;
+}
+
+String QuotedPgIdentifier(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) throw EDatabaseError("Invalid identifier");
+  String quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+String PgErrorMessage(PGconn* connection, const PGresult* result) {
+  const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  String message = TrimmedMessage(primary ? primary : PQerrorMessage(connection));
+  return message.empty() ? String("PostgreSQL request failed") : message;
+}
+
+int TPgRow::ColumnCount() const {
+  return PQnfields(FResult);
+}
+
+Variant TPgRow::Column(int index) const {
+  if (PQgetisnull(FResult, FRow, index)) return Null;
+  return Parsed(PQgetvalue(FResult, FRow, index), PQgetlength(FResult, FRow, index),
+                PQftype(FResult, index));
+}
+
+TPgStatement::TPgStatement(PGconn* connection, String name, const String& sql)
+    : FConnection(connection), FName(std::move(name)) {
+  TResult prepared(PQprepare(FConnection, FName.c_str(), sql.c_str(), 0, nullptr), &PQclear);
+  if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+    throw EDatabaseError(PgErrorMessage(FConnection, prepared.get()));
+  TResult described(PQdescribePrepared(FConnection, FName.c_str()), &PQclear);
+  if (PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+    throw EDatabaseError(PgErrorMessage(FConnection, described.get()));
+  FParamCount = PQnparams(described.get());
+}
+
+int64_t TPgStatement::Run(const std::vector<Variant>& params, const TRowReader& onRow) {
+  if (static_cast<int>(params.size()) != FParamCount)
+    throw EDatabaseError("Wrong number of SQL parameters");
+  std::vector<String> storage;
+  std::vector<const char*> values = TextParams(params, storage);
+  TResult result(
+      PQexecPrepared(FConnection, FName.c_str(), FParamCount, values.data(), nullptr, nullptr, 0),
+      &PQclear);
+  return FinishRun(FConnection, std::move(result), onRow);
+}
+
+int64_t RunUnprepared(PGconn* connection, const String& sql, const std::vector<Variant>& params,
+                      const TPgStatement::TRowReader& onRow) {
+  std::vector<String> storage;
+  std::vector<const char*> values = TextParams(params, storage);
+  TResult result(PQexecParams(connection, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                              values.data(), nullptr, nullptr, 0),
+                 &PQclear);
+  return FinishRun(connection, std::move(result), onRow);
+}
+
+}  // namespace kav

@@ -1,0 +1,214 @@
+#include <kav/platform/db/PgTable.h>
+
+#include <optional>
+
+namespace kav {
+
+namespace {
+// One row per column, in table order; $1 is the quoted table name.
+const char* const kColumnsQuery = R"(SELECT c.oid::int8, n.nspname::text, c.relname::text,
+    a.attname::text, t.typname::text,
+    EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary
+            AND i.indnkeyatts = 1 AND i.indkey[0] = a.attnum),
+    EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid AND g.tgname = 'kav_count_change')
+  FROM pg_class c
+  JOIN pg_namespace n ON n.oid = c.relnamespace
+  JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped
+  JOIN pg_type t ON t.oid = a.atttypid
+  WHERE c.oid = to_regclass($1)
+  ORDER BY a.attnum)";
+
+TFieldType FieldTypeOf(const String& typeName) {
+  if (typeName == "bool") return ftBoolean;
+  if (typeName == "int2" || typeName == "int4" || typeName == "int8") return ftInteger;
+  if (typeName == "float4" || typeName == "float8" || typeName == "numeric") return ftFloat;
+  if (typeName == "date") return ftDate;
+  if (typeName == "time") return ftTime;
+  if (typeName == "timestamp") return ftDateTime;
+  return ftString;
+}
+
+// The server writes as many digits of a second's fraction as it needs, from none to six; the
+// ISO reader takes milliseconds.
+String WithMilliseconds(const String& text) {
+  size_t dot = text.rfind('.');
+  if (dot == String::npos) return text;
+  size_t end = dot + 1;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  String digits = text.substr(dot + 1, end - dot - 1);
+  digits.resize(3, '0');
+  return text.substr(0, dot + 1) + digits + text.substr(end);
+}
+
+String Placeholders(size_t count) {
+  String text;
+  for (size_t i = 1; i <= count; ++i) text += (i > 1 ? ", $" : "$") + IntToStr(i);
+  return text;
+}
+}  // namespace
+
+std::vector<TFieldDef> TPgTable::ReadFieldDefs() {
+  String table = QuotedPgIdentifier(CheckTableName());
+  std::vector<TFieldDef> columns;
+  FKeyColumn = -1;
+  CheckConnection().Run(kColumnsQuery, {table}, [&](const TPgRow& row) {
+    FTableId = row.Column(0).AsInteger();
+    FSchema = QuotedPgIdentifier(row.Column(1).AsString());
+    FRelation = FSchema + "." + QuotedPgIdentifier(row.Column(2).AsString());
+    TFieldType type = FieldTypeOf(row.Column(4).AsString());
+    if (row.Column(5).AsBoolean() && type == ftInteger)
+      FKeyColumn = static_cast<int>(columns.size());
+    FHasChangeCounter = row.Column(6).AsBoolean();
+    columns.push_back(TFieldDef{row.Column(3).AsString(), type});
+  });
+  if (columns.empty()) DatabaseError("Table '" + TableName() + "' not found");
+  FColumns = columns;
+  return columns;
+}
+
+String TPgTable::ColumnList() const {
+  String list;
+  for (const TFieldDef& column : FColumns) list += ", " + QuotedPgIdentifier(column.Name);
+  return list.substr(2);
+}
+
+int64_t TPgTable::ChangeCount() {
+  std::optional<int64_t> count;
+  CheckConnection().Run("SELECT changes FROM " + FSchema + ".kav_change_counts WHERE table_id = $1",
+                        {FTableId}, [&](const TPgRow& row) { count = row.Column(0).AsInteger(); });
+  if (!count) DatabaseError("Table '" + TableName() + "' has lost its change counter");
+  return *count;
+}
+
+TPgTable::TDataRow TPgTable::RowOf(const TPgRow& row) {
+  std::vector<Variant> values(FColumns.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    values[i] = row.Column(static_cast<int>(i));
+    TFieldType type = FColumns[i].DataType;
+    if ((type == ftTime || type == ftDateTime) && values[i].VarType() == varString)
+      values[i] = WithMilliseconds(values[i].AsString());
+  }
+  int64_t key = values[FKeyColumn].AsInteger();
+  return TDataRow{key, ToFieldTypes(std::move(values))};
+}
+
+void TPgTable::LoadRows() {
+  TPgConnection& connection = CheckConnection();
+  if (FKeyColumn < 0)
+    DatabaseError("Table '" + TableName() + "' needs a primary key of one integer column");
+  if (!FHasChangeCounter)
+    DatabaseError("Table '" + TableName() + "' has no change counter (InstallChangeCounter)");
+  // Counted before reading: a commit that slips in between only causes one reload too many.
+  TFreshnessMark mark = CurrentMark();
+  int64_t stamp = ChangeCount();
+  std::vector<TDataRow> rows;
+  connection.Run("SELECT " + ColumnList() + " FROM " + FRelation + " ORDER BY " +
+                     QuotedPgIdentifier(FColumns[FKeyColumn].Name),
+                 {}, [&](const TPgRow& row) { rows.push_back(RowOf(row)); });
+  SetRows(std::move(rows));
+  FStamp = stamp;
+  FMark = mark;
+}
+
+// Taken before the count is read, so that anything after it shows as a change next time.
+TPgTable::TFreshnessMark TPgTable::CurrentMark() {
+  TPgConnection& connection = CheckConnection();
+  return TFreshnessMark{connection.OpenSerial(), PgWriteEpoch(),
+                        connection.ChangeNotices(FTableId)};
+}
+
+// The mark moves on only with a count that matched, so after a failed reload the next call
+// asks again. Inside a transaction notices wait until it ends, so only the count can tell.
+bool TPgTable::RowsAreStale() {
+  TPgConnection& connection = CheckConnection();
+  TFreshnessMark mark = CurrentMark();
+  if (mark.Notices >= 0 && mark == FMark && !connection.InTransaction()) return false;
+  if (ChangeCount() != FStamp) return true;
+  FMark = mark;
+  return false;
+}
+
+// Inside the application's transaction a savepoint undoes a refused write alone; outside one
+// each statement commits by itself. The trigger adds one to the count per statement, so when
+// the count is just one past the stamp nobody else wrote since the rows were read, and the
+// rows stay current; otherwise the next First or Locate reads them again.
+template <class F>
+void TPgTable::Write(F write) {
+  TPgConnection& connection = CheckConnection();
+  bool inTransaction = connection.InTransaction();
+  if (inTransaction) connection.Run("SAVEPOINT kav_write", {});
+  try {
+    write(connection);
+  } catch (...) {
+    if (inTransaction) {
+      try {
+        connection.Run("ROLLBACK TO SAVEPOINT kav_write", {});
+        connection.Run("RELEASE SAVEPOINT kav_write", {});
+      } catch (const EDatabaseError&) {
+        // The first error is the one to report.
+      }
+    }
+    throw;
+  }
+  if (inTransaction) connection.Run("RELEASE SAVEPOINT kav_write", {});
+  TFreshnessMark mark = CurrentMark();
+  int64_t count = ChangeCount();
+  if (count != FStamp + 1) return;
+  FStamp = count;
+  FMark = mark;
+}
+
+TPgTable::TDataRow TPgTable::WriteInsert(const TDataRow& row, const std::vector<bool>& assigned) {
+  String columns;
+  std::vector<Variant> params;
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    // A Null key gets the key's default, as an SQLite rowid does.
+    bool nullKey = static_cast<int>(i) == FKeyColumn && row.Values[i].IsNull();
+    if (!assigned[i] || nullKey) continue;
+    columns += (params.empty() ? "" : ", ") + QuotedPgIdentifier(FColumns[i].Name);
+    params.push_back(StoredForm(FColumns[i].DataType, row.Values[i]));
+  }
+  // Unassigned columns are left out so the schema's defaults apply.
+  String sql =
+      "INSERT INTO " + FRelation +
+      (params.empty() ? String(" DEFAULT VALUES")
+                      : " (" + columns + ") VALUES (" + Placeholders(params.size()) + ")") +
+      " RETURNING " + ColumnList();
+  std::optional<TDataRow> stored;
+  Write([&](TPgConnection& connection) {
+    connection.Run(sql, params, [&](const TPgRow& r) { stored = RowOf(r); });
+  });
+  return *stored;
+}
+
+TPgTable::TDataRow TPgTable::WriteUpdate(const TDataRow& row, const std::vector<bool>& changed) {
+  String assignments;
+  std::vector<Variant> params;
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    if (!changed[i]) continue;
+    params.push_back(StoredForm(FColumns[i].DataType, row.Values[i]));
+    assignments += (params.size() > 1 ? ", " : "") + QuotedPgIdentifier(FColumns[i].Name) + " = $" +
+                   IntToStr(static_cast<int64_t>(params.size()));
+  }
+  if (params.empty()) return row;
+  params.emplace_back(row.RowId);
+  String sql = "UPDATE " + FRelation + " SET " + assignments + " WHERE " +
+               QuotedPgIdentifier(FColumns[FKeyColumn].Name) + " = $" +
+               IntToStr(static_cast<int64_t>(params.size())) + " RETURNING " + ColumnList();
+  std::optional<TDataRow> stored;
+  Write([&](TPgConnection& connection) {
+    connection.Run(sql, params, [&](const TPgRow& r) { stored = RowOf(r); });
+    if (!stored) DatabaseError(kRowChanged);
+  });
+  return *stored;
+}
+
+void TPgTable::WriteDelete(const TDataRow& row) {
+  String sql = "DELETE FROM " + FRelation + " WHERE " +
+               QuotedPgIdentifier(FColumns[FKeyColumn].Name) + " = $1";
+  Write([&](TPgConnection& connection) {
+    if (connection.Run(sql, {row.RowId}) == 0) DatabaseError(kRowChanged);
+  });
+}
+
+}  // namespace kav

@@ -1,0 +1,73 @@
+// TPgTable: the rows of one table of a PostgreSQL database, with the contract of TSQLiteTable.
+// Rows are read on Open and read again by First and Locate when any connection changed the
+// table since; each Post and Delete is written at once, addressed by the primary key.
+//
+// Freshness: the table's change counter is asked (one round trip) only when something may have
+// changed: a write through any connection of this process, a change notice from the server for
+// this table, a reopened connection, or a transaction in progress. Otherwise First and Locate
+// answer from memory, so a page's thousands of locates cost no round trips. Another process's
+// commit therefore shows once its notice has arrived, which the server sends as it commits (the
+// socket is read at most every TPgConnection::kNoticeReadInterval, a fraction of a millisecond).
+//
+// The table needs a primary key of one integer column and its change counter
+// (InstallChangeCounter); Open raises EDatabaseError naming what is missing. TableName is one
+// identifier, matched exactly (letter case included) and looked up along the search path.
+// Only the table name enters SQL, quoted; column names come from the server's catalog, so a
+// field name given by a setting never reaches SQL.
+#pragma once
+
+#include <kav/platform/db/ConnectedTable.h>
+#include <kav/platform/db/PgConnection.h>
+
+namespace kav {
+
+using TPgConnectedTable = TConnectedTable<TPgConnection>;
+
+// Connection, SetConnection, TableName and SetTableName come from TConnectedTable.
+class TPgTable : public TPgConnectedTable {
+ public:
+  KAV_CLASS(TPgTable, TPgConnectedTable)
+
+  explicit TPgTable(TComponent* owner) : TPgConnectedTable(owner) {}
+
+ protected:
+  // Field types follow the column types: boolean gives Boolean; smallint, integer and bigint
+  // integer; real, double precision and numeric float; date, time and timestamp their kinds;
+  // anything else (text, varchar, timestamptz, ...) string.
+  std::vector<TFieldDef> ReadFieldDefs() override;
+  void LoadRows() override;
+  bool RowsAreStale() override;
+  // A write that changes no row (another connection deleted it) raises EDatabaseError; so does
+  // a write the server refuses, with the server's message. Either way nothing is written.
+  TDataRow WriteInsert(const TDataRow& row, const std::vector<bool>& assigned) override;
+  TDataRow WriteUpdate(const TDataRow& row, const std::vector<bool>& changed) override;
+  void WriteDelete(const TDataRow& row) override;
+
+ private:
+  String ColumnList() const;
+  TDataRow RowOf(const TPgRow& row);
+  // What may have moved since the rows were last known to be current: while none of it has,
+  // the change count need not be asked.
+  struct TFreshnessMark {
+    int64_t OpenSerial = -1;
+    int64_t WriteEpoch = -1;
+    int64_t Notices = -1;
+    bool operator==(const TFreshnessMark&) const = default;
+  };
+  TFreshnessMark CurrentMark();
+  int64_t ChangeCount();
+  template <class F>
+  void Write(F write);
+
+  // From the catalog, read with the field definitions.
+  std::vector<TFieldDef> FColumns;
+  int64_t FTableId = 0;
+  String FSchema;    // quoted
+  String FRelation;  // schema and name, quoted
+  int FKeyColumn = -1;
+  bool FHasChangeCounter = false;
+  int64_t FStamp = -1;   // the change count the rows were read at
+  TFreshnessMark FMark;  // taken just before the count that last matched FStamp
+};
+
+}  // namespace kav

@@ -1,0 +1,91 @@
+// TSQLiteConnection: one connection to an SQLite database file, opened on first use in WAL
+// mode with a busy timeout. It caches the prepared statements of the tables that use it.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <kav/platform/db/SQLiteStatement.h>
+#include <kav/platform/rtl/Component.h>
+
+namespace kav {
+
+class TDataSet;
+
+// When the stored rows were last seen: which opening of the connection, the file's data
+// version (moved by other connections' commits) and this connection's own write count.
+struct TSQLiteDataStamp {
+  int64_t OpenSerial = 0;
+  int64_t DataVersion = 0;
+  int64_t WriteCount = 0;
+  bool operator==(const TSQLiteDataStamp&) const = default;
+};
+
+class TSQLiteConnection : public TComponent {
+ public:
+  KAV_CLASS(TSQLiteConnection, TComponent)
+
+  explicit TSQLiteConnection(TComponent* owner);
+  ~TSQLiteConnection() override;
+
+  // The file's path, taken as it is (no URI). Changing it closes the connection.
+  const String& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(const String& name);
+
+  bool Connected() const { return FDb != nullptr; }
+  // EDatabaseError with SQLite's message when the file cannot be opened.
+  void Open();
+  // Closes the tables that use this connection first.
+  void Close();
+
+  // A transaction holding the write lock from its start (BEGIN IMMEDIATE), so it never fails
+  // later for a snapshot that another connection has moved on from. Tables posting inside it
+  // join it.
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const;
+
+  // Runs one statement with bound parameters (schema set-up, maintenance).
+  void ExecSQL(const String& sql, const std::vector<Variant>& params = {});
+
+  // The statement for `sql`, prepared once per opening of the connection; opens it on first
+  // use.
+  TSQLiteStatement& Statement(const String& sql);
+  // Runs a statement of the cache, counting it as a write of this connection when it can
+  // change the database. For the tables' own statements and for reads; pragmas go through
+  // ExecSQL.
+  void Run(const String& sql, const std::vector<Variant>& params,
+           const TSQLiteStatement::TRowReader& onRow = nullptr);
+  // Cheap while nothing was committed: see the comment in the .cpp.
+  TSQLiteDataStamp DataStamp();
+  int64_t LastInsertRowId() const;
+  int64_t Changes() const;
+
+  // Tables register themselves so that Close can close them.
+  void AddClient(TDataSet* dataSet);
+  void RemoveClient(TDataSet* dataSet);
+
+ protected:
+  void BeforeDestruction() override;
+
+ private:
+  using TWalIndexHeader = std::array<unsigned char, 48>;
+  bool ReadWalIndexHeader(TWalIndexHeader& header) const;
+  bool QueryWalMode();
+
+  String FDatabaseName;
+  sqlite3* FDb = nullptr;
+  bool FWal = false;
+  bool FWalHeaderSeen = false;
+  TWalIndexHeader FWalHeader{};
+  int64_t FDataVersion = 0;
+  int64_t FOpenSerial = 0;
+  int64_t FWriteCount = 0;
+  std::unordered_map<String, std::unique_ptr<TSQLiteStatement>> FStatements;
+  std::vector<TDataSet*> FClients;
+};
+
+}  // namespace kav

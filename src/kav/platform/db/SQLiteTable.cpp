@@ -1,0 +1,167 @@
+#include <kav/platform/db/SQLiteTable.h>
+
+#include <optional>
+
+namespace kav {
+
+namespace {
+String QuotedIdentifier(std::string_view name) {
+  String quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+bool Contains(const String& text, const char* part) {
+  return text.find(part) != String::npos;
+}
+
+TFieldType FieldTypeOfDeclared(std::string_view declared) {
+  String type = UpperCaseAZ(declared);
+  if (Contains(type, "BOOL")) return ftBoolean;
+  if (Contains(type, "DATETIME") || Contains(type, "TIMESTAMP")) return ftDateTime;
+  if (Contains(type, "DATE")) return ftDate;
+  if (Contains(type, "TIME")) return ftTime;
+  if (Contains(type, "INT")) return ftInteger;
+  for (const char* floating : {"REAL", "FLOA", "DOUB", "NUM", "DEC"})
+    if (Contains(type, floating)) return ftFloat;
+  return ftString;
+}
+
+String Placeholders(size_t count) {
+  String text;
+  for (size_t i = 1; i <= count; ++i) text += (i > 1 ? ", ?" : "?") + IntToStr(i);
+  return text;
+}
+}  // namespace
+
+String TSQLiteTable::QuotedTableName() const {
+  return QuotedIdentifier(CheckTableName());
+}
+
+std::vector<TFieldDef> TSQLiteTable::ReadFieldDefs() {
+  String table = QuotedTableName();
+  std::vector<TFieldDef> columns;
+  // Rows of table_info: cid, name, type, notnull, dflt_value, pk.
+  CheckConnection().Run("PRAGMA table_info(" + table + ")", {}, [&](const TSQLiteStatement& row) {
+    columns.push_back(
+        TFieldDef{row.Column(1).AsString(), FieldTypeOfDeclared(row.Column(2).AsString())});
+  });
+  if (columns.empty()) DatabaseError("Table '" + TableName() + "' not found");
+  FColumns = columns;
+  return columns;
+}
+
+String TSQLiteTable::ColumnList() const {
+  String list;
+  for (const TFieldDef& column : FColumns) list += ", " + QuotedIdentifier(column.Name);
+  return list.substr(2);
+}
+
+void TSQLiteTable::LoadRows() {
+  TSQLiteConnection& connection = CheckConnection();
+  std::vector<TDataRow> rows;
+  // Stamped before reading: a commit that slips in between only causes one reload too many.
+  TSQLiteDataStamp stamp = connection.DataStamp();
+  connection.Run("SELECT rowid, " + ColumnList() + " FROM " + QuotedTableName() + " ORDER BY rowid",
+                 {}, [&](const TSQLiteStatement& row) {
+                   std::vector<Variant> values(FColumns.size());
+                   for (size_t i = 0; i < values.size(); ++i)
+                     values[i] = row.Column(static_cast<int>(i) + 1);
+                   rows.push_back(TDataRow{row.ColumnInteger(0), ToFieldTypes(std::move(values))});
+                 });
+  SetRows(std::move(rows));
+  FStamp = stamp;
+}
+
+bool TSQLiteTable::RowsAreStale() {
+  return CheckConnection().DataStamp() != FStamp;
+}
+
+TSQLiteTable::TDataRow TSQLiteTable::ReadRow(int64_t rowId) {
+  std::optional<TDataRow> found;
+  CheckConnection().Run(
+      "SELECT " + ColumnList() + " FROM " + QuotedTableName() + " WHERE rowid = ?1", {rowId},
+      [&](const TSQLiteStatement& row) {
+        std::vector<Variant> values(FColumns.size());
+        for (size_t i = 0; i < values.size(); ++i) values[i] = row.Column(static_cast<int>(i));
+        found = TDataRow{rowId, ToFieldTypes(std::move(values))};
+      });
+  if (!found) DatabaseError(kRowChanged);
+  return *found;
+}
+
+// Joins a transaction the application started; otherwise makes its own, so a refused write
+// leaves nothing behind. The stamp moves on only when nobody else wrote since the rows were
+// read; otherwise the next First or Locate reads them again.
+template <class F>
+void TSQLiteTable::InWriteTransaction(F write) {
+  TSQLiteConnection& connection = CheckConnection();
+  bool own = !connection.InTransaction();
+  if (own) connection.StartTransaction();
+  try {
+    bool upToDate = connection.DataStamp() == FStamp;
+    write(connection);
+    if (own) connection.Commit();
+    if (upToDate) FStamp = connection.DataStamp();
+  } catch (...) {
+    if (own && connection.InTransaction()) connection.Run("ROLLBACK", {});
+    throw;
+  }
+}
+
+TSQLiteTable::TDataRow TSQLiteTable::WriteInsert(const TDataRow& row,
+                                                 const std::vector<bool>& assigned) {
+  String columns;
+  std::vector<Variant> params;
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    if (!assigned[i]) continue;
+    columns += (params.empty() ? "" : ", ") + QuotedIdentifier(FColumns[i].Name);
+    params.push_back(StoredForm(FColumns[i].DataType, row.Values[i]));
+  }
+  // Unassigned columns are left out so the schema's defaults apply.
+  String sql = "INSERT INTO " + QuotedTableName() +
+               (params.empty() ? String(" DEFAULT VALUES")
+                               : " (" + columns + ") VALUES (" + Placeholders(params.size()) + ")");
+  TDataRow stored;
+  InWriteTransaction([&](TSQLiteConnection& connection) {
+    connection.Run(sql, params);
+    stored = ReadRow(connection.LastInsertRowId());
+  });
+  return stored;
+}
+
+TSQLiteTable::TDataRow TSQLiteTable::WriteUpdate(const TDataRow& row,
+                                                 const std::vector<bool>& changed) {
+  String assignments;
+  std::vector<Variant> params;
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    if (!changed[i]) continue;
+    params.push_back(StoredForm(FColumns[i].DataType, row.Values[i]));
+    assignments += (params.size() > 1 ? ", " : "") + QuotedIdentifier(FColumns[i].Name) + " = ?" +
+                   IntToStr(static_cast<int64_t>(params.size()));
+  }
+  if (params.empty()) return row;
+  params.emplace_back(row.RowId);
+  String sql = "UPDATE " + QuotedTableName() + " SET " + assignments + " WHERE rowid = ?" +
+               IntToStr(static_cast<int64_t>(params.size()));
+  TDataRow stored;
+  InWriteTransaction([&](TSQLiteConnection& connection) {
+    connection.Run(sql, params);
+    if (connection.Changes() == 0) DatabaseError(kRowChanged);
+    stored = ReadRow(row.RowId);
+  });
+  return stored;
+}
+
+void TSQLiteTable::WriteDelete(const TDataRow& row) {
+  String sql = "DELETE FROM " + QuotedTableName() + " WHERE rowid = ?1";
+  InWriteTransaction([&](TSQLiteConnection& connection) {
+    connection.Run(sql, {row.RowId});
+    if (connection.Changes() == 0) DatabaseError(kRowChanged);
+  });
+}
+
+}  // namespace kav

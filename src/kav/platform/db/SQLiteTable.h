@@ -1,0 +1,47 @@
+// TSQLiteTable: the rows of one table of an SQLite database. Rows are read on Open and read
+// again by First and Locate when any connection changed the file since; each Post and Delete
+// is written at once, addressed by rowid.
+//
+// Only the table name enters SQL, quoted as an identifier; column names come from the table's
+// own schema, so a field name given by a setting never reaches SQL.
+#pragma once
+
+#include <kav/platform/db/ConnectedTable.h>
+#include <kav/platform/db/SQLiteConnection.h>
+
+namespace kav {
+
+using TSQLiteConnectedTable = TConnectedTable<TSQLiteConnection>;
+
+// Connection, SetConnection, TableName and SetTableName come from TConnectedTable.
+class TSQLiteTable : public TSQLiteConnectedTable {
+ public:
+  KAV_CLASS(TSQLiteTable, TSQLiteConnectedTable)
+
+  explicit TSQLiteTable(TComponent* owner) : TSQLiteConnectedTable(owner) {}
+
+ protected:
+  // Field types follow the declared column types: BOOL gives Boolean; DATETIME or TIMESTAMP
+  // date-time; DATE date; TIME time; INT integer; REAL, FLOA, DOUB, NUM or DEC float; anything
+  // else (text, none) string. Dates and times are stored as ISO-8601 text.
+  std::vector<TFieldDef> ReadFieldDefs() override;
+  void LoadRows() override;
+  bool RowsAreStale() override;
+  // A write that changes no row (another connection deleted it) raises EDatabaseError; so does
+  // a write the database refuses, with SQLite's message. Either way nothing is written.
+  TDataRow WriteInsert(const TDataRow& row, const std::vector<bool>& assigned) override;
+  TDataRow WriteUpdate(const TDataRow& row, const std::vector<bool>& changed) override;
+  void WriteDelete(const TDataRow& row) override;
+
+ private:
+  String QuotedTableName() const;
+  String ColumnList() const;
+  TDataRow ReadRow(int64_t rowId);
+  template <class F>
+  void InWriteTransaction(F write);
+
+  std::vector<TFieldDef> FColumns;
+  TSQLiteDataStamp FStamp;
+};
+
+}  // namespace kav

@@ -1,0 +1,324 @@
+#include <kav/platform/iw/HttpServer.h>
+
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace kav {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// A header line ends at CR or LF; nothing from a request may start a header of its own.
+String HeaderSafe(std::string_view value) {
+  String out;
+  for (char c : value)
+    if (c != '\r' && c != '\n' && c != '\0') out += c;
+  return out;
+}
+
+// What the listener and its connections share; kept alive by every connection.
+struct TServerState {
+  THttpLimits Limits;
+  THttpServer::THandler Handler;
+  std::atomic<int> Connections{0};
+  std::mutex Lock;
+  std::condition_variable Idle;
+  int RequestsUnderWay = 0;
+  bool Stopping = false;
+
+  bool BeginRequest() {
+    std::lock_guard guard(Lock);
+    if (Stopping) return false;
+    ++RequestsUnderWay;
+    return true;
+  }
+  void EndRequest() {
+    std::lock_guard guard(Lock);
+    if (--RequestsUnderWay == 0) Idle.notify_all();
+  }
+  bool IsStopping() {
+    std::lock_guard guard(Lock);
+    return Stopping;
+  }
+};
+
+THttpRequest ToRequest(http::request<http::string_body>&& req) {
+  THttpRequest r;
+  r.Method = String(req.method_string());
+  r.Target = String(req.target());
+  for (const auto& field : req) r.Headers.emplace_back(field.name_string(), field.value());
+  r.Body = std::move(req.body());
+  return r;
+}
+
+class TConnection : public std::enable_shared_from_this<TConnection> {
+ public:
+  TConnection(tcp::socket socket, std::shared_ptr<TServerState> state)
+      : FStream(std::move(socket)), FState(std::move(state)) {
+    ++FState->Connections;
+  }
+  ~TConnection() { --FState->Connections; }
+
+  void Start() {
+    net::dispatch(FStream.get_executor(), [self = shared_from_this()] { self->Read(); });
+  }
+
+ private:
+  // A request is read by feeding the parser ourselves, so that nothing it throws leaves the
+  // connection and every structure it must hold whole (headers, chunk lines, trailers) is
+  // bounded by the header limit.
+  void Read() {
+    FParser.emplace();
+    FParser->header_limit(static_cast<std::uint32_t>(FState->Limits.HeaderLimit));
+    FParser->body_limit(FState->Limits.BodyLimit);
+    FStream.expires_after(FState->Limits.IdleTimeout);
+    Parse();
+  }
+
+  void Parse() {
+    int refusal = 0;
+    try {
+      refusal = ParseBuffered();
+    } catch (const std::exception&) {
+      refusal = 400;
+    }
+    if (refusal) return Refuse(refusal);
+    if (FParser->is_done()) return OnRequest();
+    if (FBuffer.size() >= FState->Limits.HeaderLimit) return Refuse(431);
+    FStream.async_read_some(
+        FBuffer.prepare(kReadSize),
+        [self = shared_from_this()](beast::error_code ec, size_t n) { self->OnReadSome(ec, n); });
+  }
+
+  // Feeds what is buffered to the parser; returns a refusal status, or 0 to go on.
+  int ParseBuffered() {
+    while (!FParser->is_done() && FBuffer.size() > 0) {
+      bool headerWasDone = FParser->is_header_done();
+      auto data = FBuffer.data();
+      beast::error_code ec;
+      // A view no longer than the header limit: a structure the parser needs whole that is
+      // longer than that ends in need_more with a full buffer, which Parse refuses.
+      size_t used = FParser->put(
+          net::const_buffer(data.data(), std::min(data.size(), FState->Limits.HeaderLimit)), ec);
+      FBuffer.consume(used);
+      if (ec == http::error::need_more) return 0;
+      if (ec) return StatusFor(ec);
+      if (!headerWasDone && FParser->is_header_done()) {
+        if (int refusal = TransferCodingRefusal()) return refusal;
+      }
+    }
+    return 0;
+  }
+
+  static int StatusFor(beast::error_code ec) {
+    if (ec == http::error::header_limit) return 431;
+    if (ec == http::error::body_limit) return 413;
+    return 400;
+  }
+
+  // Only chunked is implemented, and only as the last coding; anything else would leave the
+  // body's end unknown.
+  int TransferCodingRefusal() const {
+    const auto& header = FParser->get();
+    auto field = header.find(http::field::transfer_encoding);
+    if (field == header.end()) return 0;
+    if (!FParser->chunked()) return 400;
+    for (auto coding : http::token_list(field->value()))
+      if (!beast::iequals(coding, "chunked")) return 501;
+    return 0;
+  }
+
+  void OnReadSome(beast::error_code ec, size_t n) {
+    FBuffer.commit(n);
+    if (ec) return Close();
+    Parse();
+  }
+
+  void Refuse(int status) {
+    const char* text = status == 431   ? "Request header fields too large\n"
+                       : status == 413 ? "Payload too large\n"
+                       : status == 501 ? "Not implemented\n"
+                                       : "Bad request\n";
+    Write(THttpResponse::Text(status, text), true, false, false);
+  }
+
+  void OnRequest() {
+    auto req = FParser->release();
+    bool keepAlive = req.keep_alive();
+    bool head = req.method() == http::verb::head;
+    if (!FState->BeginRequest())
+      return Write(THttpResponse::Text(503, "Server is stopping\n"), true, head, false);
+    auto reply = [self = shared_from_this(), keepAlive, head](THttpResponse response) {
+      net::post(self->FStream.get_executor(),
+                [self, response = std::move(response), keepAlive, head]() mutable {
+                  self->Write(std::move(response), !keepAlive, head, true);
+                });
+    };
+    try {
+      FState->Handler(ToRequest(std::move(req)), reply);
+    } catch (...) {
+      reply(THttpResponse::Text(500, "Internal server error\n"));
+    }
+  }
+
+  void Write(THttpResponse answer, bool close, bool head, bool counted) {
+    close = close || answer.Close || FState->IsStopping();
+    std::shared_ptr<http::response<http::string_body>> res;
+    try {
+      res = ToResponse(std::move(answer), close, head);
+    } catch (const std::exception&) {
+      close = true;
+      res = ToResponse(THttpResponse::Text(500, "Internal server error\n"), close, head);
+    }
+    FStream.expires_after(FState->Limits.IdleTimeout);
+    http::async_write(
+        FStream, *res,
+        [self = shared_from_this(), res, close, counted](beast::error_code ec, size_t) {
+          if (counted) self->FState->EndRequest();
+          if (ec || close) return self->Close();
+          self->Read();
+        });
+  }
+
+  static std::shared_ptr<http::response<http::string_body>> ToResponse(THttpResponse answer,
+                                                                       bool close, bool head) {
+    auto res = std::make_shared<http::response<http::string_body>>(
+        static_cast<http::status>(answer.Status), 11);
+    res->set(http::field::content_type, HeaderSafe(answer.ContentType));
+    for (const auto& [name, value] : answer.Headers)
+      res->insert(HeaderSafe(name), HeaderSafe(value));
+    res->keep_alive(!close);
+    if (head) {
+      res->content_length(answer.Body.size());
+    } else {
+      res->body() = std::move(answer.Body);
+      res->prepare_payload();
+    }
+    return res;
+  }
+
+  void Close() {
+    beast::error_code ignored;
+    FStream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    FStream.close();
+  }
+
+  static constexpr size_t kReadSize = 16 * 1024;
+  beast::tcp_stream FStream;
+  beast::flat_buffer FBuffer;
+  std::optional<http::request_parser<http::string_body>> FParser;
+  std::shared_ptr<TServerState> FState;
+};
+
+// A pool thread outlives whatever a task throws; the task's own connection is gone with it.
+void RunSurvivingErrors(net::io_context& context) {
+  for (;;) {
+    try {
+      context.run();
+      return;
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace
+
+struct THttpServer::TImpl {
+  explicit TImpl(int threads) : Context(threads), Acceptor(Context), Work(Context.get_executor()) {}
+
+  void Accept() {
+    Acceptor.async_accept(net::make_strand(Context), [this](beast::error_code ec, tcp::socket s) {
+      if (!Acceptor.is_open()) return;
+      if (!ec) {
+        if (State->Connections.load() >= State->Limits.MaxConnections) {
+          beast::error_code ignored;
+          s.close(ignored);
+        } else {
+          std::make_shared<TConnection>(std::move(s), State)->Start();
+        }
+      }
+      Accept();
+    });
+  }
+
+  net::io_context Context;
+  tcp::acceptor Acceptor;
+  net::executor_work_guard<net::io_context::executor_type> Work;
+  std::shared_ptr<TServerState> State = std::make_shared<TServerState>();
+  std::vector<std::thread> Threads;
+  bool Running = false;
+};
+
+THttpServer::THttpServer(THttpLimits limits, THandler handler)
+    : FImpl(std::make_unique<TImpl>(limits.Threads)) {
+  FImpl->State->Limits = limits;
+  FImpl->State->Handler = std::move(handler);
+}
+
+THttpServer::~THttpServer() {
+  Stop();
+}
+
+uint16_t THttpServer::Listen(const String& address, uint16_t port) {
+  TImpl& s = *FImpl;
+  try {
+    tcp::endpoint endpoint(net::ip::make_address(address), port);
+    s.Acceptor.open(endpoint.protocol());
+    s.Acceptor.set_option(net::socket_base::reuse_address(true));
+    s.Acceptor.bind(endpoint);
+    s.Acceptor.listen(net::socket_base::max_listen_connections);
+  } catch (const std::exception& e) {
+    throw Exception("Cannot listen on " + address + ":" + IntToStr(port) + ": " + e.what());
+  }
+  uint16_t bound = s.Acceptor.local_endpoint().port();
+  s.Accept();
+  for (int i = 0; i < std::max(1, s.State->Limits.Threads); ++i)
+    s.Threads.emplace_back([&s] { RunSurvivingErrors(s.Context); });
+  s.Running = true;
+  return bound;
+}
+
+void THttpServer::Post(std::function<void()> task) {
+  net::post(FImpl->Context, std::move(task));
+}
+
+void THttpServer::WaitForStopSignal() {
+  net::io_context signalContext;
+  net::signal_set signals(signalContext, SIGINT, SIGTERM);
+  signals.async_wait([](beast::error_code, int) {});
+  signalContext.run();
+}
+
+void THttpServer::Stop() {
+  TImpl& s = *FImpl;
+  if (!s.Running) return;
+  s.Running = false;
+  net::post(s.Context, [&s] {
+    beast::error_code ignored;
+    s.Acceptor.close(ignored);
+  });
+  {
+    std::unique_lock lock(s.State->Lock);
+    s.State->Stopping = true;
+    s.State->Idle.wait_for(lock, std::chrono::seconds(10),
+                           [&] { return s.State->RequestsUnderWay == 0; });
+  }
+  s.Work.reset();
+  s.Context.stop();
+  for (auto& t : s.Threads) t.join();
+  s.Threads.clear();
+}
+
+}  // namespace kav

@@ -1,0 +1,49 @@
+// A small HTTP/1.1 server: a bounded thread pool, explicit limits, and handlers that may answer
+// later from another thread. The web layer sees only this interface.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <kav/platform/iw/HttpMessage.h>
+
+namespace kav {
+
+struct THttpLimits {
+  size_t HeaderLimit = 16 * 1024;  // beyond it: 431
+  size_t BodyLimit = 1024 * 1024;  // beyond it: 413
+  int MaxConnections = 256;        // further connections are closed at once
+  std::chrono::seconds IdleTimeout{30};
+  int Threads = 4;
+};
+
+class THttpServer {
+ public:
+  // Answers a request exactly once, from any thread.
+  using TReply = std::function<void(THttpResponse)>;
+  using THandler = std::function<void(THttpRequest, TReply)>;
+
+  THttpServer(THttpLimits limits, THandler handler);
+  THttpServer(const THttpServer&) = delete;
+  THttpServer& operator=(const THttpServer&) = delete;
+  ~THttpServer();  // Stop
+
+  // Binds, starts the pool and returns the bound port (port 0 picks a free one). A failure to
+  // bind raises Exception.
+  uint16_t Listen(const String& address, uint16_t port);
+  // Runs a task on the pool.
+  void Post(std::function<void()> task);
+  // Blocks until the process receives SIGINT or SIGTERM.
+  void WaitForStopSignal();
+  // Stops accepting, lets the requests under way finish (answered with Connection: close), then
+  // joins the pool. Repeating it changes nothing.
+  void Stop();
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+}  // namespace kav

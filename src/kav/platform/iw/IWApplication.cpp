@@ -1,0 +1,290 @@
+#include <kav/platform/iw/IWApplication.h>
+
+#include <algorithm>
+
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWControl.h>
+#include <kav/platform/iw/IWEventRequest.h>
+#include <kav/platform/iw/IWPatch.h>
+#include <kav/platform/iw/IWServerController.h>
+#include <kav/platform/iw/IWTabControl.h>
+#include <kav/platform/iw/SecureRandom.h>
+#include <kav/platform/rtl/TypInfo.h>
+
+namespace kav {
+
+namespace {
+thread_local TIWApplication* gCurrent = nullptr;
+
+constexpr size_t kSecretBytes = 16;  // 128 bits
+
+THttpResponse Html(String body) {
+  THttpResponse r;
+  r.ContentType = "text/html; charset=utf-8";
+  r.Body = std::move(body);
+  return r;
+}
+
+THttpResponse Json(String body) {
+  THttpResponse r;
+  r.ContentType = "application/json";
+  r.Body = std::move(body);
+  return r;
+}
+
+String EndedPage() {
+  return "<div id=\"IW_Page\"><div class=\"iw-ended\">The session has ended. "
+         "<a href=\"/\">Start again</a></div></div>";
+}
+}  // namespace
+
+TIWApplication* WebApplication() {
+  return gCurrent;
+}
+
+TIWApplicationScope::TIWApplicationScope(TIWApplication* app) : FPrevious(gCurrent) {
+  gCurrent = app;
+}
+TIWApplicationScope::~TIWApplicationScope() {
+  gCurrent = FPrevious;
+}
+
+TIWApplication::TIWApplication(TIWServerController* controller, TSerialQueue::TExecutor executor,
+                               size_t queueCapacity)
+    : FController(controller),
+      FQueue(std::move(executor), queueCapacity),
+      FSessionId(RandomHex(kSecretBytes)),
+      FToken(RandomHex(kSecretBytes)) {}
+
+TIWApplication::~TIWApplication() {
+  TIWApplicationScope scope(this);
+  while (!FForms.empty()) FForms.back()->Free();
+}
+
+void TIWApplication::ChangeSessionId() {
+  String previous = FSessionId;
+  FSessionId = RandomHex(kSecretBytes);
+  FToken = RandomHex(kSecretBytes);
+  if (FController) FController->SessionIdChanged(previous, FSessionId);
+}
+
+TIWAppForm* TIWApplication::Forms(int index) const {
+  if (index < 0 || index >= FormCount())
+    throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  return FForms[index];
+}
+
+TIWAppForm* TIWApplication::ActiveForm() const {
+  for (auto it = FShown.rbegin(); it != FShown.rend(); ++it)
+    if (!(*it)->Released()) return *it;
+  return nullptr;
+}
+
+void TIWApplication::AddForm(TIWAppForm* form) {
+  FForms.push_back(form);
+}
+
+void TIWApplication::RemoveForm(TIWAppForm* form) {
+  std::erase(FForms, form);
+  std::erase(FShown, form);
+}
+
+void TIWApplication::FormShown(TIWAppForm* form) {
+  std::erase(FShown, form);
+  FShown.push_back(form);
+}
+
+THttpResponse TIWApplication::HandleRequest(const THttpRequest& request) {
+  TIWApplicationScope scope(this);
+  if (request.Method == "POST") return AnswerEvent(request.Body);
+  return AnswerPage();
+}
+
+String TIWApplication::Perform(const std::function<void()>& action, String& error) {
+  TIWApplicationScope scope(this);
+  error.clear();
+  try {
+    action();
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  String body;
+  FinishEvent(error, body, nullptr);
+  if (FTerminated) return EndedPage();
+  return body.empty() ? CurrentPage(error) : PageElement(FLast, FToken, body, error);
+}
+
+String TIWApplication::CurrentPage(const String& error) const {
+  for (const TIWAppForm* form : FForms) {
+    if (form->Serial() != FLast.FormSerial) continue;
+    try {
+      String body;
+      RenderForm(*form, body);
+      return PageElement(FLast, FToken, body, error);
+    } catch (const std::exception&) {
+      return String();
+    }
+  }
+  return String();
+}
+
+THttpResponse TIWApplication::AnswerPage() {
+  String error = FinishRequest();
+  if (FTerminated) return Html(PageDocument(TIWRendering(), EndedPage()));
+  String body;
+  String rendered = Render(body, nullptr);
+  if (error.empty()) error = rendered;
+  return Html(PageDocument(FLast, PageElement(FLast, FToken, body, error)));
+}
+
+THttpResponse TIWApplication::AnswerEvent(const String& body) {
+  TIWControl* sender = nullptr;
+  TIWEventRequest event;
+  String error;
+  try {
+    event = TIWEventRequest::Parse(body);
+    error = RunHooksBeforeCheck(event);
+    if (error.empty()) sender = CheckEvent(event);
+  } catch (const EIWRefused& refused) {
+    return THttpResponse::Text(refused.Status(), refused.Message() + "\n");
+  }
+  try {
+    if (sender) {
+      ApplyValues(event);
+      sender->DoEvent(event.Event, event.Parameter);
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  String page;
+  TIWPatch patch;
+  FinishEvent(error, page, &patch);
+  if (FTerminated) return Json(EventAnswer(TIWRendering(), EndedPage()));
+  if (!page.empty()) return Json(EventAnswer(FLast, PageElement(FLast, FToken, page, error)));
+  return Json(PatchAnswer(FLast, patch, error));
+}
+
+void TIWApplication::FinishEvent(String& error, String& body, TIWPatch* patch) {
+  String finished = FinishRequest();
+  if (FTerminated) return;
+  if (error.empty()) error = finished;
+  // After a failed handler the page keeps its last good rendering, unless the handler got as
+  // far as making another form active.
+  bool sameForm = ActiveForm() && ActiveForm()->Serial() == FLast.FormSerial;
+  if (error.empty() || !sameForm) {
+    String rendered = Render(body, patch);
+    if (error.empty()) error = rendered;
+  } else {
+    FLast.Seq = ++FSeq;
+  }
+}
+
+String TIWApplication::RunHooksBeforeCheck(const TIWEventRequest& event) {
+  // Only for a post from the active form's page that carries the session's token: a forged
+  // post gets its refusal from CheckEvent, never an answer from a hook.
+  TIWAppForm* form = ActiveForm();
+  if (!form || form->Serial() != event.Form || !ConstantTimeEquals(event.Token, FToken))
+    return String();
+  try {
+    form->RunRequestHooks();
+    return String();
+  } catch (const std::exception& e) {
+    return e.what();  // the event does not run when its form's policy could not be applied
+  }
+}
+
+TIWControl* TIWApplication::CheckEvent(const TIWEventRequest& event) const {
+  if (!ConstantTimeEquals(event.Token, FToken)) throw EIWRefused(403, "Invalid anti-forgery token");
+  TIWAppForm* form = ActiveForm();
+  if (!form || form->Serial() != event.Form || FLast.FormSerial != event.Form)
+    throw EIWRefused(409, "The page's form is no longer active");
+  if (event.Seq != FLast.Seq) throw EIWRefused(409, "The page is out of date");
+  auto* sender = FLast.Controls.contains(event.Sender)
+                     ? dynamic_cast<TIWControl*>(form->FindComponent(event.Sender))
+                     : nullptr;
+  if (!sender) throw EIWRefused(404, "No control " + event.Sender + " on the page");
+  if (!sender->IsVisible() || !sender->IsEnabled())
+    throw EIWRefused(403, "Control " + event.Sender + " is not available");
+  if (!sender->HandlesEvent(event.Event))
+    throw EIWRefused(400, "Control " + event.Sender + " has no event " + event.Event);
+  sender->CheckEventParameter(event.Event, event.Parameter);
+  for (const auto& [name, value] : event.Values) {
+    auto* input = FLast.Inputs.contains(name) ? dynamic_cast<TIWControl*>(form->FindComponent(name))
+                                              : nullptr;
+    if (!input) throw EIWRefused(404, "No input " + name + " on the page");
+    if (!input->AcceptsInput()) throw EIWRefused(403, "Input " + name + " takes no value");
+    if (!input->ValidInputValue(value))
+      throw EIWRefused(400, "Input " + name + " cannot take that value");
+  }
+  for (const auto& [name, page] : event.Tabs) FindShownTabControl(*form, name, page);
+  return sender;
+}
+
+TIWTabControl* TIWApplication::FindShownTabControl(const TIWAppForm& form, const String& name,
+                                                   int64_t page) const {
+  auto* tabs = FLast.Controls.contains(name)
+                   ? dynamic_cast<TIWTabControl*>(form.FindComponent(name))
+                   : nullptr;
+  if (!tabs) throw EIWRefused(404, "No tab control " + name + " on the page");
+  if (!tabs->IsVisible() || !tabs->IsEnabled())
+    throw EIWRefused(403, "Tab control " + name + " is not available");
+  if (!tabs->CanShowPage(page))
+    throw EIWRefused(400, "Tab control " + name + " has no page " + IntToStr(page) + " to show");
+  return tabs;
+}
+
+void TIWApplication::ApplyValues(const TIWEventRequest& event) const {
+  TIWAppForm* form = ActiveForm();
+  for (const auto& [name, value] : event.Values)
+    static_cast<TIWControl*>(form->FindComponent(name))->SetInputValue(value);
+  // The tab the user was on is kept, so the next full render shows it again.
+  for (const auto& [name, page] : event.Tabs)
+    FindShownTabControl(*form, name, page)->SetActivePage(static_cast<int>(page));
+}
+
+String TIWApplication::FinishRequest() {
+  for (size_t i = FForms.size(); i-- > 0;)
+    if (i < FForms.size() && FForms[i]->Released()) FForms[i]->Free();
+  if (FTerminated || ActiveForm()) return String();
+  try {
+    const TClassInfo* mainClass = TIWAppForm::MainFormClass();
+    if (!mainClass) throw EInvalidOperation("No main form class is registered");
+    TIWAppForm::Create(mainClass)->Show();
+    return String();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+String TIWApplication::Render(String& body, TIWPatch* patch) {
+  TIWAppForm* form = ActiveForm();
+  String error;
+  try {
+    if (!form) throw EInvalidOperation("No form to show");
+    form->OnRender()(form);
+    form->RunRequestHooks();
+    if (patch && form->Serial() == FLast.FormSerial)
+      PatchPage(*form, FLast, *patch);
+    else
+      RenderWhole(*form, body);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  // A page load shows the form even when its render handler failed.
+  if (!error.empty() && !patch && form) {
+    try {
+      RenderWhole(*form, body);
+    } catch (const std::exception&) {
+      body.clear();
+    }
+  }
+  FLast.Seq = ++FSeq;
+  return error;
+}
+
+void TIWApplication::RenderWhole(const TIWAppForm& form, String& body) {
+  FLast = RenderForm(form, body);
+  PageSent(form, FLast);
+}
+
+}  // namespace kav

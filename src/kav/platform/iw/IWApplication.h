@@ -1,0 +1,117 @@
+// TIWApplication: one browser session. It holds the session's forms, knows which one is active
+// and in what order forms became active, and answers the session's requests one at a time.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <kav/platform/iw/HttpMessage.h>
+#include <kav/platform/iw/IWPage.h>
+#include <kav/platform/iw/SerialQueue.h>
+#include <kav/platform/rtl/Object.h>
+
+namespace kav {
+
+class TIWAppForm;
+class TIWServerController;
+struct TIWEventRequest;
+class TIWControl;
+class TIWTabControl;
+class TIWPatch;
+
+class TIWApplication : public TObject {
+ public:
+  KAV_CLASS(TIWApplication, TObject)
+
+  TIWApplication(TIWServerController* controller, TSerialQueue::TExecutor executor,
+                 size_t queueCapacity);
+  ~TIWApplication() override;  // frees the forms
+
+  TIWServerController* ServerController() const { return FController; }
+  // 128 random bits as hex; the session cookie's value.
+  const String& SessionId() const { return FSessionId; }
+  // A new session id and anti-forgery token (at sign-in); the cookie follows with this answer.
+  void ChangeSessionId();
+  const String& AntiForgeryToken() const { return FToken; }
+
+  int FormCount() const { return static_cast<int>(FForms.size()); }
+  TIWAppForm* Forms(int index) const;
+  // The form shown last and not released; null before the first request.
+  TIWAppForm* ActiveForm() const;
+
+  // Ends the session after this request.
+  void Terminate() { FTerminated = true; }
+  bool Terminated() const { return FTerminated; }
+
+  // The page the browser was given last, with its sequence number.
+  const TIWRendering& LastRendering() const { return FLast; }
+
+  // Answers a page load (GET) or an event (POST). Only through Queue(), one at a time.
+  THttpResponse HandleRequest(const THttpRequest& request);
+  // Runs `action` as an event handler would run and returns the page element the browser
+  // would get, as CurrentPage when the answer would patch the page; `error` gets the error
+  // shown above it. For tests and tools that drive a session without a browser; also only
+  // through Queue().
+  String Perform(const std::function<void()>& action, String& error);
+  // The form of the last rendering written whole as it is now, with `error` above it: what a
+  // browser that applied every patch shows (after a failed handler, with what the handler
+  // changed before it failed); empty when the form cannot be written now. Runs no handler and
+  // changes nothing; only through Queue().
+  String CurrentPage(const String& error) const;
+  TSerialQueue& Queue() { return FQueue; }
+
+ private:
+  friend class TIWAppForm;
+  void AddForm(TIWAppForm* form);
+  void RemoveForm(TIWAppForm* form);
+  void FormShown(TIWAppForm* form);
+  int64_t NextFormSerial() { return ++FFormSerial; }
+
+  THttpResponse AnswerPage();
+  THttpResponse AnswerEvent(const String& body);
+  // The hooks of the form the event was posted to; returns an error text.
+  String RunHooksBeforeCheck(const TIWEventRequest& event);
+  TIWControl* CheckEvent(const TIWEventRequest& event) const;
+  void ApplyValues(const TIWEventRequest& event) const;
+  // A tab control of the page that may show `page` now; else EIWRefused.
+  TIWTabControl* FindShownTabControl(const TIWAppForm& form, const String& name,
+                                     int64_t page) const;
+  // After the event's handler: releases and rendering. The browser gets the whole page in
+  // `body` when another form became active (or `patch` is null), else the changes in `patch`.
+  void FinishEvent(String& error, String& body, TIWPatch* patch);
+  // Frees released forms and starts a fresh main form when none is left; returns an error text.
+  String FinishRequest();
+  // OnRender, the request hooks and rendering of the active form, into `body` or `patch` as
+  // for FinishEvent; returns an error text.
+  String Render(String& body, TIWPatch* patch);
+  // Renders `form` whole into `body` as the page the browser holds from now on.
+  void RenderWhole(const TIWAppForm& form, String& body);
+
+  TIWServerController* FController;
+  TSerialQueue FQueue;
+  String FSessionId;
+  String FToken;
+  std::vector<TIWAppForm*> FForms;
+  std::vector<TIWAppForm*> FShown;  // activation order, the active form last
+  int64_t FFormSerial = 0;
+  int64_t FSeq = 0;
+  TIWRendering FLast;
+  bool FTerminated = false;
+};
+
+// The application whose request this thread is running, or null.
+TIWApplication* WebApplication();
+
+// Makes `app` the current web application for the scope's lifetime.
+class TIWApplicationScope {
+ public:
+  explicit TIWApplicationScope(TIWApplication* app);
+  ~TIWApplicationScope();
+  TIWApplicationScope(const TIWApplicationScope&) = delete;
+  TIWApplicationScope& operator=(const TIWApplicationScope&) = delete;
+
+ private:
+  TIWApplication* FPrevious;
+};
+
+}  // namespace kav

@@ -1,0 +1,31 @@
+#include <kav/platform/iw/IWButton.h>
+
+#include <kav/platform/iw/IWHtml.h>
+
+namespace kav {
+
+void TIWButton::RenderHTML(TIWRenderContext& context) const {
+  String background = FColor == clNone ? String() : "background-color:" + ColorToCSS(FColor) + ";";
+  context.Html += "<button type=\"button\"";
+  context.Html += ElementAttributes(background);
+  context.Html += " data-iw-click";
+  String script = FScriptEvents->Script("OnClick");
+  if (!script.empty()) {
+    context.Html += " data-iw-onclick=\"";
+    context.Html += HtmlEscape(script);
+    context.Html += '"';
+  }
+  context.Html += '>';
+  context.Html += HtmlEscape(FCaption);
+  context.Html += "</button>";
+}
+
+bool TIWButton::HandlesEvent(std::string_view eventName) const {
+  return eventName == "OnClick";
+}
+
+void TIWButton::DoEvent(std::string_view eventName) {
+  if (eventName == "OnClick") FOnClick(this);
+}
+
+}  // namespace kav

@@ -1,0 +1,33 @@
+// TIWButton: a push button; a click posts OnClick, after its click script (if any) agreed.
+#pragma once
+
+#include <kav/platform/iw/IWControl.h>
+#include <kav/platform/iw/IWScriptEvents.h>
+#include <kav/platform/rtl/Event.h>
+
+namespace kav {
+
+class TIWButton : public TIWControl {
+ public:
+  KAV_CLASS(TIWButton, TIWControl)
+
+  using TIWControl::TIWControl;
+  const String& Caption() const { return FCaption; }
+  void SetCaption(const String& caption) { FCaption = caption; }
+  TColor Color() const { return FColor; }  // clNone: the browser's button colour
+  void SetColor(TColor color) { FColor = color; }
+  TNotifyEvent& OnClick() { return FOnClick; }
+  TIWScriptEvents* ScriptEvents() const { return FScriptEvents.get(); }
+
+  void RenderHTML(TIWRenderContext& context) const override;
+  bool HandlesEvent(std::string_view eventName) const override;
+  void DoEvent(std::string_view eventName) override;
+
+ private:
+  String FCaption;
+  TColor FColor = clNone;
+  TNotifyEvent FOnClick;
+  TOwned<TIWScriptEvents> FScriptEvents{new TIWScriptEvents()};
+};
+
+}  // namespace kav

@@ -1,0 +1,149 @@
+#include <kav/platform/iw/IWPage.h>
+
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWControl.h>
+#include <kav/platform/iw/IWHtml.h>
+#include <kav/platform/iw/IWPatch.h>
+
+namespace kav {
+
+namespace {
+TIWRenderContext ShellsOf(const TIWAppForm& form) {
+  TIWRenderContext context;
+  context.RenderInvisible = form.RenderInvisibleControls();
+  context.ShellsOnly = true;
+  RenderControls(form, nullptr, context);
+  return context;
+}
+
+TIWRendering RenderingOf(const TIWAppForm& form, TIWRenderContext& shells) {
+  TIWRendering r;
+  r.FormSerial = form.Serial();
+  r.Title = form.Title();
+  r.LockUntilLoaded = form.LockUntilLoaded();
+  r.LockOnSubmit = form.LockOnSubmit();
+  r.Controls = std::move(shells.Controls);
+  r.Inputs = std::move(shells.Inputs);
+  for (TIWControlShell& shell : shells.Shells)
+    r.Shells[shell.Control->Name()] = {std::move(shell.Parent), std::move(shell.Html)};
+  return r;
+}
+
+bool InsideAny(const TIWControl& control, const std::set<const TIWControl*>& controls) {
+  for (const TIWControl* p = control.Parent(); p; p = p->Parent())
+    if (controls.contains(p)) return true;
+  return false;
+}
+
+// The first later sibling that the browser already has, or empty: the new element goes last.
+String NextSentSibling(const std::vector<TIWControlShell>& shells, size_t at,
+                       const std::set<const TIWControl*>& added) {
+  for (size_t i = at + 1; i < shells.size(); ++i)
+    if (shells[i].Parent == shells[at].Parent && !added.contains(shells[i].Control))
+      return shells[i].Control->Name();
+  return String();
+}
+// Controls the page does not hold forget what they noted for it.
+void DropAbsent(const TIWAppForm& form, const TIWRendering& rendering) {
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    auto* control = dynamic_cast<const TIWControl*>(form.Components(i));
+    if (control && !rendering.Controls.contains(control->Name())) control->ContentDropped();
+  }
+}
+}  // namespace
+
+TIWRendering RenderForm(const TIWAppForm& form, String& body) {
+  TIWRenderContext context;
+  context.RenderInvisible = form.RenderInvisibleControls();
+  RenderControls(form, nullptr, context);
+  TIWRenderContext shells = ShellsOf(form);
+  body = std::move(context.Html);
+  return RenderingOf(form, shells);
+}
+
+void PageSent(const TIWAppForm& form, const TIWRendering& rendering) {
+  for (int i = 0; i < form.ComponentCount(); ++i) {
+    auto* control = dynamic_cast<const TIWControl*>(form.Components(i));
+    if (control && rendering.Controls.contains(control->Name())) control->ContentSent();
+  }
+  DropAbsent(form, rendering);
+}
+
+void PatchPage(const TIWAppForm& form, TIWRendering& last, TIWPatch& patch) {
+  TIWRenderContext shells = ShellsOf(form);
+  const std::vector<TIWControlShell>& list = shells.Shells;
+  // Controls new on the page, or under another parent now, go whole with what they hold.
+  std::set<const TIWControl*> added;
+  for (const TIWControlShell& shell : list) {
+    auto was = last.Shells.find(shell.Control->Name());
+    if (was == last.Shells.end() || was->second.Parent != shell.Parent) added.insert(shell.Control);
+  }
+  std::vector<String> wholes(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!added.contains(list[i].Control) || InsideAny(*list[i].Control, added)) continue;
+    TIWRenderContext whole;
+    whole.RenderInvisible = form.RenderInvisibleControls();
+    list[i].Control->RenderHTML(whole);
+    wholes[i] = std::move(whole.Html);
+  }
+
+  // Rendering is done: from here on the page's record and the controls' notes move together.
+  for (const auto& [name, shell] : last.Shells)
+    if (!shells.Controls.contains(name)) patch.Remove(name);
+  for (const TIWControl* control : added)
+    if (last.Shells.contains(control->Name())) patch.Remove(control->Name());  // moved
+  for (size_t i = 0; i < list.size(); ++i) {
+    const TIWControlShell& shell = list[i];
+    if (InsideAny(*shell.Control, added)) {
+      shell.Control->ContentSent();
+    } else if (added.contains(shell.Control)) {
+      patch.Insert(wholes[i], shell.Parent, NextSentSibling(list, i, added));
+      shell.Control->ContentSent();
+    } else if (last.Shells.at(shell.Control->Name()).Html != shell.Html) {
+      if (shell.Control->PatchedInPlace())
+        patch.Update(shell.Html);
+      else
+        patch.Replace(shell.Html);
+    }
+  }
+  for (const TIWControlShell& shell : list)
+    if (!added.contains(shell.Control) && !InsideAny(*shell.Control, added))
+      shell.Control->WriteContentPatch(patch);
+  const int64_t seq = last.Seq;
+  last = RenderingOf(form, shells);
+  last.Seq = seq;
+  DropAbsent(form, last);
+}
+
+String PageElement(const TIWRendering& rendering, const String& token, const String& body,
+                   const String& error) {
+  String html = "<div id=\"IW_Page\" data-iw-form=\"" + IntToStr(rendering.FormSerial) +
+                "\" data-iw-seq=\"" + IntToStr(rendering.Seq) + "\" data-iw-token=\"" +
+                HtmlEscape(token) + "\"";
+  if (rendering.LockOnSubmit) html += " data-iw-lock-on-submit";
+  html += ">";
+  if (!error.empty())
+    html +=
+        "<div id=\"IW_Error\" class=\"iw-error\" role=\"alert\">" + HtmlEscape(error) + "</div>";
+  return html + "<div class=\"iw-form\" data-iw-slot>" + body + "</div></div>";
+}
+
+String PageDocument(const TIWRendering& rendering, const String& pageElement) {
+  String veil = rendering.LockUntilLoaded ? " class=\"iw-loading\"" : "";
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
+         HtmlEscape(rendering.Title) +
+         "</title><link rel=\"stylesheet\" href=\"/iw/client.css\">"
+         "<script src=\"/iw/client.js\" defer></script></head><body" +
+         veil + ">" + pageElement + "<div id=\"IW_Veil\"></div></body></html>\n";
+}
+
+String EventAnswer(const TIWRendering& rendering, const String& pageElement) {
+  return "{\"title\":" + JsonQuote(rendering.Title) + ",\"page\":" + JsonQuote(pageElement) + "}";
+}
+
+String PatchAnswer(const TIWRendering& rendering, const TIWPatch& patch, const String& error) {
+  return "{\"title\":" + JsonQuote(rendering.Title) + ",\"seq\":" + IntToStr(rendering.Seq) +
+         ",\"error\":" + JsonQuote(error) + ",\"patch\":" + patch.Json() + "}";
+}
+
+}  // namespace kav

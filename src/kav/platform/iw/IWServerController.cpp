@@ -1,0 +1,182 @@
+#include <kav/platform/iw/IWServerController.h>
+
+#include <vector>
+
+#include <kav/platform/iw/IWApplication.h>
+#include <kav/platform/iw/IWServerInternalFiles.h>
+
+namespace kav {
+
+namespace {
+String SessionCookie(const String& id) {
+  return String(TIWServerController::kSessionCookie) + "=" + id +
+         "; Path=/; HttpOnly; SameSite=Lax";
+}
+
+String ExpiredCookie() {
+  return String(TIWServerController::kSessionCookie) +
+         "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax";
+}
+
+String CookieSessionId(const THttpRequest& request) {
+  auto cookies = ParseCookies(request.Header("Cookie"));
+  auto it = cookies.find(TIWServerController::kSessionCookie);
+  return it == cookies.end() ? String() : it->second;
+}
+
+THttpResponse Refusal(int status, const char* text) {
+  THttpResponse r = THttpResponse::Text(status, String(text) + "\n");
+  if (status == 405) r.SetHeader("Allow", "GET, HEAD, POST");
+  return r;
+}
+}  // namespace
+
+TIWServerController::TIWServerController() : FExecutor([](TSerialQueue::TTask task) { task(); }) {}
+
+TIWServerController::~TIWServerController() {
+  Stop();
+}
+
+uint16_t TIWServerController::Start() {
+  FServer = std::make_unique<THttpServer>(FLimits,
+                                          [this](THttpRequest request, THttpServer::TReply reply) {
+                                            Serve(std::move(request), std::move(reply));
+                                          });
+  FExecutor = [server = FServer.get()](TSerialQueue::TTask task) { server->Post(std::move(task)); };
+  return FServer->Listen(FBoundAddress, FPort);
+}
+
+void TIWServerController::WaitForStopSignal() {
+  if (FServer) FServer->WaitForStopSignal();
+}
+
+void TIWServerController::Stop() {
+  if (FServer) FServer->Stop();
+  std::map<String, TSession, std::less<>> sessions;
+  {
+    std::lock_guard guard(FLock);
+    sessions.swap(FSessions);
+  }
+  sessions.clear();
+  FServer.reset();
+}
+
+void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply) {
+  ExpireNowAndThen(TClock::now());
+  String path = request.Path();
+  bool read = request.Method == "GET" || request.Method == "HEAD";
+  THttpResponse file;
+  if (TIWServerInternalFiles::Serve(path, file))
+    return reply(read ? std::move(file) : Refusal(405, "Method not allowed"));
+  if (path != "/") return reply(Refusal(404, "Not found"));
+  bool event = request.Method == "POST";
+  if (!read && !event) return reply(Refusal(405, "Method not allowed"));
+  int status = 0;
+  auto app = SessionFor(request, !event, status);
+  if (!app)
+    return reply(Refusal(status, status == 409 ? "The session has expired" : "Too many sessions"));
+  RunInSession(std::move(app), std::move(request), std::move(reply));
+}
+
+std::shared_ptr<TIWApplication> TIWServerController::SessionFor(const THttpRequest& request,
+                                                                bool create, int& status) {
+  String id = CookieSessionId(request);
+  std::lock_guard guard(FLock);
+  auto it = id.empty() ? FSessions.end() : FSessions.find(id);
+  if (it != FSessions.end()) {
+    it->second.LastUsed = TClock::now();
+    return it->second.App;
+  }
+  if (!create) {
+    status = 409;
+    return nullptr;
+  }
+  if (static_cast<int>(FSessions.size()) >= FMaxSessions) {
+    status = 503;
+    return nullptr;
+  }
+  auto executor = [this](TSerialQueue::TTask task) { FExecutor(std::move(task)); };
+  std::shared_ptr<TIWApplication> app(
+      new TIWApplication(this, executor, static_cast<size_t>(FMaxQueued)), TObjectFree());
+  FSessions[app->SessionId()] = TSession{app, TClock::now()};
+  return app;
+}
+
+void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, THttpRequest request,
+                                       THttpServer::TReply reply) {
+  TSerialQueue& queue = app->Queue();
+  bool queued = queue.Post([this, app, request = std::move(request), reply] {
+    THttpResponse response;
+    try {
+      response = app->HandleRequest(request);
+    } catch (const std::exception&) {
+      response = Refusal(500, "Internal server error");
+    }
+    response.SetHeader("Cache-Control", "no-store");
+    if (app->Terminated()) {
+      Forget(*app);
+      response.SetHeader("Set-Cookie", ExpiredCookie());
+    } else {
+      if (CookieSessionId(request) != app->SessionId())
+        response.SetHeader("Set-Cookie", SessionCookie(app->SessionId()));
+      std::lock_guard guard(FLock);
+      auto it = FSessions.find(app->SessionId());
+      if (it != FSessions.end()) it->second.LastUsed = TClock::now();
+    }
+    reply(std::move(response));
+  });
+  if (!queued) reply(Refusal(429, "Too many requests"));
+}
+
+void TIWServerController::Forget(const TIWApplication& app) {
+  std::lock_guard guard(FLock);
+  auto it = FSessions.find(app.SessionId());
+  if (it != FSessions.end() && it->second.App.get() == &app) FSessions.erase(it);
+}
+
+void TIWServerController::SessionIdChanged(const String& previous, const String& current) {
+  std::lock_guard guard(FLock);
+  auto node = FSessions.extract(previous);
+  if (node.empty()) return;
+  node.key() = current;
+  FSessions.insert(std::move(node));
+}
+
+int TIWServerController::SessionCount() const {
+  std::lock_guard guard(FLock);
+  return static_cast<int>(FSessions.size());
+}
+
+std::shared_ptr<TIWApplication> TIWServerController::FindSession(std::string_view id) const {
+  std::lock_guard guard(FLock);
+  auto it = FSessions.find(id);
+  return it == FSessions.end() ? nullptr : it->second.App;
+}
+
+void TIWServerController::ExpireIdleSessions(TClock::time_point now) {
+  std::vector<std::shared_ptr<TIWApplication>> expired;
+  {
+    std::lock_guard guard(FLock);
+    for (auto it = FSessions.begin(); it != FSessions.end();) {
+      bool idle = now - it->second.LastUsed > FSessionTimeout && !it->second.App->Queue().Busy();
+      if (idle) {
+        expired.push_back(std::move(it->second.App));
+        it = FSessions.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  // Freed outside the lock: forms' destructors may take their time.
+}
+
+void TIWServerController::ExpireNowAndThen(TClock::time_point now) {
+  {
+    std::lock_guard guard(FLock);
+    if (now - FLastSweep < std::chrono::seconds(1)) return;
+    FLastSweep = now;
+  }
+  ExpireIdleSessions(now);
+}
+
+}  // namespace kav

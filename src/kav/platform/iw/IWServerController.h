@@ -1,0 +1,84 @@
+// TIWServerController: one per process. Its settings, the sessions, and the routing of every
+// HTTP request: internal files, page loads and events, each session's requests in its own queue.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <kav/platform/iw/HttpServer.h>
+#include <kav/platform/iw/SerialQueue.h>
+
+namespace kav {
+
+class TIWApplication;
+
+class TIWServerController {
+ public:
+  using TClock = std::chrono::steady_clock;
+  static constexpr const char* kSessionCookie = "IW_SessionID";
+
+  TIWServerController();
+  TIWServerController(const TIWServerController&) = delete;
+  TIWServerController& operator=(const TIWServerController&) = delete;
+  ~TIWServerController();  // Stop
+
+  const String& BoundAddress() const { return FBoundAddress; }  // default 127.0.0.1
+  void SetBoundAddress(const String& address) { FBoundAddress = address; }
+  uint16_t Port() const { return FPort; }  // default 8080; 0 picks a free port at Start
+  void SetPort(uint16_t port) { FPort = port; }
+  std::chrono::seconds SessionTimeout() const { return FSessionTimeout; }  // default 10 min
+  void SetSessionTimeout(std::chrono::seconds timeout) { FSessionTimeout = timeout; }
+  int MaxSessions() const { return FMaxSessions; }  // beyond it a new session gets 503
+  void SetMaxSessions(int n) { FMaxSessions = n; }
+  int MaxQueuedRequests() const { return FMaxQueued; }  // per session; beyond it 429
+  void SetMaxQueuedRequests(int n) { FMaxQueued = n; }
+  THttpLimits& HttpLimits() { return FLimits; }
+
+  // Listens on the bound address and returns the port; from then on sessions run their
+  // requests on the server's pool (before, in the caller's thread).
+  uint16_t Start();
+  void WaitForStopSignal();
+  // Lets the requests under way finish, stops the server and frees every session.
+  void Stop();
+
+  // Answers one request, from any thread; `reply` is called exactly once.
+  void Serve(THttpRequest request, THttpServer::TReply reply);
+
+  int SessionCount() const;
+  // The session with this id, or null.
+  std::shared_ptr<TIWApplication> FindSession(std::string_view id) const;
+  // Frees the sessions idle for longer than the timeout at `now` (also done while serving).
+  void ExpireIdleSessions(TClock::time_point now);
+
+ private:
+  friend class TIWApplication;
+  struct TSession {
+    std::shared_ptr<TIWApplication> App;
+    TClock::time_point LastUsed;
+  };
+
+  void SessionIdChanged(const String& previous, const String& current);
+  std::shared_ptr<TIWApplication> SessionFor(const THttpRequest& request, bool create, int& status);
+  void RunInSession(std::shared_ptr<TIWApplication> app, THttpRequest request,
+                    THttpServer::TReply reply);
+  void Forget(const TIWApplication& app);
+  void ExpireNowAndThen(TClock::time_point now);
+
+  String FBoundAddress = "127.0.0.1";
+  uint16_t FPort = 8080;
+  std::chrono::seconds FSessionTimeout{600};
+  int FMaxSessions = 1000;
+  int FMaxQueued = 16;
+  THttpLimits FLimits;
+  std::unique_ptr<THttpServer> FServer;
+  TSerialQueue::TExecutor FExecutor;
+
+  mutable std::mutex FLock;
+  std::map<String, TSession, std::less<>> FSessions;
+  TClock::time_point FLastSweep;
+};
+
+}  // namespace kav

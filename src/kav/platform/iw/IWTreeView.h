@@ -1,0 +1,210 @@
+// TIWTreeView: a tree of items in one flat collection. Each item names its parent; an item's
+// children are the items whose parent it is, in flat order. A click on an item posts
+// OnTreeItemClick with the item's id; folding happens in the browser.
+//
+// An item's element id is the tree's Name, "-" and the item's Id(), a serial that is never
+// reused within the tree, so freeing an item changes no other element of the page.
+//
+// While the browser holds the items, the tree notes which items were added, removed or
+// changed, so a patch carries only those: the cost of an event does not grow with the tree.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include <kav/platform/iw/IWControl.h>
+#include <kav/platform/rtl/Collection.h>
+#include <kav/platform/rtl/Event.h>
+#include <kav/platform/rtl/Graphics.h>
+
+namespace kav {
+
+class TIWTreeView;
+class TIWTreeViewItems;
+
+class TIWTreeViewItem : public TCollectionItem {
+ public:
+  KAV_CLASS(TIWTreeViewItem, TCollectionItem)
+
+  // A top-level item of `collection`, which must be a TIWTreeViewItems.
+  explicit TIWTreeViewItem(TCollection* collection);
+  // Frees the descendants and the attached object, and clears the tree's selection when it
+  // is among them.
+  ~TIWTreeViewItem() override;
+
+  TIWTreeViewItem* Parent() const { return FParent; }
+  // Rendered as HTML, taken as given: whoever sets it escapes what must show literally.
+  const String& Caption() const { return FCaption; }
+  void SetCaption(const String& caption) {
+    FCaption = caption;
+    Changed();
+  }
+  TColor FontColor() const { return FFontColor; }  // clNone: the tree's font colour
+  void SetFontColor(TColor color) {
+    FFontColor = color;
+    Changed();
+  }
+  // Image URLs; empty: none. An item with children shows the folded or unfolded one, an item
+  // without children the plain one.
+  const String& ImageFolded() const { return FImageFolded; }
+  void SetImageFolded(const String& url) {
+    FImageFolded = url;
+    Changed();
+  }
+  const String& ImageUnfolded() const { return FImageUnfolded; }
+  void SetImageUnfolded(const String& url) {
+    FImageUnfolded = url;
+    Changed();
+  }
+  const String& Image() const { return FImage; }
+  void SetImage(const String& url) {
+    FImage = url;
+    Changed();
+  }
+  // The attached object, owned by the item; setting another frees the previous one.
+  TObject* Data() const { return FData; }
+  void SetData(TObject* data);
+  int Tag() const { return FTag; }
+  void SetTag(int tag) { FTag = tag; }
+  // The platform name; "li" followed by the id until set.
+  const String& ItemName() const { return FItemName; }
+  void SetItemName(const String& name) { FItemName = name; }
+  int64_t Id() const { return FId; }
+
+  // The children in flat order.
+  const std::vector<TIWTreeViewItem*>& Children() const { return FChildren; }
+  String GetDisplayName() const override { return FCaption; }
+  // Moving an item in the flat order renders the whole tree again with the next patch.
+  void SetIndex(int index) override;
+
+ private:
+  friend class TIWTreeViewItems;
+  friend class TIWTreeView;
+  TIWTreeViewItems* Items() const;
+  // Queues the item for the next patch.
+  void Changed();
+
+  TIWTreeViewItem* FParent = nullptr;
+  std::vector<TIWTreeViewItem*> FChildren;
+  String FCaption;
+  TColor FFontColor = clNone;
+  String FImageFolded, FImageUnfolded, FImage;
+  TObject* FData = nullptr;
+  int FTag = 0;
+  String FItemName;
+  int64_t FId;
+  bool FQueued = false;     // in the tree's list of changed items
+  bool FSentFolds = false;  // whether the browser got it with children
+};
+
+class TIWTreeViewItems : public TCollection {
+ public:
+  KAV_CLASS(TIWTreeViewItems, TCollection)
+
+  explicit TIWTreeViewItems(TIWTreeView* tree);
+  ~TIWTreeViewItems() override;
+
+  TIWTreeView* Tree() const { return FTree; }
+  // Appends an item under `parent` (null: top level); no existing index changes.
+  TIWTreeViewItem* Add(TIWTreeViewItem* parent = nullptr);
+  TIWTreeViewItem* Items(int index) const;  // EListError when out of range
+  TIWTreeViewItem* operator[](int index) const { return Items(index); }
+  // The living item with that id, or null; as quick for any number of items.
+  TIWTreeViewItem* FindById(int64_t id) const;
+
+ private:
+  friend class TIWTreeViewItem;
+  friend class TIWTreeView;
+  TIWTreeView* FTree;
+  int64_t FNextId = 0;
+  std::unordered_map<int64_t, TIWTreeViewItem*> FById;
+};
+
+// Sender, the clicked item.
+using TIWTreeItemClickEvent = TEvent<TObject*, TIWTreeViewItem*>;
+
+class TIWTreeView : public TIWControl {
+ public:
+  KAV_CLASS(TIWTreeView, TIWControl)
+
+  explicit TIWTreeView(TComponent* owner);
+  ~TIWTreeView() override;
+
+  TIWTreeViewItems* Items() const { return FItems.get(); }
+  // Set by the form (a click does not set it); freeing the item clears it.
+  TIWTreeViewItem* Selected() const { return FSelected; }
+  void SetSelected(TIWTreeViewItem* item) { FSelected = item; }
+
+  // Children indented under their parents.
+  bool AutoIndent() const { return FAutoIndent; }
+  void SetAutoIndent(bool v) { FAutoIndent = v; }
+  bool UseItemImages() const { return FUseItemImages; }
+  void SetUseItemImages(bool v) {
+    FUseItemImages = v;
+    FItemsStale = true;
+  }
+  int TreeViewImagesWidth() const { return FImagesWidth; }
+  void SetTreeViewImagesWidth(int v) {
+    FImagesWidth = v;
+    FItemsStale = true;
+  }
+  int TreeViewImagesHeigth() const { return FImagesHeight; }
+  void SetTreeViewImagesHeigth(int v) {
+    FImagesHeight = v;
+    FItemsStale = true;
+  }
+  // A border around the tree.
+  bool UseFrame() const { return FUseFrame; }
+  void SetUseFrame(bool v) { FUseFrame = v; }
+  // Kept for form definitions; folding always happens in the browser, which asks nothing of
+  // the server.
+  bool DoServerSidePlusMinus() const { return FDoServerSidePlusMinus; }
+  void SetDoServerSidePlusMinus(bool v) { FDoServerSidePlusMinus = v; }
+
+  TIWTreeItemClickEvent& OnTreeItemClick() { return FOnTreeItemClick; }
+
+  void RenderHTML(TIWRenderContext& context) const override;
+  bool PatchedInPlace() const override { return true; }
+  void WriteContentPatch(TIWPatch& patch) const override;
+  void ContentSent() const override;
+  void ContentDropped() const override;
+  bool HandlesEvent(std::string_view eventName) const override;
+  // OnTreeItemClick takes the id of a living item of this tree; else 400 or 404.
+  void CheckEventParameter(std::string_view eventName, const String& parameter) const override;
+  using TIWControl::DoEvent;
+  void DoEvent(std::string_view eventName, const String& parameter) override;
+
+  // The element of one item with its descendants.
+  void RenderItem(const TIWTreeViewItem& item, String& html) const;
+
+ private:
+  friend class TIWTreeViewItem;
+  TIWTreeViewItem* ItemOfParameter(const String& parameter) const;
+  String ItemElementId(int64_t id) const;
+  // The item's element without its children, and its start (up to the children).
+  void RenderItemShell(const TIWTreeViewItem& item, String& html) const;
+  void RenderItemStart(const TIWTreeViewItem& item, String& html) const;
+  static void MarkSent(TIWTreeViewItem& item);
+  void ItemChanged(TIWTreeViewItem& item);
+  void ItemRemoved(const TIWTreeViewItem& item);
+  void ForgetChanges() const;
+
+  TOwned<TIWTreeViewItems> FItems;
+  TIWTreeViewItem* FSelected = nullptr;
+  bool FAutoIndent = true;
+  bool FUseItemImages = true;
+  int FImagesWidth = 16;
+  int FImagesHeight = 16;
+  bool FUseFrame = true;
+  bool FDoServerSidePlusMinus = false;
+  TIWTreeItemClickEvent FOnTreeItemClick;
+
+  // What the browser holds of the items; rendering bookkeeping, so kept by const rendering.
+  mutable bool FTracking = false;         // the browser holds the items as last sent
+  mutable bool FItemsStale = false;       // all items go again: their order or a setting changed
+  mutable int64_t FSentBelow = 0;         // items with smaller ids were sent
+  mutable std::vector<int64_t> FChanged;  // added or changed items
+  mutable std::vector<std::pair<int64_t, int64_t>> FRemoved;  // sent items gone, and parents
+};
+
+}  // namespace kav

@@ -1,0 +1,71 @@
+#include <kav/runtime/uIWChangePasswordForm.h>
+
+#include <kav/platform/iw/IWApplication.h>
+#include <kav/platform/iw/IWServerInternalFiles.h>
+#include <kav/platform/rtl/ClassBuilder.h>
+
+namespace kav {
+
+TIWChangePasswordForm::TIWChangePasswordForm(TComponent* owner) : TIWAppForm(owner) {
+  LoadDefinition("TIWCHANGEPASSWORDFORM");
+  lbFormPolicy = DefinedComponent<TIWLabel>("lbFormPolicy");
+  lbCurrentPassword = DefinedComponent<TIWLabel>("lbCurrentPassword");
+  edCurrentPassword = DefinedComponent<TIWDBEdit>("edCurrentPassword");
+  lbNewPassword = DefinedComponent<TIWLabel>("lbNewPassword");
+  edNewPassword = DefinedComponent<TIWDBEdit>("edNewPassword");
+  lbConfirmPassword = DefinedComponent<TIWLabel>("lbConfirmPassword");
+  edConfirmPassword = DefinedComponent<TIWDBEdit>("edConfirmPassword");
+  lbMessage = DefinedComponent<TIWLabel>("lbMessage");
+  btOK = DefinedComponent<TIWButton>("btOK");
+  btCancel = DefinedComponent<TIWButton>("btCancel");
+}
+
+void TIWChangePasswordForm::SetSecurityManager(TkavSecurityManager* manager) {
+  ReferTo(FSecurityManager, manager);
+}
+
+void TIWChangePasswordForm::Notification(TComponent* component, TOperation operation) {
+  TIWAppForm::Notification(component, operation);
+  if (operation == opRemove && component == FSecurityManager) FSecurityManager = nullptr;
+}
+
+void TIWChangePasswordForm::IWAppFormCreate(TObject*) {
+  TIWServerInternalFiles::Add("IW_GFX_permission", "/gfx/permission.gif");
+}
+
+String TIWChangePasswordForm::RefusalOf(const String& current, const String& next,
+                                        const String& confirmation) {
+  if (!FSecurityManager || !FSecurityManager->SignedIn())
+    return "Nobody is signed in, so no password was changed.";
+  if (next != confirmation) return "The new password and its confirmation differ.";
+  if (!FSecurityManager->IsCurrentPassword(current)) return "The current password is not right.";
+  return {};
+}
+
+void TIWChangePasswordForm::btOKClick(TObject*) {
+  String current = edCurrentPassword->Text();
+  String next = edNewPassword->Text();
+  String confirmation = edConfirmPassword->Text();
+  // What was typed is not kept for the next try.
+  for (TIWDBEdit* edit : {edCurrentPassword, edNewPassword, edConfirmPassword}) edit->SetText("");
+  String refusal = RefusalOf(current, next, confirmation);
+  lbMessage->SetCaption(refusal);
+  if (!refusal.empty()) return;
+  FSecurityManager->ModifyPassword(next);
+  WebApplication()->ActiveForm()->Release();
+}
+
+void TIWChangePasswordForm::btCancelClick(TObject*) {
+  WebApplication()->ActiveForm()->Release();
+}
+
+void RegisterIWChangePasswordForm() {
+  using F = TIWChangePasswordForm;
+  RegisterClass<F>()
+      .Reference("SecurityManager", &F::SecurityManager, &F::SetSecurityManager)
+      .Handler("IWAppFormCreate", &F::IWAppFormCreate)
+      .Handler("btOKClick", &F::btOKClick)
+      .Handler("btCancelClick", &F::btCancelClick);
+}
+
+}  // namespace kav

@@ -1,0 +1,37 @@
+// TIWEditGroupForm: the page that adds or edits one row of the groups table through two
+// data-aware edits. OK posts the row, Cancel drops it.
+#pragma once
+
+#include <kav/platform/db/DataSource.h>
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWDBEdit.h>
+#include <kav/runtime/uIWSecDlg.h>
+
+namespace kav {
+
+class TIWEditGroupForm : public TIWAppForm {
+ public:
+  KAV_CLASS(TIWEditGroupForm, TIWAppForm)
+
+  explicit TIWEditGroupForm(TComponent* owner);
+
+  // Fired after a successful post with the typed group name.
+  TkavGroupEvent& OnChange() { return FOnChange; }
+
+  void cbOKClick(TObject* sender);
+  void btCancelClick(TObject* sender);
+
+  TDataSource* dsGroups;
+  TIWDBEdit* edGroupName;
+  TIWDBEdit* edGroupDescription;
+  TIWButton* cbOK;
+  TIWButton* btCancel;
+
+ private:
+  TkavGroupEvent FOnChange;
+};
+
+void RegisterIWEditGroupForm();
+
+}  // namespace kav

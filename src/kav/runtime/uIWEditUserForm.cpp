@@ -1,0 +1,53 @@
+#include <kav/runtime/uIWEditUserForm.h>
+
+#include <kav/core-contract/PasswordHash.h>
+#include <kav/platform/iw/IWApplication.h>
+#include <kav/platform/rtl/ClassBuilder.h>
+
+namespace kav {
+
+TIWEditUserForm::TIWEditUserForm(TComponent* owner) : TIWAppForm(owner) {
+  LoadDefinition("TIWEDITUSERFORM");
+  dsUsers = DefinedComponent<TDataSource>("dsUsers");
+  edUserName = DefinedComponent<TIWDBEdit>("edUserName");
+  edFullName = DefinedComponent<TIWDBEdit>("edFullName");
+  edPassword = DefinedComponent<TIWDBEdit>("edPassword");
+  edVerify = DefinedComponent<TIWDBEdit>("edVerify");
+  lbAccessCount = DefinedComponent<TIWDBLabel>("lbAccessCount");
+  lbCreatedDate = DefinedComponent<TIWDBLabel>("lbCreatedDate");
+  lbLastAccess = DefinedComponent<TIWDBLabel>("lbLastAccess");
+  cbEnabled = DefinedComponent<TIWDBCheckBox>("cbEnabled");
+  lbMessage = DefinedComponent<TIWLabel>("lbMessage");
+  cbOK = DefinedComponent<TIWButton>("cbOK");
+  btCancel = DefinedComponent<TIWButton>("btCancel");
+}
+
+void TIWEditUserForm::cbOKClick(TObject*) {
+  TDataSet* users = dsUsers->DataSet();
+  String password = edPassword->Text();
+  if (password != edVerify->Text()) {
+    lbMessage->SetCaption("The password and its verification differ; nothing was saved.");
+    return;
+  }
+  if (!password.empty())
+    users->FieldByName(edPassword->DataField())
+        ->SetAsString(HashPassword(password, static_cast<unsigned long>(PasswordCost)));
+  lbMessage->SetCaption("");
+  users->Post();
+  FOnChange(this, users->FieldByName(edUserName->DataField())->AsString());
+  WebApplication()->ActiveForm()->Release();
+}
+
+void TIWEditUserForm::btCancelClick(TObject*) {
+  dsUsers->DataSet()->Cancel();
+  WebApplication()->ActiveForm()->Release();
+}
+
+void RegisterIWEditUserForm() {
+  RegisterClass<TIWEditUserForm>()
+      .Handler("cbOKClick", &TIWEditUserForm::cbOKClick)
+      .Handler("btCancelClick", &TIWEditUserForm::btCancelClick)
+      .Event("OnChange", &TIWEditUserForm::OnChange);
+}
+
+}  // namespace kav

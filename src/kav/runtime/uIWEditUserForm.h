@@ -1,0 +1,52 @@
+// TIWEditUserForm: the page that adds or edits one row of the users table through data-aware
+// controls. The administration page puts the table in insert or edit state and binds the
+// controls; OK posts the row, Cancel drops it.
+#pragma once
+
+#include <kav/platform/db/DataSource.h>
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWDBCheckBox.h>
+#include <kav/platform/iw/IWDBEdit.h>
+#include <kav/platform/iw/IWDBLabel.h>
+#include <kav/platform/iw/IWLabel.h>
+#include <kav/runtime/uIWSecDlg.h>
+
+namespace kav {
+
+class TIWEditUserForm : public TIWAppForm {
+ public:
+  KAV_CLASS(TIWEditUserForm, TIWAppForm)
+
+  explicit TIWEditUserForm(TComponent* owner);
+
+  // Fired after a successful post with the typed user name.
+  TkavUserEvent& OnChange() { return FOnChange; }
+  // Work factor for the hash of a new password.
+  int PasswordCost = 5;
+
+  void cbOKClick(TObject* sender);
+  void btCancelClick(TObject* sender);
+
+  TDataSource* dsUsers;
+  TIWDBEdit* edUserName;
+  TIWDBEdit* edFullName;
+  // Both password boxes are password prompts: they never write the column nor show what it
+  // holds. A new password typed twice alike goes into the column as its hash.
+  TIWDBEdit* edPassword;
+  TIWDBEdit* edVerify;
+  TIWDBLabel* lbAccessCount;
+  TIWDBLabel* lbCreatedDate;
+  TIWDBLabel* lbLastAccess;
+  TIWDBCheckBox* cbEnabled;
+  TIWLabel* lbMessage;
+  TIWButton* cbOK;
+  TIWButton* btCancel;
+
+ private:
+  TkavUserEvent FOnChange;
+};
+
+void RegisterIWEditUserForm();
+
+}  // namespace kav

@@ -1,0 +1,87 @@
+// TkavIWSecurityDlg: the non-visual component an application places on a form to offer the
+// security administration page; and the user and group event types of the dialogs.
+#pragma once
+
+#include <kav/core-contract/uKavSecurityManager.h>
+#include <kav/platform/rtl/Component.h>
+#include <kav/platform/rtl/Event.h>
+
+namespace kav {
+
+// (Sender, UserName) and (Sender, GroupName); an empty event does nothing.
+using TkavUserEvent = TEvent<TObject*, const String&>;
+using TkavGroupEvent = TEvent<TObject*, const String&>;
+
+class TkavIWSecurityDlg : public TComponent {
+ public:
+  KAV_CLASS(TkavIWSecurityDlg, TComponent)
+
+  explicit TkavIWSecurityDlg(TComponent* owner);
+
+  bool CanAddUser() const { return FCanAddUser; }
+  void SetCanAddUser(bool v) { FCanAddUser = v; }
+  bool CanDeleteUser() const { return FCanDeleteUser; }
+  void SetCanDeleteUser(bool v) { FCanDeleteUser = v; }
+  bool CanEditUser() const { return FCanEditUser; }
+  void SetCanEditUser(bool v) { FCanEditUser = v; }
+  bool CanAddGroup() const { return FCanAddGroup; }
+  void SetCanAddGroup(bool v) { FCanAddGroup = v; }
+  bool CanDeleteGroup() const { return FCanDeleteGroup; }
+  void SetCanDeleteGroup(bool v) { FCanDeleteGroup = v; }
+  bool CanEditGroup() const { return FCanEditGroup; }
+  void SetCanEditGroup(bool v) { FCanEditGroup = v; }
+  const String& FormCaption() const { return FFormCaption; }
+  void SetFormCaption(const String& v) { FFormCaption = v; }
+  const String& UsersCaption() const { return FUsersCaption; }
+  void SetUsersCaption(const String& v) { FUsersCaption = v; }
+  const String& GroupsCaption() const { return FGroupsCaption; }
+  void SetGroupsCaption(const String& v) { FGroupsCaption = v; }
+  const String& MembershipCaption() const { return FMembershipCaption; }
+  void SetMembershipCaption(const String& v) { FMembershipCaption = v; }
+  bool ShowGroups() const { return FShowGroups; }
+  void SetShowGroups(bool v) { FShowGroups = v; }
+
+  TkavSecurityManager* SecurityManager() const { return FSecurityManager; }
+  // Also asks for the manager's removal notice, so a manager that lives on another component
+  // (a per-session data module) never leaves a dangling reference here.
+  void SetSecurityManager(TkavSecurityManager* value);
+
+  TkavUserEvent& OnUserAdded() { return FOnUserAdded; }
+  TkavUserEvent& OnUserDeleted() { return FOnUserDeleted; }
+  TkavUserEvent& OnUserEdited() { return FOnUserEdited; }
+  TkavGroupEvent& OnGroupAdded() { return FOnGroupAdded; }
+  TkavGroupEvent& OnGroupDeleted() { return FOnGroupDeleted; }
+  TkavGroupEvent& OnGroupEdited() { return FOnGroupEdited; }
+
+  // Fire the application's events with this component as sender; the page's sender is dropped.
+  void TriggerUserAdded(TObject* sender, const String& userName);
+  void TriggerUserDeleted(TObject* sender, const String& userName);
+  void TriggerUserEdited(TObject* sender, const String& userName);
+  void TriggerGroupAdded(TObject* sender, const String& groupName);
+  void TriggerGroupDeleted(TObject* sender, const String& groupName);
+  void TriggerGroupEdited(TObject* sender, const String& groupName);
+
+  // Opens the six tables, creates and shows a new administration page with this component's
+  // settings, and returns false at once. Without a security manager, or with a table not
+  // bound, raises EkavSecurityError before any page exists; a failure after the page was made
+  // releases it again.
+  bool Execute();
+
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TkavSecurityManager* FSecurityManager = nullptr;
+  String FFormCaption = "Security Settings";
+  String FUsersCaption = "Users";
+  String FGroupsCaption = "Groups";
+  String FMembershipCaption = "Membership";
+  bool FShowGroups = true;
+  TkavUserEvent FOnUserAdded, FOnUserDeleted, FOnUserEdited;
+  TkavGroupEvent FOnGroupAdded, FOnGroupDeleted, FOnGroupEdited;
+  bool FCanAddUser = true, FCanDeleteUser = true, FCanEditUser = true;
+  bool FCanAddGroup = true, FCanEditGroup = true, FCanDeleteGroup = true;
+};
+
+void RegisterIWSecDlg();
+
+}  // namespace kav

@@ -1,0 +1,466 @@
+#include <kav/runtime/uIWSecDlgForm.h>
+
+#include <unordered_map>
+
+#include <kav/platform/iw/IWApplication.h>
+#include <kav/platform/iw/IWServerInternalFiles.h>
+#include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/platform/rtl/DateUtils.h>
+#include <kav/runtime/uIWEditGroupForm.h>
+#include <kav/runtime/uIWEditUserForm.h>
+#include <kav/runtime/uIWKeyedTree.h>
+
+namespace kav {
+
+namespace {
+const char* const kUserImage = "/gfx/user.gif";
+const char* const kGroupImage = "/gfx/groups.gif";
+const char* const kPermissionImage = "/gfx/permission.gif";
+
+// The second column of every row of a link table, grouped by the first, in table order: one
+// pass instead of one pass per user or group.
+std::unordered_map<String, std::vector<String>> ReadLinks(TDataSet* ds, const String& holderField,
+                                                          const String& valueField) {
+  std::unordered_map<String, std::vector<String>> links;
+  TField* holder = ds->FieldByName(holderField);
+  TField* value = ds->FieldByName(valueField);
+  for (ds->First(); !ds->Eof(); ds->Next()) links[holder->AsString()].push_back(value->AsString());
+  return links;
+}
+
+std::vector<String> ChildKeys(const TIWTreeViewItem* parent) {
+  std::vector<String> keys;
+  for (const TIWTreeViewItem* child : parent->Children()) keys.push_back(ItemKey(child));
+  return keys;
+}
+
+bool IsTopLevel(const TIWTreeViewItem* item) {
+  return item && !item->Parent();
+}
+bool IsChild(const TIWTreeViewItem* item) {
+  return item && item->Parent();
+}
+}  // namespace
+
+TIWSecDlgForm::TIWSecDlgForm(TComponent* owner) : TIWAppForm(owner) {
+  LoadDefinition("TIWSECDLGFORM");
+  IWRegion2 = DefinedComponent<TIWRegion>("IWRegion2");
+  IWImageFile1 = DefinedComponent<TIWImageFile>("IWImageFile1");
+  lbFormPolicy = DefinedComponent<TIWLabel>("lbFormPolicy");
+  IWRegion1 = DefinedComponent<TIWRegion>("IWRegion1");
+  tabPermissions = DefinedComponent<TIWTabControl>("tabPermissions");
+  IWTabControl1Page0 = DefinedComponent<TIWTabPage>("IWTabControl1Page0");
+  IWTabControl1Page1 = DefinedComponent<TIWTabPage>("IWTabControl1Page1");
+  IWTabControl1Page2 = DefinedComponent<TIWTabPage>("IWTabControl1Page2");
+  tvUsers = DefinedComponent<TIWTreeView>("tvUsers");
+  tvPermissions = DefinedComponent<TIWTreeView>("tvPermissions");
+  tvGroups = DefinedComponent<TIWTreeView>("tvGroups");
+  tvPermGroups = DefinedComponent<TIWTreeView>("tvPermGroups");
+  tvGroupMembers = DefinedComponent<TIWTreeView>("tvGroupMembers");
+  tvUserMembers = DefinedComponent<TIWTreeView>("tvUserMembers");
+  btAddPermisson = DefinedComponent<TIWButton>("btAddPermisson");
+  btRemovePermission = DefinedComponent<TIWButton>("btRemovePermission");
+  btAddUser = DefinedComponent<TIWButton>("btAddUser");
+  btEditUser = DefinedComponent<TIWButton>("btEditUser");
+  btRemove = DefinedComponent<TIWButton>("btRemove");
+  btClose = DefinedComponent<TIWButton>("btClose");
+  btAddPermGroup = DefinedComponent<TIWButton>("btAddPermGroup");
+  btRemovePermGroup = DefinedComponent<TIWButton>("btRemovePermGroup");
+  btAddGroup = DefinedComponent<TIWButton>("btAddGroup");
+  btEditGroup = DefinedComponent<TIWButton>("btEditGroup");
+  btRemoveGroup = DefinedComponent<TIWButton>("btRemoveGroup");
+  btCloseGroup = DefinedComponent<TIWButton>("btCloseGroup");
+  btAddPermMembers = DefinedComponent<TIWButton>("btAddPermMembers");
+  btRemovePermMembers = DefinedComponent<TIWButton>("btRemovePermMembers");
+  btRemoveMembers = DefinedComponent<TIWButton>("btRemoveMembers");
+  btCloseMembers = DefinedComponent<TIWButton>("btCloseMembers");
+}
+
+void TIWSecDlgForm::SetSecurityManager(TkavSecurityManager* manager) {
+  ReferTo(FSecurityManager, manager);
+}
+
+void TIWSecDlgForm::Notification(TComponent* component, TOperation operation) {
+  TIWAppForm::Notification(component, operation);
+  if (operation == opRemove && component == FSecurityManager) FSecurityManager = nullptr;
+}
+
+TkavSecurityManager* TIWSecDlgForm::Manager() const {
+  if (!FSecurityManager) throw EkavSecurityError("This page's security manager is gone");
+  return FSecurityManager;
+}
+
+void TIWSecDlgForm::IWAppFormCreate(TObject*) {
+  tabPermissions->SetActivePage(0);
+  IsPostBack = false;
+  tvUsersIndex = tvPermissionsIndex = tvPermGroupsIndex = tvGroupsIndex = tvGroupMembersIndex =
+      tvUserMembersIndex = -1;
+  TIWServerInternalFiles::Add("IW_GFX_user", kUserImage);
+  TIWServerInternalFiles::Add("IW_GFX_groups", kGroupImage);
+  TIWServerInternalFiles::Add("IW_GFX_permission", kPermissionImage);
+  TIWServerInternalFiles::Add("IW_GFX_userpermission", "/gfx/userpermission.gif");
+}
+
+void TIWSecDlgForm::IWAppFormRender(TObject*) {
+  if (!IsPostBack) {
+    RefreshUsers();
+    RefreshGroups();
+    RefreshPermissions();
+    RefreshMembership();
+    IsPostBack = true;
+  }
+  UpdateButtons();
+}
+
+void TIWSecDlgForm::UpdateButtons() {
+  TIWTreeViewItem* user = tvUsersIndex >= 0 ? tvUsers->Selected() : nullptr;
+  TIWTreeViewItem* group = tvGroupsIndex >= 0 ? tvGroups->Selected() : nullptr;
+  btRemove->SetEnabled(CanDeleteUser && IsTopLevel(user));
+  btRemovePermission->SetEnabled(IsChild(user));
+  btEditUser->SetEnabled(CanEditUser && tvUsersIndex >= 0);
+  btAddPermisson->SetEnabled(tvPermissionsIndex >= 0 && tvUsersIndex >= 0);
+  btRemoveGroup->SetEnabled(CanDeleteGroup && IsTopLevel(group));
+  btRemovePermGroup->SetEnabled(IsChild(group));
+  btEditGroup->SetEnabled(CanEditGroup && tvGroupsIndex >= 0);
+  btAddPermGroup->SetEnabled(tvGroupsIndex >= 0 && tvPermGroupsIndex >= 0);
+  btRemoveMembers->SetEnabled(tvUserMembersIndex >= 0);
+  btRemovePermMembers->SetEnabled(tvGroupMembersIndex >= 0);
+  btAddPermMembers->SetEnabled(tvGroupMembersIndex >= 0 && tvUserMembersIndex >= 0);
+  btAddUser->SetEnabled(CanAddUser);
+  btAddGroup->SetEnabled(CanAddGroup);
+  for (TIWButton* close : {btClose, btCloseGroup, btCloseMembers}) close->SetEnabled(true);
+}
+
+void TIWSecDlgForm::btCloseClick(TObject*) {
+  WebApplication()->ActiveForm()->Release();
+}
+
+void TIWSecDlgForm::tvUsersTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  SelectItem(tvUsers, tvUsersIndex, item);
+}
+void TIWSecDlgForm::tvPermissionsTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  SelectItem(tvPermissions, tvPermissionsIndex, item);
+}
+void TIWSecDlgForm::tvGroupsTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  SelectItem(tvGroups, tvGroupsIndex, item);
+}
+void TIWSecDlgForm::tvPermGroupsTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  SelectItem(tvPermGroups, tvPermGroupsIndex, item);
+}
+void TIWSecDlgForm::tvGroupMembersTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  SelectItem(tvGroupMembers, tvGroupMembersIndex, item);
+}
+void TIWSecDlgForm::tvUserMembersTreeItemClick(TObject*, TIWTreeViewItem* item) {
+  SelectItem(tvUserMembers, tvUserMembersIndex, item);
+}
+
+void TIWSecDlgForm::RefreshUsers() {
+  ClearTree(tvUsers, tvUsersIndex);
+  ClearTree(tvUserMembers, tvUserMembersIndex);
+  TkavUserBindary* users = Manager()->UserBindary();
+  TkavUserAccessBindary* grants = users->UserPermissions();
+  auto granted =
+      ReadLinks(grants->RequireDataSet(), grants->UserNameField(), grants->PermissionField());
+  TDataSet* ds = users->RequireDataSet();
+  TField* name = ds->FieldByName(users->UserNameField());
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    String key = name->AsString();
+    AddKeyedItem(tvUserMembers, nullptr, key, kUserImage, kiPlainOnly);
+    TIWTreeViewItem* user = AddKeyedItem(tvUsers, nullptr, key, kUserImage, kiAllReferences);
+    auto it = granted.find(key);
+    if (it == granted.end()) continue;
+    for (const String& permission : it->second)
+      AddKeyedItem(tvUsers, user, permission, kPermissionImage, kiPlainOnly);
+  }
+}
+
+void TIWSecDlgForm::RefreshGroups() {
+  ClearTree(tvGroups, tvGroupsIndex);
+  ClearTree(tvGroupMembers, tvGroupMembersIndex);
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  TkavGroupAccessBindary* grants = groups->GroupPermissions();
+  auto granted =
+      ReadLinks(grants->RequireDataSet(), grants->GroupNameField(), grants->PermissionField());
+  TDataSet* ds = groups->RequireDataSet();
+  TField* name = ds->FieldByName(groups->GroupNameField());
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    String key = name->AsString();
+    AddKeyedItem(tvGroupMembers, nullptr, key, kGroupImage, kiAllReferences);
+    TIWTreeViewItem* group = AddKeyedItem(tvGroups, nullptr, key, kGroupImage, kiAllReferences);
+    auto it = granted.find(key);
+    if (it == granted.end()) continue;
+    for (const String& permission : it->second)
+      AddKeyedItem(tvGroups, group, permission, kPermissionImage, kiPlainOnly);
+  }
+}
+
+void TIWSecDlgForm::RefreshPermissions() {
+  ClearTree(tvPermissions, tvPermissionsIndex);
+  ClearTree(tvPermGroups, tvPermGroupsIndex);
+  TkavPermissionBindary* permissions = Manager()->PermissionBindary();
+  TDataSet* ds = permissions->RequireDataSet();
+  TField* name = ds->FieldByName(permissions->PermissionNameField());
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    AddKeyedItem(tvPermissions, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
+    AddKeyedItem(tvPermGroups, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
+  }
+}
+
+void TIWSecDlgForm::RefreshMembership() {
+  TkavGroupMembershipBindary* members = Manager()->GroupBindary()->GroupMembershipBindary();
+  // Members added below lie beyond this count and are not visited.
+  int groupCount = tvGroupMembers->Items()->Count();
+  int userCount = tvUserMembers->Items()->Count();
+  for (int g = 0; g < groupCount; ++g) {
+    TIWTreeViewItem* group = tvGroupMembers->Items()->Items(g);
+    for (int u = 0; u < userCount; ++u) {
+      const String& user = ItemKey(tvUserMembers->Items()->Items(u));
+      if (members->Locate(VarArrayOf({user, ItemKey(group)})))
+        AddKeyedItem(tvGroupMembers, group, user, kUserImage, kiPlainOnly);
+    }
+  }
+}
+
+void TIWSecDlgForm::btAddPermissonClick(TObject*) {
+  TIWTreeViewItem* permission = tvPermissions->Selected();
+  TIWTreeViewItem* selected = tvUsers->Selected();
+  if (!permission || !selected) return;
+  TIWTreeViewItem* user = RootOf(selected);
+  TkavUserBindary* users = Manager()->UserBindary();
+  if (!users->Locate(ItemKey(user))) return;
+  if (!users->UserPermissions()->Grant(ItemKey(user), ItemKey(permission))) return;
+  AddKeyedItem(tvUsers, user, ItemKey(permission), kPermissionImage, kiPlainOnly);
+}
+
+void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
+  TIWTreeViewItem* selected = tvUsers->Selected();
+  // With a user selected there is no permission to revoke.
+  if (!IsChild(selected)) return;
+  TkavUserBindary* users = Manager()->UserBindary();
+  const String user = ItemKey(selected->Parent());
+  if (!users->Locate(user)) return;
+  if (!users->UserPermissions()->Revoke(user, ItemKey(selected))) return;
+  ClearSelection(tvUsers, tvUsersIndex);
+  selected->Free();
+}
+
+void TIWSecDlgForm::btRemoveClick(TObject*) {
+  TIWTreeViewItem* selected = tvUsers->Selected();
+  if (!IsTopLevel(selected)) return;
+  const String user = ItemKey(selected);
+  TkavUserBindary* users = Manager()->UserBindary();
+  // Every permission shown under the user goes: one revoke per permission, not per tree item.
+  for (const String& permission : ChildKeys(selected))
+    users->UserPermissions()->Revoke(user, permission);
+  if (users->Locate(user)) {
+    TDataSet* ds = users->RequireDataSet();
+    ds->Edit();
+    ds->Delete();
+    FOnUserDeleted(this, user);
+  }
+  ClearSelection(tvUsers, tvUsersIndex);
+  RefreshUsers();
+}
+
+TIWEditUserForm* TIWSecDlgForm::NewUserPage() {
+  TkavUserBindary* users = Manager()->UserBindary();
+  auto* page = TIWAppForm::Create<TIWEditUserForm>();
+  page->edUserName->SetDataField(users->UserNameField());
+  page->edFullName->SetDataField(users->FullNameField());
+  page->edPassword->SetDataField(users->PasswordField());
+  page->lbAccessCount->SetDataField(users->AccessCountField());
+  page->lbCreatedDate->SetDataField(users->CreatedDateField());
+  page->lbLastAccess->SetDataField(users->LastAccessField());
+  page->cbEnabled->SetDataField(users->EnabledField());
+  page->dsUsers->SetDataSet(users->RequireDataSet());
+  page->PasswordCost = Manager()->PasswordCost();
+  page->OnChange().Set([this](TObject* s, const String& name) { RefreshFromUserSubForm(s, name); },
+                       "RefreshFromUserSubForm");
+  return page;
+}
+
+void TIWSecDlgForm::btAddUserClick(TObject*) {
+  TkavUserBindary* users = Manager()->UserBindary();
+  TDataSet* ds = users->RequireDataSet();
+  TIWEditUserForm* page = NewUserPage();
+  ds->Append();
+  // A field-name setting that names no column must not leave half a user behind.
+  try {
+    auto setDefault = [ds](const String& field, const Variant& value) {
+      if (!field.empty()) ds->FieldByName(field)->SetValue(value);
+    };
+    setDefault(users->AccessCountField(), 0);
+    setDefault(users->CreatedDateField(), Date());
+    setDefault(users->CreatedTimeField(), Time());
+    if (!users->EnabledField().empty()) {
+      TField* enabled = ds->FieldByName(users->EnabledField());
+      enabled->SetValue(enabled->DataType() == ftBoolean ? Variant(true) : Variant(1));
+    }
+  } catch (...) {
+    ds->Cancel();
+    page->Release();
+    throw;
+  }
+  FUserState = userAdd;
+  page->Show();
+}
+
+void TIWSecDlgForm::btEditUserClick(TObject*) {
+  TIWTreeViewItem* selected = tvUsers->Selected();
+  if (!selected) return;
+  const String user = ItemKey(RootOf(selected));
+  if (!Manager()->UserBindary()->Locate(user)) return;
+  TIWEditUserForm* page = NewUserPage();
+  FUserState = userEdit;
+  Manager()->UserBindary()->RequireDataSet()->Edit();
+  page->Show();
+}
+
+void TIWSecDlgForm::RefreshFromUserSubForm(TObject*, const String& userName) {
+  RefreshUsers();
+  RefreshGroups();
+  RefreshMembership();
+  if (FUserState == userAdd)
+    FOnUserAdded(this, userName);
+  else
+    FOnUserEdited(this, userName);
+}
+
+void TIWSecDlgForm::btAddPermGroupClick(TObject*) {
+  TIWTreeViewItem* permission = tvPermGroups->Selected();
+  TIWTreeViewItem* selected = tvGroups->Selected();
+  if (!permission || !selected) return;
+  TIWTreeViewItem* group = RootOf(selected);
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  if (!groups->Locate(ItemKey(group))) return;
+  if (!groups->GroupPermissions()->Grant(ItemKey(group), ItemKey(permission))) return;
+  AddKeyedItem(tvGroups, group, ItemKey(permission), kPermissionImage, kiPlainOnly);
+}
+
+void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
+  TIWTreeViewItem* selected = tvGroups->Selected();
+  if (!selected) return;
+  if (!selected->Parent()) return RemoveSelectedGroup(selected);
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  const String group = ItemKey(selected->Parent());
+  if (!groups->Locate(group)) return;
+  if (!groups->GroupPermissions()->Revoke(group, ItemKey(selected))) return;
+  ClearSelection(tvGroups, tvGroupsIndex);
+  selected->Free();
+}
+
+void TIWSecDlgForm::RemoveSelectedGroup(TIWTreeViewItem* selected) {
+  const String group = ItemKey(selected);
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  for (const String& permission : ChildKeys(selected))
+    groups->GroupPermissions()->Revoke(group, permission);
+  if (groups->Locate(group)) {
+    TDataSet* ds = groups->RequireDataSet();
+    ds->Edit();
+    ds->Delete();
+    FOnGroupDeleted(this, group);
+  }
+  ClearSelection(tvGroups, tvGroupsIndex);
+  RefreshGroups();
+  RefreshMembership();
+}
+
+TIWEditGroupForm* TIWSecDlgForm::NewGroupPage() {
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  auto* page = TIWAppForm::Create<TIWEditGroupForm>();
+  page->edGroupName->SetDataField(groups->GroupNameField());
+  page->edGroupDescription->SetDataField(groups->GroupDescriptionField());
+  page->dsGroups->SetDataSet(groups->RequireDataSet());
+  page->OnChange().Set([this](TObject* s, const String& name) { RefreshFromGroupSubForm(s, name); },
+                       "RefreshFromGroupSubForm");
+  return page;
+}
+
+void TIWSecDlgForm::btAddGroupClick(TObject*) {
+  TDataSet* ds = Manager()->GroupBindary()->RequireDataSet();
+  TIWEditGroupForm* page = NewGroupPage();
+  ds->Append();
+  FGroupState = groupAdd;
+  page->Show();
+}
+
+// A permission of a group selected edits that group, as Edit User does for users.
+void TIWSecDlgForm::btEditGroupClick(TObject*) {
+  TIWTreeViewItem* selected = tvGroups->Selected();
+  if (!selected) return;
+  const String group = ItemKey(RootOf(selected));
+  if (!Manager()->GroupBindary()->Locate(group)) return;
+  TIWEditGroupForm* page = NewGroupPage();
+  Manager()->GroupBindary()->RequireDataSet()->Edit();
+  FGroupState = groupEdit;
+  page->Show();
+}
+
+void TIWSecDlgForm::RefreshFromGroupSubForm(TObject*, const String& groupName) {
+  RefreshUsers();
+  RefreshGroups();
+  RefreshMembership();
+  if (FGroupState == groupAdd)
+    FOnGroupAdded(this, groupName);
+  else
+    FOnGroupEdited(this, groupName);
+}
+
+void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
+  TIWTreeViewItem* user = tvUserMembers->Selected();
+  TIWTreeViewItem* selected = tvGroupMembers->Selected();
+  if (!user || !selected) return;
+  TIWTreeViewItem* group = RootOf(selected);
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  if (!groups->Locate(ItemKey(group))) return;
+  if (!groups->GroupMembershipBindary()->AddMember(ItemKey(user), ItemKey(group))) return;
+  AddKeyedItem(tvGroupMembers, group, ItemKey(user), kUserImage, kiPlainOnly);
+}
+
+void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
+  TIWTreeViewItem* member = tvGroupMembers->Selected();
+  if (!IsChild(member)) return;
+  Manager()->GroupBindary()->GroupMembershipBindary()->RemoveMember(ItemKey(member),
+                                                                    ItemKey(member->Parent()));
+  RefreshGroups();
+  RefreshMembership();
+}
+
+void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
+  TIWTreeViewItem* user = tvUserMembers->Selected();
+  if (!user) return;
+  TkavUserBindary* users = Manager()->UserBindary();
+  if (!users->Locate(ItemKey(user))) return;
+  TDataSet* ds = users->RequireDataSet();
+  ds->Edit();
+  ds->Delete();
+  RefreshUsers();
+}
+
+void RegisterIWSecDlgForm() {
+  using F = TIWSecDlgForm;
+  RegisterClass<F>()
+      .Handler("IWAppFormCreate", &F::IWAppFormCreate)
+      .Handler("IWAppFormRender", &F::IWAppFormRender)
+      .Handler("btCloseClick", &F::btCloseClick)
+      .Handler("tvUsersTreeItemClick", &F::tvUsersTreeItemClick)
+      .Handler("tvPermissionsTreeItemClick", &F::tvPermissionsTreeItemClick)
+      .Handler("tvGroupsTreeItemClick", &F::tvGroupsTreeItemClick)
+      .Handler("tvPermGroupsTreeItemClick", &F::tvPermGroupsTreeItemClick)
+      .Handler("tvGroupMembersTreeItemClick", &F::tvGroupMembersTreeItemClick)
+      .Handler("tvUserMembersTreeItemClick", &F::tvUserMembersTreeItemClick)
+      .Handler("btAddPermissonClick", &F::btAddPermissonClick)
+      .Handler("btRemovePermissionClick", &F::btRemovePermissionClick)
+      .Handler("btRemoveClick", &F::btRemoveClick)
+      .Handler("btAddUserClick", &F::btAddUserClick)
+      .Handler("btEditUserClick", &F::btEditUserClick)
+      .Handler("btAddPermGroupClick", &F::btAddPermGroupClick)
+      .Handler("btRemovePermGroupClick", &F::btRemovePermGroupClick)
+      .Handler("btAddGroupClick", &F::btAddGroupClick)
+      .Handler("btEditGroupClick", &F::btEditGroupClick)
+      .Handler("btAddPermMembersClick", &F::btAddPermMembersClick)
+      .Handler("btRemovePermMembersClick", &F::btRemovePermMembersClick)
+      .Handler("btRemoveMembersClick", &F::btRemoveMembersClick);
+}
+
+}  // namespace kav

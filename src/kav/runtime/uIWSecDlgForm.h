@@ -1,0 +1,122 @@
+// TIWSecDlgForm: the security administration page. Three tabs (Users, Groups, Membership), six
+// trees and sixteen buttons over the six tables of a security manager; every button acts on the
+// tables at once. The dialog component TkavIWSecurityDlg creates, fills and shows it.
+#pragma once
+
+#include <kav/platform/iw/IWAppForm.h>
+#include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWImageFile.h>
+#include <kav/platform/iw/IWLabel.h>
+#include <kav/platform/iw/IWRegion.h>
+#include <kav/platform/iw/IWTabControl.h>
+#include <kav/platform/iw/IWTreeView.h>
+#include <kav/runtime/uIWSecDlg.h>
+
+namespace kav {
+
+class TIWEditUserForm;
+class TIWEditGroupForm;
+
+enum TUserState { userEdit, userAdd };
+enum TGroupState { groupEdit, groupAdd };
+
+class TIWSecDlgForm : public TIWAppForm {
+ public:
+  KAV_CLASS(TIWSecDlgForm, TIWAppForm)
+
+  explicit TIWSecDlgForm(TComponent* owner);
+
+  // Handlers bound by the form definition.
+  void IWAppFormCreate(TObject* sender);
+  void IWAppFormRender(TObject* sender);
+  void btCloseClick(TObject* sender);
+  void tvUsersTreeItemClick(TObject* sender, TIWTreeViewItem* item);
+  void tvPermissionsTreeItemClick(TObject* sender, TIWTreeViewItem* item);
+  void tvGroupsTreeItemClick(TObject* sender, TIWTreeViewItem* item);
+  void tvPermGroupsTreeItemClick(TObject* sender, TIWTreeViewItem* item);
+  void tvGroupMembersTreeItemClick(TObject* sender, TIWTreeViewItem* item);
+  void tvUserMembersTreeItemClick(TObject* sender, TIWTreeViewItem* item);
+  void btAddPermissonClick(TObject* sender);
+  void btRemovePermissionClick(TObject* sender);
+  void btRemoveClick(TObject* sender);
+  void btAddUserClick(TObject* sender);
+  void btEditUserClick(TObject* sender);
+  void btAddPermGroupClick(TObject* sender);
+  void btRemovePermGroupClick(TObject* sender);
+  void btAddGroupClick(TObject* sender);
+  void btEditGroupClick(TObject* sender);
+  void btAddPermMembersClick(TObject* sender);
+  void btRemovePermMembersClick(TObject* sender);
+  void btRemoveMembersClick(TObject* sender);
+
+  // After the user or group page posted its row: rebuild the trees and tell the application.
+  void RefreshFromUserSubForm(TObject* sender, const String& userName);
+  void RefreshFromGroupSubForm(TObject* sender, const String& groupName);
+
+  // Tree rebuilds.
+  void RefreshUsers();
+  void RefreshGroups();
+  void RefreshPermissions();
+  void RefreshMembership();
+
+  TkavSecurityManager* SecurityManager() const { return FSecurityManager; }
+  // Asks for the manager's removal notice: a page whose manager is gone reports it clearly.
+  void SetSecurityManager(TkavSecurityManager* manager);
+  void Notification(TComponent* component, TOperation operation) override;
+
+  // The switches handed over by the dialog component; all on until then.
+  bool CanAddUser = true, CanEditUser = true, CanDeleteUser = true;
+  bool CanAddGroup = true, CanEditGroup = true, CanDeleteGroup = true;
+
+  TUserState FUserState = userEdit;
+  TGroupState FGroupState = groupEdit;
+  TkavUserEvent FOnUserAdded, FOnUserDeleted, FOnUserEdited;
+  TkavGroupEvent FOnGroupAdded, FOnGroupDeleted, FOnGroupEdited;
+  bool IsPostBack = false;
+  int tvUsersIndex = -1, tvPermissionsIndex = -1, tvPermGroupsIndex = -1, tvGroupsIndex = -1,
+      tvGroupMembersIndex = -1, tvUserMembersIndex = -1;
+
+  TIWRegion* IWRegion2;
+  TIWImageFile* IWImageFile1;
+  TIWLabel* lbFormPolicy;
+  TIWRegion* IWRegion1;
+  TIWTabControl* tabPermissions;
+  TIWTabPage* IWTabControl1Page0;
+  TIWTabPage* IWTabControl1Page1;
+  TIWTabPage* IWTabControl1Page2;
+  TIWTreeView* tvUsers;
+  TIWTreeView* tvPermissions;
+  TIWTreeView* tvGroups;
+  TIWTreeView* tvPermGroups;
+  TIWTreeView* tvGroupMembers;
+  TIWTreeView* tvUserMembers;
+  TIWButton* btAddPermisson;
+  TIWButton* btRemovePermission;
+  TIWButton* btAddUser;
+  TIWButton* btEditUser;
+  TIWButton* btRemove;
+  TIWButton* btClose;
+  TIWButton* btAddPermGroup;
+  TIWButton* btRemovePermGroup;
+  TIWButton* btAddGroup;
+  TIWButton* btEditGroup;
+  TIWButton* btRemoveGroup;
+  TIWButton* btCloseGroup;
+  TIWButton* btAddPermMembers;
+  TIWButton* btRemovePermMembers;
+  TIWButton* btRemoveMembers;
+  TIWButton* btCloseMembers;
+
+ private:
+  // The manager, or EkavSecurityError when it was destroyed under the open page.
+  TkavSecurityManager* Manager() const;
+  void UpdateButtons();
+  TIWEditUserForm* NewUserPage();
+  TIWEditGroupForm* NewGroupPage();
+  void RemoveSelectedGroup(TIWTreeViewItem* group);
+  TkavSecurityManager* FSecurityManager = nullptr;
+};
+
+void RegisterIWSecDlgForm();
+
+}  // namespace kav
