@@ -7,7 +7,9 @@ ADDRESS ?= 127.0.0.1
 DB ?= demo.db
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test unit-asan bench clean
+PREFIX ?= /usr/local
+
+.PHONY: setup build run test unit-asan bench install clean
 
 setup:
 	@bash scripts/setup.sh
@@ -18,7 +20,9 @@ $(BUILD)/build.ninja:
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what the demo needs.
+run: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target kav-demo
 	$(BUILD)/demo/kav-demo --address $(ADDRESS) --port $(PORT) --db $(DB)
 
 $(ASAN_BUILD)/build.ninja:
@@ -38,6 +42,10 @@ $(BENCH_BUILD)/build.ninja:
 bench: setup $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+
+# The libraries, headers and CMake package under PREFIX.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

@@ -24,9 +24,10 @@ function findOnPath(name) {
 const adminPassword = crypto.randomBytes(12).toString('base64url');
 
 // Resolves with the server's URL once it prints it. `dbFile` is the SQLite file it serves,
-// unless `databaseArgs` name another database for it (`['--pg', name, ...]`).
-function startDemo({ databaseArgs } = {}) {
-  const demo = process.env.KAV_DEMO;
+// unless `databaseArgs` name another database for it (`['--pg', name, ...]`). `binary` is
+// another server taking the demo's options, such as the example application.
+function startDemo({ databaseArgs, binary } = {}) {
+  const demo = binary ?? process.env.KAV_DEMO;
   if (!demo) throw new Error('KAV_DEMO names the demo server binary');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kav-e2e-'));
   const dbFile = path.join(dir, 'demo.db');

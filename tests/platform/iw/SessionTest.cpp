@@ -70,6 +70,24 @@ TEST_F(SessionTest, ChangeSessionIdRetiresTheOldIdAndToken) {
   EXPECT_EQ(Counters().Clicks, 2);
 }
 
+TEST_F(SessionTest, ASignInThatKeepsItsFormAnswersWithTheNewTokenAndTheNextClickRuns) {
+  uint16_t port = controller.Start();
+  TRawResponse page = HttpGet(port, "/");
+  String oldToken = AttributeValue(page.Body, "data-iw-token");
+  TRawResponse signedIn = HttpPost(port, EventOf(page, "btSignIn").Encode(), SessionCookieOf(page));
+  ASSERT_EQ(signedIn.Status, 200);
+  // The answer is the whole page, as JSON with its markup escaped.
+  String answer = signedIn.Body;
+  for (size_t at; (at = answer.find("\\\"")) != String::npos;) answer.replace(at, 2, "\"");
+  String newToken = AttributeValue(answer, "data-iw-token");
+  ASSERT_FALSE(newToken.empty()) << signedIn.Body;
+  EXPECT_NE(newToken, oldToken);
+  TIWEventRequest next = EventOf(page, "btGreet");
+  next.Token = newToken;
+  next.Seq = StrToInt(AttributeValue(answer, "data-iw-seq"));
+  EXPECT_EQ(HttpPost(port, next.Encode(), SessionCookieOf(signedIn)).Status, 200);
+}
+
 TEST_F(SessionTest, NewSessionsBeyondTheCapAreRefused) {
   controller.SetMaxSessions(2);
   uint16_t port = controller.Start();

@@ -65,6 +65,8 @@ void TIWApplication::ChangeSessionId() {
   String previous = FSessionId;
   FSessionId = RandomHex(kSecretBytes);
   FToken = RandomHex(kSecretBytes);
+  // A patch does not carry the token: the next answer is the whole page, with the new one.
+  FTokenRenewed = true;
   if (FController) FController->SessionIdChanged(previous, FSessionId);
 }
 
@@ -263,7 +265,7 @@ String TIWApplication::Render(String& body, TIWPatch* patch) {
     if (!form) throw EInvalidOperation("No form to show");
     form->OnRender()(form);
     form->RunRequestHooks();
-    if (patch && form->Serial() == FLast.FormSerial)
+    if (patch && form->Serial() == FLast.FormSerial && !FTokenRenewed)
       PatchPage(*form, FLast, *patch);
     else
       RenderWhole(*form, body);
@@ -284,6 +286,7 @@ String TIWApplication::Render(String& body, TIWPatch* patch) {
 
 void TIWApplication::RenderWhole(const TIWAppForm& form, String& body) {
   FLast = RenderForm(form, body);
+  FTokenRenewed = false;
   PageSent(form, FLast);
 }
 

@@ -91,6 +91,7 @@ class TIWApplication : public TObject {
   TSerialQueue FQueue;
   String FSessionId;
   String FToken;
+  bool FTokenRenewed = false;
   std::vector<TIWAppForm*> FForms;
   std::vector<TIWAppForm*> FShown;  // activation order, the active form last
   int64_t FFormSerial = 0;

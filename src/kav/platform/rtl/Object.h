@@ -15,14 +15,14 @@ class TClassInfo;
 TClassInfo* DeclareClass(const char* name, const TClassInfo* parent);
 
 // Placed first in a public section of every class that takes part in the class registry.
-#define KAV_CLASS(Self, Parent)                                           \
-  using inherited = Parent;                                               \
-  static TClassInfo* StaticClass() {                                      \
-    static TClassInfo* info = DeclareClass(#Self, Parent::StaticClass()); \
-    return info;                                                          \
-  }                                                                       \
-  const TClassInfo* ClassType() const override {                          \
-    return StaticClass();                                                 \
+#define KAV_CLASS(Self, Parent)                                                         \
+  using inherited = Parent;                                                             \
+  static ::kav::TClassInfo* StaticClass() {                                             \
+    static ::kav::TClassInfo* info = ::kav::DeclareClass(#Self, Parent::StaticClass()); \
+    return info;                                                                        \
+  }                                                                                     \
+  const ::kav::TClassInfo* ClassType() const override {                                 \
+    return StaticClass();                                                               \
   }
 
 class TObject {
