@@ -1,5 +1,6 @@
 #include "DemoSecurity.h"
 
+#include <cstdlib>
 #include <iostream>
 
 #include <kav/core-contract/uKavFirstAdministrator.h>
@@ -87,7 +88,12 @@ void PrepareSecurityDatabase(const TDemoDatabase& database) {
     settings.PasswordFile =
         (database.PgDatabase.empty() ? database.File : database.PgDatabase) + ".admin-password";
     TkavFirstAdministrator admin = EnsureFirstAdministrator(security->SecurityManager(), settings);
-    if (!admin.Created) return;
+    if (!admin.Created) {
+      if (std::getenv("KAV_ADMIN_PASSWORD"))
+        std::cout << "note: KAV_ADMIN_PASSWORD is ignored, the database already has users"
+                  << std::endl;
+      return;
+    }
     SeedSamples(security);
     if (!admin.GeneratedPasswordFile.empty())
       std::cout << "first administrator: admin; password written to " << admin.GeneratedPasswordFile

@@ -26,12 +26,14 @@ struct TOptions {
   TDemoDatabase Database;
 };
 
+const char* const kUsage =
+    "usage: kav-demo [--address ADDRESS] [--port PORT] [--db FILE]\n"
+    "       kav-demo [--address ADDRESS] [--port PORT] --pg DBNAME"
+    " [--pg-host HOST|SOCKETDIR] [--pg-port PORT] [--pg-user USER]\n"
+    "The PostgreSQL password is taken from PGPASSWORD or the password file.\n";
+
 [[noreturn]] void Usage(const String& problem) {
-  std::cerr << problem
-            << "\nusage: kav-demo [--address ADDRESS] [--port PORT] [--db FILE]"
-               "\n       kav-demo [--address ADDRESS] [--port PORT] --pg DBNAME"
-               " [--pg-host HOST|SOCKETDIR] [--pg-port PORT] [--pg-user USER]"
-               "\nThe PostgreSQL password is taken from PGPASSWORD or the password file.\n";
+  std::cerr << problem << "\n" << kUsage;
   std::exit(2);
 }
 
@@ -41,6 +43,10 @@ TOptions ParseOptions(int argc, char** argv) {
   bool usesPgSetting = false;
   for (int i = 1; i < argc; ++i) {
     String arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      std::exit(0);
+    }
     if (i + 1 >= argc) Usage("missing value for " + arg);
     String value = argv[++i];
     if (arg == "--address") {
@@ -113,11 +119,13 @@ int main(int argc, char** argv) {
   TOptions options = ParseOptions(argc, argv);
   RegisterDemo();
   try {
-    PrepareSecurityDatabase(options.Database);
     TIWServerController controller;
     controller.SetBoundAddress(options.Address);
     controller.SetPort(options.Port);
+    // Bound first: a port in use must not leave a new database and password file behind. Until
+    // the database is ready only the sign-in page can be reached, which does not read it.
     uint16_t port = controller.Start();
+    PrepareSecurityDatabase(options.Database);
     std::cout << "listening on http://" << options.Address << ":" << port << "/" << std::endl;
     controller.WaitForStopSignal();
     controller.Stop();
