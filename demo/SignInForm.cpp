@@ -24,9 +24,16 @@ void TSignInForm::btSignInClick(TObject*) {
   String password = edPassword->Text();
   edPassword->SetText("");
   auto* home = TIWAppForm::Create<THomeForm>();
-  if (!home->Manager()->SignIn(edUserName->Text(), password)) {
+  String refusal;
+  try {
+    if (!home->Manager()->SignIn(edUserName->Text(), password))
+      refusal = "The user name or the password is not right.";
+  } catch (const EkavSignInThrottled& throttled) {
+    refusal = throttled.what();
+  }
+  if (!refusal.empty()) {
     home->Release();
-    lbMessage->SetCaption("The user name or the password is not right.");
+    lbMessage->SetCaption(refusal);
     return;
   }
   lbMessage->SetCaption("");

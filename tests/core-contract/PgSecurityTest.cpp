@@ -85,4 +85,17 @@ TEST_F(PgSecurity, TwoServersOnOneDatabaseSeeEachOthersWrites) {
   EXPECT_FALSE(two->HasPermission("Reports"));
 }
 
+TEST_F(PgSecurity, FailedSignInsAreCountedForEveryServerOnTheDatabase) {
+  TkavPgSecurity* first = Server();
+  TkavPgSecurity* second = Server();
+  AddUser(first, "ann", "right");
+  int64_t now = 1'000'000;
+  for (TkavPgSecurity* server : {first, second})
+    server->SecurityManager()->SignInThrottle().SetClock([&now] { return now; });
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(first->SecurityManager()->SignIn("ann", "wrong"));
+  EXPECT_THROW(second->SecurityManager()->SignIn("ann", "right"), EkavSignInThrottled);
+  now += 1;
+  EXPECT_TRUE(second->SecurityManager()->SignIn("ann", "right"));
+}
+
 }  // namespace kav

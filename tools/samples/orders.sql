@@ -36,6 +36,11 @@ CREATE TABLE IF NOT EXISTS "Permissions" (
          Item TEXT,
          Action INTEGER,
          FormName TEXT);
+CREATE TABLE IF NOT EXISTS "SignInThrottle" (
+         Subject TEXT PRIMARY KEY,
+         Failures INTEGER NOT NULL,
+         LastFailure INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS "SignInThrottleByLast" ON "SignInThrottle" (LastFailure);
 INSERT INTO "Users" (UserName, FullName) VALUES ('alice', 'Alice Example');
 INSERT INTO "Groups" (GroupName, Description) VALUES ('Clerks', 'Order clerks');
 INSERT INTO "GroupMembership" (UserName, GroupName) VALUES ('alice', 'Clerks');

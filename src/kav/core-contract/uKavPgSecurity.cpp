@@ -46,6 +46,44 @@ const char* const kSchema[] = {
          "Item" TEXT,
          "Action" INTEGER,
          "FormName" TEXT))",
+    R"(CREATE TABLE IF NOT EXISTS "SignInThrottle" (
+         "Subject" TEXT PRIMARY KEY,
+         "Failures" BIGINT NOT NULL,
+         "LastFailure" BIGINT NOT NULL))",
+    R"(CREATE INDEX IF NOT EXISTS "SignInThrottleByLast" ON "SignInThrottle" ("LastFailure"))",
+};
+
+// Failed password checks, counted for every server on the database, on the session's own
+// connection: the tables' freshness is judged per table, so counting stales none of them.
+class TPgThrottleStore : public TkavThrottleStore {
+ public:
+  explicit TPgThrottleStore(TPgConnection* connection) : FConnection(connection) {}
+
+  TkavFailures Read(const String& subject, int64_t since) override {
+    TkavFailures failures;
+    FConnection->Run(R"(SELECT "Failures", "LastFailure" FROM "SignInThrottle"
+                        WHERE "Subject" = $1 AND "LastFailure" >= $2)",
+                     {subject, since}, [&failures](const TPgRow& row) {
+                       failures = {row.Column(0).AsInteger(), row.Column(1).AsInteger()};
+                     });
+    return failures;
+  }
+
+  void Add(const String& subject, int64_t now, int64_t since) override {
+    FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE "LastFailure" < $1)", {since});
+    FConnection->Run(R"(INSERT INTO "SignInThrottle" ("Subject", "Failures", "LastFailure")
+                        VALUES ($1, 1, $2) ON CONFLICT ("Subject") DO UPDATE
+                        SET "Failures" = "SignInThrottle"."Failures" + 1,
+                            "LastFailure" = excluded."LastFailure")",
+                     {subject, now});
+  }
+
+  void Clear(const String& subject) override {
+    FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE "Subject" = $1)", {subject});
+  }
+
+ private:
+  TPgConnection* FConnection;
 };
 }  // namespace
 
@@ -66,6 +104,7 @@ void CreateSecuritySchema(TPgConnection* connection) {
 TkavPgSecurity::TkavPgSecurity(TComponent* owner)
     : TComponent(owner), FConnection(new TPgConnection(this)) {
   FManager = new TkavSecurityManager(this);
+  FManager->SignInThrottle().SetStore(std::make_shared<TPgThrottleStore>(FConnection));
   TkavBindary* bindaries[kavSecurityTableCount] = {
       FManager->UserBindary(),
       FManager->UserBindary()->UserPermissions(),

@@ -1,10 +1,19 @@
 #include <kav/core-contract/uKavSQLiteSecurity.h>
 
+#include <map>
+
 namespace kav {
 
 namespace {
 const char* const kTableNames[kavSecurityTableCount] = {
     "Users", "UserPermissions", "Groups", "GroupPermissions", "GroupMembership", "Permissions"};
+
+const char* const kThrottleTable = R"(CREATE TABLE IF NOT EXISTS "SignInThrottle" (
+         Subject TEXT PRIMARY KEY,
+         Failures INTEGER NOT NULL,
+         LastFailure INTEGER NOT NULL))";
+const char* const kThrottleIndex =
+    R"(CREATE INDEX IF NOT EXISTS "SignInThrottleByLast" ON "SignInThrottle" (LastFailure))";
 
 const char* const kSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS "Users" (
@@ -43,6 +52,67 @@ const char* const kSchema[] = {
          Item TEXT,
          Action INTEGER,
          FormName TEXT))",
+    kThrottleTable,
+    kThrottleIndex,
+};
+
+// Failed password checks, counted for every process on the file. Kept on a connection of its
+// own, shared by the sessions of a process, so that counting never makes their tables stale.
+class TSQLiteThrottleStore : public TkavThrottleStore {
+ public:
+  explicit TSQLiteThrottleStore(const String& file) : FConnection(new TSQLiteConnection(nullptr)) {
+    FConnection->SetDatabaseName(file);
+  }
+
+  static std::shared_ptr<TSQLiteThrottleStore> ForFile(const String& file) {
+    static std::mutex lock;
+    static std::map<String, std::weak_ptr<TSQLiteThrottleStore>> stores;
+    std::lock_guard guard(lock);
+    std::shared_ptr<TSQLiteThrottleStore> store = stores[file].lock();
+    if (!store) stores[file] = store = std::make_shared<TSQLiteThrottleStore>(file);
+    return store;
+  }
+
+  TkavFailures Read(const String& subject, int64_t since) override {
+    std::lock_guard guard(FLock);
+    Prepare();
+    TkavFailures failures;
+    FConnection->Run(
+        R"(SELECT Failures, LastFailure FROM "SignInThrottle" WHERE Subject = ? AND LastFailure >= ?)",
+        {subject, since}, [&failures](const TSQLiteStatement& row) {
+          failures = {row.ColumnInteger(0), row.ColumnInteger(1)};
+        });
+    return failures;
+  }
+
+  void Add(const String& subject, int64_t now, int64_t since) override {
+    std::lock_guard guard(FLock);
+    Prepare();
+    FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE LastFailure < ?)", {since});
+    FConnection->Run(R"(INSERT INTO "SignInThrottle" (Subject, Failures, LastFailure)
+                        VALUES (?, 1, ?) ON CONFLICT (Subject) DO UPDATE
+                        SET Failures = Failures + 1, LastFailure = excluded.LastFailure)",
+                     {subject, now});
+  }
+
+  void Clear(const String& subject) override {
+    std::lock_guard guard(FLock);
+    Prepare();
+    FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE Subject = ?)", {subject});
+  }
+
+ private:
+  // A file made before the table existed gets it on first use.
+  void Prepare() {
+    if (FPrepared) return;
+    FConnection->ExecSQL(kThrottleTable);
+    FConnection->ExecSQL(kThrottleIndex);
+    FPrepared = true;
+  }
+
+  std::mutex FLock;
+  TOwned<TSQLiteConnection> FConnection;
+  bool FPrepared = false;
 };
 }  // namespace
 
@@ -65,6 +135,7 @@ TkavSQLiteSecurity::TkavSQLiteSecurity(TComponent* owner, const String& database
     : TComponent(owner), FConnection(new TSQLiteConnection(this)) {
   FConnection->SetDatabaseName(databaseFile);
   FManager = new TkavSecurityManager(this);
+  FManager->SignInThrottle().SetStore(TSQLiteThrottleStore::ForFile(databaseFile));
   // The manager lists its bindaries in the order of TkavSecurityTable.
   std::vector<TkavBindary*> bindaries = FManager->Bindaries();
   for (int i = 0; i < kavSecurityTableCount; ++i) {

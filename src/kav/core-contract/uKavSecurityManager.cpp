@@ -44,17 +44,40 @@ const String& DecoyHash(int cost) {
 }
 }  // namespace
 
-bool TkavSecurityManager::SignIn(const String& userName, const String& password) {
-  SignOut();
-  TkavUserBindary* users = FUserBindary.get();
-  if (userName.empty() || !users->Locate(userName)) {
+// A stored value that is no hash (no password yet) is checked against the decoy, so that such
+// accounts answer as slowly as the others.
+bool TkavSecurityManager::MatchesStored(const String& password, const String& stored) {
+  if (!IsPasswordHash(stored)) {
     VerifyPassword(password, DecoyHash(FPasswordCost));
     return false;
   }
+  return VerifyPassword(password, stored);
+}
+
+void TkavSecurityManager::CheckThrottle(const String& account, const String& address,
+                                        const String& password) {
+  try {
+    FThrottle.Check(account, address);
+  } catch (const EkavSignInThrottled&) {
+    VerifyPassword(password, DecoyHash(FPasswordCost));
+    throw;
+  }
+}
+
+bool TkavSecurityManager::SignIn(const String& userName, const String& password,
+                                 const String& clientAddress) {
+  SignOut();
+  CheckThrottle(userName, clientAddress, password);
+  TkavUserBindary* users = FUserBindary.get();
+  bool known = !userName.empty() && users->Locate(userName);
   TDataSet* ds = users->DataSet();
-  String stored = ds->FieldByName(users->PasswordField())->AsString();
-  bool enabled = IsEnabledValue(ds->FieldByName(users->EnabledField())->Value());
-  if (!VerifyPassword(password, stored) || !enabled) return false;
+  String stored = known ? ds->FieldByName(users->PasswordField())->AsString() : String();
+  bool enabled = known && IsEnabledValue(ds->FieldByName(users->EnabledField())->Value());
+  if (!MatchesStored(password, stored) || !enabled) {
+    FThrottle.Failed(userName, clientAddress);
+    return false;
+  }
+  FThrottle.Succeeded(userName);
   ds->Edit();
   try {
     TField* count = ds->FieldByName(users->AccessCountField());
@@ -72,8 +95,14 @@ bool TkavSecurityManager::SignIn(const String& userName, const String& password)
 
 bool TkavSecurityManager::IsCurrentPassword(const String& password) {
   if (!SignedIn() || !FUserBindary->Locate(FSignedInUser)) return false;
+  CheckThrottle(FSignedInUser, {}, password);
   TField* stored = FUserBindary->DataSet()->FieldByName(FUserBindary->PasswordField());
-  return VerifyPassword(password, stored->AsString());
+  if (!MatchesStored(password, stored->AsString())) {
+    FThrottle.Failed(FSignedInUser, {});
+    return false;
+  }
+  FThrottle.Succeeded(FSignedInUser);
+  return true;
 }
 
 void TkavSecurityManager::ModifyPassword(const String& password) {

@@ -11,6 +11,7 @@
 #include <kav/core-contract/PasswordHash.h>
 #include <kav/core-contract/uKavGroupBindary.h>
 #include <kav/core-contract/uKavPermissionBindary.h>
+#include <kav/core-contract/uKavSignInThrottle.h>
 #include <kav/core-contract/uKavUserBindary.h>
 #include <kav/platform/rtl/Component.h>
 
@@ -40,19 +41,26 @@ class TkavSecurityManager : public TComponent {
 
   // Signs the user in when the name is known (exact case), the user is enabled and the
   // password matches its stored hash; then counts the access and stamps its date and time.
-  // False for every failure alike. Needs the users table open.
-  bool SignIn(const String& userName, const String& password);
+  // False for every failure alike, each taking the time of a hash check. Needs the users table
+  // open. After repeated failures for the account, or from `clientAddress` when given, raises
+  // EkavSignInThrottled until the delay has passed, without checking the password.
+  bool SignIn(const String& userName, const String& password, const String& clientAddress = {});
   void SignOut() { FSignedInUser.clear(); }
   bool SignedIn() const { return !FSignedInUser.empty(); }
   const String& SignedInUser() const { return FSignedInUser; }
 
-  // Whether `password` is the signed-in user's current password.
+  // Whether `password` is the signed-in user's current password; throttled as SignIn is, for
+  // the account.
   bool IsCurrentPassword(const String& password);
   // Stores the hash of `password` for the signed-in user; EkavSecurityError with nobody signed
   // in or when the user's row is gone.
   void ModifyPassword(const String& password);
   // Held directly or through a group, by a signed-in user who still exists and is enabled.
   bool HasPermission(const String& permission);
+
+  // Where failed password checks are counted: the process's own store unless the application
+  // gives one that its processes share (the SQLite and PostgreSQL security components do).
+  TkavSignInThrottle& SignInThrottle() { return FThrottle; }
 
   void Notification(TComponent* component, TOperation operation) override;
 
@@ -62,6 +70,8 @@ class TkavSecurityManager : public TComponent {
 
  private:
   bool CurrentUserIsEnabled();
+  bool MatchesStored(const String& password, const String& stored);
+  void CheckThrottle(const String& account, const String& address, const String& password);
   bool HeldThroughGroup(const String& permission);
 
   std::unique_ptr<TkavUserBindary> FUserBindary;
@@ -71,6 +81,7 @@ class TkavSecurityManager : public TComponent {
   String FVersion = "1.0";
   int FPasswordCost = static_cast<int>(kDefaultPasswordCost);
   String FSignedInUser;
+  TkavSignInThrottle FThrottle;
 };
 
 }  // namespace kav

@@ -38,7 +38,11 @@ String TIWChangePasswordForm::RefusalOf(const String& current, const String& nex
   if (!FSecurityManager || !FSecurityManager->SignedIn())
     return "Nobody is signed in, so no password was changed.";
   if (next != confirmation) return "The new password and its confirmation differ.";
-  if (!FSecurityManager->IsCurrentPassword(current)) return "The current password is not right.";
+  try {
+    if (!FSecurityManager->IsCurrentPassword(current)) return "The current password is not right.";
+  } catch (const EkavSignInThrottled& throttled) {
+    return throttled.what();
+  }
   return {};
 }
 

@@ -1,0 +1,98 @@
+#include <kav/core-contract/uKavSignInThrottle.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace kav {
+
+namespace {
+// Failures allowed before any delay: an address may stand for many people behind one router.
+constexpr int64_t kFreeAccountFailures = 3;
+constexpr int64_t kFreeAddressFailures = 10;
+// The delay after each further failure, the last one repeating.
+constexpr int64_t kDelays[] = {1, 5, 10, 25};
+// A count whose last failure is older than this is forgotten.
+constexpr int64_t kForgetAfter = 15 * 60;
+// The memory store forgets old counts once it holds this many.
+constexpr size_t kMemoryPruneSize = 10000;
+
+const String kAccountPrefix = "user:";
+const String kAddressPrefix = "address:";
+
+int64_t SystemSeconds() {
+  using namespace std::chrono;
+  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+String WaitText(int64_t seconds) {
+  return "Too many attempts. Try again in " + IntToStr(seconds) +
+         (seconds == 1 ? " second." : " seconds.");
+}
+}  // namespace
+
+EkavSignInThrottled::EkavSignInThrottled(int64_t seconds)
+    : EkavSecurityError(WaitText(seconds)), FSeconds(seconds) {}
+
+std::shared_ptr<TkavMemoryThrottleStore> TkavMemoryThrottleStore::Shared() {
+  static auto store = std::make_shared<TkavMemoryThrottleStore>();
+  return store;
+}
+
+TkavFailures TkavMemoryThrottleStore::Read(const String& subject, int64_t since) {
+  std::lock_guard guard(FLock);
+  auto it = FFailures.find(subject);
+  if (it == FFailures.end() || it->second.Last < since) return {};
+  return it->second;
+}
+
+void TkavMemoryThrottleStore::Add(const String& subject, int64_t now, int64_t since) {
+  std::lock_guard guard(FLock);
+  if (FFailures.size() >= kMemoryPruneSize)
+    std::erase_if(FFailures, [since](const auto& entry) { return entry.second.Last < since; });
+  TkavFailures& failures = FFailures[subject];
+  failures.Count = failures.Last < since ? 1 : failures.Count + 1;
+  failures.Last = now;
+}
+
+void TkavMemoryThrottleStore::Clear(const String& subject) {
+  std::lock_guard guard(FLock);
+  FFailures.erase(subject);
+}
+
+TkavSignInThrottle::TkavSignInThrottle()
+    : FStore(TkavMemoryThrottleStore::Shared()), FClock(SystemSeconds) {}
+
+std::vector<String> TkavSignInThrottle::Subjects(const String& account,
+                                                 const String& address) const {
+  std::vector<String> subjects{kAccountPrefix + account};
+  if (!address.empty()) subjects.push_back(kAddressPrefix + address);
+  return subjects;
+}
+
+int64_t TkavSignInThrottle::WaitFor(const String& subject, int64_t freeFailures, int64_t now) {
+  TkavFailures failures = FStore->Read(subject, now - kForgetAfter);
+  int64_t beyond = failures.Count - freeFailures;
+  if (beyond <= 0) return 0;
+  int64_t delay = kDelays[std::min<int64_t>(beyond, std::size(kDelays)) - 1];
+  return std::max<int64_t>(0, failures.Last + delay - now);
+}
+
+void TkavSignInThrottle::Check(const String& account, const String& address) {
+  int64_t now = FClock();
+  int64_t wait = WaitFor(kAccountPrefix + account, kFreeAccountFailures, now);
+  if (!address.empty())
+    wait = std::max(wait, WaitFor(kAddressPrefix + address, kFreeAddressFailures, now));
+  if (wait > 0) throw EkavSignInThrottled(wait);
+}
+
+void TkavSignInThrottle::Failed(const String& account, const String& address) {
+  int64_t now = FClock();
+  for (const String& subject : Subjects(account, address))
+    FStore->Add(subject, now, now - kForgetAfter);
+}
+
+void TkavSignInThrottle::Succeeded(const String& account) {
+  FStore->Clear(kAccountPrefix + account);
+}
+
+}  // namespace kav

@@ -1,0 +1,81 @@
+// Throttling of password checks: after repeated failures for an account or from a client
+// address, further checks wait a growing delay, and none is made meanwhile. The failures are
+// counted in a store: the process's own by default, or a table that every process on the same
+// database shares.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include <kav/core-contract/uKavBindary.h>
+
+namespace kav {
+
+// "Too many attempts. Try again in N seconds."
+class EkavSignInThrottled : public EkavSecurityError {
+ public:
+  explicit EkavSignInThrottled(int64_t seconds);
+  int64_t Seconds() const { return FSeconds; }
+
+ private:
+  int64_t FSeconds;
+};
+
+struct TkavFailures {
+  int64_t Count = 0;
+  int64_t Last = 0;  // seconds since the epoch
+};
+
+class TkavThrottleStore {
+ public:
+  virtual ~TkavThrottleStore() = default;
+  // The failures of `subject`; a count whose last failure is before `since` is forgotten.
+  virtual TkavFailures Read(const String& subject, int64_t since) = 0;
+  // Counts one more failure at `now`, starting afresh when the last was before `since`.
+  virtual void Add(const String& subject, int64_t now, int64_t since) = 0;
+  virtual void Clear(const String& subject) = 0;
+};
+
+class TkavMemoryThrottleStore : public TkavThrottleStore {
+ public:
+  // The one store of the process, for managers that were given none.
+  static std::shared_ptr<TkavMemoryThrottleStore> Shared();
+
+  TkavFailures Read(const String& subject, int64_t since) override;
+  void Add(const String& subject, int64_t now, int64_t since) override;
+  void Clear(const String& subject) override;
+
+ private:
+  std::mutex FLock;
+  std::unordered_map<String, TkavFailures> FFailures;
+};
+
+class TkavSignInThrottle {
+ public:
+  using TClock = std::function<int64_t()>;  // seconds since the epoch
+
+  TkavSignInThrottle();
+
+  void SetStore(std::shared_ptr<TkavThrottleStore> store) { FStore = std::move(store); }
+  void SetClock(TClock clock) { FClock = std::move(clock); }
+
+  // Raises EkavSignInThrottled while the account or the address (when not empty) must wait.
+  void Check(const String& account, const String& address);
+  void Failed(const String& account, const String& address);
+  // The account's count starts afresh; an address's does not, or one good account would
+  // clear the way for guesses at every other.
+  void Succeeded(const String& account);
+
+ private:
+  int64_t WaitFor(const String& subject, int64_t freeFailures, int64_t now);
+  std::vector<String> Subjects(const String& account, const String& address) const;
+
+  std::shared_ptr<TkavThrottleStore> FStore;
+  TClock FClock;
+};
+
+}  // namespace kav
