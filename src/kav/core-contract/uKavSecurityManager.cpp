@@ -2,6 +2,7 @@
 
 #include <kav/core-contract/EnabledFlag.h>
 #include <kav/core-contract/uKavLinkCleaner.h>
+#include <kav/core-contract/uKavNameGuard.h>
 #include <kav/platform/rtl/DateUtils.h>
 
 namespace kav {
@@ -11,7 +12,8 @@ TkavSecurityManager::TkavSecurityManager(TComponent* owner)
       FUserBindary(std::make_unique<TkavUserBindary>(this, this)),
       FGroupBindary(std::make_unique<TkavGroupBindary>(this, this)),
       FPermissionBindary(std::make_unique<TkavPermissionBindary>(this, this, "PermissionBindary")),
-      FLinkCleaner(std::make_unique<TkavLinkCleaner>(this)) {}
+      FLinkCleaner(std::make_unique<TkavLinkCleaner>(this)),
+      FNameGuard(std::make_unique<TkavNameGuard>(this)) {}
 
 TkavSecurityManager::~TkavSecurityManager() = default;
 
@@ -26,6 +28,7 @@ std::vector<TkavBindary*> TkavSecurityManager::Bindaries() const {
 
 void TkavSecurityManager::WatchTables() {
   FLinkCleaner->Watch();
+  FNameGuard->Watch();
 }
 
 void TkavSecurityManager::Notification(TComponent* component, TOperation operation) {

@@ -18,6 +18,7 @@
 namespace kav {
 
 class TkavLinkCleaner;
+class TkavNameGuard;
 
 class TkavSecurityManager : public TComponent {
  public:
@@ -58,14 +59,19 @@ class TkavSecurityManager : public TComponent {
   // Held directly or through a group, by a signed-in user who still exists and is enabled.
   bool HasPermission(const String& permission);
 
+  // The longest user, group or permission name a post may store, in characters.
+  size_t MaxNameLength() const { return FMaxNameLength; }
+  void SetMaxNameLength(size_t characters) { FMaxNameLength = characters; }
+
   // Where failed password checks are counted: the process's own store unless the application
   // gives one that its processes share (the SQLite and PostgreSQL security components do).
   TkavSignInThrottle& SignInThrottle() { return FThrottle; }
 
   void Notification(TComponent* component, TOperation operation) override;
 
-  // Keeps the link tables free of rows naming users and groups that are gone: follows the
-  // current users and groups datasets (the bindaries call it when they are used).
+  // Keeps the link tables free of rows naming users and groups that are gone, and refuses
+  // names that could not be shown safely: follows the current users, groups and permissions
+  // datasets (the bindaries call it when they are used).
   void WatchTables();
 
  private:
@@ -78,6 +84,8 @@ class TkavSecurityManager : public TComponent {
   std::unique_ptr<TkavGroupBindary> FGroupBindary;
   std::unique_ptr<TkavPermissionBindary> FPermissionBindary;
   std::unique_ptr<TkavLinkCleaner> FLinkCleaner;
+  std::unique_ptr<TkavNameGuard> FNameGuard;
+  size_t FMaxNameLength = 200;
   String FVersion = "1.0";
   int FPasswordCost = static_cast<int>(kDefaultPasswordCost);
   String FSignedInUser;

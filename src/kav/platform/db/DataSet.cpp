@@ -278,6 +278,7 @@ void TDataSet::Post() {
   CheckActive();
   if (FState != dsEdit && FState != dsInsert) DatabaseError("Dataset not in edit or insert mode");
   FBeforePost(this);
+  NotifyPosting();
   if (FState == dsInsert)
     PostInsert();
   else
@@ -360,6 +361,16 @@ void TDataSet::AddListener(TDataSetListener* listener) {
 
 void TDataSet::RemoveListener(TDataSetListener* listener) {
   std::erase(FListeners, listener);
+}
+
+void TDataSet::NotifyPosting() {
+  if (FListeners.empty()) return;
+  TRecordChange change{this, FState == dsInsert ? rcInsert : rcEdit, {}, FBuffer.Values};
+  if (FState == dsEdit) change.OldValues = FRows[FCurrent].Values;
+  std::vector<TDataSetListener*> listeners = FListeners;
+  for (TDataSetListener* listener : listeners)
+    if (std::find(FListeners.begin(), FListeners.end(), listener) != FListeners.end())
+      listener->DataSetPosting(change);
 }
 
 // A listener may add or remove listeners from inside its notice.

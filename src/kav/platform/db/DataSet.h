@@ -30,7 +30,7 @@ struct TFieldDef {
   bool operator==(const TFieldDef&) const = default;
 };
 
-// What a successful post or delete did to one row, as listeners hear it.
+// What a post or delete does to one row, as listeners hear it.
 struct TRecordChange {
   TDataSet* DataSet = nullptr;
   TRecordChangeKind Kind = rcInsert;
@@ -48,6 +48,9 @@ struct TRecordChange {
 // other datasets from inside a notice. A listener removes itself before it goes away.
 class TDataSetListener {
  public:
+  // Before a post writes its row (after BeforePost): the change as it will be stored, before
+  // defaults the store adds. Raising refuses the post; the row stays pending.
+  virtual void DataSetPosting(const TRecordChange& /*change*/) {}
   virtual void DataSetChanged(const TRecordChange& change) = 0;
   // The dataset is being destroyed and forgets its listeners.
   virtual void DataSetDestroying(TDataSet* /*dataSet*/) {}
@@ -167,6 +170,7 @@ class TDataSet : public TComponent {
   void PostInsert();
   void PostEdit();
   void RemoveCurrentRow();
+  void NotifyPosting();
   void Notify(const TRecordChange& change);
 
   TLocateIndex& IndexFor(std::string_view keyFields);
