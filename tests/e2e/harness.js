@@ -57,7 +57,7 @@ function startDemo({ databaseArgs, binary } = {}) {
     });
     child.once('exit', (code) => reject(new Error(`demo server exited with ${code}: ${seen}`)));
   });
-  return { url, stop, dbFile };
+  return { url, stop, dbFile, child };
 }
 
 // Signs in on the demo's first page and waits for the home page.
