@@ -141,6 +141,32 @@ TEST_F(EditPages, GroupAddEditAndCancel) {
   EXPECT_TRUE(db.Manager()->GroupBindary()->Locate("Sales EU"));
 }
 
+// Tables freed while an editing page is open (a session's data module gone): OK reports it and
+// writes nothing, Cancel still leaves the page.
+TEST(EditPagesOnFreedTables, OKSaysSoAndCancelLeaves) {
+  for (const char* button : {"btAddUser", "btAddGroup"}) {
+    for (const char* leave : {"cbOK", "btCancel"}) {
+      SCOPED_TRACE(std::string(button) + " then " + leave);
+      TPageFixture page;
+      TOwned<TComponent> module(new TComponent(nullptr));
+      TkavSQLiteSecurity* session = page.db.Open(module.get());
+      page.Host()->SecurityDlg->SetSecurityManager(session->SecurityManager());
+      page.client.Perform([&] { page.Host()->SecurityDlg->Execute(); });
+      ASSERT_EQ(page.client.Click(button), 200);
+      page.client.Type(String(button) == "btAddUser" ? "edUserName" : "edGroupName", "dave");
+      module.reset();
+      ASSERT_EQ(page.client.Click(leave), 200);
+      if (String(leave) == "cbOK") {
+        EXPECT_THAT(page.client.Error(), HasSubstr("table is gone"));
+        EXPECT_THAT(page.client.ActiveForm()->ClassName(), HasSubstr("TIWEdit"));
+      } else {
+        EXPECT_EQ(page.client.ActiveForm()->ClassName(), "TIWSecDlgForm");
+      }
+      EXPECT_EQ(page.db.Count(kavUsers) + page.db.Count(kavGroups), 0);
+    }
+  }
+}
+
 // The check box writes "true"/"false", which the sign-in reads through the core's truth table,
 // whatever the column's type.
 TEST_P(EnabledColumn, AddedUserIsEnabled) {
