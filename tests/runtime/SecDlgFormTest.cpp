@@ -194,6 +194,8 @@ TEST_F(SecDlgPage, EachSwitchHoldsOnTheServer) {
       {&TkavIWSecurityDlg::SetCanAddUser, nullptr, 0, "btAddUser"},
       {&TkavIWSecurityDlg::SetCanEditUser, "tvUsers", 0, "btEditUser"},
       {&TkavIWSecurityDlg::SetCanDeleteUser, "tvUsers", 0, "btRemove"},
+      // The Membership tab's Remove deletes a user account too.
+      {&TkavIWSecurityDlg::SetCanDeleteUser, "tvUserMembers", 0, "btRemoveMembers"},
       {&TkavIWSecurityDlg::SetCanAddGroup, nullptr, 0, "btAddGroup"},
       {&TkavIWSecurityDlg::SetCanEditGroup, "tvGroups", 0, "btEditGroup"},
       {&TkavIWSecurityDlg::SetCanDeleteGroup, "tvGroups", 0, "btRemoveGroup"},
@@ -301,6 +303,21 @@ TEST_F(SecDlgPage, APageWhoseManagerIsGoneSaysSo) {
   EXPECT_EQ(client.Click("btRemove"), 200);
   EXPECT_THAT(client.Error(), HasSubstr("security manager is gone"));
   EXPECT_TRUE(db.Manager()->UserBindary()->Locate("alice"));
+}
+
+// The page outlives the component that opened it: the application's events are no longer
+// fired, and nothing is called on the freed component.
+TEST_F(SecDlgPage, APageWhoseDialogIsGoneFiresNothing) {
+  int fired = 0;
+  Host()->SecurityDlg->OnUserDeleted().Set([&](TObject*, const String&) { ++fired; });
+  Open();
+  Host()->SecurityDlg->Free();
+  EXPECT_FALSE(Page()->FOnUserDeleted.Assigned());
+  Select(Page()->tvUsers, "alice");
+  ASSERT_EQ(client.Click("btRemove"), 200);
+  EXPECT_EQ(client.Error(), "");
+  EXPECT_FALSE(db.Manager()->UserBindary()->Locate("alice"));
+  EXPECT_EQ(fired, 0);
 }
 
 }  // namespace kav
