@@ -49,6 +49,20 @@ class TOrdersForm : public TIWAppForm {
   TkavIWFormPolicyDlg* Dlg;
 };
 
+// Another page of the application, governed by a form policy of its own.
+class TInvoicesForm : public TIWAppForm {
+ public:
+  KAV_CLASS(TInvoicesForm, TIWAppForm)
+
+  explicit TInvoicesForm(TComponent* owner) : TIWAppForm(owner) {
+    SetName("frmInvoices");
+    (new TIWButton(this))->SetName("btPay");
+    FormPolicy = new TkavFormPolicy(this);
+    FormPolicy->SetName("InvoicePolicy");
+  }
+  TkavFormPolicy* FormPolicy;
+};
+
 struct DesignerPage : ::testing::Test {
   DesignerPage() {
     InitializePackage();
@@ -207,16 +221,38 @@ TEST_F(DesignerPage, AFailedFillingStillShowsTheDesignerAndReportsIt) {
   EXPECT_EQ(client.ActiveForm()->ClassName(), "TIWFormPolicyDesigner");
   EXPECT_EQ(client.Error(), "The form policy dialog has no FormPolicy");
 
-  // A dialog on something other than a web form: the components step fails, and no policy is
-  // filled in, but the designer is shown and knows its form policy.
-  TkavIWFormPolicyDlg* loose = new TkavIWFormPolicyDlg(Host()->FormPolicy);
-  loose->SetFormPolicy(Host()->FormPolicy);
+  // A form policy on something other than a web form: the components step fails, and no
+  // policy is filled in, but the designer is shown and knows its form policy.
+  TOwned<TComponent> dataModule(new TComponent(nullptr));
+  dataModule->SetName("frmOrders");
+  auto* loose = new TkavFormPolicy(dataModule.get());
+  loose->SetSecurityManager(db.Manager());
+  Host()->Dlg->SetFormPolicy(loose);
   Permissions()->RecordPolicy("Refunds", "", "frmOrders", kavPolicyCustom);
-  client.Perform([&] { loose->Execute(); });
+  client.Perform([&] { Host()->Dlg->Execute(); });
   EXPECT_EQ(client.Error(), "Invalid class typecast");
-  EXPECT_EQ(Page()->FormPolicy(), Host()->FormPolicy);
+  EXPECT_EQ(Page()->FormPolicy(), loose);
   EXPECT_EQ(Keys(Page()->tvPolicies), V{});
   EXPECT_EQ(client.Application().FormCount(), 3);
+}
+
+// A dialog whose form policy sits on another page designs that page: its components, its
+// stored policies, and "OK" records them under its name.
+TEST_F(DesignerPage, DesignsThePageItsFormPolicyGoverns) {
+  RegisterClass<TInvoicesForm>();
+  TInvoicesForm* invoices = nullptr;
+  client.Perform([&] { invoices = TIWAppForm::Create<TInvoicesForm>(); });
+  invoices->FormPolicy->SetSecurityManager(db.Manager());
+  Host()->Dlg->SetFormPolicy(invoices->FormPolicy);
+  Permissions()->RecordPolicy("Payments", "btPay", "frmInvoices", kavPolicyEnable);
+  Open();
+  EXPECT_EQ(Keys(Page()->tvComponents), (V{"TIWButton", "  btPay"}));
+  EXPECT_EQ(Keys(Page()->tvPolicies), (V{"Payments", "  btPay"}));
+  EXPECT_EQ(Page()->ParentFormName, "frmInvoices");
+  AddPolicy("Refunds");
+  ASSERT_EQ(client.Click("btOK"), 200);
+  EXPECT_EQ(client.Error(), "");
+  EXPECT_EQ(Stored(), (V{"Payments|btPay|0|frmInvoices", "Refunds||255|frmInvoices"}));
 }
 
 TEST_F(DesignerPage, FreshPageWaitsForANameBeforeAddPolicy) {
