@@ -249,4 +249,43 @@ save
   EXPECT_EQ(Component(saved, "edAmount")["properties"]["Visible"], false);
 }
 
+// Saving writes the form where the file really is: through a symbolic link to its target, into
+// the one file that several hard links share; a read-only file only when forced.
+TEST_F(KavDesignScript, SaveWritesThroughLinksAndRespectsAReadOnlyFile) {
+  namespace fs = std::filesystem;
+  const std::string original = ReadFile(FormFile());
+  const std::string change = "set btDelete Enabled True\n";
+  const std::string target = folder.File("forms-OrdersForm.form.json");
+
+  fs::rename(FormFile(), target);
+  fs::create_symlink("forms-OrdersForm.form.json", FormFile());
+  TRun run = Run(change + "save\n");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_TRUE(fs::is_symlink(FormFile()));
+  EXPECT_TRUE(ReadFile(target) != original);
+  fs::remove(FormFile());
+  fs::remove(target);
+
+  fs::copy_file(KAV_SAMPLE_FORM, FormFile());
+  const std::string other = folder.File("linked.form.json");
+  fs::create_hard_link(FormFile(), other);
+  run = Run(change + "save\n");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_TRUE(fs::equivalent(FormFile(), other));
+  EXPECT_TRUE(ReadFile(other) != original);
+  EXPECT_EQ(fs::hard_link_count(other), 2u);
+  fs::remove(other);
+
+  fs::copy_file(KAV_SAMPLE_FORM, FormFile(), fs::copy_options::overwrite_existing);
+  fs::permissions(FormFile(), fs::perms::owner_read | fs::perms::group_read);
+  run = Run(change + "save\nquit discard\n");
+  EXPECT_THAT(run.Output, HasSubstr("error: OrdersForm.form.json is read-only; save --force "
+                                    "writes it all the same"));
+  EXPECT_TRUE(ReadFile(FormFile()) == original);
+  run = Run(change + "save --force\n");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_TRUE(ReadFile(FormFile()) != original);
+  EXPECT_EQ(fs::status(FormFile()).permissions(), fs::perms::owner_read | fs::perms::group_read);
+}
+
 }  // namespace kav
