@@ -48,8 +48,11 @@ class KavDesignScript : public testing::Test {
 
   std::string FormFile() const { return folder.File("OrdersForm.form.json"); }
 
-  // Runs kav-design FORMFILE in the folder, the script as its standard input.
-  TRun Run(const std::string& script) const {
+  // Runs kav-design FORMFILE in the folder (or in `workFolder`), the script as its standard
+  // input.
+  TRun Run(const std::string& script, const std::string& workFolder = {},
+           const std::string& formFile = "OrdersForm.form.json") const {
+    const std::string cwd = workFolder.empty() ? folder.Path().string() : workFolder;
     std::string scriptFile = folder.File("script.txt");
     std::string outputFile = folder.File("output.txt");
     std::ofstream(scriptFile) << script;
@@ -57,11 +60,11 @@ class KavDesignScript : public testing::Test {
     if (child == 0) {
       int in = open(scriptFile.c_str(), O_RDONLY);
       int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || chdir(folder.Path().c_str()) != 0) _exit(126);
+      if (in < 0 || out < 0 || chdir(cwd.c_str()) != 0) _exit(126);
       dup2(in, STDIN_FILENO);
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
-      execl(KAV_DESIGN_PROGRAM, KAV_DESIGN_PROGRAM, "OrdersForm.form.json", nullptr);
+      execl(KAV_DESIGN_PROGRAM, KAV_DESIGN_PROGRAM, formFile.c_str(), nullptr);
       _exit(127);
     }
     int status = 0;
@@ -286,6 +289,18 @@ TEST_F(KavDesignScript, SaveWritesThroughLinksAndRespectsAReadOnlyFile) {
   EXPECT_EQ(run.ExitStatus, 0) << run.Output;
   EXPECT_TRUE(ReadFile(FormFile()) != original);
   EXPECT_EQ(fs::status(FormFile()).permissions(), fs::perms::owner_read | fs::perms::group_read);
+}
+
+// Run from another folder, the form's relative database name leads nowhere: the host says where
+// it looked and leaves no empty database behind.
+TEST_F(KavDesignScript, ADatabaseThatIsNotThereIsNeverCreated) {
+  const std::string elsewhere = folder.File("elsewhere");
+  std::filesystem::create_directory(elsewhere);
+  const std::string tried = std::filesystem::path(elsewhere) / "orders.db";
+  TRun run = Run("values SecurityManager1.UserBindary UserNameField\n", elsewhere, FormFile());
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_THAT(run.Output, HasSubstr("error: Cannot open database 'orders.db' at " + tried));
+  EXPECT_FALSE(std::filesystem::exists(tried));
 }
 
 }  // namespace kav
