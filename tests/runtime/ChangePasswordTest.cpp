@@ -89,6 +89,21 @@ TEST_F(ChangePassword, CaptionsComeFromTheComponent) {
   EXPECT_EQ(client.ActiveForm(), Host());
 }
 
+// The component remembers the latest page only while that page lives.
+TEST_F(ChangePassword, TheLatestPageIsForgottenWhenItGoes) {
+  Open();
+  TIWAppForm* first = client.ActiveForm();
+  Open();
+  EXPECT_NE(dlg->ChangePasswordForm(), first);
+  EXPECT_EQ(dlg->ChangePasswordForm(), client.ActiveForm());
+  ASSERT_EQ(client.Click("btCancel"), 200);
+  EXPECT_EQ(dlg->ChangePasswordForm(), nullptr);
+  EXPECT_EQ(client.ActiveForm(), first);
+  Open();
+  ASSERT_EQ(Submit("old", "new", "new"), 200);
+  EXPECT_EQ(dlg->ChangePasswordForm(), nullptr);
+}
+
 TEST_F(ChangePassword, WithoutAManagerExecuteRaisesAndShowsNothing) {
   TOwned<TComponent> module(new TComponent(nullptr));
   auto* manager = new TkavSecurityManager(module.get());
