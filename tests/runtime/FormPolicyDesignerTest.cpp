@@ -255,6 +255,21 @@ TEST_F(DesignerPage, DesignsThePageItsFormPolicyGoverns) {
   EXPECT_EQ(Stored(), (V{"Payments|btPay|0|frmInvoices", "Refunds||255|frmInvoices"}));
 }
 
+TEST_F(DesignerPage, TheTypeChoicesAndTheConfirmationsReadAsGiven) {
+  Open();
+  EXPECT_EQ(Page()->rgPolicyType->Items()->Items(),
+            (V{"<img src=\"/gfx/disable.gif\"> Set policy type as enable/disable",
+               "<img src=\"/gfx/hide.gif\"> Set policy type as show/hide",
+               "<img src=\"/gfx/custom.gif\"> Set policy type as custom action",
+               "<img src=\"/gfx/readonly.gif\"> Set policy type as readonly"}));
+  EXPECT_EQ(Page()->btDelPolicy->ScriptEvents()->Script("OnClick"),
+            "return confirm(\"Are you sure you want to delete the selected Policy?\");");
+  EXPECT_EQ(Page()->btDelComp->ScriptEvents()->Script("OnClick"),
+            "return confirm(\"Are you sure you want to delete the selected Component?\");");
+  for (TIWButton* b : {Page()->btAddPolicy, Page()->btAddComp, Page()->btOK, Page()->btCancel})
+    EXPECT_EQ(b->ScriptEvents()->Script("OnClick"), "") << b->Name();
+}
+
 TEST_F(DesignerPage, FreshPageWaitsForANameBeforeAddPolicy) {
   Open();
   EXPECT_EQ(Enabled(), (V{"btOK", "btCancel"}));

@@ -223,6 +223,7 @@ TEST_F(SecDlgPage, EachSwitchHoldsOnTheServer) {
 }
 
 TEST_F(SecDlgPage, GroupsTabGrantRevokeAndRemove) {
+  db.Manager()->GroupBindary()->GroupMembershipBindary()->AddMember("Bob", "Staff");
   std::vector<String> deleted;
   Host()->SecurityDlg->OnGroupDeleted().Set([&](TObject* sender, const String& name) {
     EXPECT_EQ(sender, Host()->SecurityDlg);
@@ -241,7 +242,7 @@ TEST_F(SecDlgPage, GroupsTabGrantRevokeAndRemove) {
   ASSERT_EQ(client.Click("btRemoveGroup"), 200);
   EXPECT_EQ(deleted, (V{"Admins"}));
   EXPECT_EQ(Keys(Page()->tvGroups), (V{"Staff"}));
-  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff"}));
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff", "  Bob"}));  // members shown again
   EXPECT_EQ(db.Count(kavGroupPermissions), 0);
 }
 
@@ -318,6 +319,116 @@ TEST_F(SecDlgPage, APageWhoseDialogIsGoneFiresNothing) {
   EXPECT_EQ(client.Error(), "");
   EXPECT_FALSE(db.Manager()->UserBindary()->Locate("alice"));
   EXPECT_EQ(fired, 0);
+}
+
+TEST_F(SecDlgPage, CaptionsAndTitleFromTheDialogReachThePage) {
+  TkavIWSecurityDlg* dlg = Host()->SecurityDlg;
+  dlg->SetFormCaption("Rights & <roles>");
+  dlg->SetUsersCaption("People");
+  dlg->SetGroupsCaption("Teams");
+  dlg->SetMembershipCaption("Belonging");
+  Open();
+  ASSERT_EQ(client.Reload(), 200);  // the whole document, as a browser first gets it
+  auto shows = [&](const String& text) { return client.Body().find(text) != String::npos; };
+  EXPECT_TRUE(shows("<title>Rights &amp; &lt;roles&gt;</title>"));
+  for (const char* tab : {">People</button>", ">Teams</button>", ">Belonging</button>"})
+    EXPECT_TRUE(shows(tab)) << tab;
+  EXPECT_TRUE(shows(">Edit Permissions</span>"));  // the heading stays
+}
+
+// Execute opens the six tables in a fixed order, and the first that fails stops it with the
+// table's own message before any page is shown.
+TEST_F(SecDlgPage, ExecuteOpensTheTablesInOrderAndStopsAtAFailure) {
+  const TkavSecurityTable order[] = {kavUsers,  kavUserPermissions,  kavPermissions,
+                                     kavGroups, kavGroupPermissions, kavGroupMembership};
+  for (size_t failing = 0; failing < std::size(order); ++failing) {
+    SCOPED_TRACE(failing);
+    for (TkavSecurityTable t : order) db.Table(t)->Close();
+    TSQLiteTable* broken = db.Table(order[failing]);
+    const String name = broken->TableName();
+    broken->SetTableName("Missing");
+    client.Perform([&] { Host()->SecurityDlg->Execute(); });
+    EXPECT_THAT(client.Error(), HasSubstr("Missing"));
+    EXPECT_EQ(client.ActiveForm(), Host());
+    for (size_t i = 0; i < std::size(order); ++i)
+      EXPECT_EQ(db.Table(order[i])->Active(), i < failing) << i;
+    broken->SetTableName(name);
+  }
+}
+
+// A first render that fails (here a field-name setting naming no column) fills the trees at the
+// next render once the setting is right.
+TEST_F(SecDlgPage, AFailedFirstRenderIsTriedAgain) {
+  db.Manager()->UserBindary()->SetUserNameField("Nope");
+  Open();
+  EXPECT_THAT(client.Error(), HasSubstr("Nope"));
+  EXPECT_FALSE(Page()->IsPostBack);
+  db.Manager()->UserBindary()->SetUserNameField("UserName");
+  ASSERT_EQ(client.Reload(), 200);
+  EXPECT_EQ(client.Error(), "");
+  EXPECT_EQ(Keys(Page()->tvUserMembers), (std::vector<String>{"alice", "Bob", "<carol & co>"}));
+  EXPECT_EQ(Keys(Page()->tvGroups).front(), "Staff");
+}
+
+// A user whose row is already gone (another session removed it) is not reported as deleted by
+// this page; the trees still drop it.
+TEST_F(SecDlgPage, RemoveUserReportsOnlyARowItDeleted) {
+  int fired = 0;
+  Host()->SecurityDlg->OnUserDeleted().Set([&](TObject*, const String&) { ++fired; });
+  Open();
+  Select(Page()->tvUsers, "Bob");
+  TkavSQLiteSecurity* other = db.Open(Host());
+  ASSERT_TRUE(other->SecurityManager()->UserBindary()->Locate("Bob"));
+  other->Table(kavUsers)->Delete();
+  ASSERT_EQ(client.Click("btRemove"), 200);
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(Keys(Page()->tvUserMembers), (std::vector<String>{"alice", "<carol & co>"}));
+  EXPECT_EQ(Page()->tvUsersIndex, -1);
+}
+
+TEST_F(SecDlgPage, MembershipAddThroughAMemberAndRemoveRebuildsTheGroupTrees) {
+  Open();
+  using V = std::vector<String>;
+  Select(Page()->tvGroupMembers, "alice", true);  // a member of Admins: adds to Admins
+  Select(Page()->tvUserMembers, "<carol & co>");
+  ASSERT_EQ(client.Click("btAddPermMembers"), 200);
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff", "Admins", "  alice", "  Bob", "  <carol & co>"}));
+  EXPECT_TRUE(db.Manager()->GroupBindary()->GroupMembershipBindary()->Locate(
+      VarArrayOf({"<carol & co>", "Admins"})));
+  // Removing a member rebuilds the Groups tab too: a group another session added shows there.
+  Select(Page()->tvGroups, "Staff");
+  TSQLiteTable* otherGroups = db.Open(Host())->Table(kavGroups);
+  otherGroups->Append();
+  otherGroups->FieldByName("GroupName")->SetAsString("Outside");
+  otherGroups->Post();
+  Select(Page()->tvGroupMembers, "Bob", true);
+  ASSERT_EQ(client.Click("btRemovePermMembers"), 200);
+  EXPECT_EQ(Keys(Page()->tvGroups), (V{"Staff", "Admins", "  Audit", "Outside"}));
+  EXPECT_EQ(Page()->tvGroupsIndex, -1);
+  EXPECT_EQ(Keys(Page()->tvGroupMembers),
+            (V{"Staff", "Admins", "Outside", "  alice", "  <carol & co>"}));
+}
+
+TEST_F(SecDlgPage, ConfirmTextsOfTheDestructiveButtons) {
+  Open();
+  const String user = "return confirm(\"Are you sure you want to remove the selected User?\");";
+  const String permission =
+      "return confirm(\"Are you sure you want to remove the selected Permission?\");";
+  const std::map<String, String> expected = {
+      {"btRemove", user},
+      {"btRemovePermission", permission},
+      {"btRemovePermGroup", permission},
+      {"btRemoveGroup",
+       "return confirm(\"Are you sure you want to remove the selected Group?\");"},
+      {"btRemovePermMembers", user},
+      {"btRemoveMembers", user},
+  };
+  std::map<String, String> scripts;
+  for (int i = 0; i < Page()->ComponentCount(); ++i)
+    if (auto* button = dynamic_cast<TIWButton*>(Page()->Components(i)))
+      if (String script = button->ScriptEvents()->Script("OnClick"); !script.empty())
+        scripts[button->Name()] = script;
+  EXPECT_EQ(scripts, expected);
 }
 
 }  // namespace kav
