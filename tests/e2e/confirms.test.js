@@ -26,7 +26,7 @@ async function decline(page, { tree, key, parent, button }) {
     page.once('dialog', async (d) => { resolve(d.message()); await d.dismiss(); });
   });
   await page.click(`#${button}`);
-  const question = await asked;
+  const question = await Promise.race([asked, page.waitForTimeout(3000).then(() => 'no question')]);
   await page.waitForTimeout(300);  // time for a stray post to leave
   page.off('request', count);
   assert.equal(await h.treeItem(page, tree, key, parent).count(), 1, `${key} still listed`);
