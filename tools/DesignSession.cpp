@@ -38,9 +38,12 @@ mode_t ModeForFile(const String& fileName) {
 String FollowLinks(const String& fileName) {
   namespace fs = std::filesystem;
   fs::path path = fileName;
-  for (int hops = 0; fs::is_symlink(fs::symlink_status(path)); ++hops) {
-    if (hops == 40) throw EFileError("Cannot write " + fileName + ": too many symbolic links");
-    fs::path target = fs::read_symlink(path);
+  std::error_code error;
+  for (int hops = 0; fs::is_symlink(fs::symlink_status(path, error)); ++hops) {
+    fs::path target = fs::read_symlink(path, error);
+    if (error || hops == 40)
+      throw EFileError("Cannot write " + fileName + ": " +
+                       (error ? error.message() : "too many symbolic links"));
     path = target.is_absolute() ? target : path.parent_path() / target;
   }
   return path.string();

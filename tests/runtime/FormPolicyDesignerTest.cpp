@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <kav/platform/iw/IWServerInternalFiles.h>
 #include <kav/platform/iw/IWTestClient.h>
+#include <kav/platform/rtl/Resources.h>
 #include <kav/platform/rtl/ClassBuilder.h>
 #include <kav/runtime/PackageInit.h>
 #include <kav/runtime/uIWFormPolicyDesigner.h>
@@ -47,6 +49,28 @@ class TOrdersForm : public TIWAppForm {
   TIWEdit* edNote;
   TkavFormPolicy* FormPolicy;
   TkavIWFormPolicyDlg* Dlg;
+};
+
+// Publishes ReadOnly alone, or Visible alone: either makes it a policy target.
+class TReadOnlyNote : public TComponent {
+ public:
+  KAV_CLASS(TReadOnlyNote, TComponent)
+  using TComponent::TComponent;
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool v) { FReadOnly = v; }
+
+ private:
+  bool FReadOnly = false;
+};
+class TVisibleMark : public TComponent {
+ public:
+  KAV_CLASS(TVisibleMark, TComponent)
+  using TComponent::TComponent;
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool v) { FVisible = v; }
+
+ private:
+  bool FVisible = true;
 };
 
 // Another page of the application, governed by a form policy of its own.
@@ -270,6 +294,29 @@ TEST_F(DesignerPage, TheTypeChoicesAndTheConfirmationsReadAsGiven) {
     EXPECT_EQ(b->ScriptEvents()->Script("OnClick"), "") << b->Name();
 }
 
+TEST_F(DesignerPage, ReadOnlyOrVisibleAloneMakesATarget) {
+  RegisterClass<TReadOnlyNote>().Property("ReadOnly", &TReadOnlyNote::ReadOnly,
+                                          &TReadOnlyNote::SetReadOnly, false);
+  RegisterClass<TVisibleMark>().Property("Visible", &TVisibleMark::Visible,
+                                         &TVisibleMark::SetVisible, true);
+  Host()->Named<TReadOnlyNote>("noteTerms");
+  Host()->Named<TVisibleMark>("markUrgent");
+  Open();
+  const V keys = Keys(Page()->tvComponents);
+  EXPECT_EQ(V(keys.end() - 4, keys.end()),
+            (V{"TReadOnlyNote", "  noteTerms", "TVisibleMark", "  markUrgent"}));
+}
+
+// The images of the designer's trees and heading are served from the dialog's creation on.
+TEST_F(DesignerPage, ItsImagesAreServed) {
+  for (const char* name : {"disable", "hide", "custom", "readonly", "component", "comptype",
+                           "policy"}) {
+    const TResource* served = TIWServerInternalFiles::Find("/gfx/" + String(name) + ".gif");
+    ASSERT_NE(served, nullptr) << name;
+    EXPECT_EQ(served->Name, "IW_GFX_" + String(name));
+  }
+}
+
 TEST_F(DesignerPage, FreshPageWaitsForANameBeforeAddPolicy) {
   Open();
   EXPECT_EQ(Enabled(), (V{"btOK", "btCancel"}));
@@ -341,9 +388,10 @@ TEST_F(DesignerPage, TheTypeGroupFollowsTheSelectedPolicy) {
   // A stored policy whose type was never chosen marks no type.
   Select(Page()->tvPolicies, "Drafts");
   EXPECT_EQ(Page()->rgPolicyType->ItemIndex(), -1);
-  // A component of a policy: the group takes no input.
+  // A component of a policy: the group takes no input, and is not shown.
   Select(Page()->tvPolicies, "btSave", true);
   EXPECT_EQ(Page()->rgPolicyType->ItemIndex(), -1);
+  EXPECT_FALSE(Page()->rgPolicyType->Visible());
   EXPECT_EQ(Enabled(), (V{"btAddPolicy", "btDelComp", "btOK", "btCancel"}));
   client.Type("rgPolicyType", "0");
   EXPECT_GE(client.Click("rgPolicyType"), 400);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <kav/platform/iw/IWHtml.h>
+#include <kav/platform/iw/IWServerInternalFiles.h>
+#include <kav/platform/rtl/Resources.h>
 #include <kav/runtime/uIWKeyedTree.h>
 #include <kav/runtime/uIWSecDlgForm.h>
 #include "HostForm.h"
@@ -84,6 +86,12 @@ TEST_F(SecDlgPage, FirstRenderFillsEveryTree) {
   EXPECT_EQ(billing->Image(), "/gfx/permission.gif");
   EXPECT_EQ(billing->ImageFolded(), "");
   EXPECT_EQ(Page()->tvUserMembers->Items()->Items(0)->ImageFolded(), "");
+  TIWTreeViewItem* admins = Page()->tvGroupMembers->Items()->Items(1);
+  EXPECT_EQ(admins->ImageFolded(), "/gfx/groups.gif");
+  EXPECT_EQ(admins->ImageUnfolded(), "/gfx/groups.gif");
+  EXPECT_EQ(Page()->tvGroupMembers->Items()->Items(2)->Image(), "/gfx/user.gif");
+  EXPECT_EQ(Page()->tvGroupMembers->Items()->Items(2)->ImageFolded(), "");
+  EXPECT_EQ(Page()->tabPermissions->ActivePage(), 0);
   EXPECT_EQ(Page()->Title(), "Security Settings");
   EXPECT_THAT(client.Html(), HasSubstr("&lt;carol &amp; co&gt;"));
 }
@@ -122,6 +130,12 @@ TEST_F(SecDlgPage, ButtonsFollowTheSelectionAndTheSwitches) {
   EXPECT_TRUE(Page()->btRemovePermGroup->Enabled());
   EXPECT_FALSE(Page()->btRemoveGroup->Enabled());
   EXPECT_FALSE(Page()->btEditGroup->Enabled());  // its switch is off
+  EXPECT_FALSE(Page()->btAddPermGroup->Enabled());
+  Select(Page()->tvPermGroups, "Billing");
+  EXPECT_TRUE(Page()->btAddPermGroup->Enabled());
+  Select(Page()->tvGroups, "Staff");
+  EXPECT_FALSE(Page()->btRemovePermGroup->Enabled());
+  EXPECT_TRUE(Page()->btRemoveGroup->Enabled());
   Select(Page()->tvGroupMembers, "Staff");
   EXPECT_TRUE(Page()->btRemovePermMembers->Enabled());
   EXPECT_FALSE(Page()->btAddPermMembers->Enabled());
@@ -238,6 +252,8 @@ TEST_F(SecDlgPage, GroupsTabGrantRevokeAndRemove) {
   ASSERT_EQ(client.Click("btRemovePermGroup"), 200);
   using V = std::vector<String>;
   EXPECT_EQ(Keys(Page()->tvGroups), (V{"Staff", "Admins", "  Reports"}));
+  EXPECT_EQ(Page()->tvGroupsIndex, -1);
+  EXPECT_EQ(Page()->tvGroups->Selected(), nullptr);
   Select(Page()->tvGroups, "Admins");
   ASSERT_EQ(client.Click("btRemoveGroup"), 200);
   EXPECT_EQ(deleted, (V{"Admins"}));
@@ -370,20 +386,53 @@ TEST_F(SecDlgPage, AFailedFirstRenderIsTriedAgain) {
   EXPECT_EQ(Keys(Page()->tvGroups).front(), "Staff");
 }
 
-// A user whose row is already gone (another session removed it) is not reported as deleted by
-// this page; the trees still drop it.
-TEST_F(SecDlgPage, RemoveUserReportsOnlyARowItDeleted) {
+// A user or group whose row is already gone (another session removed it) is not reported as
+// deleted by this page; the trees still drop it.
+TEST_F(SecDlgPage, RemoveReportsOnlyARowItDeleted) {
   int fired = 0;
   Host()->SecurityDlg->OnUserDeleted().Set([&](TObject*, const String&) { ++fired; });
+  Host()->SecurityDlg->OnGroupDeleted().Set([&](TObject*, const String&) { ++fired; });
   Open();
-  Select(Page()->tvUsers, "Bob");
   TkavSQLiteSecurity* other = db.Open(Host());
+  Select(Page()->tvUsers, "Bob");
   ASSERT_TRUE(other->SecurityManager()->UserBindary()->Locate("Bob"));
   other->Table(kavUsers)->Delete();
   ASSERT_EQ(client.Click("btRemove"), 200);
-  EXPECT_EQ(fired, 0);
   EXPECT_EQ(Keys(Page()->tvUserMembers), (std::vector<String>{"alice", "<carol & co>"}));
   EXPECT_EQ(Page()->tvUsersIndex, -1);
+
+  Select(Page()->tvGroups, "Staff");
+  ASSERT_TRUE(other->SecurityManager()->GroupBindary()->Locate("Staff"));
+  other->Table(kavGroups)->Delete();
+  ASSERT_EQ(client.Click("btRemoveGroup"), 200);
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (std::vector<String>{"Admins", "  alice"}));
+  EXPECT_EQ(fired, 0);
+}
+
+// With a permission of a group selected, Edit Group edits that group, as Edit User does.
+TEST_F(SecDlgPage, EditGroupThroughAPermissionEditsItsGroup) {
+  Open();
+  Select(Page()->tvGroups, "Audit", true);
+  ASSERT_EQ(client.Click("btEditGroup"), 200);
+  ASSERT_EQ(client.ActiveForm()->ClassName(), "TIWEditGroupForm");
+  TSQLiteTable* groups = db.Table(kavGroups);
+  EXPECT_EQ(groups->State(), dsEdit);
+  EXPECT_EQ(groups->FieldByName("GroupName")->AsString(), "Admins");
+  ASSERT_EQ(client.Click("btCancel"), 200);
+}
+
+// The images its trees and heading show are served once a page was made.
+TEST_F(SecDlgPage, ItsImagesAreServed) {
+  Open();
+  for (const auto& [path, resource] :
+       std::map<String, String>{{"/gfx/user.gif", "IW_GFX_user"},
+                                {"/gfx/groups.gif", "IW_GFX_groups"},
+                                {"/gfx/permission.gif", "IW_GFX_permission"},
+                                {"/gfx/userpermission.gif", "IW_GFX_userpermission"}}) {
+    const TResource* served = TIWServerInternalFiles::Find(path);
+    ASSERT_NE(served, nullptr) << path;
+    EXPECT_EQ(served->Name, resource);
+  }
 }
 
 TEST_F(SecDlgPage, MembershipAddThroughAMemberAndRemoveRebuildsTheGroupTrees) {
