@@ -439,7 +439,7 @@ void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
 
 void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
   TIWTreeViewItem* user = tvUserMembers->Selected();
-  if (!user || !CanDeleteUser) return;
+  if (!user) return;
   TkavUserBindary* users = Manager()->UserBindary();
   if (!users->Locate(ItemKey(user))) return;
   TDataSet* ds = users->RequireDataSet();
