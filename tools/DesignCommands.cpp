@@ -71,7 +71,8 @@ void TDesignCommands::AddCommands() {
                  [this](A a) { Dialog(a[0], a[1]); }});
   FCommands.Add(
       {"palette", "", "the palette pages and the packages", 0, 0, [this](A) { Palette(); }});
-  FCommands.Add({"save", "[FILE]", "write the form (to its own file by default)", 0, 1,
+  FCommands.Add({"save", "[--force] [FILE]",
+                 "write the form (to its own file by default); --force also a read-only one", 0, 2,
                  [this](A a) { Save(a); }});
   FCommands.Add({"quit", "[discard]", "end; with unsaved changes only after asking, or discard", 0,
                  1, [this](A a) { Quit(a); }});
@@ -216,8 +217,12 @@ void TDesignCommands::Palette() {
 }
 
 void TDesignCommands::Save(const TWords& args) {
-  String fileName = args.empty() ? FSession.FileName() : args[0];
-  FSession.Save(fileName);
+  TWords rest = args;
+  bool force = !rest.empty() && rest[0] == "--force";
+  if (force) rest.erase(rest.begin());
+  if (rest.size() > 1) throw EConvertError("Usage: save [--force] [FILE]");
+  String fileName = rest.empty() ? FSession.FileName() : rest[0];
+  FSession.Save(fileName, force);
   FConsole.Out() << "  saved " << fileName << '\n';
 }
 

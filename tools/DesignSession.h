@@ -27,8 +27,10 @@ class TDesignSession : public IDesigner {
   bool IsModified() const { return FModified; }
 
   // Writes the form under the class the file named, to `fileName` (which becomes the session's
-  // file); the file is replaced only once the whole form is written.
-  void Save(const String& fileName);
+  // file); the file is replaced only once the whole form is written. A symbolic link is followed
+  // and stays a link; a file with other hard links is rewritten in place so that they all see
+  // the new form. A file read-only for the user is refused unless `force`.
+  void Save(const String& fileName, bool force = false);
 
  private:
   String FFileName;

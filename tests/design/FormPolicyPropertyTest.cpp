@@ -182,7 +182,8 @@ TEST_F(FormPolicyProperty, CancelLeavesTheCollectionTheTableAndTheFormAlone) {
   EXPECT_EQ(designer.ModifiedCount, 0);
 }
 
-TEST_F(FormPolicyProperty, AFailedSaveRestoresTheTableAndTheCollection) {
+// A name stored for another form is refused before anything is written.
+TEST_F(FormPolicyProperty, AFailedSaveWritesNothingAndRestoresTheTableAndTheCollection) {
   Permissions()->RecordPolicy("EditOrders", "btSave", "frmOrders", kavPolicyEnable);
   Permissions()->RecordPolicy("Shared", "x", "frmOther", kavPolicyShow);
   for (bool wasOpen : {false, true}) {
@@ -190,7 +191,11 @@ TEST_F(FormPolicyProperty, AFailedSaveRestoresTheTableAndTheCollection) {
     formPolicy->Policies()->Clear();
     try {
       EditWith([](TfrmFormPolicy& shown) {
+        // Policies before and after the refused one: none of them is written.
+        shown.AddComponentToPolicy(shown.FindPolicy("EditOrders"), "btCancel");
+        shown.AddPolicy("First");
         shown.AddPolicy("Shared");  // governs another form: recording it fails
+        shown.AddPolicy("Last");
         shown.btnOK()->Click();
       });
       ADD_FAILURE() << "the save did not fail";
@@ -200,6 +205,7 @@ TEST_F(FormPolicyProperty, AFailedSaveRestoresTheTableAndTheCollection) {
     EXPECT_EQ(db.Table(kavPermissions)->Active(), wasOpen);
     EXPECT_EQ(formPolicy->Policies()->Count(), 0);
     EXPECT_EQ(Stored(), "EditOrders:0(btSave)");
+    EXPECT_EQ(Stored("frmOther"), "Shared:1(x)");
     EXPECT_EQ(designer.ModifiedCount, 0);
   }
 }

@@ -1,39 +1,42 @@
 // A user's life in a real browser: the administrator adds a user with a password and signs out;
 // the new user signs in, is refused a password change with a wrong current password, changes
-// it, and signs in again with the new one.
+// it, and signs in again with the new one. Each test works on a demo server and a session of its
+// own.
 'use strict';
 
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
+const { test } = require('node:test');
 const h = require('./harness');
 
-let server;
-let browser;
-let page;
-let url;
+const shared = h.useBrowser();
 
-before(async () => {
-  server = h.startDemo();
-  url = await server.url;
-  browser = await h.launchBrowser();
-  page = await browser.newPage();
-  await page.goto(url);
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
-
-async function signOut() {
+async function signOut(page) {
   await page.click('#btSignOut');
   await page.waitForSelector('.iw-ended');
   await page.click('.iw-ended a');
   await page.waitForSelector('#btSignIn');
 }
 
-test('a wrong password is refused without saying which part was wrong', async () => {
+// On the security page, fills the Add User page; `beforeOK` may look at it before OK.
+async function addUser(page, { name, fullName, password }, beforeOK = async () => {}) {
+  await page.click('#btSecurity');
+  await page.click('#btAddUser');
+  await page.waitForSelector('#edVerify');
+  await page.fill('#edUserName', name);
+  await page.fill('#edFullName', fullName);
+  await page.fill('#edPassword', password);
+  await page.fill('#edVerify', password);
+  await beforeOK();
+  await page.click('#cbOK');
+  await page.waitForSelector('#tvUsers');
+  await page.click('#btClose');
+}
+
+const carl = { name: 'carl', fullName: 'Carl C.', password: 'first-pass' };
+
+test('a wrong password is refused without saying which part was wrong', async (t) => {
+  const { page } = await h.startTest(t, shared.browser);
   await page.fill('#edUserName', 'admin');
   await page.fill('#edPassword', 'not the password');
   await page.click('#btSignIn');
@@ -42,27 +45,23 @@ test('a wrong password is refused without saying which part was wrong', async ()
   await page.screenshot({ path: path.join(h.outputDir(__filename), 'sign-in.png'), fullPage: true });
 });
 
-test('the administrator adds a user with a password', async () => {
-  await h.signIn(page, 'admin', h.adminPassword);
-  await page.click('#btSecurity');
-  await page.click('#btAddUser');
-  await page.waitForSelector('#edVerify');
-  assert.equal(await page.textContent('#lbFormPolicy'), 'Edit User');
-  await page.fill('#edUserName', 'carl');
-  await page.fill('#edFullName', 'Carl C.');
-  await page.fill('#edPassword', 'first-pass');
-  await page.fill('#edVerify', 'first-pass');
-  await page.screenshot({ path: path.join(h.outputDir(__filename), 'edit-user.png'), fullPage: true });
-  await page.click('#cbOK');
-  await page.waitForSelector('#tvUsers');
+test('the administrator adds a user with a password', async (t) => {
+  const { server, page } = await h.startTest(t, shared.browser, { user: 'admin' });
+  await addUser(page, carl, async () => {
+    assert.equal(await page.textContent('#lbFormPolicy'), 'Edit User');
+    await page.screenshot({ path: path.join(h.outputDir(__filename), 'edit-user.png'), fullPage: true });
+  });
   const [row] = h.queryDatabase(server.dbFile,
     `SELECT UserName, FullName, Enabled, substr(Password, 1, 3) FROM Users WHERE UserName = 'carl'`);
   assert.equal(row, 'carl|Carl C.|1|$y$');
-  await page.click('#btClose');
-  await signOut();
+  await signOut(page);
 });
 
-test('the new user changes the password, the old one stops working', async () => {
+test('the new user changes the password, the old one stops working', async (t) => {
+  const { page } = await h.startTest(t, shared.browser, { user: 'admin' });
+  await addUser(page, carl);
+  await signOut(page);
+
   await h.signIn(page, 'carl', 'first-pass');
   assert.ok(!(await page.isVisible('#btSecurity')), 'no security page for a plain user');
   await page.click('#btChangePassword');
@@ -80,7 +79,7 @@ test('the new user changes the password, the old one stops working', async () =>
   await page.screenshot({ path: path.join(h.outputDir(__filename), 'change-password.png'), fullPage: true });
   await page.click('#btOK');
   await page.waitForSelector('#btSignOut');
-  await signOut();
+  await signOut(page);
 
   await page.fill('#edUserName', 'carl');
   await page.fill('#edPassword', 'first-pass');

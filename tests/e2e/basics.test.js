@@ -1,43 +1,42 @@
 // The first browser tests: a click, a confirm dismissed and accepted, a released form, a
-// handler's error, a screenshot.
+// handler's error, a screenshot. Each test works on a demo server and a session of its own.
 'use strict';
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
-const { startDemo, launchBrowser, outputDir, waitForText, openSamples } = require('./harness');
+const { test } = require('node:test');
+const h = require('./harness');
 
-let server;
-let browser;
-let page;
-let posts = 0;
+const shared = h.useBrowser();
 
-before(async () => {
-  server = startDemo();
-  const url = await server.url;
-  browser = await launchBrowser();
-  page = await browser.newPage();
+// The control samples in a session of the test's own; `posts` counts what the page posted.
+async function samples(t) {
+  const { url, page } = await h.startTest(t, shared.browser);
+  const posted = { count: 0 };
   page.on('request', (r) => {
-    if (r.method() === 'POST') posts += 1;
+    if (r.method() === 'POST') posted.count += 1;
   });
-  await openSamples(page, url);
-});
+  await h.openSamples(page, url);
+  return { page, posted };
+}
 
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
-
-test('a click runs the handler with the typed value', async () => {
-  await page.fill('#edName', 'Ann <b>');
+async function greet(page, name) {
+  await page.fill('#edName', name);
   await page.click('#btHello');
-  await waitForText(page, '#lbGreeting', 'Hello, Ann <b>!');
+  await h.waitForText(page, '#lbGreeting', `Hello, ${name}!`);
+}
+
+test('a click runs the handler with the typed value', async (t) => {
+  const { page } = await samples(t);
+  await greet(page, 'Ann <b>');
   assert.equal(await page.locator('#lbGreeting b').count(), 0);
 });
 
-test('a dismissed confirm posts nothing, an accepted one posts the click', async () => {
-  const before = posts;
+test('a dismissed confirm posts nothing, an accepted one posts the click', async (t) => {
+  const { page, posted } = await samples(t);
+  await greet(page, 'Ann <b>');
+  const before = posted.count;
   const asked = new Promise((resolve) => {
     page.once('dialog', async (d) => {
       resolve(d.message());
@@ -48,16 +47,18 @@ test('a dismissed confirm posts nothing, an accepted one posts the click', async
   assert.equal(await asked, 'Are you sure you want to delete the greeting?');
   // Give a stray post the time to leave, then check none did.
   await page.waitForTimeout(300);
-  assert.equal(posts, before);
+  assert.equal(posted.count, before);
   assert.equal(await page.textContent('#lbGreeting'), 'Hello, Ann <b>!');
 
   page.once('dialog', (d) => d.accept());
   await page.click('#btDelete');
-  await waitForText(page, '#lbGreeting', 'Greeting deleted.');
-  assert.equal(posts, before + 1);
+  await h.waitForText(page, '#lbGreeting', 'Greeting deleted.');
+  assert.equal(posted.count, before + 1);
 });
 
-test('releasing a form shows the previous one again', async () => {
+test('releasing a form shows the previous one again', async (t) => {
+  const { page } = await samples(t);
+  await page.fill('#edName', 'Ann <b>');
   await page.click('#btDetails');
   await page.waitForSelector('#btBack');
   assert.equal(await page.title(), 'Details');
@@ -68,24 +69,26 @@ test('releasing a form shows the previous one again', async () => {
   assert.equal(await page.inputValue('#edName'), 'Ann <b>');
 });
 
-test("a handler's error is shown above the page, which stays live", async () => {
+test("a handler's error is shown above the page, which stays live", async (t) => {
+  const { page } = await samples(t);
   await page.click('#btFail');
-  await waitForText(page, '#IW_Error', 'The <b>Fail</b> button failed & said so');
+  await h.waitForText(page, '#IW_Error', 'The <b>Fail</b> button failed & said so');
   assert.equal(await page.locator('#IW_Error b').count(), 0);
-  await page.fill('#edName', 'Bo');
-  await page.click('#btHello');
-  await waitForText(page, '#lbGreeting', 'Hello, Bo!');
+  await greet(page, 'Bo');
   assert.equal(await page.locator('#IW_Error').count(), 0);
 });
 
-test('a reload shows the same form', async () => {
+test('a reload shows the same form', async (t) => {
+  const { page } = await samples(t);
+  await greet(page, 'Bo');
   await page.reload();
   await page.waitForSelector('#btHello');
   assert.equal(await page.textContent('#lbGreeting'), 'Hello, Bo!');
 });
 
-test('a screenshot is saved under the output folder', async () => {
-  const file = path.join(outputDir(__filename), 'main-form.png');
+test('a screenshot is saved under the output folder', async (t) => {
+  const { page } = await samples(t);
+  const file = path.join(h.outputDir(__filename), 'main-form.png');
   await page.screenshot({ path: file, fullPage: true });
   assert.ok(fs.statSync(file).size > 1000);
 });

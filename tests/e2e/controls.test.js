@@ -1,45 +1,42 @@
 // The tree view, the tab control and the radio group in a real browser: item clicks, folding
-// and tab switching without requests, the shown tab surviving a reload, radio clicks.
+// and tab switching without requests, the shown tab surviving a reload, radio clicks. Each test
+// works on a demo server and a session of its own.
 'use strict';
 
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
-const { startDemo, launchBrowser, outputDir, waitForText, openSamples } = require('./harness');
+const { test } = require('node:test');
+const { startTest, useBrowser, outputDir, waitForText, openSamples } = require('./harness');
 
-let server;
-let browser;
+const shared = useBrowser();
 let page;
 let posts = 0;
 
-before(async () => {
-  server = startDemo();
-  const url = await server.url;
-  browser = await launchBrowser();
-  page = await browser.newPage();
+// The controls sample in a session of the test's own.
+async function openControls(t) {
+  const started = await startTest(t, shared.browser);
+  page = started.page;
+  posts = 0;
   page.on('request', (r) => {
     if (r.method() === 'POST') posts += 1;
   });
-  await openSamples(page, url);
+  await openSamples(page, started.url);
   await page.click('#btControls');
   await page.waitForSelector('#tvUsers');
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+}
 
 const caption = (id) => page.locator(`#${id} > .iw-tree-label > .iw-tree-caption`);
 
-test('a click on a tree item reports that item to the server', async () => {
+test('a click on a tree item reports that item to the server', async (t) => {
+  await openControls(t);
   assert.equal(await caption('tvUsers-3').textContent(), 'Bob & Co');
   await caption('tvUsers-5').click();
   await waitForText(page, '#lbClicked', 'Clicked item 5');
   assert.equal(await caption('tvUsers-5').evaluate((e) => getComputedStyle(e).color), 'rgb(255, 0, 0)');
 });
 
-test('folding a subtree happens in the browser and survives the next answer', async () => {
+test('folding a subtree happens in the browser and survives the next answer', async (t) => {
+  await openControls(t);
   const before = posts;
   const read = caption('tvUsers-1');
   assert.equal(await read.isVisible(), false);
@@ -56,7 +53,8 @@ test('folding a subtree happens in the browser and survives the next answer', as
   assert.equal(await caption('tvUsers-1').isVisible(), false);
 });
 
-test('switching tabs sends nothing, and a reload shows the tab the user was on', async () => {
+test('switching tabs sends nothing, and a reload shows the tab the user was on', async (t) => {
+  await openControls(t);
   const before = posts;
   const choices = page.locator('#tabControls [data-iw-tab="1"]');
   await choices.click();
@@ -73,7 +71,9 @@ test('switching tabs sends nothing, and a reload shows the tab the user was on',
   assert.equal(await page.textContent('#lbCount'), 'Counted 1.');
 });
 
-test('a radio click posts the chosen item', async () => {
+test('a radio click posts the chosen item', async (t) => {
+  await openControls(t);
+  await page.click('#tabControls [data-iw-tab="1"]');
   await page.click('#rgColour input[value="1"]');
   await waitForText(page, '#lbColour', 'Colour 1 chosen.');
   assert.equal(await page.isChecked('#rgColour input[value="1"]'), true);
@@ -82,7 +82,8 @@ test('a radio click posts the chosen item', async () => {
   assert.equal(await page.locator('#rgColour label:nth-of-type(3) img').count(), 1);
 });
 
-test('a screenshot of the controls page', async () => {
+test('a screenshot of the controls page', async (t) => {
+  await openControls(t);
   await page.click('#tabControls [data-iw-tab="0"]');
   await page.click('#tvUsers-0 > .iw-tree-toggle');
   await page.screenshot({ path: path.join(outputDir(__filename), 'controls.png'), fullPage: true });

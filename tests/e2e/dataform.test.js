@@ -1,37 +1,31 @@
 // The sample form read from its definition: a data-aware edit and check box writing their
 // fields, the page drawn as given, the veil while loading and while a submit runs, screenshots
-// with every kind of control.
+// with every kind of control. Each test works on a demo server and a session of its own.
 'use strict';
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
-const { startDemo, launchBrowser, outputDir, waitForText, openSamples } = require('./harness');
+const { test } = require('node:test');
+const { startTest, useBrowser, outputDir, waitForText, openSamples } = require('./harness');
 
-let server;
-let browser;
+const shared = useBrowser();
 let page;
 
-before(async () => {
-  server = startDemo();
-  const url = await server.url;
-  browser = await launchBrowser();
-  page = await browser.newPage();
-  await openSamples(page, url);
+// The sample data form in a session of the test's own.
+async function openDataForm(t) {
+  const started = await startTest(t, shared.browser);
+  page = started.page;
+  await openSamples(page, started.url);
   await page.click('#btData');
   await page.waitForSelector('#edUserName');
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+}
 
 const style = (selector, property) =>
   page.$eval(selector, (e, p) => getComputedStyle(e)[p], property);
 
-test('the data-aware controls write their fields before the handler runs', async () => {
+test('the data-aware controls write their fields before the handler runs', async (t) => {
+  await openDataForm(t);
   assert.equal(await page.inputValue('#edUserName'), 'ann');
   assert.equal(await page.inputValue('#edPassword'), '');
   assert.equal(await page.isChecked('input[name=cbEnabled]'), true);
@@ -52,7 +46,8 @@ test('the data-aware controls write their fields before the handler runs', async
   assert.equal(await page.textContent('#lbAccessCount'), '2');
 });
 
-test('positions, fonts, colours and states are drawn as given', async () => {
+test('positions, fonts, colours and states are drawn as given', async (t) => {
+  await openDataForm(t);
   assert.equal(await style('#IWRegion2', 'backgroundColor'), 'rgb(213, 228, 248)');
   const title = await page.$eval('#lbFormPolicy', (e) => e.getBoundingClientRect());
   assert.deepEqual([title.left, title.top], [34, 7]);
@@ -66,7 +61,8 @@ test('positions, fonts, colours and states are drawn as given', async () => {
   assert.equal(await page.isEnabled('#cbOK'), true);
 });
 
-test('the veil covers the page until it is loaded and while a submit runs', async () => {
+test('the veil covers the page until it is loaded and while a submit runs', async (t) => {
+  await openDataForm(t);
   const veiled = () => page.$eval('#IW_Veil', (e) => getComputedStyle(e).display === 'block');
   let releaseScript;
   const scriptHeld = new Promise((resolve) => (releaseScript = resolve));
@@ -93,12 +89,13 @@ test('the veil covers the page until it is loaded and while a submit runs', asyn
   await page.waitForFunction(() => document.body.classList.contains('iw-busy'));
   assert.equal(await veiled(), true);
   releasePost();
-  await waitForText(page, '#lbAccessCount', '3');
+  await waitForText(page, '#lbAccessCount', '1');
   assert.equal(await veiled(), false);
   await page.unroute('**/*');
 });
 
-test('screenshots of the sample form with a subtree unfolded and on its second tab', async () => {
+test('screenshots of the sample form with a subtree unfolded and on its second tab', async (t) => {
+  await openDataForm(t);
   await page.click('#tvGroups-0 > .iw-tree-toggle');
   await page.waitForSelector('#tvGroups-1', { state: 'visible' });
   const dir = outputDir(__filename);

@@ -1,15 +1,15 @@
 // The form policy designer in a real browser: the administrator opens it from the home page,
 // designs a new policy of the home page and saves it; reopened, the designer shows it again, and
-// the permissions table holds it.
+// the permissions table holds it. Each test works on a demo server and a session of its own.
 'use strict';
 
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
+const { test } = require('node:test');
 const h = require('./harness');
 
+const shared = h.useBrowser();
 let server;
-let browser;
 let page;
 
 // Selects the item and waits until that very item is highlighted.
@@ -24,37 +24,20 @@ async function openDesigner() {
   await page.waitForSelector('#tvPolicies');
 }
 
-before(async () => {
-  server = h.startDemo();
-  const url = await server.url;
-  browser = await h.launchBrowser();
-  page = await (await browser.newContext()).newPage();
-  await page.goto(url);
-  await h.signIn(page, 'admin', h.adminPassword);
-});
+// The administrator on the home page, on a server of the test's own.
+async function signedIn(t) {
+  ({ server, page } = await h.startTest(t, shared.browser, { user: 'admin' }));
+}
 
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
-
-test('the designer opens with the stored policies and nothing to act on yet', async () => {
-  await openDesigner();
-  for (const policy of ['Edit orders', 'Approve orders', 'View orders'])
-    assert.equal(await h.treeItem(page, 'tvPolicies', policy).count(), 1, policy);
-  for (const control of ['#btAddPolicy', '#btDelPolicy', '#btAddComp', '#btDelComp'])
-    assert.ok(await page.isDisabled(control), control);
-  assert.ok(await page.isDisabled('#rgPolicyType input[value="0"]'));
-});
-
-test('typing a name enables Add Policy without reloading the page', async () => {
-  await page.evaluate(() => { window.kavSamePage = true; });
-  await page.locator('#edAddPolicy').pressSequentially('Print orders');
+async function typePolicyName(name) {
+  await page.locator('#edAddPolicy').pressSequentially(name);
   await page.waitForSelector('#btAddPolicy:not([disabled])');
-  assert.equal(await page.evaluate(() => window.kavSamePage), true);
-});
+}
 
-test('a new policy gets its type and two components, and OK stores it', async () => {
+// Designs "Print orders" (custom action, edNotes and btRefresh); `beforeOK` may look first.
+async function designPrintOrders(beforeOK = async () => {}) {
+  await openDesigner();
+  await typePolicyName('Print orders');
   await page.click('#btAddPolicy');
   await h.treeItem(page, 'tvPolicies', 'Print orders')
     .locator('span[style*="background-color:blue"]').waitFor();
@@ -67,15 +50,41 @@ test('a new policy gets its type and two components, and OK stores it', async ()
   await select('tvComponents', 'btRefresh', 'TIWButton');
   await page.click('#btAddComp');
   await h.treeItem(page, 'tvPolicies', 'btRefresh', 'Print orders').waitFor({ state: 'attached' });
-  await page.screenshot({ path: path.join(h.outputDir(__filename), 'designer.png'), fullPage: true });
+  await beforeOK();
   await page.click('#btOK');
   await page.waitForSelector('#btSignOut');
+}
+
+test('the designer opens with the stored policies and nothing to act on yet', async (t) => {
+  await signedIn(t);
+  await openDesigner();
+  for (const policy of ['Edit orders', 'Approve orders', 'View orders'])
+    assert.equal(await h.treeItem(page, 'tvPolicies', policy).count(), 1, policy);
+  for (const control of ['#btAddPolicy', '#btDelPolicy', '#btAddComp', '#btDelComp'])
+    assert.ok(await page.isDisabled(control), control);
+  assert.ok(await page.isDisabled('#rgPolicyType input[value="0"]'));
+});
+
+test('typing a name enables Add Policy without reloading the page', async (t) => {
+  await signedIn(t);
+  await openDesigner();
+  await page.evaluate(() => { window.kavSamePage = true; });
+  await typePolicyName('Print orders');
+  assert.equal(await page.evaluate(() => window.kavSamePage), true);
+});
+
+test('a new policy gets its type and two components, and OK stores it', async (t) => {
+  await signedIn(t);
+  await designPrintOrders(() =>
+    page.screenshot({ path: path.join(h.outputDir(__filename), 'designer.png'), fullPage: true }));
   assert.deepEqual(h.queryDatabase(server.dbFile,
     `SELECT Item, Action, FormName FROM Permissions WHERE Permission = 'Print orders'`),
   ['edNotes,btRefresh|2|HomeForm']);
 });
 
-test('reopened, the designer shows the policy with its type and components', async () => {
+test('reopened, the designer shows the policy with its type and components', async (t) => {
+  await signedIn(t);
+  await designPrintOrders();
   await openDesigner();
   const policy = h.treeItem(page, 'tvPolicies', 'Print orders');
   assert.equal(await policy.locator(':scope > .iw-tree-label img').getAttribute('src'), '/gfx/custom.gif');

@@ -1,24 +1,31 @@
 // The Groups and Membership tabs in a real browser, and two administrators at once: each sees the
-// other's committed changes at the next rebuild of the page, and neither's write is lost.
+// other's committed changes at the next rebuild of the page, and neither's write is lost. Each
+// test works on a demo server and sessions of its own.
 'use strict';
 
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
+const { test } = require('node:test');
 const h = require('./harness');
 
+const shared = h.useBrowser();
 let server;
-let browser;
-let first;
-let second;
 
-async function adminSession(url) {
-  const page = await (await browser.newContext()).newPage();
-  await page.goto(url);
-  await h.signIn(page, 'admin', h.adminPassword);
+// The administrator on the security page, in a session of its own on `url`.
+async function adminSession(t, url) {
+  const page = await h.newSession(t, shared.browser, url, 'admin');
   await page.click('#btSecurity');
   await page.waitForSelector('#tvUsers');
   return page;
+}
+
+// A server of the test's own and one administrator's security page on it.
+async function openSecurity(t) {
+  const started = await h.startTest(t, shared.browser, { user: 'admin' });
+  server = started.server;
+  await started.page.click('#btSecurity');
+  await started.page.waitForSelector('#tvUsers');
+  return started;
 }
 
 async function showTab(page, index) {
@@ -27,21 +34,8 @@ async function showTab(page, index) {
 
 const rows = (sql) => h.queryDatabase(server.dbFile, sql);
 
-before(async () => {
-  server = h.startDemo();
-  const url = await server.url;
-  browser = await h.launchBrowser();
-  first = await adminSession(url);
-  second = await adminSession(url);
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
-
-test('granting and revoking a group permission, removing a group after its confirm', async () => {
-  const p = first;
+test('granting and revoking a group permission, removing a group after its confirm', async (t) => {
+  const { page: p } = await openSecurity(t);
   await showTab(p, 1);
   await h.selectTreeItem(p, 'tvGroups', 'Support');
   await h.selectTreeItem(p, 'tvPermGroups', 'Approve orders');
@@ -64,8 +58,8 @@ test('granting and revoking a group permission, removing a group after its confi
   assert.deepEqual(rows(`SELECT GroupName FROM Groups ORDER BY ID`), ['Administrators', 'Sales']);
 });
 
-test('adding a member and removing it, removing a user from the Membership tab', async () => {
-  const p = first;
+test('adding a member and removing it, removing a user from the Membership tab', async (t) => {
+  const { page: p } = await openSecurity(t);
   await showTab(p, 2);
   await h.selectTreeItem(p, 'tvGroupMembers', 'Sales');
   await h.selectTreeItem(p, 'tvUserMembers', 'ben');
@@ -87,8 +81,15 @@ test('adding a member and removing it, removing a user from the Membership tab',
   await p.screenshot({ path: path.join(h.outputDir(__filename), 'membership.png'), fullPage: true });
 });
 
-test('two administrators see each other\'s writes at the next rebuild and lose none', async () => {
-  // The second page was built before the first one's changes.
+test('two administrators see each other\'s writes at the next rebuild and lose none', async (t) => {
+  const { url, page: first } = await openSecurity(t);
+  const second = await adminSession(t, url);
+  // The first removes a group; the second page, built before, still shows it.
+  await showTab(first, 1);
+  await h.selectTreeItem(first, 'tvGroups', 'Support');
+  first.once('dialog', (d) => d.accept());
+  await first.click('#btRemoveGroup');
+  await h.treeItem(first, 'tvGroups', 'Support').waitFor({ state: 'detached' });
   await showTab(second, 1);
   await h.treeItem(second, 'tvGroups', 'Support').waitFor({ state: 'attached' });
   // Both grant to the same group at once.

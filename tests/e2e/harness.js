@@ -7,6 +7,7 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { after, before } = require('node:test');
 const { chromium } = require('playwright-core');
 
 function findOnPath(name) {
@@ -23,6 +24,20 @@ function findOnPath(name) {
 // The first administrator's password for this run's fresh database.
 const adminPassword = crypto.randomBytes(12).toString('base64url');
 
+// Every demo server still running; stopped when the test process ends, also when it is
+// cancelled, so that none outlives its test file.
+const running = new Set();
+function stopAll() {
+  for (const stop of [...running]) stop();
+}
+process.once('exit', stopAll);
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.once(signal, () => {
+    stopAll();
+    process.exit(1);
+  });
+}
+
 // Resolves with the server's URL once it prints it. `dbFile` is the SQLite file it serves,
 // unless `databaseArgs` name another database for it (`['--pg', name, ...]`). `binary` is
 // another server taking the demo's options, such as the example application.
@@ -37,17 +52,11 @@ function startDemo({ databaseArgs, binary } = {}) {
     env: { ...process.env, KAV_ADMIN_PASSWORD: adminPassword },
   });
   const stop = () => {
+    running.delete(stop);
     if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
     fs.rmSync(dir, { recursive: true, force: true });
   };
-  // A cancelled or failed test run must not leave the server behind.
-  process.once('exit', stop);
-  for (const signal of ['SIGINT', 'SIGTERM']) {
-    process.once(signal, () => {
-      stop();
-      process.exit(1);
-    });
-  }
+  running.add(stop);
   const url = new Promise((resolve, reject) => {
     let seen = '';
     child.stdout.on('data', (chunk) => {
@@ -58,6 +67,38 @@ function startDemo({ databaseArgs, binary } = {}) {
     child.once('exit', (code) => reject(new Error(`demo server exited with ${code}: ${seen}`)));
   });
   return { url, stop, dbFile, child };
+}
+
+// The browser of a test file, launched before its first test and closed after its last; each
+// test opens contexts of its own in it.
+function useBrowser() {
+  const shared = {};
+  before(async () => {
+    shared.browser = await launchBrowser();
+  });
+  after(async () => shared.browser?.close());
+  return shared;
+}
+
+// A page in a new browser context (a session of its own) on `url`, signed in as `user` when one
+// is given; closed when the test `t` ends.
+async function newSession(t, browser, url, user, password = adminPassword) {
+  const context = await browser.newContext();
+  t.after(() => context.close());
+  const page = await context.newPage();
+  await page.goto(url);
+  if (user) await signIn(page, user, password);
+  return page;
+}
+
+// What one test works on, made for it alone so that it relies on no test before it: a demo
+// server on a fresh database and a session on it (see newSession); both go when the test ends.
+async function startTest(t, browser, { user, password, databaseArgs } = {}) {
+  const server = startDemo({ databaseArgs });
+  t.after(() => server.stop());
+  const url = await server.url;
+  const page = await newSession(t, browser, url, user, password);
+  return { server, url, page };
 }
 
 // Signs in on the demo's first page and waits for the home page.
@@ -129,6 +170,9 @@ async function waitForText(page, selector, text) {
 module.exports = {
   adminPassword,
   startDemo,
+  startTest,
+  newSession,
+  useBrowser,
   launchBrowser,
   outputDir,
   waitForText,

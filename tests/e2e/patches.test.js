@@ -1,23 +1,23 @@
 // Partial page updates in a real browser: a random run of clicks and key-ups leaves the page as
 // a fresh load shows it, a key-up enables a button without a page load, and fast typing with a
-// click at once loses neither.
+// click at once loses neither. Each test works on a demo server and a session of its own.
 'use strict';
 
 const assert = require('node:assert/strict');
-const { after, before, test } = require('node:test');
-const { startDemo, launchBrowser, waitForText, openSamples } = require('./harness');
+const { test } = require('node:test');
+const { startTest, useBrowser, waitForText, openSamples } = require('./harness');
 
-let server;
-let browser;
+const shared = useBrowser();
 let page;
 let inFlight = 0;
 let lastActivity = 0;
 
-before(async () => {
-  server = startDemo();
-  const url = await server.url;
-  browser = await launchBrowser();
-  page = await browser.newPage();
+// The partial-updates sample in a session of the test's own, its posts counted.
+async function openPatches(t) {
+  const started = await startTest(t, shared.browser);
+  page = started.page;
+  inFlight = 0;
+  lastActivity = 0;
   const settled = () => {
     inFlight -= 1;
     lastActivity = Date.now();
@@ -29,15 +29,10 @@ before(async () => {
   });
   page.on('requestfinished', (r) => r.method() === 'POST' && settled());
   page.on('requestfailed', (r) => r.method() === 'POST' && settled());
-  await openSamples(page, url);
+  await openSamples(page, started.url);
   await page.click('#btPatches');
   await page.waitForSelector('#tvItems');
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+}
 
 // Until the page's queue has run dry: no post for a while and none under way. A post just
 // made may not have been reported yet, so the quiet time counts from the call at the earliest.
@@ -67,7 +62,8 @@ function snapshot() {
 // Clicks through the page script, as a user faster than the answers would.
 const click = (selector) => page.evaluate((s) => document.querySelector(s)?.click(), selector);
 
-test('after random clicks and key-ups the patched page equals a fresh load', async () => {
+test('after random clicks and key-ups the patched page equals a fresh load', async (t) => {
+  await openPatches(t);
   let seed = Number(process.env.KAV_E2E_SEED) || Date.now() % 100000;
   const random = (n) => {
     seed = (seed * 16807) % 2147483647;
@@ -97,7 +93,8 @@ test('after random clicks and key-ups the patched page equals a fresh load', asy
   assert.equal(patched, await snapshot(), `seed ${startSeed}`);
 });
 
-test('a key-up enables a button without a page load and keeps the edit being typed in', async () => {
+test('a key-up enables a button without a page load and keeps the edit being typed in', async (t) => {
+  await openPatches(t);
   await page.fill('#edName', '');
   await page.locator('#edName').press('Backspace');
   await page.waitForSelector('#btAdd[disabled]');
@@ -112,7 +109,8 @@ test('a key-up enables a button without a page load and keeps the edit being typ
   assert.equal(await page.inputValue('#edName'), 'Grace');
 });
 
-test('typing fast and clicking at once loses neither the click nor the last key-up', async () => {
+test('typing fast and clicking at once loses neither the click nor the last key-up', async (t) => {
+  await openPatches(t);
   const counted = Number((await page.textContent('#lbCount')).match(/\d+/)[0]);
   await page.fill('#edName', '');
   await page.locator('#edName').pressSequentially('quick brown fox');

@@ -1,43 +1,21 @@
 // Form policies in a real browser, with two people at once: a restricted user sees the governed
 // controls of the home page disabled or hidden; after the administrator grants the permission in
-// another browser context, the next click shows them enabled.
+// another browser context, the next click shows them enabled. Each test works on a demo server
+// and sessions of its own.
 'use strict';
 
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
+const { test } = require('node:test');
 const h = require('./harness');
 
+const shared = h.useBrowser();
 let server;
-let browser;
-let admin;
-let ann;
-
-async function newSession(url) {
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(url);
-  return page;
-}
 
 const selectItem = (page, tree, key) => h.selectTreeItem(page, tree, key);
 
-before(async () => {
-  server = h.startDemo();
-  const url = await server.url;
-  browser = await h.launchBrowser();
-  admin = await newSession(url);
-  ann = await newSession(url);
-  await h.signIn(admin, 'admin', h.adminPassword);
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
-
-test('the administrator gives the sample user ann a password', async () => {
-  await admin.screenshot({ path: path.join(h.outputDir(__filename), 'home.png'), fullPage: true });
+// On the security page, gives the sample user ann a password; the page stays open.
+async function giveAnnAPassword(admin) {
   await admin.click('#btSecurity');
   await selectItem(admin, 'tvUsers', 'ann');
   await admin.click('#btEditUser');
@@ -45,10 +23,45 @@ test('the administrator gives the sample user ann a password', async () => {
   await admin.fill('#edVerify', 'ann-pass');
   await admin.click('#cbOK');
   await admin.waitForSelector('#tvUsers');
+}
+
+// A server of the test's own: the administrator on the security page after giving ann a
+// password, and ann signed in in another session.
+async function adminAndAnn(t) {
+  const started = await h.startTest(t, shared.browser, { user: 'admin' });
+  server = started.server;
+  await giveAnnAPassword(started.page);
+  const ann = await h.newSession(t, shared.browser, started.url, 'ann', 'ann-pass');
+  return { admin: started.page, ann };
+}
+
+// The administrator grants ann "Edit orders"; her next click shows the order editable.
+async function grantEditOrders(admin, ann) {
+  await selectItem(admin, 'tvUsers', 'ann');
+  await selectItem(admin, 'tvPermissions', 'Edit orders');
+  await admin.click('#btAddPermisson');
+  await h.treeItem(admin, 'tvUsers', 'Edit orders', 'ann').waitFor({ state: 'attached' });
+  await ann.click('#btRefresh');
+  await ann.waitForSelector('#btSaveOrder:not([disabled])');
+}
+
+async function saveOrder(ann, customer) {
+  await ann.fill('#edCustomer', customer);
+  await ann.click('#btSaveOrder');
+  await h.waitForText(ann, '#lbOrderStatus', `Order for ${customer} saved.`);
+}
+
+test('the administrator gives the sample user ann a password', async (t) => {
+  const { server: own, page: admin } = await h.startTest(t, shared.browser, { user: 'admin' });
+  await admin.screenshot({ path: path.join(h.outputDir(__filename), 'home.png'), fullPage: true });
+  await giveAnnAPassword(admin);
+  const [hash] = h.queryDatabase(own.dbFile,
+    `SELECT substr(Password, 1, 3) FROM Users WHERE UserName = 'ann'`);
+  assert.equal(hash, '$y$');
 });
 
-test('the restricted user meets disabled and hidden controls', async () => {
-  await h.signIn(ann, 'ann', 'ann-pass');
+test('the restricted user meets disabled and hidden controls', async (t) => {
+  const { ann } = await adminAndAnn(t);
   assert.ok(await ann.isDisabled('#btSaveOrder'));
   assert.ok(await ann.isDisabled('#edCustomer'));
   assert.ok(!(await ann.isVisible('#btApproveOrder')));
@@ -58,23 +71,19 @@ test('the restricted user meets disabled and hidden controls', async () => {
   await ann.screenshot({ path: path.join(h.outputDir(__filename), 'restricted-home.png'), fullPage: true });
 });
 
-test('a grant in the other session holds at the next click', async () => {
-  await selectItem(admin, 'tvUsers', 'ann');
-  await selectItem(admin, 'tvPermissions', 'Edit orders');
-  await admin.click('#btAddPermisson');
-  await admin.waitForFunction(() => document.querySelectorAll('#tvUsers .iw-tree-caption').length > 0);
+test('a grant in the other session holds at the next click', async (t) => {
+  const { admin, ann } = await adminAndAnn(t);
+  await grantEditOrders(admin, ann);
   assert.ok(h.queryDatabase(server.dbFile,
     `SELECT Permission FROM UserPermissions WHERE UserName = 'ann'`).includes('Edit orders'));
-
-  await ann.click('#btRefresh');
-  await ann.waitForSelector('#btSaveOrder:not([disabled])');
-  await ann.fill('#edCustomer', 'Acme');
-  await ann.click('#btSaveOrder');
-  await h.waitForText(ann, '#lbOrderStatus', 'Order for Acme saved.');
+  await saveOrder(ann, 'Acme');
   assert.ok(!(await ann.isVisible('#btApproveOrder')), 'approving needs another permission');
 });
 
-test('a revoke holds at once: a click on the stale page is refused by the server', async () => {
+test('a revoke holds at once: a click on the stale page is refused by the server', async (t) => {
+  const { admin, ann } = await adminAndAnn(t);
+  await grantEditOrders(admin, ann);
+  await saveOrder(ann, 'Acme');
   await h.selectTreeItem(admin, 'tvUsers', 'Edit orders', 'ann');
   admin.once('dialog', (d) => d.accept());
   await admin.click('#btRemovePermission');

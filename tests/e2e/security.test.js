@@ -1,43 +1,37 @@
 // The security administration page in a real browser: sign in as the first administrator, grant
 // and revoke a permission, remove a user after its confirm (and keep it when the confirm is
-// dismissed), close back to the home page; the SQLite file shows the rows.
+// dismissed), close back to the home page; the SQLite file shows the rows. Each test works on a
+// demo server and a session of its own.
 'use strict';
 
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { after, before, test } = require('node:test');
+const { test } = require('node:test');
 const h = require('./harness');
 
+const shared = h.useBrowser();
 let server;
-let browser;
 let page;
 
 const item = (tree, key, parent) => h.treeItem(page, tree, key, parent);
 const select = (tree, key, parent) => h.selectTreeItem(page, tree, key, parent);
 
-before(async () => {
-  server = h.startDemo();
-  const url = await server.url;
-  browser = await h.launchBrowser();
-  page = await browser.newPage();
-  await page.goto(url);
-  await h.signIn(page, 'admin', h.adminPassword);
-});
-
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
-
-test('the administrator opens the security page', async () => {
+// The administrator on the security page, on a server of the test's own.
+async function openSecurity(t) {
+  ({ server, page } = await h.startTest(t, shared.browser, { user: 'admin' }));
   await page.click('#btSecurity');
   await page.waitForSelector('#tvUsers');
+}
+
+test('the administrator opens the security page', async (t) => {
+  await openSecurity(t);
   assert.equal(await page.title(), 'Security Settings');
   assert.equal(await page.textContent('#lbFormPolicy'), 'Edit Permissions');
   assert.ok(await page.isDisabled('#btRemove'));
 });
 
-test('granting and revoking a permission for a user', async () => {
+test('granting and revoking a permission for a user', async (t) => {
+  await openSecurity(t);
   await select('tvUsers', 'ben');
   await select('tvPermissions', 'Approve orders');
   await page.click('#btAddPermisson');
@@ -54,7 +48,8 @@ test('granting and revoking a permission for a user', async () => {
     `SELECT Permission FROM UserPermissions WHERE UserName = 'ben'`), ['Edit orders']);
 });
 
-test('removing a user asks first; dismissed, nothing changes', async () => {
+test('removing a user asks first; dismissed, nothing changes', async (t) => {
+  await openSecurity(t);
   await select('tvUsers', 'ann');
   let posted = 0;
   const count = (r) => { if (r.method() === 'POST') posted += 1; };
@@ -76,7 +71,8 @@ test('removing a user asks first; dismissed, nothing changes', async () => {
   await page.screenshot({ path: path.join(h.outputDir(__filename), 'security-page.png'), fullPage: true });
 });
 
-test('Close returns to the home page', async () => {
+test('Close returns to the home page', async (t) => {
+  await openSecurity(t);
   await page.click('#btClose');
   await page.waitForSelector('#btSignOut');
   assert.equal(await page.title(), 'Demo application');

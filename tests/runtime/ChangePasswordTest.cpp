@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <kav/platform/iw/IWServerInternalFiles.h>
+#include <kav/platform/rtl/Resources.h>
 #include <kav/runtime/uIWChangePasswordDlg.h>
 #include <kav/runtime/uIWChangePasswordForm.h>
 #include "HostForm.h"
@@ -76,8 +78,16 @@ TEST_F(ChangePassword, CaptionsComeFromTheComponent) {
   dlg->SetTitleCaption("Passwort");
   dlg->SetCurrentPasswordCaption("");
   dlg->SetOKButtonCaption("");
+  auto* layout = new TIWContainerLayout(Host());
+  dlg->SetLayoutMgr(layout);
   Open();
   auto* page = As<TIWChangePasswordForm>(client.ActiveForm());
+  EXPECT_EQ(page->LayoutMgr(), layout);
+  for (TIWDBEdit* edit : {page->edCurrentPassword, page->edNewPassword, page->edConfirmPassword})
+    EXPECT_EQ(edit->Text(), "") << edit->Name();
+  const TResource* image = TIWServerInternalFiles::Find("/gfx/permission.gif");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Name, "IW_GFX_permission");
   EXPECT_EQ(page->Title(), "Passwort");
   EXPECT_EQ(page->lbCurrentPassword->Caption(), "");
   EXPECT_EQ(page->btOK->Caption(), "");
@@ -87,6 +97,21 @@ TEST_F(ChangePassword, CaptionsComeFromTheComponent) {
   EXPECT_EQ(dlg->ChangePasswordForm(), page);
   ASSERT_EQ(client.Click("btCancel"), 200);
   EXPECT_EQ(client.ActiveForm(), Host());
+}
+
+// The component remembers the latest page only while that page lives.
+TEST_F(ChangePassword, TheLatestPageIsForgottenWhenItGoes) {
+  Open();
+  TIWAppForm* first = client.ActiveForm();
+  Open();
+  EXPECT_NE(dlg->ChangePasswordForm(), first);
+  EXPECT_EQ(dlg->ChangePasswordForm(), client.ActiveForm());
+  ASSERT_EQ(client.Click("btCancel"), 200);
+  EXPECT_EQ(dlg->ChangePasswordForm(), nullptr);
+  EXPECT_EQ(client.ActiveForm(), first);
+  Open();
+  ASSERT_EQ(Submit("old", "new", "new"), 200);
+  EXPECT_EQ(dlg->ChangePasswordForm(), nullptr);
 }
 
 TEST_F(ChangePassword, WithoutAManagerExecuteRaisesAndShowsNothing) {

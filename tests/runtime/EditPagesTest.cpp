@@ -141,6 +141,76 @@ TEST_F(EditPages, GroupAddEditAndCancel) {
   EXPECT_TRUE(db.Manager()->GroupBindary()->Locate("Sales EU"));
 }
 
+// When the application hears of an added or edited user or group, every tree already shows the
+// tables as they are now: the page's own change, another session's, and the members.
+TEST_F(EditPages, TheEventFiresAfterEveryTreeIsRebuilt) {
+  using V = std::vector<String>;
+  db.Manager()->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "Staff");
+  TkavSQLiteSecurity* other = db.Open(Host());
+  V seen;
+  auto look = [&](TObject*, const String& name) {
+    for (TIWTreeView* tree : {Admin()->tvUsers, Admin()->tvUserMembers, Admin()->tvGroups,
+                              Admin()->tvGroupMembers})
+      for (int i = 0; i < tree->Items()->Count(); ++i) {
+        TIWTreeViewItem* item = tree->Items()->Items(i);
+        seen.push_back(tree->Name() + ":" + (item->Parent() ? "  " : "") + ItemKey(item));
+      }
+    seen.push_back("event " + name);
+  };
+  Host()->SecurityDlg->OnUserAdded().Set(look);
+  Host()->SecurityDlg->OnGroupEdited().Set(look);
+
+  ASSERT_EQ(client.Click("btAddUser"), 200);
+  client.Type("edUserName", "dave");
+  other->Table(kavGroups)->Append();
+  other->Table(kavGroups)->FieldByName("GroupName")->SetAsString("Outside");
+  other->Table(kavGroups)->Post();
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_EQ(seen, (V{"tvUsers:alice", "tvUsers:  Reports", "tvUsers:dave", "tvUserMembers:alice",
+                     "tvUserMembers:dave", "tvGroups:Staff", "tvGroups:Outside",
+                     "tvGroupMembers:Staff", "tvGroupMembers:Outside", "tvGroupMembers:  alice",
+                     "event dave"}));
+
+  seen.clear();
+  ASSERT_EQ(client.ClickItem("tvGroups", 1), 200);  // Outside
+  ASSERT_EQ(client.Click("btEditGroup"), 200);
+  client.Type("edGroupName", "Outside EU");
+  other->Table(kavUsers)->Append();
+  other->Table(kavUsers)->FieldByName("UserName")->SetAsString("erin");
+  other->Table(kavUsers)->Post();
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_EQ(seen, (V{"tvUsers:alice", "tvUsers:  Reports", "tvUsers:dave", "tvUsers:erin",
+                     "tvUserMembers:alice", "tvUserMembers:dave", "tvUserMembers:erin",
+                     "tvGroups:Staff", "tvGroups:Outside EU", "tvGroupMembers:Staff",
+                     "tvGroupMembers:Outside EU", "tvGroupMembers:  alice", "event Outside EU"}));
+}
+
+// Tables freed while an editing page is open (a session's data module gone): OK reports it and
+// writes nothing, Cancel still leaves the page.
+TEST(EditPagesOnFreedTables, OKSaysSoAndCancelLeaves) {
+  for (const char* button : {"btAddUser", "btAddGroup"}) {
+    for (const char* leave : {"cbOK", "btCancel"}) {
+      SCOPED_TRACE(std::string(button) + " then " + leave);
+      TPageFixture page;
+      TOwned<TComponent> module(new TComponent(nullptr));
+      TkavSQLiteSecurity* session = page.db.Open(module.get());
+      page.Host()->SecurityDlg->SetSecurityManager(session->SecurityManager());
+      page.client.Perform([&] { page.Host()->SecurityDlg->Execute(); });
+      ASSERT_EQ(page.client.Click(button), 200);
+      page.client.Type(String(button) == "btAddUser" ? "edUserName" : "edGroupName", "dave");
+      module.reset();
+      ASSERT_EQ(page.client.Click(leave), 200);
+      if (String(leave) == "cbOK") {
+        EXPECT_THAT(page.client.Error(), HasSubstr("table is gone"));
+        EXPECT_THAT(page.client.ActiveForm()->ClassName(), HasSubstr("TIWEdit"));
+      } else {
+        EXPECT_EQ(page.client.ActiveForm()->ClassName(), "TIWSecDlgForm");
+      }
+      EXPECT_EQ(page.db.Count(kavUsers) + page.db.Count(kavGroups), 0);
+    }
+  }
+}
+
 // The check box writes "true"/"false", which the sign-in reads through the core's truth table,
 // whatever the column's type.
 TEST_P(EnabledColumn, AddedUserIsEnabled) {

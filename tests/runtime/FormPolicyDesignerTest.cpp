@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <kav/platform/iw/IWServerInternalFiles.h>
 #include <kav/platform/iw/IWTestClient.h>
+#include <kav/platform/rtl/Resources.h>
 #include <kav/platform/rtl/ClassBuilder.h>
 #include <kav/runtime/PackageInit.h>
 #include <kav/runtime/uIWFormPolicyDesigner.h>
@@ -47,6 +49,42 @@ class TOrdersForm : public TIWAppForm {
   TIWEdit* edNote;
   TkavFormPolicy* FormPolicy;
   TkavIWFormPolicyDlg* Dlg;
+};
+
+// Publishes ReadOnly alone, or Visible alone: either makes it a policy target.
+class TReadOnlyNote : public TComponent {
+ public:
+  KAV_CLASS(TReadOnlyNote, TComponent)
+  using TComponent::TComponent;
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool v) { FReadOnly = v; }
+
+ private:
+  bool FReadOnly = false;
+};
+class TVisibleMark : public TComponent {
+ public:
+  KAV_CLASS(TVisibleMark, TComponent)
+  using TComponent::TComponent;
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool v) { FVisible = v; }
+
+ private:
+  bool FVisible = true;
+};
+
+// Another page of the application, governed by a form policy of its own.
+class TInvoicesForm : public TIWAppForm {
+ public:
+  KAV_CLASS(TInvoicesForm, TIWAppForm)
+
+  explicit TInvoicesForm(TComponent* owner) : TIWAppForm(owner) {
+    SetName("frmInvoices");
+    (new TIWButton(this))->SetName("btPay");
+    FormPolicy = new TkavFormPolicy(this);
+    FormPolicy->SetName("InvoicePolicy");
+  }
+  TkavFormPolicy* FormPolicy;
 };
 
 struct DesignerPage : ::testing::Test {
@@ -207,16 +245,76 @@ TEST_F(DesignerPage, AFailedFillingStillShowsTheDesignerAndReportsIt) {
   EXPECT_EQ(client.ActiveForm()->ClassName(), "TIWFormPolicyDesigner");
   EXPECT_EQ(client.Error(), "The form policy dialog has no FormPolicy");
 
-  // A dialog on something other than a web form: the components step fails, and no policy is
-  // filled in, but the designer is shown and knows its form policy.
-  TkavIWFormPolicyDlg* loose = new TkavIWFormPolicyDlg(Host()->FormPolicy);
-  loose->SetFormPolicy(Host()->FormPolicy);
+  // A form policy on something other than a web form: the components step fails, and no
+  // policy is filled in, but the designer is shown and knows its form policy.
+  TOwned<TComponent> dataModule(new TComponent(nullptr));
+  dataModule->SetName("frmOrders");
+  auto* loose = new TkavFormPolicy(dataModule.get());
+  loose->SetSecurityManager(db.Manager());
+  Host()->Dlg->SetFormPolicy(loose);
   Permissions()->RecordPolicy("Refunds", "", "frmOrders", kavPolicyCustom);
-  client.Perform([&] { loose->Execute(); });
+  client.Perform([&] { Host()->Dlg->Execute(); });
   EXPECT_EQ(client.Error(), "Invalid class typecast");
-  EXPECT_EQ(Page()->FormPolicy(), Host()->FormPolicy);
+  EXPECT_EQ(Page()->FormPolicy(), loose);
   EXPECT_EQ(Keys(Page()->tvPolicies), V{});
   EXPECT_EQ(client.Application().FormCount(), 3);
+}
+
+// A dialog whose form policy sits on another page designs that page: its components, its
+// stored policies, and "OK" records them under its name.
+TEST_F(DesignerPage, DesignsThePageItsFormPolicyGoverns) {
+  RegisterClass<TInvoicesForm>();
+  TInvoicesForm* invoices = nullptr;
+  client.Perform([&] { invoices = TIWAppForm::Create<TInvoicesForm>(); });
+  invoices->FormPolicy->SetSecurityManager(db.Manager());
+  Host()->Dlg->SetFormPolicy(invoices->FormPolicy);
+  Permissions()->RecordPolicy("Payments", "btPay", "frmInvoices", kavPolicyEnable);
+  Open();
+  EXPECT_EQ(Keys(Page()->tvComponents), (V{"TIWButton", "  btPay"}));
+  EXPECT_EQ(Keys(Page()->tvPolicies), (V{"Payments", "  btPay"}));
+  EXPECT_EQ(Page()->ParentFormName, "frmInvoices");
+  AddPolicy("Refunds");
+  ASSERT_EQ(client.Click("btOK"), 200);
+  EXPECT_EQ(client.Error(), "");
+  EXPECT_EQ(Stored(), (V{"Payments|btPay|0|frmInvoices", "Refunds||255|frmInvoices"}));
+}
+
+TEST_F(DesignerPage, TheTypeChoicesAndTheConfirmationsReadAsGiven) {
+  Open();
+  EXPECT_EQ(Page()->rgPolicyType->Items()->Items(),
+            (V{"<img src=\"/gfx/disable.gif\"> Set policy type as enable/disable",
+               "<img src=\"/gfx/hide.gif\"> Set policy type as show/hide",
+               "<img src=\"/gfx/custom.gif\"> Set policy type as custom action",
+               "<img src=\"/gfx/readonly.gif\"> Set policy type as readonly"}));
+  EXPECT_EQ(Page()->btDelPolicy->ScriptEvents()->Script("OnClick"),
+            "return confirm(\"Are you sure you want to delete the selected Policy?\");");
+  EXPECT_EQ(Page()->btDelComp->ScriptEvents()->Script("OnClick"),
+            "return confirm(\"Are you sure you want to delete the selected Component?\");");
+  for (TIWButton* b : {Page()->btAddPolicy, Page()->btAddComp, Page()->btOK, Page()->btCancel})
+    EXPECT_EQ(b->ScriptEvents()->Script("OnClick"), "") << b->Name();
+}
+
+TEST_F(DesignerPage, ReadOnlyOrVisibleAloneMakesATarget) {
+  RegisterClass<TReadOnlyNote>().Property("ReadOnly", &TReadOnlyNote::ReadOnly,
+                                          &TReadOnlyNote::SetReadOnly, false);
+  RegisterClass<TVisibleMark>().Property("Visible", &TVisibleMark::Visible,
+                                         &TVisibleMark::SetVisible, true);
+  Host()->Named<TReadOnlyNote>("noteTerms");
+  Host()->Named<TVisibleMark>("markUrgent");
+  Open();
+  const V keys = Keys(Page()->tvComponents);
+  EXPECT_EQ(V(keys.end() - 4, keys.end()),
+            (V{"TReadOnlyNote", "  noteTerms", "TVisibleMark", "  markUrgent"}));
+}
+
+// The images of the designer's trees and heading are served from the dialog's creation on.
+TEST_F(DesignerPage, ItsImagesAreServed) {
+  for (const char* name : {"disable", "hide", "custom", "readonly", "component", "comptype",
+                           "policy"}) {
+    const TResource* served = TIWServerInternalFiles::Find("/gfx/" + String(name) + ".gif");
+    ASSERT_NE(served, nullptr) << name;
+    EXPECT_EQ(served->Name, "IW_GFX_" + String(name));
+  }
 }
 
 TEST_F(DesignerPage, FreshPageWaitsForANameBeforeAddPolicy) {
@@ -290,9 +388,10 @@ TEST_F(DesignerPage, TheTypeGroupFollowsTheSelectedPolicy) {
   // A stored policy whose type was never chosen marks no type.
   Select(Page()->tvPolicies, "Drafts");
   EXPECT_EQ(Page()->rgPolicyType->ItemIndex(), -1);
-  // A component of a policy: the group takes no input.
+  // A component of a policy: the group takes no input, and is not shown.
   Select(Page()->tvPolicies, "btSave", true);
   EXPECT_EQ(Page()->rgPolicyType->ItemIndex(), -1);
+  EXPECT_FALSE(Page()->rgPolicyType->Visible());
   EXPECT_EQ(Enabled(), (V{"btAddPolicy", "btDelComp", "btOK", "btCancel"}));
   client.Type("rgPolicyType", "0");
   EXPECT_GE(client.Click("rgPolicyType"), 400);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <kav/platform/iw/IWHtml.h>
+#include <kav/platform/iw/IWServerInternalFiles.h>
+#include <kav/platform/rtl/Resources.h>
 #include <kav/runtime/uIWKeyedTree.h>
 #include <kav/runtime/uIWSecDlgForm.h>
 #include "HostForm.h"
@@ -84,6 +86,12 @@ TEST_F(SecDlgPage, FirstRenderFillsEveryTree) {
   EXPECT_EQ(billing->Image(), "/gfx/permission.gif");
   EXPECT_EQ(billing->ImageFolded(), "");
   EXPECT_EQ(Page()->tvUserMembers->Items()->Items(0)->ImageFolded(), "");
+  TIWTreeViewItem* admins = Page()->tvGroupMembers->Items()->Items(1);
+  EXPECT_EQ(admins->ImageFolded(), "/gfx/groups.gif");
+  EXPECT_EQ(admins->ImageUnfolded(), "/gfx/groups.gif");
+  EXPECT_EQ(Page()->tvGroupMembers->Items()->Items(2)->Image(), "/gfx/user.gif");
+  EXPECT_EQ(Page()->tvGroupMembers->Items()->Items(2)->ImageFolded(), "");
+  EXPECT_EQ(Page()->tabPermissions->ActivePage(), 0);
   EXPECT_EQ(Page()->Title(), "Security Settings");
   EXPECT_THAT(client.Html(), HasSubstr("&lt;carol &amp; co&gt;"));
 }
@@ -122,6 +130,12 @@ TEST_F(SecDlgPage, ButtonsFollowTheSelectionAndTheSwitches) {
   EXPECT_TRUE(Page()->btRemovePermGroup->Enabled());
   EXPECT_FALSE(Page()->btRemoveGroup->Enabled());
   EXPECT_FALSE(Page()->btEditGroup->Enabled());  // its switch is off
+  EXPECT_FALSE(Page()->btAddPermGroup->Enabled());
+  Select(Page()->tvPermGroups, "Billing");
+  EXPECT_TRUE(Page()->btAddPermGroup->Enabled());
+  Select(Page()->tvGroups, "Staff");
+  EXPECT_FALSE(Page()->btRemovePermGroup->Enabled());
+  EXPECT_TRUE(Page()->btRemoveGroup->Enabled());
   Select(Page()->tvGroupMembers, "Staff");
   EXPECT_TRUE(Page()->btRemovePermMembers->Enabled());
   EXPECT_FALSE(Page()->btAddPermMembers->Enabled());
@@ -194,6 +208,8 @@ TEST_F(SecDlgPage, EachSwitchHoldsOnTheServer) {
       {&TkavIWSecurityDlg::SetCanAddUser, nullptr, 0, "btAddUser"},
       {&TkavIWSecurityDlg::SetCanEditUser, "tvUsers", 0, "btEditUser"},
       {&TkavIWSecurityDlg::SetCanDeleteUser, "tvUsers", 0, "btRemove"},
+      // The Membership tab's Remove deletes a user account too.
+      {&TkavIWSecurityDlg::SetCanDeleteUser, "tvUserMembers", 0, "btRemoveMembers"},
       {&TkavIWSecurityDlg::SetCanAddGroup, nullptr, 0, "btAddGroup"},
       {&TkavIWSecurityDlg::SetCanEditGroup, "tvGroups", 0, "btEditGroup"},
       {&TkavIWSecurityDlg::SetCanDeleteGroup, "tvGroups", 0, "btRemoveGroup"},
@@ -221,6 +237,7 @@ TEST_F(SecDlgPage, EachSwitchHoldsOnTheServer) {
 }
 
 TEST_F(SecDlgPage, GroupsTabGrantRevokeAndRemove) {
+  db.Manager()->GroupBindary()->GroupMembershipBindary()->AddMember("Bob", "Staff");
   std::vector<String> deleted;
   Host()->SecurityDlg->OnGroupDeleted().Set([&](TObject* sender, const String& name) {
     EXPECT_EQ(sender, Host()->SecurityDlg);
@@ -235,11 +252,13 @@ TEST_F(SecDlgPage, GroupsTabGrantRevokeAndRemove) {
   ASSERT_EQ(client.Click("btRemovePermGroup"), 200);
   using V = std::vector<String>;
   EXPECT_EQ(Keys(Page()->tvGroups), (V{"Staff", "Admins", "  Reports"}));
+  EXPECT_EQ(Page()->tvGroupsIndex, -1);
+  EXPECT_EQ(Page()->tvGroups->Selected(), nullptr);
   Select(Page()->tvGroups, "Admins");
   ASSERT_EQ(client.Click("btRemoveGroup"), 200);
   EXPECT_EQ(deleted, (V{"Admins"}));
   EXPECT_EQ(Keys(Page()->tvGroups), (V{"Staff"}));
-  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff"}));
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff", "  Bob"}));  // members shown again
   EXPECT_EQ(db.Count(kavGroupPermissions), 0);
 }
 
@@ -301,6 +320,164 @@ TEST_F(SecDlgPage, APageWhoseManagerIsGoneSaysSo) {
   EXPECT_EQ(client.Click("btRemove"), 200);
   EXPECT_THAT(client.Error(), HasSubstr("security manager is gone"));
   EXPECT_TRUE(db.Manager()->UserBindary()->Locate("alice"));
+}
+
+// The page outlives the component that opened it: the application's events are no longer
+// fired, and nothing is called on the freed component.
+TEST_F(SecDlgPage, APageWhoseDialogIsGoneFiresNothing) {
+  int fired = 0;
+  Host()->SecurityDlg->OnUserDeleted().Set([&](TObject*, const String&) { ++fired; });
+  Open();
+  Host()->SecurityDlg->Free();
+  EXPECT_FALSE(Page()->FOnUserDeleted.Assigned());
+  Select(Page()->tvUsers, "alice");
+  ASSERT_EQ(client.Click("btRemove"), 200);
+  EXPECT_EQ(client.Error(), "");
+  EXPECT_FALSE(db.Manager()->UserBindary()->Locate("alice"));
+  EXPECT_EQ(fired, 0);
+}
+
+TEST_F(SecDlgPage, CaptionsAndTitleFromTheDialogReachThePage) {
+  TkavIWSecurityDlg* dlg = Host()->SecurityDlg;
+  dlg->SetFormCaption("Rights & <roles>");
+  dlg->SetUsersCaption("People");
+  dlg->SetGroupsCaption("Teams");
+  dlg->SetMembershipCaption("Belonging");
+  Open();
+  ASSERT_EQ(client.Reload(), 200);  // the whole document, as a browser first gets it
+  auto shows = [&](const String& text) { return client.Body().find(text) != String::npos; };
+  EXPECT_TRUE(shows("<title>Rights &amp; &lt;roles&gt;</title>"));
+  for (const char* tab : {">People</button>", ">Teams</button>", ">Belonging</button>"})
+    EXPECT_TRUE(shows(tab)) << tab;
+  EXPECT_TRUE(shows(">Edit Permissions</span>"));  // the heading stays
+}
+
+// Execute opens the six tables in a fixed order, and the first that fails stops it with the
+// table's own message before any page is shown.
+TEST_F(SecDlgPage, ExecuteOpensTheTablesInOrderAndStopsAtAFailure) {
+  const TkavSecurityTable order[] = {kavUsers,  kavUserPermissions,  kavPermissions,
+                                     kavGroups, kavGroupPermissions, kavGroupMembership};
+  for (size_t failing = 0; failing < std::size(order); ++failing) {
+    SCOPED_TRACE(failing);
+    for (TkavSecurityTable t : order) db.Table(t)->Close();
+    TSQLiteTable* broken = db.Table(order[failing]);
+    const String name = broken->TableName();
+    broken->SetTableName("Missing");
+    client.Perform([&] { Host()->SecurityDlg->Execute(); });
+    EXPECT_THAT(client.Error(), HasSubstr("Missing"));
+    EXPECT_EQ(client.ActiveForm(), Host());
+    for (size_t i = 0; i < std::size(order); ++i)
+      EXPECT_EQ(db.Table(order[i])->Active(), i < failing) << i;
+    broken->SetTableName(name);
+  }
+}
+
+// A first render that fails (here a field-name setting naming no column) fills the trees at the
+// next render once the setting is right.
+TEST_F(SecDlgPage, AFailedFirstRenderIsTriedAgain) {
+  db.Manager()->UserBindary()->SetUserNameField("Nope");
+  Open();
+  EXPECT_THAT(client.Error(), HasSubstr("Nope"));
+  EXPECT_FALSE(Page()->IsPostBack);
+  db.Manager()->UserBindary()->SetUserNameField("UserName");
+  ASSERT_EQ(client.Reload(), 200);
+  EXPECT_EQ(client.Error(), "");
+  EXPECT_EQ(Keys(Page()->tvUserMembers), (std::vector<String>{"alice", "Bob", "<carol & co>"}));
+  EXPECT_EQ(Keys(Page()->tvGroups).front(), "Staff");
+}
+
+// A user or group whose row is already gone (another session removed it) is not reported as
+// deleted by this page; the trees still drop it.
+TEST_F(SecDlgPage, RemoveReportsOnlyARowItDeleted) {
+  int fired = 0;
+  Host()->SecurityDlg->OnUserDeleted().Set([&](TObject*, const String&) { ++fired; });
+  Host()->SecurityDlg->OnGroupDeleted().Set([&](TObject*, const String&) { ++fired; });
+  Open();
+  TkavSQLiteSecurity* other = db.Open(Host());
+  Select(Page()->tvUsers, "Bob");
+  ASSERT_TRUE(other->SecurityManager()->UserBindary()->Locate("Bob"));
+  other->Table(kavUsers)->Delete();
+  ASSERT_EQ(client.Click("btRemove"), 200);
+  EXPECT_EQ(Keys(Page()->tvUserMembers), (std::vector<String>{"alice", "<carol & co>"}));
+  EXPECT_EQ(Page()->tvUsersIndex, -1);
+
+  Select(Page()->tvGroups, "Staff");
+  ASSERT_TRUE(other->SecurityManager()->GroupBindary()->Locate("Staff"));
+  other->Table(kavGroups)->Delete();
+  ASSERT_EQ(client.Click("btRemoveGroup"), 200);
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (std::vector<String>{"Admins", "  alice"}));
+  EXPECT_EQ(fired, 0);
+}
+
+// With a permission of a group selected, Edit Group edits that group, as Edit User does.
+TEST_F(SecDlgPage, EditGroupThroughAPermissionEditsItsGroup) {
+  Open();
+  Select(Page()->tvGroups, "Audit", true);
+  ASSERT_EQ(client.Click("btEditGroup"), 200);
+  ASSERT_EQ(client.ActiveForm()->ClassName(), "TIWEditGroupForm");
+  TSQLiteTable* groups = db.Table(kavGroups);
+  EXPECT_EQ(groups->State(), dsEdit);
+  EXPECT_EQ(groups->FieldByName("GroupName")->AsString(), "Admins");
+  ASSERT_EQ(client.Click("btCancel"), 200);
+}
+
+// The images its trees and heading show are served once a page was made.
+TEST_F(SecDlgPage, ItsImagesAreServed) {
+  Open();
+  for (const auto& [path, resource] :
+       std::map<String, String>{{"/gfx/user.gif", "IW_GFX_user"},
+                                {"/gfx/groups.gif", "IW_GFX_groups"},
+                                {"/gfx/permission.gif", "IW_GFX_permission"},
+                                {"/gfx/userpermission.gif", "IW_GFX_userpermission"}}) {
+    const TResource* served = TIWServerInternalFiles::Find(path);
+    ASSERT_NE(served, nullptr) << path;
+    EXPECT_EQ(served->Name, resource);
+  }
+}
+
+TEST_F(SecDlgPage, MembershipAddThroughAMemberAndRemoveRebuildsTheGroupTrees) {
+  Open();
+  using V = std::vector<String>;
+  Select(Page()->tvGroupMembers, "alice", true);  // a member of Admins: adds to Admins
+  Select(Page()->tvUserMembers, "<carol & co>");
+  ASSERT_EQ(client.Click("btAddPermMembers"), 200);
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff", "Admins", "  alice", "  Bob", "  <carol & co>"}));
+  EXPECT_TRUE(db.Manager()->GroupBindary()->GroupMembershipBindary()->Locate(
+      VarArrayOf({"<carol & co>", "Admins"})));
+  // Removing a member rebuilds the Groups tab too: a group another session added shows there.
+  Select(Page()->tvGroups, "Staff");
+  TSQLiteTable* otherGroups = db.Open(Host())->Table(kavGroups);
+  otherGroups->Append();
+  otherGroups->FieldByName("GroupName")->SetAsString("Outside");
+  otherGroups->Post();
+  Select(Page()->tvGroupMembers, "Bob", true);
+  ASSERT_EQ(client.Click("btRemovePermMembers"), 200);
+  EXPECT_EQ(Keys(Page()->tvGroups), (V{"Staff", "Admins", "  Audit", "Outside"}));
+  EXPECT_EQ(Page()->tvGroupsIndex, -1);
+  EXPECT_EQ(Keys(Page()->tvGroupMembers),
+            (V{"Staff", "Admins", "Outside", "  alice", "  <carol & co>"}));
+}
+
+TEST_F(SecDlgPage, ConfirmTextsOfTheDestructiveButtons) {
+  Open();
+  const String user = "return confirm(\"Are you sure you want to remove the selected User?\");";
+  const String permission =
+      "return confirm(\"Are you sure you want to remove the selected Permission?\");";
+  const std::map<String, String> expected = {
+      {"btRemove", user},
+      {"btRemovePermission", permission},
+      {"btRemovePermGroup", permission},
+      {"btRemoveGroup",
+       "return confirm(\"Are you sure you want to remove the selected Group?\");"},
+      {"btRemovePermMembers", user},
+      {"btRemoveMembers", user},
+  };
+  std::map<String, String> scripts;
+  for (int i = 0; i < Page()->ComponentCount(); ++i)
+    if (auto* button = dynamic_cast<TIWButton*>(Page()->Components(i)))
+      if (String script = button->ScriptEvents()->Script("OnClick"); !script.empty())
+        scripts[button->Name()] = script;
+  EXPECT_EQ(scripts, expected);
 }
 
 }  // namespace kav

@@ -48,8 +48,11 @@ class KavDesignScript : public testing::Test {
 
   std::string FormFile() const { return folder.File("OrdersForm.form.json"); }
 
-  // Runs kav-design FORMFILE in the folder, the script as its standard input.
-  TRun Run(const std::string& script) const {
+  // Runs kav-design FORMFILE in the folder (or in `workFolder`), the script as its standard
+  // input.
+  TRun Run(const std::string& script, const std::string& workFolder = {},
+           const std::string& formFile = "OrdersForm.form.json") const {
+    const std::string cwd = workFolder.empty() ? folder.Path().string() : workFolder;
     std::string scriptFile = folder.File("script.txt");
     std::string outputFile = folder.File("output.txt");
     std::ofstream(scriptFile) << script;
@@ -57,11 +60,11 @@ class KavDesignScript : public testing::Test {
     if (child == 0) {
       int in = open(scriptFile.c_str(), O_RDONLY);
       int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || chdir(folder.Path().c_str()) != 0) _exit(126);
+      if (in < 0 || out < 0 || chdir(cwd.c_str()) != 0) _exit(126);
       dup2(in, STDIN_FILENO);
       dup2(out, STDOUT_FILENO);
       dup2(out, STDERR_FILENO);
-      execl(KAV_DESIGN_PROGRAM, KAV_DESIGN_PROGRAM, "OrdersForm.form.json", nullptr);
+      execl(KAV_DESIGN_PROGRAM, KAV_DESIGN_PROGRAM, formFile.c_str(), nullptr);
       _exit(127);
     }
     int status = 0;
@@ -247,6 +250,57 @@ save
   EXPECT_THAT(run.Output, HasSubstr("--- TfrmPermissionsDlg closed:"));
   auto saved = nlohmann::ordered_json::parse(ReadFile(FormFile()));
   EXPECT_EQ(Component(saved, "edAmount")["properties"]["Visible"], false);
+}
+
+// Saving writes the form where the file really is: through a symbolic link to its target, into
+// the one file that several hard links share; a read-only file only when forced.
+TEST_F(KavDesignScript, SaveWritesThroughLinksAndRespectsAReadOnlyFile) {
+  namespace fs = std::filesystem;
+  const std::string original = ReadFile(FormFile());
+  const std::string change = "set btDelete Enabled True\n";
+  const std::string target = folder.File("forms-OrdersForm.form.json");
+
+  fs::rename(FormFile(), target);
+  fs::create_symlink("forms-OrdersForm.form.json", FormFile());
+  TRun run = Run(change + "save\n");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_TRUE(fs::is_symlink(FormFile()));
+  EXPECT_TRUE(ReadFile(target) != original);
+  fs::remove(FormFile());
+  fs::remove(target);
+
+  fs::copy_file(KAV_SAMPLE_FORM, FormFile());
+  const std::string other = folder.File("linked.form.json");
+  fs::create_hard_link(FormFile(), other);
+  run = Run(change + "save\n");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_TRUE(fs::equivalent(FormFile(), other));
+  EXPECT_TRUE(ReadFile(other) != original);
+  EXPECT_EQ(fs::hard_link_count(other), 2u);
+  fs::remove(other);
+
+  fs::copy_file(KAV_SAMPLE_FORM, FormFile(), fs::copy_options::overwrite_existing);
+  fs::permissions(FormFile(), fs::perms::owner_read | fs::perms::group_read);
+  run = Run(change + "save\nquit discard\n");
+  EXPECT_THAT(run.Output, HasSubstr("error: OrdersForm.form.json is read-only; save --force "
+                                    "writes it all the same"));
+  EXPECT_TRUE(ReadFile(FormFile()) == original);
+  run = Run(change + "save --force\n");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_TRUE(ReadFile(FormFile()) != original);
+  EXPECT_EQ(fs::status(FormFile()).permissions(), fs::perms::owner_read | fs::perms::group_read);
+}
+
+// Run from another folder, the form's relative database name leads nowhere: the host says where
+// it looked and leaves no empty database behind.
+TEST_F(KavDesignScript, ADatabaseThatIsNotThereIsNeverCreated) {
+  const std::string elsewhere = folder.File("elsewhere");
+  std::filesystem::create_directory(elsewhere);
+  const std::string tried = std::filesystem::path(elsewhere) / "orders.db";
+  TRun run = Run("values SecurityManager1.UserBindary UserNameField\n", elsewhere, FormFile());
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_THAT(run.Output, HasSubstr("error: Cannot open database 'orders.db' at " + tried));
+  EXPECT_FALSE(std::filesystem::exists(tried));
 }
 
 }  // namespace kav

@@ -6,13 +6,19 @@ bool TkavPermissionBindary::Locate(const Variant& key) {
   return RequireDataSet()->Locate(FPermissionNameField, key);
 }
 
+void TkavPermissionBindary::CheckPolicyFormName(const String& policyName,
+                                                const String& formName) {
+  if (!Locate(policyName)) return;
+  String owner = RequireDataSet()->FieldByName(FFormNameField)->AsString();
+  if (!owner.empty() && owner != formName)
+    throw EkavSecurityError("The policy " + policyName + " already governs the form " + owner);
+}
+
 void TkavPermissionBindary::RecordPolicy(const String& policyName, const String& componentNames,
                                          const String& formName, uint8_t policyType) {
   TDataSet* ds = RequireDataSet();
+  CheckPolicyFormName(policyName, formName);
   if (Locate(policyName)) {
-    String owner = ds->FieldByName(FFormNameField)->AsString();
-    if (!owner.empty() && owner != formName)
-      throw EkavSecurityError("The policy " + policyName + " already governs the form " + owner);
     ds->Edit();
   } else {
     ds->Append();

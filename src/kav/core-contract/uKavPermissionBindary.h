@@ -32,6 +32,9 @@ class TkavPermissionBindary : public TkavBindary {
   // nothing is written.
   void RecordPolicy(const String& policyName, const String& componentNames, const String& formName,
                     uint8_t policyType);
+  // The refusal of RecordPolicy alone, so that a caller recording several policies can check
+  // them all before writing the first.
+  void CheckPolicyFormName(const String& policyName, const String& formName);
 
  private:
   String FPermissionNameField = "Permission";

@@ -129,6 +129,9 @@ void TkavIWFormPolicyProperty::SavePolicies(TfrmFormPolicy& designer, TkavPolicy
   const String& formName = DesignedForm()->Name();
   TkavPolicy saved(formPolicy);
   const TTreeNodes& items = designer.tvPolicies()->Items();
+  // A refusal part way would leave the table half written.
+  for (int i = 0; i < items.TopLevelCount(); ++i)
+    permissions->CheckPolicyFormName(items.TopLevelItem(i)->Text(), formName);
   for (int i = 0; i < items.TopLevelCount(); ++i) {
     const TTreeNode* node = items.TopLevelItem(i);
     TkavPolicyItem* policy = saved.Add();

@@ -16,12 +16,14 @@ void TkavIWChangePasswordDlg::Notification(TComponent* component, TOperation ope
   if (operation != opRemove) return;
   if (component == FSecurityManager) FSecurityManager = nullptr;
   if (component == FLayoutMgr) FLayoutMgr = nullptr;
+  if (component == FChangePasswordForm) FChangePasswordForm = nullptr;
 }
 
 bool TkavIWChangePasswordDlg::Execute() {
   if (!FSecurityManager) throw EkavSecurityError("You must specify a Security Controller");
   auto* form = TIWAppForm::Create<TIWChangePasswordForm>();
-  FChangePasswordForm = form;
+  // Told when the page releases itself, so the reference never outlives it.
+  ReferTo(FChangePasswordForm, form);
   form->lbCurrentPassword->SetCaption(FCurrPasswordCaption);
   form->lbNewPassword->SetCaption(FNewPasswordCaption);
   form->lbConfirmPassword->SetCaption(FConfirmPasswordCaption);

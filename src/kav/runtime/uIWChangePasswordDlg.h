@@ -37,7 +37,7 @@ class TkavIWChangePasswordDlg : public TComponent {
   // Shows a new change-password page with this component's captions and returns false at once.
   // Without a security manager raises "You must specify a Security Controller".
   virtual bool Execute();
-  // The page of the latest Execute; not owned.
+  // The page of the latest Execute while it lives, null once it is gone; not owned.
   TIWChangePasswordForm* ChangePasswordForm() const { return FChangePasswordForm; }
 
   void Notification(TComponent* component, TOperation operation) override;

@@ -14,15 +14,21 @@ TIWEditGroupForm::TIWEditGroupForm(TComponent* owner) : TIWAppForm(owner) {
   btCancel = DefinedComponent<TIWButton>("btCancel");
 }
 
+TDataSet* TIWEditGroupForm::GroupsTable() const {
+  if (!dsGroups->DataSet()) throw EkavSecurityError("This page's groups table is gone");
+  return dsGroups->DataSet();
+}
+
 void TIWEditGroupForm::cbOKClick(TObject*) {
-  TDataSet* groups = dsGroups->DataSet();
+  TDataSet* groups = GroupsTable();
   groups->Post();
   FOnChange(this, groups->FieldByName(edGroupName->DataField())->AsString());
   WebApplication()->ActiveForm()->Release();
 }
 
+// A table freed under the page has nothing pending to drop; the page goes all the same.
 void TIWEditGroupForm::btCancelClick(TObject*) {
-  dsGroups->DataSet()->Cancel();
+  if (dsGroups->DataSet()) dsGroups->DataSet()->Cancel();
   WebApplication()->ActiveForm()->Release();
 }
 

@@ -29,6 +29,8 @@ class TIWEditGroupForm : public TIWAppForm {
   TIWButton* btCancel;
 
  private:
+  // The groups table, or EkavSecurityError when it was freed while the page was open.
+  TDataSet* GroupsTable() const;
   TkavGroupEvent FOnChange;
 };
 

@@ -22,8 +22,13 @@ TIWEditUserForm::TIWEditUserForm(TComponent* owner) : TIWAppForm(owner) {
   btCancel = DefinedComponent<TIWButton>("btCancel");
 }
 
+TDataSet* TIWEditUserForm::UsersTable() const {
+  if (!dsUsers->DataSet()) throw EkavSecurityError("This page's users table is gone");
+  return dsUsers->DataSet();
+}
+
 void TIWEditUserForm::cbOKClick(TObject*) {
-  TDataSet* users = dsUsers->DataSet();
+  TDataSet* users = UsersTable();
   String password = edPassword->Text();
   if (password != edVerify->Text()) {
     lbMessage->SetCaption("The password and its verification differ; nothing was saved.");
@@ -38,8 +43,9 @@ void TIWEditUserForm::cbOKClick(TObject*) {
   WebApplication()->ActiveForm()->Release();
 }
 
+// A table freed under the page has nothing pending to drop; the page goes all the same.
 void TIWEditUserForm::btCancelClick(TObject*) {
-  dsUsers->DataSet()->Cancel();
+  if (dsUsers->DataSet()) dsUsers->DataSet()->Cancel();
   WebApplication()->ActiveForm()->Release();
 }
 

@@ -44,6 +44,8 @@ class TIWEditUserForm : public TIWAppForm {
   TIWButton* btCancel;
 
  private:
+  // The users table, or EkavSecurityError when it was freed while the page was open.
+  TDataSet* UsersTable() const;
   TkavUserEvent FOnChange;
 };
 

@@ -53,7 +53,7 @@ class TIWFormPolicyDesigner : public TIWAppForm {
 
   // The form policy's collection, rebuilt by "OK"; its owner leads to the security manager.
   TkavPolicy* FKavPolicy = nullptr;
-  // The name of the dialog's form, under which "OK" records the policies.
+  // The name of the form policy's form, under which "OK" records the policies.
   String ParentFormName;
 
   TIWRegion* IWRegion1;

@@ -60,8 +60,8 @@ TkavFormPolicy* RequireFormPolicy(TkavFormPolicy* formPolicy) {
   return formPolicy;
 }
 
-TIWAppForm* OwnerForm(const TComponent* dialog) {
-  auto* form = As<TIWAppForm>(dialog->Owner());
+TIWAppForm* OwnerForm(const TComponent* component) {
+  auto* form = As<TIWAppForm>(component->Owner());
   if (!form) RaiseInvalidCast();
   return form;
 }
@@ -93,11 +93,14 @@ void TkavIWFormPolicyDlg::Execute() {
     TkavFormPolicy* formPolicy = RequireFormPolicy(FKavFormPolicy);
     designer->SetFormName(OwnerName(formPolicy));
     TkavPolicy* policies = formPolicy->Policies();
-    AddComponents(OwnerForm(this), designer);
+    // One form throughout, the one the form policy governs: its components, its stored
+    // policies, and its name when they are recorded; a dialog placed on another page would
+    // otherwise record under a name the core refuses for policies stored for this one.
+    AddComponents(OwnerForm(formPolicy), designer);
     formPolicy->Load(OwnerName(formPolicy));
     AddPolicies(designer, policies);
     designer->FKavPolicy = policies;
-    designer->ParentFormName = OwnerName(this);
+    designer->ParentFormName = OwnerName(formPolicy);
   } catch (...) {
     designer->Show();
     throw;

@@ -71,9 +71,9 @@ class TkavIWFormPolicyDlg : public TComponent {
   void SetIgnoreList(TControlCollection* list) { FIgnoreList->Assign(list); }
   TkavFilterComponentEvent& OnFilterComponent() { return FKavFilterComponent; }
 
-  // Opens a designer filled with the owner form's components that may become policy targets
-  // and the form policy's stored policies. The designer is shown also when the filling fails;
-  // the failure then reaches the caller.
+  // Opens a designer for the form the form policy sits on: its components that may become policy
+  // targets and its stored policies. The designer is shown also when the filling fails; the
+  // failure then reaches the caller.
   void Execute();
 
   void Notification(TComponent* component, TOperation operation) override;

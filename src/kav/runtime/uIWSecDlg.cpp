@@ -36,6 +36,7 @@ bool TkavIWSecurityDlg::Execute() {
     form->FOnGroupAdded.Set([this](TObject* s, const String& n) { TriggerGroupAdded(s, n); });
     form->FOnGroupDeleted.Set([this](TObject* s, const String& n) { TriggerGroupDeleted(s, n); });
     form->FOnGroupEdited.Set([this](TObject* s, const String& n) { TriggerGroupEdited(s, n); });
+    form->SetDialogComponent(this);
     form->IWTabControl1Page1->SetVisible(FShowGroups);
     form->IWTabControl1Page2->SetVisible(FShowGroups);
     form->IWTabControl1Page0->SetTitle(FUsersCaption);

@@ -80,9 +80,19 @@ void TIWSecDlgForm::SetSecurityManager(TkavSecurityManager* manager) {
   ReferTo(FSecurityManager, manager);
 }
 
+void TIWSecDlgForm::SetDialogComponent(TComponent* dialog) {
+  ReferTo(FDialogComponent, dialog);
+}
+
 void TIWSecDlgForm::Notification(TComponent* component, TOperation operation) {
   TIWAppForm::Notification(component, operation);
-  if (operation == opRemove && component == FSecurityManager) FSecurityManager = nullptr;
+  if (operation != opRemove) return;
+  if (component == FSecurityManager) FSecurityManager = nullptr;
+  if (component == FDialogComponent) {
+    FDialogComponent = nullptr;
+    for (TkavUserEvent* slot : {&FOnUserAdded, &FOnUserDeleted, &FOnUserEdited}) slot->Clear();
+    for (TkavGroupEvent* slot : {&FOnGroupAdded, &FOnGroupDeleted, &FOnGroupEdited}) slot->Clear();
+  }
 }
 
 TkavSecurityManager* TIWSecDlgForm::Manager() const {
@@ -123,7 +133,8 @@ void TIWSecDlgForm::UpdateButtons() {
   btRemovePermGroup->SetEnabled(IsChild(group));
   btEditGroup->SetEnabled(CanEditGroup && tvGroupsIndex >= 0);
   btAddPermGroup->SetEnabled(tvGroupsIndex >= 0 && tvPermGroupsIndex >= 0);
-  btRemoveMembers->SetEnabled(tvUserMembersIndex >= 0);
+  // It deletes the user account, so it follows the same switch as Remove User.
+  btRemoveMembers->SetEnabled(CanDeleteUser && tvUserMembersIndex >= 0);
   btRemovePermMembers->SetEnabled(tvGroupMembersIndex >= 0);
   btAddPermMembers->SetEnabled(tvGroupMembersIndex >= 0 && tvUserMembersIndex >= 0);
   btAddUser->SetEnabled(CanAddUser);

@@ -62,6 +62,9 @@ class TIWSecDlgForm : public TIWAppForm {
   TkavSecurityManager* SecurityManager() const { return FSecurityManager; }
   // Asks for the manager's removal notice: a page whose manager is gone reports it clearly.
   void SetSecurityManager(TkavSecurityManager* manager);
+  // The component that the six event slots lead to; when it is freed they are emptied, so the
+  // page never calls into it again.
+  void SetDialogComponent(TComponent* dialog);
   void Notification(TComponent* component, TOperation operation) override;
 
   // The switches handed over by the dialog component; all on until then.
@@ -115,6 +118,7 @@ class TIWSecDlgForm : public TIWAppForm {
   TIWEditGroupForm* NewGroupPage();
   void RemoveSelectedGroup(TIWTreeViewItem* group);
   TkavSecurityManager* FSecurityManager = nullptr;
+  TComponent* FDialogComponent = nullptr;
 };
 
 void RegisterIWSecDlgForm();

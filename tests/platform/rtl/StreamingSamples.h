@@ -29,6 +29,8 @@ class TTestControl : public TComponent {
   void SetWidth(int v) { FWidth = v; }
   double Opacity() const { return FOpacity; }
   void SetOpacity(double v) { FOpacity = v; }
+  uint8_t Rank() const { return FRank; }
+  void SetRank(uint8_t v) { FRank = v; }
   TLayout Layout() const { return FLayout; }
   void SetLayout(TLayout v) { FLayout = v; }
   TColor Color() const { return FColor; }
@@ -48,6 +50,7 @@ class TTestControl : public TComponent {
   bool FVisible = true;
   int FWidth = 100;
   double FOpacity = 1.0;
+  uint8_t FRank = 0;
   TLayout FLayout = loFlow;
   TColor FColor = clNone;
   mutable TFont FFont;
@@ -121,6 +124,7 @@ inline void RegisterStreamingSamples() {
       .Property("Visible", &TTestControl::Visible, &TTestControl::SetVisible, true)
       .Property("Width", &TTestControl::Width, &TTestControl::SetWidth, 100)
       .Property("Opacity", &TTestControl::Opacity, &TTestControl::SetOpacity, 1.0)
+      .Property("Rank", &TTestControl::Rank, &TTestControl::SetRank, 0)
       .Enum("Layout", "TLayout", {"loFlow", "loGrid", "loAnchors"}, &TTestControl::Layout,
             &TTestControl::SetLayout, 0)
       .Color("Color", &TTestControl::Color, &TTestControl::SetColor, clNone)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 
 #include <kav/platform/db/DataSet.h>
 
@@ -45,11 +46,16 @@ void TSQLiteConnection::Open() {
   // the file is opened; the name is a path, so such a name is made plainly relative.
   String path = FDatabaseName.starts_with("file:") ? "./" + FDatabaseName : FDatabaseName;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // A design host only looks at a form's database: a name that leads nowhere (a relative name
+  // from another working folder) must not leave an empty database there.
+  int flags = SQLITE_OPEN_READWRITE | (Designing() ? 0 : SQLITE_OPEN_CREATE);
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     String message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
-    throw EDatabaseError("Cannot open database '" + FDatabaseName + "': " + message);
+    throw EDatabaseError("Cannot open database '" + FDatabaseName + "' at " +
+                         std::filesystem::absolute(path).lexically_normal().string() + ": " +
+                         message);
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   FDb = db;

@@ -6,7 +6,10 @@
 //       .Event("OnClick", &TIWButton::OnClick);
 #pragma once
 
+#include <limits>
+#include <string>
 #include <type_traits>
+#include <utility>
 
 #include <kav/platform/rtl/Collection.h>
 #include <kav/platform/rtl/Component.h>
@@ -190,9 +193,19 @@ class TClassBuilder {
     else if constexpr (std::is_same_v<V, String>)
       return v.AsString();
     else if constexpr (std::is_integral_v<V>)
-      return static_cast<V>(v.AsInteger());
+      return CheckedInteger<V>(v.AsInteger());
     else
       return static_cast<V>(v.AsFloat());
+  }
+
+  // A value the property's own type cannot hold is refused rather than silently wrapped.
+  template <class V>
+  static V CheckedInteger(int64_t n) {
+    if (!std::in_range<V>(n))
+      throw EConvertError("the number " + std::to_string(n) + " is out of range " +
+                          std::to_string(std::numeric_limits<V>::min()) + " to " +
+                          std::to_string(std::numeric_limits<V>::max()));
+    return static_cast<V>(n);
   }
 
   TClassBuilder& Add(TPropInfo p) {
