@@ -88,6 +88,40 @@ TEST_F(SecDlgPage, FirstRenderFillsEveryTree) {
   EXPECT_THAT(client.Html(), HasSubstr("&lt;carol &amp; co&gt;"));
 }
 
+// Members are found in one pass over the membership rows; the result must be what a locate per
+// (group, user) pair finds: exact-case names only, rows naming a missing user or group left out,
+// members in the users table's order whatever the order of the rows.
+TEST_F(SecDlgPage, MembersMatchALocatePerGroupAndUser) {
+  db.AddUser("bob");  // a case variant of Bob, after him in the users table
+  for (auto [user, group] : {std::pair{"bob", "Staff"},
+                             {"BOB", "Admins"},  // no such user
+                             {"dave", "Staff"},  // no such user
+                             {"alice", "Nobody"},  // no such group
+                             {"<carol & co>", "Staff"}})
+    db.Append(kavGroupMembership, {{"UserName", user}, {"GroupName", group}});
+  Open();
+  std::vector<String> expected;
+  TkavGroupMembershipBindary* members = db.Manager()->GroupBindary()->GroupMembershipBindary();
+  for (const String& group : Keys(Page()->tvGroups)) {
+    if (group.starts_with(" ")) continue;
+    expected.push_back(group);
+    for (const String& user : Keys(Page()->tvUserMembers))
+      if (members->Locate(VarArrayOf({user, group}))) expected.push_back("  " + user);
+  }
+  EXPECT_EQ(expected,
+            (std::vector<String>{"Staff", "  <carol & co>", "  bob", "Admins", "  alice", "  Bob"}));
+  // The tree lists the group items first, then the members group by group.
+  std::vector<String> shown;
+  TIWTreeViewItems* items = Page()->tvGroupMembers->Items();
+  for (int i = 0; i < items->Count(); ++i) {
+    TIWTreeViewItem* group = items->Items(i);
+    if (group->Parent()) continue;
+    shown.push_back(ItemKey(group));
+    for (TIWTreeViewItem* member : group->Children()) shown.push_back("  " + ItemKey(member));
+  }
+  EXPECT_EQ(shown, expected);
+}
+
 TEST_F(SecDlgPage, SelectionHighlightsOneItemAtATime) {
   Open();
   TIWTreeView* tree = Page()->tvUsers;
