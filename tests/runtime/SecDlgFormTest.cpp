@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <kav/platform/iw/IWHtml.h>
 #include <kav/runtime/uIWKeyedTree.h>
 #include <kav/runtime/uIWSecDlgForm.h>
@@ -120,6 +122,41 @@ TEST_F(SecDlgPage, MembersMatchALocatePerGroupAndUser) {
     for (TIWTreeViewItem* member : group->Children()) shown.push_back("  " + ItemKey(member));
   }
   EXPECT_EQ(shown, expected);
+}
+
+// Another program's write to any of the six tables shows when the page is next built; each case
+// adds to what the ones before it wrote.
+TEST_F(SecDlgPage, AnotherProgramsWriteToAnyTableShowsAtTheNextBuild) {
+  using V = std::vector<String>;
+  struct {
+    const char* sql;
+    TIWTreeView* TIWSecDlgForm::*tree;
+    V keys;
+  } cases[] = {
+      {"INSERT INTO Users (UserName) VALUES ('dora')", &TIWSecDlgForm::tvUsers,
+       {"alice", "  Audit", "  Reports", "Bob", "  Billing", "<carol & co>", "dora"}},
+      {"INSERT INTO UserPermissions (UserName, Permission) VALUES ('alice', 'Billing')",
+       &TIWSecDlgForm::tvUsers,
+       {"alice", "  Audit", "  Reports", "  Billing", "Bob", "  Billing", "<carol & co>", "dora"}},
+      {"INSERT INTO Groups (GroupName) VALUES ('Sales')", &TIWSecDlgForm::tvGroups,
+       {"Staff", "Admins", "  Audit", "Sales"}},
+      {"INSERT INTO GroupPermissions (GroupName, Permission) VALUES ('Staff', 'Reports')",
+       &TIWSecDlgForm::tvGroups, {"Staff", "  Reports", "Admins", "  Audit", "Sales"}},
+      {"INSERT INTO GroupMembership (UserName, GroupName) VALUES ('<carol & co>', 'Staff')",
+       &TIWSecDlgForm::tvGroupMembers,
+       {"Staff", "Admins", "Sales", "  <carol & co>", "  alice", "  Bob"}},
+      {"INSERT INTO Permissions (Permission) VALUES ('Payroll')", &TIWSecDlgForm::tvPermissions,
+       {"Reports", "Billing", "Audit", "Payroll"}},
+  };
+  for (auto& c : cases) {
+    Open();  // every table read and current
+    ASSERT_EQ(client.Click("btClose"), 200);
+    String shell = "sqlite3 '" + db.FileName() + "' \"" + c.sql + "\"";
+    ASSERT_EQ(std::system(shell.c_str()), 0) << shell;
+    Open();
+    EXPECT_EQ(Keys(Page()->*c.tree), c.keys) << c.sql;
+    ASSERT_EQ(client.Click("btClose"), 200);
+  }
 }
 
 TEST_F(SecDlgPage, SelectionHighlightsOneItemAtATime) {
