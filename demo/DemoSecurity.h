@@ -25,7 +25,8 @@ struct TDemoDatabase {
 };
 
 // Creates the tables when missing; on an empty users table adds the first administrator and
-// the demo's sample users, groups and permissions (and the seeded users when asked). Prints where a generated password went.
+// the demo's sample users, groups and permissions (and the seeded users when asked). Prints where a
+// generated password went.
 void PrepareSecurityDatabase(const TDemoDatabase& database);
 // A new manager with its own connection and tables on that database. They belong to a
 // component named "Security" owned by `owner`.

@@ -44,8 +44,8 @@ TDemoProcess::TDemoProcess(const String& program, int64_t seedUsers, const Strin
     close(pipeEnds[0]);
     close(pipeEnds[1]);
     setenv("KAV_ADMIN_PASSWORD", adminPassword.c_str(), 1);
-    execl(program.c_str(), program.c_str(), "--port", "0", "--db", database.c_str(),
-          "--seed-users", users.c_str(), static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), "--port", "0", "--db", database.c_str(), "--seed-users",
+          users.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipeEnds[1]);

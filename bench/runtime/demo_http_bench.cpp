@@ -98,13 +98,28 @@ void BM_Grant(benchmark::State& state) {
 
 // Size by size, so that one server runs at a time; the grants last, as they leave the
 // administration page open.
-#define KAV_DEMO_BENCHMARKS(users)                                                    \
-  BENCHMARK(BM_OpenSecuritySettings)->Arg(users)->Unit(benchmark::kMillisecond)       \
-      ->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);   \
-  BENCHMARK(BM_OpenChangePassword)->Arg(users)->Unit(benchmark::kMillisecond)         \
-      ->UseManualTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);   \
-  BENCHMARK(BM_Grant)->Arg(users)->Unit(benchmark::kMillisecond)->UseManualTime()     \
-      ->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true);
+#define KAV_DEMO_BENCHMARKS(users)    \
+  BENCHMARK(BM_OpenSecuritySettings)  \
+      ->Arg(users)                    \
+      ->Unit(benchmark::kMillisecond) \
+      ->UseManualTime()               \
+      ->Iterations(1)                 \
+      ->Repetitions(3)                \
+      ->ReportAggregatesOnly(true);   \
+  BENCHMARK(BM_OpenChangePassword)    \
+      ->Arg(users)                    \
+      ->Unit(benchmark::kMillisecond) \
+      ->UseManualTime()               \
+      ->Iterations(1)                 \
+      ->Repetitions(9)                \
+      ->ReportAggregatesOnly(true);   \
+  BENCHMARK(BM_Grant)                 \
+      ->Arg(users)                    \
+      ->Unit(benchmark::kMillisecond) \
+      ->UseManualTime()               \
+      ->Iterations(1)                 \
+      ->Repetitions(20)               \
+      ->ReportAggregatesOnly(true);
 
 KAV_DEMO_BENCHMARKS(1000)
 KAV_DEMO_BENCHMARKS(10000)

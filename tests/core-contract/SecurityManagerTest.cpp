@@ -92,8 +92,11 @@ TEST_F(Manager, EveryGroupOfTheUserIsAskedAndOnlyHers) {
   for (auto [group, permission] :
        {std::pair{"Staff", "StaffOnly"}, {"Sales", "SalesOnly"}, {"Others", "OthersOnly"}})
     ASSERT_TRUE(groups->GroupPermissions()->Grant(group, permission));
-  for (auto [user, group] : {std::pair{"bob", "Others"}, {"alice", "Staff"}, {"ALICE", "Others"},
-                             {"bob", "Sales"}, {"alice", "Sales"}})
+  for (auto [user, group] : {std::pair{"bob", "Others"},
+                             {"alice", "Staff"},
+                             {"ALICE", "Others"},
+                             {"bob", "Sales"},
+                             {"alice", "Sales"}})
     ASSERT_TRUE(groups->GroupMembershipBindary()->AddMember(user, group));
   // A group whose row is gone still has its grant and membership rows.
   db.Append(kavGroupPermissions, {{"GroupName", "Gone"}, {"Permission", "GoneOnly"}});

@@ -96,8 +96,8 @@ TEST_F(SecDlgPage, FirstRenderFillsEveryTree) {
 TEST_F(SecDlgPage, MembersMatchALocatePerGroupAndUser) {
   db.AddUser("bob");  // a case variant of Bob, after him in the users table
   for (auto [user, group] : {std::pair{"bob", "Staff"},
-                             {"BOB", "Admins"},  // no such user
-                             {"dave", "Staff"},  // no such user
+                             {"BOB", "Admins"},    // no such user
+                             {"dave", "Staff"},    // no such user
                              {"alice", "Nobody"},  // no such group
                              {"<carol & co>", "Staff"}})
     db.Append(kavGroupMembership, {{"UserName", user}, {"GroupName", group}});
@@ -110,8 +110,8 @@ TEST_F(SecDlgPage, MembersMatchALocatePerGroupAndUser) {
     for (const String& user : Keys(Page()->tvUserMembers))
       if (members->Locate(VarArrayOf({user, group}))) expected.push_back("  " + user);
   }
-  EXPECT_EQ(expected,
-            (std::vector<String>{"Staff", "  <carol & co>", "  bob", "Admins", "  alice", "  Bob"}));
+  EXPECT_EQ(expected, (std::vector<String>{"Staff", "  <carol & co>", "  bob", "Admins", "  alice",
+                                           "  Bob"}));
   // The tree lists the group items first, then the members group by group.
   std::vector<String> shown;
   TIWTreeViewItems* items = Page()->tvGroupMembers->Items();
@@ -133,19 +133,23 @@ TEST_F(SecDlgPage, AnotherProgramsWriteToAnyTableShowsAtTheNextBuild) {
     TIWTreeView* TIWSecDlgForm::*tree;
     V keys;
   } cases[] = {
-      {"INSERT INTO Users (UserName) VALUES ('dora')", &TIWSecDlgForm::tvUsers,
+      {"INSERT INTO Users (UserName) VALUES ('dora')",
+       &TIWSecDlgForm::tvUsers,
        {"alice", "  Audit", "  Reports", "Bob", "  Billing", "<carol & co>", "dora"}},
       {"INSERT INTO UserPermissions (UserName, Permission) VALUES ('alice', 'Billing')",
        &TIWSecDlgForm::tvUsers,
        {"alice", "  Audit", "  Reports", "  Billing", "Bob", "  Billing", "<carol & co>", "dora"}},
-      {"INSERT INTO Groups (GroupName) VALUES ('Sales')", &TIWSecDlgForm::tvGroups,
+      {"INSERT INTO Groups (GroupName) VALUES ('Sales')",
+       &TIWSecDlgForm::tvGroups,
        {"Staff", "Admins", "  Audit", "Sales"}},
       {"INSERT INTO GroupPermissions (GroupName, Permission) VALUES ('Staff', 'Reports')",
-       &TIWSecDlgForm::tvGroups, {"Staff", "  Reports", "Admins", "  Audit", "Sales"}},
+       &TIWSecDlgForm::tvGroups,
+       {"Staff", "  Reports", "Admins", "  Audit", "Sales"}},
       {"INSERT INTO GroupMembership (UserName, GroupName) VALUES ('<carol & co>', 'Staff')",
        &TIWSecDlgForm::tvGroupMembers,
        {"Staff", "Admins", "Sales", "  <carol & co>", "  alice", "  Bob"}},
-      {"INSERT INTO Permissions (Permission) VALUES ('Payroll')", &TIWSecDlgForm::tvPermissions,
+      {"INSERT INTO Permissions (Permission) VALUES ('Payroll')",
+       &TIWSecDlgForm::tvPermissions,
        {"Reports", "Billing", "Audit", "Payroll"}},
   };
   for (auto& c : cases) {

@@ -24,9 +24,9 @@ String TriggerName(const char* event, const String& key) {
 // The table's name as stored: SQLite matches table names without case (A-Z only).
 std::optional<String> StoredName(TSQLiteConnection& connection, const String& tableName) {
   std::optional<String> name;
-  connection.Run(
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", {tableName},
-      [&](const TSQLiteStatement& row) { name = row.Column(0).AsString(); });
+  connection.Run("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                 {tableName},
+                 [&](const TSQLiteStatement& row) { name = row.Column(0).AsString(); });
   return name;
 }
 
@@ -51,10 +51,10 @@ void Install(TSQLiteConnection& connection, const String& key) {
       {key});
   // A trigger's body takes no parameters: the key enters it as a quoted literal.
   for (const char* event : kEvents)
-    connection.ExecSQL("CREATE TRIGGER IF NOT EXISTS " + Quoted(TriggerName(event, key), '"') +
-                       " AFTER " + event + " ON " + Quoted(key, '"') + " BEGIN UPDATE " +
-                       kCounterTable + " SET changes = changes + 1 WHERE table_name = " +
-                       Quoted(key, '\'') + "; END");
+    connection.ExecSQL(
+        "CREATE TRIGGER IF NOT EXISTS " + Quoted(TriggerName(event, key), '"') + " AFTER " + event +
+        " ON " + Quoted(key, '"') + " BEGIN UPDATE " + kCounterTable +
+        " SET changes = changes + 1 WHERE table_name = " + Quoted(key, '\'') + "; END");
 }
 }  // namespace
 

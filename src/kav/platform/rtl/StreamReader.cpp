@@ -6,8 +6,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include <kav/platform/rtl/Collection.h>
 #include <kav/platform/rtl/Graphics.h>
