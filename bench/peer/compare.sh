@@ -12,6 +12,7 @@ ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 PEER="${PEER:-$ROOT/../shared/peers/django}"
 NS="${NS:-1000 10000 100000}"
 OUT="${OUT:-$(mktemp -d "${TMPDIR:-/tmp}/kav-peer-compare.XXXXXX")}"
+mkdir -p "$OUT"
 PY=/usr/bin/python3  # Debian's, which sees python3-django
 
 # python3-django from Debian, installed as scripts/setup.sh installs packages.
