@@ -25,6 +25,7 @@ std::unordered_map<String, std::vector<String>> ReadLinks(TDataSet* ds, const St
   std::unordered_map<String, std::vector<String>> links;
   TField* holder = ds->FieldByName(holderField);
   TField* value = ds->FieldByName(valueField);
+  links.reserve(static_cast<size_t>(ds->RecordCount()));
   for (ds->First(); !ds->Eof(); ds->Next()) links[holder->AsString()].push_back(value->AsString());
   return links;
 }
@@ -239,6 +240,7 @@ void TIWSecDlgForm::RefreshMembership() {
   int userCount = tvUserMembers->Items()->Count();
   if (groupCount == 0 || userCount == 0) return;
   TPositions userPositions;
+  userPositions.reserve(static_cast<size_t>(userCount));
   for (int u = 0; u < userCount; ++u)
     userPositions[ItemKey(tvUserMembers->Items()->Items(u))].push_back(u);
   TPositions members =
