@@ -294,10 +294,6 @@ void THttpServer::Post(std::function<void()> task) {
   net::post(FImpl->Context, std::move(task));
 }
 
-void THttpServer::Dispatch(std::function<void()> task) {
-  net::dispatch(FImpl->Context, std::move(task));
-}
-
 void THttpServer::WaitForStopSignal() {
   net::io_context signalContext;
   net::signal_set signals(signalContext, SIGINT, SIGTERM);

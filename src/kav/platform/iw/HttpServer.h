@@ -35,8 +35,6 @@ class THttpServer {
   uint16_t Listen(const String& address, uint16_t port);
   // Runs a task on the pool.
   void Post(std::function<void()> task);
-  // Runs the task at once when called on one of the server's threads, otherwise as Post.
-  void Dispatch(std::function<void()> task);
   // Blocks until the process receives SIGINT or SIGTERM.
   void WaitForStopSignal();
   // Stops accepting, lets the requests under way finish (answered with Connection: close), then

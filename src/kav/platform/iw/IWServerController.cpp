@@ -37,36 +37,12 @@ TIWServerController::~TIWServerController() {
   Stop();
 }
 
-namespace {
-thread_local bool tRunningSessionTask = false;
-
-// The thread that read a request runs its session's task itself instead of waking another
-// pool thread, which saves two thread hand-offs per request (there, and back to the
-// connection). A task that a session task starts, the session's next one, is posted instead,
-// so the stack never grows with the queue.
-void RunOnPool(THttpServer& server, TSerialQueue::TTask task) {
-  if (tRunningSessionTask) return server.Post(std::move(task));
-  server.Dispatch([task = std::move(task)] {
-    tRunningSessionTask = true;
-    try {
-      task();
-    } catch (...) {
-      tRunningSessionTask = false;
-      throw;
-    }
-    tRunningSessionTask = false;
-  });
-}
-}  // namespace
-
 uint16_t TIWServerController::Start() {
   FServer = std::make_unique<THttpServer>(FLimits,
                                           [this](THttpRequest request, THttpServer::TReply reply) {
                                             Serve(std::move(request), std::move(reply));
                                           });
-  FExecutor = [server = FServer.get()](TSerialQueue::TTask task) {
-    RunOnPool(*server, std::move(task));
-  };
+  FExecutor = [server = FServer.get()](TSerialQueue::TTask task) { server->Post(std::move(task)); };
   return FServer->Listen(FBoundAddress, FPort);
 }
 
