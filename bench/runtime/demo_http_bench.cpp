@@ -74,10 +74,10 @@ void BM_OpenChangePassword(benchmark::State& state) {
   state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 
-void Grant(TSignedIn& s) {
+// Each grant goes to another user: the next one is selected in the users tree.
+void SelectNextUser(TSignedIn& s) {
   String user = "user" + IntToStr(s.NextUser++);
   s.Session.Post("tvUsers", "OnTreeItemClick", IntToStr(s.Session.ItemId("tvUsers", user)));
-  s.Session.Post("btAddPermisson", "OnClick");
 }
 
 void BM_Grant(benchmark::State& state) {
@@ -86,12 +86,12 @@ void BM_Grant(benchmark::State& state) {
     s.Session.Post("btSecurity", "OnClick");
     s.Session.Post("tvPermissions", "OnTreeItemClick",
                    IntToStr(s.Session.ItemId("tvPermissions", kGrantedPermission)));
-    Grant(s);  // the session's first grant, left out
+    SelectNextUser(s);
+    s.Session.Post("btAddPermisson", "OnClick");  // the session's first grant, left out
     s.AdminPageOpen = true;
   }
   for (auto _ : state) {
-    String user = "user" + IntToStr(s.NextUser++);
-    s.Session.Post("tvUsers", "OnTreeItemClick", IntToStr(s.Session.ItemId("tvUsers", user)));
+    SelectNextUser(s);
     TimedPost(state, s.Session, "btAddPermisson", "OnClick");
   }
 }
