@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <type_traits>
 
 #include <kav/core-contract/uKavFirstAdministrator.h>
 #include <kav/core-contract/uKavFormPolicy.h>
 #include <kav/core-contract/uKavPgSecurity.h>
 #include <kav/core-contract/uKavSQLiteSecurity.h>
+#include "PeerShape.h"
 
 namespace kav {
 
@@ -95,6 +97,8 @@ void PrepareSecurityDatabase(const TDemoDatabase& database) {
       return;
     }
     SeedSamples(security);
+    if constexpr (std::is_same_v<decltype(security), TkavSQLiteSecurity*>)
+      if (database.SeedUsers > 0) SeedPeerShape(security->Connection(), database.SeedUsers);
     if (!admin.GeneratedPasswordFile.empty())
       std::cout << "first administrator: admin; password written to " << admin.GeneratedPasswordFile
                 << std::endl;

@@ -20,10 +20,13 @@ struct TDemoDatabase {
   String PgHost;  // a host name, or the folder of the server's Unix socket
   String PgPort;
   String PgUser;
+  // More than 0: a new SQLite file also gets this many users in the shape of PeerShape.h.
+  int64_t SeedUsers = 0;
 };
 
 // Creates the tables when missing; on an empty users table adds the first administrator and
-// the demo's sample users, groups and permissions. Prints where a generated password went.
+// the demo's sample users, groups and permissions (and the seeded users when asked). Prints where a
+// generated password went.
 void PrepareSecurityDatabase(const TDemoDatabase& database);
 // A new manager with its own connection and tables on that database. They belong to a
 // component named "Security" owned by `owner`.

@@ -27,7 +27,7 @@ struct TOptions {
 };
 
 const char* const kUsage =
-    "usage: kav-demo [--address ADDRESS] [--port PORT] [--db FILE]\n"
+    "usage: kav-demo [--address ADDRESS] [--port PORT] [--db FILE [--seed-users N]]\n"
     "       kav-demo [--address ADDRESS] [--port PORT] --pg DBNAME"
     " [--pg-host HOST|SOCKETDIR] [--pg-port PORT] [--pg-user USER]\n"
     "The PostgreSQL password is taken from PGPASSWORD or the password file.\n";
@@ -62,6 +62,12 @@ TOptions ParseOptions(int argc, char** argv) {
     } else if (arg == "--db") {
       options.Database.File = value;
       usesFile = true;
+    } else if (arg == "--seed-users") {
+      try {
+        options.Database.SeedUsers = StrToInt(value);
+      } catch (const EConvertError&) {
+      }
+      if (options.Database.SeedUsers <= 0) Usage("not a number of users: " + value);
     } else if (arg == "--pg") {
       if (value.empty()) Usage("--pg needs a database name");
       options.Database.PgDatabase = value;
@@ -80,6 +86,7 @@ TOptions ParseOptions(int argc, char** argv) {
   }
   bool usesPg = !options.Database.PgDatabase.empty();
   if (usesPg && usesFile) Usage("--db and --pg exclude each other");
+  if (usesPg && options.Database.SeedUsers > 0) Usage("--seed-users needs an SQLite file");
   if (usesPgSetting && !usesPg) Usage("the --pg-... settings need --pg DBNAME");
   return options;
 }

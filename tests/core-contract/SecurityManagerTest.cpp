@@ -82,4 +82,32 @@ TEST_F(Manager, PermissionsHeldDirectlyOrThroughAnExistingGroup) {
   EXPECT_FALSE(m->HasPermission("Direct"));
 }
 
+// Held through a group: any of the user's groups, as long as the group still has its row;
+// membership rows of another user, even one differing only in case, give nothing.
+TEST_F(Manager, EveryGroupOfTheUserIsAskedAndOnlyHers) {
+  for (const char* u : {"alice", "ALICE", "bob"}) db.AddUser(u, "pw");
+  for (const char* g : {"Staff", "Sales", "Others"}) db.AddGroup(g);
+  for (const char* p : {"StaffOnly", "SalesOnly", "OthersOnly", "GoneOnly"}) db.AddPermission(p);
+  TkavGroupBindary* groups = m->GroupBindary();
+  for (auto [group, permission] :
+       {std::pair{"Staff", "StaffOnly"}, {"Sales", "SalesOnly"}, {"Others", "OthersOnly"}})
+    ASSERT_TRUE(groups->GroupPermissions()->Grant(group, permission));
+  for (auto [user, group] : {std::pair{"bob", "Others"},
+                             {"alice", "Staff"},
+                             {"ALICE", "Others"},
+                             {"bob", "Sales"},
+                             {"alice", "Sales"}})
+    ASSERT_TRUE(groups->GroupMembershipBindary()->AddMember(user, group));
+  // A group whose row is gone still has its grant and membership rows.
+  db.Append(kavGroupPermissions, {{"GroupName", "Gone"}, {"Permission", "GoneOnly"}});
+  db.Append(kavGroupMembership, {{"UserName", "alice"}, {"GroupName", "Gone"}});
+  ASSERT_TRUE(m->SignIn("alice", "pw"));
+  for (auto [permission, held] : {std::pair{"StaffOnly", true},
+                                  {"SalesOnly", true},
+                                  {"OthersOnly", false},
+                                  {"GoneOnly", false},
+                                  {"staffonly", false}})
+    EXPECT_EQ(m->HasPermission(permission), held) << permission;
+}
+
 }  // namespace kav

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <kav/platform/iw/IWHtml.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
 #include <kav/platform/rtl/Resources.h>
@@ -94,6 +96,79 @@ TEST_F(SecDlgPage, FirstRenderFillsEveryTree) {
   EXPECT_EQ(Page()->tabPermissions->ActivePage(), 0);
   EXPECT_EQ(Page()->Title(), "Security Settings");
   EXPECT_THAT(client.Html(), HasSubstr("&lt;carol &amp; co&gt;"));
+}
+
+// Members are found in one pass over the membership rows; the result must be what a locate per
+// (group, user) pair finds: exact-case names only, rows naming a missing user or group left out,
+// members in the users table's order whatever the order of the rows.
+TEST_F(SecDlgPage, MembersMatchALocatePerGroupAndUser) {
+  db.AddUser("bob");  // a case variant of Bob, after him in the users table
+  for (auto [user, group] : {std::pair{"bob", "Staff"},
+                             {"BOB", "Admins"},    // no such user
+                             {"dave", "Staff"},    // no such user
+                             {"alice", "Nobody"},  // no such group
+                             {"<carol & co>", "Staff"}})
+    db.Append(kavGroupMembership, {{"UserName", user}, {"GroupName", group}});
+  Open();
+  std::vector<String> expected;
+  TkavGroupMembershipBindary* members = db.Manager()->GroupBindary()->GroupMembershipBindary();
+  for (const String& group : Keys(Page()->tvGroups)) {
+    if (group.starts_with(" ")) continue;
+    expected.push_back(group);
+    for (const String& user : Keys(Page()->tvUserMembers))
+      if (members->Locate(VarArrayOf({user, group}))) expected.push_back("  " + user);
+  }
+  EXPECT_EQ(expected, (std::vector<String>{"Staff", "  <carol & co>", "  bob", "Admins", "  alice",
+                                           "  Bob"}));
+  // The tree lists the group items first, then the members group by group.
+  std::vector<String> shown;
+  TIWTreeViewItems* items = Page()->tvGroupMembers->Items();
+  for (int i = 0; i < items->Count(); ++i) {
+    TIWTreeViewItem* group = items->Items(i);
+    if (group->Parent()) continue;
+    shown.push_back(ItemKey(group));
+    for (TIWTreeViewItem* member : group->Children()) shown.push_back("  " + ItemKey(member));
+  }
+  EXPECT_EQ(shown, expected);
+}
+
+// Another program's write to any of the six tables shows when the page is next built; each case
+// adds to what the ones before it wrote.
+TEST_F(SecDlgPage, AnotherProgramsWriteToAnyTableShowsAtTheNextBuild) {
+  using V = std::vector<String>;
+  struct {
+    const char* sql;
+    TIWTreeView* TIWSecDlgForm::*tree;
+    V keys;
+  } cases[] = {
+      {"INSERT INTO Users (UserName) VALUES ('dora')",
+       &TIWSecDlgForm::tvUsers,
+       {"alice", "  Audit", "  Reports", "Bob", "  Billing", "<carol & co>", "dora"}},
+      {"INSERT INTO UserPermissions (UserName, Permission) VALUES ('alice', 'Billing')",
+       &TIWSecDlgForm::tvUsers,
+       {"alice", "  Audit", "  Reports", "  Billing", "Bob", "  Billing", "<carol & co>", "dora"}},
+      {"INSERT INTO Groups (GroupName) VALUES ('Sales')",
+       &TIWSecDlgForm::tvGroups,
+       {"Staff", "Admins", "  Audit", "Sales"}},
+      {"INSERT INTO GroupPermissions (GroupName, Permission) VALUES ('Staff', 'Reports')",
+       &TIWSecDlgForm::tvGroups,
+       {"Staff", "  Reports", "Admins", "  Audit", "Sales"}},
+      {"INSERT INTO GroupMembership (UserName, GroupName) VALUES ('<carol & co>', 'Staff')",
+       &TIWSecDlgForm::tvGroupMembers,
+       {"Staff", "Admins", "Sales", "  <carol & co>", "  alice", "  Bob"}},
+      {"INSERT INTO Permissions (Permission) VALUES ('Payroll')",
+       &TIWSecDlgForm::tvPermissions,
+       {"Reports", "Billing", "Audit", "Payroll"}},
+  };
+  for (auto& c : cases) {
+    Open();  // every table read and current
+    ASSERT_EQ(client.Click("btClose"), 200);
+    String shell = "sqlite3 '" + db.FileName() + "' \"" + c.sql + "\"";
+    ASSERT_EQ(std::system(shell.c_str()), 0) << shell;
+    Open();
+    EXPECT_EQ(Keys(Page()->*c.tree), c.keys) << c.sql;
+    ASSERT_EQ(client.Click("btClose"), 200);
+  }
 }
 
 TEST_F(SecDlgPage, SelectionHighlightsOneItemAtATime) {

@@ -83,10 +83,11 @@ std::vector<TkavStoredPolicy> TkavFormPolicy::StoredPolicies(const String& formN
   TField* name = ds->FieldByName(permissions->PermissionNameField());
   TField* item = ds->FieldByName(permissions->ItemField());
   TField* action = ds->FieldByName(permissions->ActionField());
-  TField* form = ds->FieldByName(permissions->FormNameField());
+  const String& formField = permissions->FormNameField();
   std::vector<TkavStoredPolicy> policies;
-  for (ds->First(); !ds->Eof(); ds->Next()) {
-    if (form->IsNull() || form->AsString() != formName) continue;
+  // Through the index on the form name: only this form's rows are read.
+  for (bool found = ds->Locate(formField, formName); found;
+       found = ds->LocateNext(formField, formName)) {
     TkavStoredPolicy& policy = policies.emplace_back();
     policy.Name = name->AsString();
     int64_t type = action->IsNull() ? kavPolicyUnset : action->AsInteger();

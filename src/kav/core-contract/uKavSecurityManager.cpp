@@ -136,15 +136,17 @@ bool TkavSecurityManager::HasPermission(const String& permission) {
   return HeldThroughGroup(permission);
 }
 
+// Only the user's own membership rows are visited, through the table's index on the user name.
 bool TkavSecurityManager::HeldThroughGroup(const String& permission) {
   TkavGroupMembershipBindary* members = FGroupBindary->GroupMembershipBindary();
   TDataSet* ds = members->DataSet();
   if (!ds) return false;
-  TField* user = ds->FieldByName(members->UserNameField());
+  const String& userField = members->UserNameField();
   TField* group = ds->FieldByName(members->GroupNameField());
   std::vector<String> groups;
-  for (ds->First(); !ds->Eof(); ds->Next())
-    if (user->AsString() == FSignedInUser) groups.push_back(group->AsString());
+  for (bool found = ds->Locate(userField, FSignedInUser); found;
+       found = ds->LocateNext(userField, FSignedInUser))
+    groups.push_back(group->AsString());
   for (const String& g : groups)
     if (FGroupBindary->Locate(g) &&
         FGroupBindary->GroupPermissions()->Locate(VarArrayOf({g, permission})))

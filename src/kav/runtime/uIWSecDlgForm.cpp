@@ -1,5 +1,6 @@
 #include <kav/runtime/uIWSecDlgForm.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include <kav/platform/iw/IWApplication.h>
@@ -24,8 +25,32 @@ std::unordered_map<String, std::vector<String>> ReadLinks(TDataSet* ds, const St
   std::unordered_map<String, std::vector<String>> links;
   TField* holder = ds->FieldByName(holderField);
   TField* value = ds->FieldByName(valueField);
+  links.reserve(static_cast<size_t>(ds->RecordCount()));
   for (ds->First(); !ds->Eof(); ds->Next()) links[holder->AsString()].push_back(value->AsString());
   return links;
+}
+
+// Group name -> the positions of its members among the user items, ascending, each once.
+using TPositions = std::unordered_map<String, std::vector<int>>;
+
+TPositions MemberPositions(TkavGroupMembershipBindary* membership,
+                           const TPositions& userPositions) {
+  TDataSet* ds = membership->RequireDataSet();
+  TField* user = ds->FieldByName(membership->UserNameField());
+  TField* group = ds->FieldByName(membership->GroupNameField());
+  TPositions members;
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    if (user->IsNull() || group->IsNull()) continue;
+    auto positions = userPositions.find(user->AsString());
+    if (positions == userPositions.end()) continue;
+    std::vector<int>& list = members[group->AsString()];
+    list.insert(list.end(), positions->second.begin(), positions->second.end());
+  }
+  for (auto& [name, list] : members) {
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
+  return members;
 }
 
 std::vector<String> ChildKeys(const TIWTreeViewItem* parent) {
@@ -217,18 +242,27 @@ void TIWSecDlgForm::RefreshPermissions() {
   }
 }
 
+// One pass over the membership rows instead of a locate per (group, user) pair. A row counts
+// only when its names equal a user item's and a group item's keys exactly; each group's members
+// follow the users table's order, a user listed twice there shows twice.
 void TIWSecDlgForm::RefreshMembership() {
-  TkavGroupMembershipBindary* members = Manager()->GroupBindary()->GroupMembershipBindary();
-  // Members added below lie beyond this count and are not visited.
+  // Members added below lie beyond these counts and are not visited.
   int groupCount = tvGroupMembers->Items()->Count();
   int userCount = tvUserMembers->Items()->Count();
+  if (groupCount == 0 || userCount == 0) return;
+  TPositions userPositions;
+  userPositions.reserve(static_cast<size_t>(userCount));
+  for (int u = 0; u < userCount; ++u)
+    userPositions[ItemKey(tvUserMembers->Items()->Items(u))].push_back(u);
+  TPositions members =
+      MemberPositions(Manager()->GroupBindary()->GroupMembershipBindary(), userPositions);
   for (int g = 0; g < groupCount; ++g) {
     TIWTreeViewItem* group = tvGroupMembers->Items()->Items(g);
-    for (int u = 0; u < userCount; ++u) {
-      const String& user = ItemKey(tvUserMembers->Items()->Items(u));
-      if (members->Locate(VarArrayOf({user, ItemKey(group)})))
-        AddKeyedItem(tvGroupMembers, group, user, kUserImage, kiPlainOnly);
-    }
+    auto found = members.find(ItemKey(group));
+    if (found == members.end()) continue;
+    for (int u : found->second)
+      AddKeyedItem(tvGroupMembers, group, ItemKey(tvUserMembers->Items()->Items(u)), kUserImage,
+                   kiPlainOnly);
   }
 }
 

@@ -208,6 +208,32 @@ TEST_P(DataSetTest, LocateFollowsChangedRows) {
   EXPECT_FALSE(Users->Locate("UserName", "rob"));
 }
 
+TEST_P(DataSetTest, LocateNextWalksEveryMatchInTableOrder) {
+  auto walk = [&](const Variant& enabled) {
+    Names seen;
+    for (bool found = Users->Locate("Enabled", enabled); found;
+         found = Users->LocateNext("Enabled", enabled))
+      seen.push_back(Current());
+    return seen;
+  };
+  EXPECT_EQ(walk(true), (Names{"alice", "bob"}));
+  Users->AppendRecord({"dave", "Dave D", true, 4});  // joins the walk without a rebuild
+  EXPECT_EQ(walk(true), (Names{"alice", "bob", "dave"}));
+  EXPECT_EQ(walk(false), (Names{"carol"}));
+  // From a row that does not match: the next match after it; past the last one it stays.
+  ASSERT_TRUE(Users->Locate("UserName", "carol"));
+  ASSERT_TRUE(Users->LocateNext("Enabled", true));
+  EXPECT_EQ(Current(), "dave");
+  EXPECT_FALSE(Users->LocateNext("Enabled", true));
+  EXPECT_FALSE(Users->LocateNext("AccessCount", "not a number"));
+  EXPECT_EQ(Current(), "dave");
+  ASSERT_TRUE(Users->Locate("UserName", "bob"));
+  Users->Edit();
+  Users->FieldByName("Enabled")->SetAsBoolean(false);
+  Users->Post();
+  EXPECT_EQ(walk(true), (Names{"alice", "dave"}));
+}
+
 TEST_P(DataSetTest, ListenersHearPostsAndDeletesWithOldAndNewValues) {
   RecordingListener listener;
   Users->AddListener(&listener);

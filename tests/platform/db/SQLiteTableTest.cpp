@@ -46,6 +46,19 @@ class SQLiteTableTest : public testing::Test {
   TOwned<TComponent> Owner{new TComponent(nullptr)};
   TSQLiteConnection* Connection = nullptr;
 };
+
+// Counts how often it read its rows.
+class CountingTable : public TSQLiteTable {
+ public:
+  using TSQLiteTable::TSQLiteTable;
+  int Loads = 0;
+
+ protected:
+  void LoadRows() override {
+    ++Loads;
+    TSQLiteTable::LoadRows();
+  }
+};
 }  // namespace
 
 // Locate skips the data_version query while the shared WAL index is unchanged; every kind of
@@ -63,6 +76,54 @@ TEST_F(SQLiteTableTest, EveryCommitOfAnotherConnectionIsSeenByTheNextLocate) {
     ASSERT_TRUE(reader->Locate("UserName", "bob"));
     EXPECT_EQ(reader->FieldByName("FullName")->AsString(), name);
   }
+}
+
+// Each table's change counter tells whose rows changed: a write reloads only the table it
+// touched, whoever made it, and a table's own posts reload nothing. A file made without the
+// counters gets them when a table opens, once.
+TEST_F(SQLiteTableTest, AWriteReloadsOnlyTheTableItTouched) {
+  Connection->ExecSQL("CREATE TABLE groups (GroupName TEXT)");
+  Connection->ExecSQL("CREATE VIEW names AS SELECT UserName FROM users");
+  auto open = [&](const String& name) {
+    auto* table = new CountingTable(Owner.get());
+    table->SetConnection(Connection);
+    table->SetTableName(name);
+    table->Open();
+    return table;
+  };
+  CountingTable* users = open("users");
+  CountingTable* groups = open("GROUPS");  // the same table: names match without case
+  CountingTable* names = open("names");    // a view has no counter: any change reloads it
+  auto loads = [&] {
+    for (TDataSet* table : {users, groups, names}) table->First();
+    return std::vector<int>{users->Loads, groups->Loads, names->Loads};
+  };
+  using Loads = std::vector<int>;
+  ASSERT_EQ(loads(), (Loads{1, 1, 1}));
+  users->AppendRecord({"carol"});
+  groups->AppendRecord({"staff"});
+  users->Edit();
+  users->FieldByName("FullName")->SetAsString("Carol C");
+  users->Post();
+  EXPECT_EQ(loads(), (Loads{1, 1, 2}));
+
+  TSQLiteConnection* other = Db.Connect(Owner.get());
+  other->ExecSQL("INSERT INTO users (UserName) VALUES ('dave')");
+  EXPECT_EQ(loads(), (Loads{2, 1, 3}));
+  EXPECT_TRUE(users->Locate("UserName", "dave"));
+  Connection->ExecSQL("UPDATE groups SET GroupName = 'sales'");  // past the table objects
+  EXPECT_EQ(loads(), (Loads{2, 2, 4}));
+  EXPECT_TRUE(groups->Locate("GroupName", "sales"));
+  other->ExecSQL("DELETE FROM users WHERE UserName = 'dave'");
+  EXPECT_EQ(loads(), (Loads{3, 2, 5}));
+  EXPECT_FALSE(users->Locate("UserName", "dave"));
+
+  users->Close();
+  users->Open();
+  EXPECT_EQ(Select("SELECT table_name FROM kav_change_counts ORDER BY 1"),
+            (std::vector<Names>{{"groups"}, {"users"}}));
+  EXPECT_EQ(Select("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"),
+            (std::vector<Names>{{"6"}}));
 }
 
 TEST_F(SQLiteTableTest, FieldTypesFollowDeclaredTypesAndDatesAreStoredAsISOText) {

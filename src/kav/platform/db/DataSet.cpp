@@ -381,7 +381,8 @@ void TDataSet::Notify(const TRecordChange& change) {
       listener->DataSetChanged(change);
 }
 
-bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues) {
+std::pair<const TDataSet::TLocateIndex*, std::optional<String>> TDataSet::PrepareLocate(
+    std::string_view keyFields, const Variant& keyValues) {
   CheckActive();
   CheckBrowseMode();
   RefreshIfStale();
@@ -391,21 +392,50 @@ bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues) {
   if (values.size() != index.Fields.size())
     DatabaseError("Locate: " + IntToStr(static_cast<int64_t>(index.Fields.size())) +
                   " fields but " + IntToStr(static_cast<int64_t>(values.size())) + " values");
+  String key;
   for (size_t i = 0; i < values.size(); ++i) {
     const TFieldDef& def = FFieldDefs[index.Fields[i]];
     try {
-      values[i] = ConvertToFieldType(values[i], def.DataType, def.Name);
+      AppendKeyPart(key, ConvertToFieldType(values[i], def.DataType, def.Name));
     } catch (const EConvertError&) {
-      return false;
+      return {&index, std::nullopt};
     }
   }
-  String key;
-  for (const Variant& v : values) AppendKeyPart(key, v);
-  auto found = index.FirstRow.find(key);
-  if (found == index.FirstRow.end()) return false;
-  FCurrent = found->second;
+  return {&index, std::move(key)};
+}
+
+bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues) {
+  auto [index, key] = PrepareLocate(keyFields, keyValues);
+  if (!key) return false;
+  auto found = index->Rows.find(*key);
+  if (found == index->Rows.end()) return false;
+  FCurrent = found->second.First;
   FEof = false;
   return true;
+}
+
+bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) {
+  auto [index, key] = PrepareLocate(keyFields, keyValues);
+  if (!key) return false;
+  auto found = index->Rows.find(*key);
+  if (found == index->Rows.end()) return false;
+  int row = found->second.First;
+  if (FCurrent >= 0 && EncodedKey(*index, FRows[FCurrent].Values) == *key)
+    row = index->NextRow[FCurrent];
+  else
+    while (row >= 0 && row <= FCurrent) row = index->NextRow[row];
+  if (row < 0) return false;
+  FCurrent = row;
+  FEof = false;
+  return true;
+}
+
+void TDataSet::TLocateIndex::Add(String key, int row) {
+  NextRow.push_back(-1);
+  auto [rows, added] = Rows.try_emplace(std::move(key), TKeyRows{row, row});
+  if (added) return;
+  NextRow[rows->second.Last] = row;
+  rows->second.Last = row;
 }
 
 TDataSet::TLocateIndex& TDataSet::IndexFor(std::string_view keyFields) {
@@ -416,8 +446,9 @@ TDataSet::TLocateIndex& TDataSet::IndexFor(std::string_view keyFields) {
   names.Split(keyFields, ";");
   for (const String& name : names.Items())
     index.Fields.push_back(FieldByName(Trimmed(name))->Index());
+  index.NextRow.reserve(FRows.size());
   for (size_t row = 0; row < FRows.size(); ++row)
-    index.FirstRow.emplace(EncodedKey(index, FRows[row].Values), static_cast<int>(row));
+    index.Add(EncodedKey(index, FRows[row].Values), static_cast<int>(row));
   return FLocateIndexes.emplace(String(keyFields), std::move(index)).first->second;
 }
 
@@ -431,7 +462,7 @@ String TDataSet::EncodedKey(const TLocateIndex& index, const std::vector<Variant
 void TDataSet::NoteRowAppended() {
   int row = static_cast<int>(FRows.size()) - 1;
   for (auto& [keyFields, index] : FLocateIndexes)
-    index.FirstRow.emplace(EncodedKey(index, FRows[row].Values), row);
+    index.Add(EncodedKey(index, FRows[row].Values), row);
 }
 
 }  // namespace kav

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -109,6 +110,10 @@ class TDataSet : public TComponent {
   // (letter case included): a single value for one field, a variant array for several. Finds
   // nothing, and stays where it was, when a value cannot be converted to its field's type.
   bool Locate(std::string_view keyFields, const Variant& keyValues);
+  // Moves to the next row after the current one that Locate's match would accept; false, and
+  // the cursor stays, when there is none. After Locate it walks every match in table order, each
+  // step as quick as Locate.
+  bool LocateNext(std::string_view keyFields, const Variant& keyValues);
 
   TDataSetNotifyEvent& BeforePost() { return FBeforePost; }
   TDataSetNotifyEvent& AfterPost() { return FAfterPost; }
@@ -155,8 +160,14 @@ class TDataSet : public TComponent {
  private:
   friend class TField;
   struct TLocateIndex {
+    struct TKeyRows {
+      int First = -1;
+      int Last = -1;
+    };
     std::vector<int> Fields;
-    std::unordered_map<String, int> FirstRow;  // encoded key -> first row holding it
+    std::unordered_map<String, TKeyRows> Rows;  // encoded key -> first and last row holding it
+    std::vector<int> NextRow;                   // per row: the next one with its key, or -1
+    void Add(String key, int row);
   };
 
   const Variant& CurrentValue(int index) const;
@@ -174,6 +185,10 @@ class TDataSet : public TComponent {
   void Notify(const TRecordChange& change);
 
   TLocateIndex& IndexFor(std::string_view keyFields);
+  // The index of `keyFields` after the checks every locate makes, and the encoded key of the
+  // values; no key when a value does not convert to its field's type.
+  std::pair<const TLocateIndex*, std::optional<String>> PrepareLocate(std::string_view keyFields,
+                                                                      const Variant& keyValues);
   String EncodedKey(const TLocateIndex& index, const std::vector<Variant>& values) const;
   void NoteRowAppended();
   void InvalidateIndexes() { FLocateIndexes.clear(); }

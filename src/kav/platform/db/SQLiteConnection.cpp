@@ -88,11 +88,11 @@ void TSQLiteConnection::Commit() {
   Run("COMMIT", {});
 }
 
-// Tables may hold rows written inside the transaction; counting the rollback as a write makes
-// them read the file again.
+// Tables may hold rows written inside the transaction, and the change counters went back with
+// it, so they cannot tell: counting the rollback makes every table read the file again.
 void TSQLiteConnection::Rollback() {
   Run("ROLLBACK", {});
-  ++FWriteCount;
+  ++FRollbackCount;
 }
 
 bool TSQLiteConnection::InTransaction() const {
@@ -151,7 +151,7 @@ TSQLiteDataStamp TSQLiteConnection::DataStamp() {
     FWalHeaderSeen = haveHeader;
     FWalHeader = header;
   }
-  return TSQLiteDataStamp{FOpenSerial, FDataVersion, FWriteCount};
+  return TSQLiteDataStamp{FOpenSerial, FDataVersion, FWriteCount, FRollbackCount};
 }
 
 // The first copy of the header at the start of the shared-memory WAL index (its layout is

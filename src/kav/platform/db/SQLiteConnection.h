@@ -14,12 +14,14 @@ namespace kav {
 
 class TDataSet;
 
-// When the stored rows were last seen: which opening of the connection, the file's data
-// version (moved by other connections' commits) and this connection's own write count.
+// What a table compares to tell whether anything may have changed: which opening of the
+// connection, the file's data version (moved by other connections' commits), this connection's
+// own write count and its count of rolled-back transactions.
 struct TSQLiteDataStamp {
   int64_t OpenSerial = 0;
   int64_t DataVersion = 0;
   int64_t WriteCount = 0;
+  int64_t RollbackCount = 0;
   bool operator==(const TSQLiteDataStamp&) const = default;
 };
 
@@ -84,6 +86,7 @@ class TSQLiteConnection : public TComponent {
   int64_t FDataVersion = 0;
   int64_t FOpenSerial = 0;
   int64_t FWriteCount = 0;
+  int64_t FRollbackCount = 0;
   std::unordered_map<String, std::unique_ptr<TSQLiteStatement>> FStatements;
   std::vector<TDataSet*> FClients;
 };

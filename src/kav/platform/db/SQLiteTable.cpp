@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <kav/platform/db/SQLiteChangeCounter.h>
+
 namespace kav {
 
 namespace {
@@ -51,6 +53,7 @@ std::vector<TFieldDef> TSQLiteTable::ReadFieldDefs() {
   });
   if (columns.empty()) DatabaseError("Table '" + TableName() + "' not found");
   FColumns = columns;
+  FCounterChecked = false;
   return columns;
 }
 
@@ -62,9 +65,15 @@ String TSQLiteTable::ColumnList() const {
 
 void TSQLiteTable::LoadRows() {
   TSQLiteConnection& connection = CheckConnection();
+  if (!FCounterChecked) {
+    FCounterKey = EnsureSQLiteChangeCounter(connection, CheckTableName());
+    FCounterChecked = true;
+  }
   std::vector<TDataRow> rows;
-  // Stamped before reading: a commit that slips in between only causes one reload too many.
+  // Stamped and counted before reading: a commit that slips in between only causes one reload
+  // too many.
   TSQLiteDataStamp stamp = connection.DataStamp();
+  int64_t count = ChangeCount();
   connection.Run("SELECT rowid, " + ColumnList() + " FROM " + QuotedTableName() + " ORDER BY rowid",
                  {}, [&](const TSQLiteStatement& row) {
                    std::vector<Variant> values(FColumns.size());
@@ -74,10 +83,24 @@ void TSQLiteTable::LoadRows() {
                  });
   SetRows(std::move(rows));
   FStamp = stamp;
+  FChangeCount = count;
 }
 
+int64_t TSQLiteTable::ChangeCount() {
+  return FCounterKey.empty() ? 0 : SQLiteChangeCount(CheckConnection(), FCounterKey);
+}
+
+// A reopened connection or a rolled-back transaction always reloads: the counters cannot tell
+// what a rollback took back. Otherwise a changed file costs one look at this table's counter,
+// and the stamp moves on when it is unchanged.
 bool TSQLiteTable::RowsAreStale() {
-  return CheckConnection().DataStamp() != FStamp;
+  TSQLiteDataStamp now = CheckConnection().DataStamp();
+  if (now == FStamp) return false;
+  if (FCounterKey.empty() || now.OpenSerial != FStamp.OpenSerial ||
+      now.RollbackCount != FStamp.RollbackCount || ChangeCount() != FChangeCount)
+    return true;
+  FStamp = now;
+  return false;
 }
 
 TSQLiteTable::TDataRow TSQLiteTable::ReadRow(int64_t rowId) {
@@ -94,18 +117,24 @@ TSQLiteTable::TDataRow TSQLiteTable::ReadRow(int64_t rowId) {
 }
 
 // Joins a transaction the application started; otherwise makes its own, so a refused write
-// leaves nothing behind. The stamp moves on only when nobody else wrote since the rows were
-// read; otherwise the next First or Locate reads them again.
+// leaves nothing behind. The rows stay current only when nobody else wrote this table since they
+// were read; otherwise the next First or Locate reads them again. Stamp and count are taken
+// before the commit, while the write lock keeps every other writer out.
 template <class F>
 void TSQLiteTable::InWriteTransaction(F write) {
   TSQLiteConnection& connection = CheckConnection();
   bool own = !connection.InTransaction();
   if (own) connection.StartTransaction();
   try {
-    bool upToDate = connection.DataStamp() == FStamp;
+    bool upToDate = !RowsAreStale();
     write(connection);
+    TSQLiteDataStamp stamp = connection.DataStamp();
+    int64_t count = ChangeCount();
     if (own) connection.Commit();
-    if (upToDate) FStamp = connection.DataStamp();
+    if (upToDate) {
+      FStamp = stamp;
+      FChangeCount = count;
+    }
   } catch (...) {
     if (own && connection.InTransaction()) connection.Run("ROLLBACK", {});
     throw;

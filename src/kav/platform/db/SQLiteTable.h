@@ -1,6 +1,11 @@
 // TSQLiteTable: the rows of one table of an SQLite database. Rows are read on Open and read
-// again by First and Locate when any connection changed the file since; each Post and Delete
-// is written at once, addressed by rowid.
+// again by First and Locate when any connection or program changed this table since; each Post
+// and Delete is written at once, addressed by rowid.
+//
+// Freshness: Open adds the table's change counter when it is missing (SQLiteChangeCounter.h).
+// While the file is unchanged (data version, this connection's writes) nothing is asked; when
+// it changed, the table's counter tells whether the change was to this table. A table that can
+// have no counter takes any change of the file as its own.
 //
 // Only the table name enters SQL, quoted as an identifier; column names come from the table's
 // own schema, so a field name given by a setting never reaches SQL.
@@ -37,11 +42,15 @@ class TSQLiteTable : public TSQLiteConnectedTable {
   String QuotedTableName() const;
   String ColumnList() const;
   TDataRow ReadRow(int64_t rowId);
+  int64_t ChangeCount();
   template <class F>
   void InWriteTransaction(F write);
 
   std::vector<TFieldDef> FColumns;
-  TSQLiteDataStamp FStamp;
+  bool FCounterChecked = false;  // since the definitions were read
+  String FCounterKey;            // empty: no counter
+  TSQLiteDataStamp FStamp;       // the connection's, when the rows were last known current
+  int64_t FChangeCount = 0;      // the counter's, when the rows were read
 };
 
 }  // namespace kav

@@ -32,41 +32,48 @@ String HtmlEscape(std::string_view text) {
   return out;
 }
 
-String JsonQuote(std::string_view text) {
-  String out = "\"";
-  char prev = 0;
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '/':
-        out += prev == '<' ? "\\/" : "/";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-    prev = c;
+namespace {
+// What stands for a character inside a JSON string, or null when it stands for itself. "</"
+// becomes "<\/" so that the text can never close a script element.
+const char* JsonEscape(char c, char prev, char (&buffer)[8]) {
+  switch (c) {
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    case '/':
+      return prev == '<' ? "\\/" : nullptr;
+    default:
+      if (static_cast<unsigned char>(c) >= 0x20) return nullptr;
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      return buffer;
   }
-  return out + "\"";
+}
+}  // namespace
+
+// Whole pages run to megabytes: runs of plain characters are copied at once.
+String JsonQuote(std::string_view text) {
+  String out;
+  out.reserve(text.size() + text.size() / 8 + 2);
+  out += '"';
+  size_t plain = 0;
+  char buffer[8];
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* escaped = JsonEscape(text[i], i > 0 ? text[i - 1] : '\0', buffer);
+    if (!escaped) continue;
+    out.append(text.substr(plain, i - plain));
+    out += escaped;
+    plain = i + 1;
+  }
+  out.append(text.substr(plain));
+  out += '"';
+  return out;
 }
 
 String FontCSS(const TFont& font) {

@@ -125,7 +125,12 @@ String PageElement(const TIWRendering& rendering, const String& token, const Str
   if (!error.empty())
     html +=
         "<div id=\"IW_Error\" class=\"iw-error\" role=\"alert\">" + HtmlEscape(error) + "</div>";
-  return html + "<div class=\"iw-form\" data-iw-slot>" + body + "</div></div>";
+  // Appended, not concatenated: a whole page runs to megabytes.
+  html.reserve(html.size() + body.size() + 64);
+  html += "<div class=\"iw-form\" data-iw-slot>";
+  html += body;
+  html += "</div></div>";
+  return html;
 }
 
 String PageDocument(const TIWRendering& rendering, const String& pageElement) {
@@ -138,7 +143,10 @@ String PageDocument(const TIWRendering& rendering, const String& pageElement) {
 }
 
 String EventAnswer(const TIWRendering& rendering, const String& pageElement) {
-  return "{\"title\":" + JsonQuote(rendering.Title) + ",\"page\":" + JsonQuote(pageElement) + "}";
+  String answer = "{\"title\":" + JsonQuote(rendering.Title) + ",\"page\":";
+  answer += JsonQuote(pageElement);
+  answer += '}';
+  return answer;
 }
 
 String PatchAnswer(const TIWRendering& rendering, const TIWPatch& patch, const String& error) {

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include <kav/platform/rtl/Collection.h>
 #include <kav/platform/rtl/Graphics.h>
@@ -364,11 +367,8 @@ TOwned<TComponent> CreateRoot(const Reader& reader, const TClassInfo* cls) {
   reader.Guarded(Pointer() / kClass, [&] { root.reset(cls->CreateComponent(nullptr)); });
   return root;
 }
-}  // namespace
 
-void ReadComponent(TComponent* root, std::string_view json, const String& fileName) {
-  Reader reader(fileName);
-  Json doc = reader.Parse(json);
+void ReadInto(Reader& reader, TComponent* root, const Json& doc) {
   const TClassInfo* cls = RequireComponentClass(reader, reader.RootClass(doc).Name);
   if (!root->InheritsFrom(cls))
     reader.Fail(Pointer() / kClass,
@@ -376,9 +376,27 @@ void ReadComponent(TComponent* root, std::string_view json, const String& fileNa
   reader.Read(root, doc);
 }
 
+// Compiled-in resources never change, and a page reads its form definition each time it is
+// made: each resource is parsed once and the document shared by every reading.
+std::shared_ptr<const Json> ParsedResource(const Reader& reader, const TResource& resource) {
+  static std::mutex lock;
+  static std::unordered_map<const char*, std::shared_ptr<const Json>> parsed;
+  std::lock_guard guard(lock);
+  std::shared_ptr<const Json>& doc = parsed[resource.Bytes.data()];
+  if (!doc) doc = std::make_shared<const Json>(reader.Parse(resource.Bytes));
+  return doc;
+}
+}  // namespace
+
+void ReadComponent(TComponent* root, std::string_view json, const String& fileName) {
+  Reader reader(fileName);
+  ReadInto(reader, root, reader.Parse(json));
+}
+
 void ReadComponentResource(TComponent* root, std::string_view resourceName) {
   const TResource& resource = GetResource(resourceName);
-  ReadComponent(root, resource.Bytes, resource.Name);
+  Reader reader(resource.Name);
+  ReadInto(reader, root, *ParsedResource(reader, resource));
 }
 
 TOwned<TComponent> ReadRootComponent(std::string_view json, const String& fileName) {

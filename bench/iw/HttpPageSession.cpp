@@ -1,0 +1,77 @@
+#include "HttpPageSession.h"
+
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include <kav/platform/iw/IWServerController.h>
+#include "BenchSession.h"
+
+namespace kav {
+
+String THttpPageSession::Exchange(const String& method, const String& body) {
+  String head;
+  auto start = std::chrono::steady_clock::now();
+  String answer = FHttp.Exchange(method, body, FCookie, head);
+  FLastExchangeSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!head.starts_with("HTTP/1.1 200"))
+    throw Exception("answer " + head.substr(0, head.find('\r')) + ": " + answer.substr(0, 200));
+  const String cookie = String("Set-Cookie: ") + TIWServerController::kSessionCookie + "=";
+  size_t at = head.find(cookie);
+  if (at != String::npos) FCookie = head.substr(at + 12, head.find(';', at) - at - 12);
+  return answer;
+}
+
+// A whole page as HTML, or JSON with either the whole page of another form or a patch.
+void THttpPageSession::TakeAnswer(const String& body) {
+  if (!body.starts_with("{")) {
+    FWholePage = body;
+    FPage = TBenchSession::EventOf(body);
+    return;
+  }
+  nlohmann::json answer = nlohmann::json::parse(body);
+  if (answer.contains("error") && !answer["error"].get<String>().empty())
+    throw Exception("the page shows an error: " + answer["error"].get<String>());
+  if (answer.contains("page")) {
+    FWholePage = answer["page"].get<String>();
+    FPage = TBenchSession::EventOf(FWholePage);
+  } else {
+    FPage.Seq = answer["seq"].get<int64_t>();
+  }
+}
+
+String THttpPageSession::Load() {
+  String body = Exchange("GET", {});
+  TakeAnswer(body);
+  return body;
+}
+
+String THttpPageSession::Post(const String& sender, const String& eventName,
+                              const String& parameter,
+                              const std::vector<std::pair<String, String>>& values) {
+  TIWEventRequest event = FPage;
+  event.Sender = sender;
+  event.Event = eventName;
+  event.Parameter = parameter;
+  event.Values = values;
+  String body = Exchange("POST", event.Encode());
+  TakeAnswer(body);
+  return body;
+}
+
+int64_t THttpPageSession::ItemId(const String& tree, const String& caption) const {
+  const String item = "<li id=\"" + tree + "-";
+  const String label = "<span class=\"iw-tree-caption\">";
+  for (size_t at = FWholePage.find(item); at != String::npos; at = FWholePage.find(item, at + 1)) {
+    size_t idFrom = at + item.size();
+    size_t text = FWholePage.find(label, idFrom);
+    if (text == String::npos) break;
+    text += label.size();
+    if (FWholePage.compare(text, caption.size() + 7, caption + "</span>") == 0)
+      return StrToInt(FWholePage.substr(idFrom, FWholePage.find('"', idFrom) - idFrom));
+  }
+  throw Exception("no item " + caption + " in " + tree);
+}
+
+}  // namespace kav
