@@ -340,7 +340,8 @@ class Reader {
 
   void CheckKeys(const Json& object, const Pointer& at,
                  std::initializer_list<const char*> known) const {
-    for (const auto& [key, value] : object.items()) {
+    for (const auto& item : object.items()) {
+      const String& key = item.key();
       auto same = [&](const char* k) { return key == k; };
       if (std::none_of(known.begin(), known.end(), same)) Fail(at / key, "unknown key " + key);
     }
