@@ -32,10 +32,34 @@ String HtmlEscape(std::string_view text) {
   return out;
 }
 
+namespace {
+// The bytes at `at` (0x80 or more) that form one UTF-8 sequence, or, when they do not, the
+// bytes that a browser decodes as one U+FFFD (the longest start of a sequence); `complete`
+// tells which.
+size_t Utf8Sequence(std::string_view text, size_t at, bool& complete) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  // The second byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
+  unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  size_t n = 1;
+  for (; n < length && at + n < text.size(); ++n) {
+    if (byte(at + n) < (n == 1 ? low : 0x80) || byte(at + n) > (n == 1 ? high : 0xBF)) break;
+  }
+  complete = length > 0 && n == length;
+  return n;
+}
+}  // namespace
+
 String JsonQuote(std::string_view text) {
   String out = "\"";
   char prev = 0;
-  for (char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     switch (c) {
       case '"':
         out += "\\\"";
@@ -60,8 +84,17 @@ String JsonQuote(std::string_view text) {
           char buf[8];
           std::snprintf(buf, sizeof buf, "\\u%04x", c);
           out += buf;
-        } else {
+        } else if (static_cast<unsigned char>(c) < 0x80) {
           out += c;
+        } else {
+          // JSON is UTF-8; bytes that are not (a posted "%FF", say) go as a browser shows them.
+          bool complete = false;
+          size_t length = Utf8Sequence(text, i, complete);
+          if (complete)
+            out.append(text.substr(i, length));
+          else
+            out += "\\ufffd";
+          i += length - 1;
         }
     }
     prev = c;
