@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include <kav/platform/iw/IWApplication.h>
+#include <kav/platform/iw/IWLog.h>
 #include <kav/platform/iw/IWServerController.h>
 #include "FuzzCheck.h"
 #include "FuzzForms.h"
@@ -26,9 +27,31 @@ void ReplaceAll(String& text, std::string_view from, const String& to) {
     text.replace(at, from.size(), to);
 }
 
+// Takes every line and writes none; the secrets of the sessions seen so far never show.
+class TSecretWatchingSink : public TIWLogSink {
+ public:
+  void Write(TIWLogLevel level, std::string_view line) override {
+    if (level == llInfo) return;
+    for (const String& secret : Secrets)
+      FuzzCheck(line.find(secret) == std::string_view::npos, "the log holds no session secret");
+  }
+  std::vector<String> Secrets;
+};
+
+TSecretWatchingSink& WatchingSink() {
+  static auto sink = [] {
+    auto s = std::make_shared<TSecretWatchingSink>();
+    TIWLog::SetSink(s);
+    TIWLog::SetLevel(llInfo);
+    return s;
+  }();
+  return *sink;
+}
+
 class TFuzzedClient {
  public:
   TFuzzedClient() {
+    WatchingSink().Secrets.clear();
     FController.SetMaxSessions(4);
     FController.SetMaxQueuedRequests(4);
     THttpRequest load;
@@ -52,6 +75,10 @@ class TFuzzedClient {
     FuzzCheck(answer.Status != 500, "nothing escapes a session's dispatch");
     for (const auto& [name, value] : answer.Headers)
       if (name == "Set-Cookie") NoteCookie(value);
+    if (auto app = FController.FindSession(FSessionId)) {
+      WatchingSink().Secrets.push_back(app->SessionId());
+      WatchingSink().Secrets.push_back(app->AntiForgeryToken());
+    }
   }
 
  private:

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <kav/platform/iw/IWLog.h>
+
 namespace kav {
 
 namespace net = boost::asio;
@@ -171,6 +173,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   }
 
   void Refuse(int status) {
+    TIWLog::Warning("request refused with " + IntToStr(status) + " while reading it");
     const char* text = status == 431   ? "Request header fields too large\n"
                        : status == 413 ? "Payload too large\n"
                        : status == 501 ? "Not implemented\n"
@@ -192,7 +195,11 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     };
     try {
       FState->Handler(ToRequest(std::move(req)), reply);
+    } catch (const std::exception& e) {
+      TIWLog::Error(String("a request's handler failed: ") + e.what());
+      reply(THttpResponse::Text(500, "Internal server error\n"));
     } catch (...) {
+      TIWLog::Error("a request's handler failed with an unknown exception");
       reply(THttpResponse::Text(500, "Internal server error\n"));
     }
   }
@@ -251,7 +258,10 @@ void RunSurvivingErrors(net::io_context& context) {
     try {
       context.run();
       return;
+    } catch (const std::exception& e) {
+      TIWLog::Error(String("a task of the server's pool failed: ") + e.what());
     } catch (...) {
+      TIWLog::Error("a task of the server's pool failed with an unknown exception");
     }
   }
 }
