@@ -20,9 +20,9 @@ class TFuzzForm : public TIWAppForm {
   explicit TFuzzForm(TComponent* owner);
   TIWRegion* rgTop;
   TIWLabel* lbEcho;
-  TIWEdit* edName;  // its key-up echoes it into lbEcho
-  TIWEdit* edCode;  // read-only
-  TIWEdit* edSecret;  // password prompt
+  TIWEdit* edName;       // its key-up echoes it into lbEcho
+  TIWEdit* edCode;       // read-only
+  TIWEdit* edSecret;     // password prompt
   TIWTreeView* tvItems;  // a click selects the item and adds a child; a second click frees it
   TIWTabControl* tcPages;
   TIWTabPage* tpFirst;

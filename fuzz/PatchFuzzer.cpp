@@ -53,7 +53,8 @@ class TFormBuilder {
       case 8:
         return ChangeRadioGroup();
       case 9:
-        if (auto* tabs = Pick<TIWTabControl>()) tabs->SetActivePage(FInput.ConsumeIntegralInRange(-1, 3));
+        if (auto* tabs = Pick<TIWTabControl>())
+          tabs->SetActivePage(FInput.ConsumeIntegralInRange(-1, 3));
         return;
       case 10:
         if (auto* edit = Pick<TIWEdit>()) edit->SetReadOnly(!edit->ReadOnly());
@@ -89,14 +90,30 @@ class TFormBuilder {
     if (FControls.size() >= kMaxControls) return;
     TIWControl* control = nullptr;
     switch (FInput.ConsumeIntegralInRange(0, 7)) {
-      case 0: control = new TIWLabel(&FForm); break;
-      case 1: control = new TIWButton(&FForm); break;
-      case 2: control = new TIWEdit(&FForm); break;
-      case 3: control = new TIWRegion(&FForm); break;
-      case 4: control = new TIWTabControl(&FForm); break;
-      case 5: control = new TIWTabPage(&FForm); break;
-      case 6: control = new TIWRadioGroup(&FForm); break;
-      case 7: control = new TIWTreeView(&FForm); break;
+      case 0:
+        control = new TIWLabel(&FForm);
+        break;
+      case 1:
+        control = new TIWButton(&FForm);
+        break;
+      case 2:
+        control = new TIWEdit(&FForm);
+        break;
+      case 3:
+        control = new TIWRegion(&FForm);
+        break;
+      case 4:
+        control = new TIWTabControl(&FForm);
+        break;
+      case 5:
+        control = new TIWTabPage(&FForm);
+        break;
+      case 6:
+        control = new TIWRadioGroup(&FForm);
+        break;
+      case 7:
+        control = new TIWTreeView(&FForm);
+        break;
     }
     control->SetName("c" + IntToStr(FNextName++));
     FControls.push_back(control);
@@ -151,11 +168,16 @@ class TFormBuilder {
     TIWTreeViewItem* item = tree ? PickItem(*tree) : nullptr;
     if (!item) return;
     switch (FInput.ConsumeIntegralInRange(0, 4)) {
-      case 0: return item->Free();
-      case 1: return item->SetCaption(HtmlEscape(Text()));
-      case 2: return item->SetFontColor(FInput.ConsumeIntegral<int>());
-      case 3: return item->SetImage(Text());
-      case 4: return item->SetIndex(FInput.ConsumeIntegralInRange(0, tree->Items()->Count() - 1));
+      case 0:
+        return item->Free();
+      case 1:
+        return item->SetCaption(HtmlEscape(Text()));
+      case 2:
+        return item->SetFontColor(FInput.ConsumeIntegral<int>());
+      case 3:
+        return item->SetImage(Text());
+      case 4:
+        return item->SetIndex(FInput.ConsumeIntegralInRange(0, tree->Items()->Count() - 1));
     }
   }
 
@@ -214,8 +236,8 @@ void CheckPatch(const TIWAppForm& form, TIWRendering& last, THtmlPage& page) {
 constexpr int kMaxAnswers = 24;
 
 void Run(FuzzedDataProvider& input) {
-  TOwned<TIWApplication> application(
-      new TIWApplication(nullptr, [](TSerialQueue::TTask task) { task(); }, 16));
+  TOwned<TIWApplication> application(new TIWApplication(
+      nullptr, [](TSerialQueue::TTask task) { task(); }, 16));
   TIWApplicationScope scope(application.get());
   auto* form = new TIWAppForm(nullptr);
   TFormBuilder builder(*form, input);

@@ -18,8 +18,8 @@ const char* const kFileName = "fuzz.form.json";
 void Prepare() {
   RegisterRtl();
   RegisterIw();
-  static auto* application =
-      new TIWApplication(nullptr, [](TSerialQueue::TTask task) { task(); }, 16);
+  static auto* application = new TIWApplication(
+      nullptr, [](TSerialQueue::TTask task) { task(); }, 16);
   static TIWApplicationScope scope(application);
 }
 

@@ -14,8 +14,12 @@ TEST(JsonQuote, WritesWellFormedJsonForAnyBytes) {
     String Text;
     String Quoted;
   } cases[] = {
-      {"UTF-8 kept", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x99\x82", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x99\x82\""},
-      {"a stray byte", "a\xFF" "b", "\"a\\ufffdb\""},
+      {"UTF-8 kept", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x99\x82",
+       "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x99\x82\""},
+      {"a stray byte",
+       "a\xFF"
+       "b",
+       "\"a\\ufffdb\""},
       {"a sequence cut short", "a\xC3", "\"a\\ufffd\""},
       {"the start of a sequence, once", "\xE2\x82x", "\"\\ufffdx\""},
       {"an overlong form", "\xC0\xAF", "\"\\ufffd\\ufffd\""},

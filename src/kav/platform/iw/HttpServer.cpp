@@ -268,8 +268,7 @@ void RunSurvivingErrors(net::io_context& context) {
 
 }  // namespace
 
-THttpReading ReadHttpRequests(std::string_view bytes, const THttpLimits& limits,
-                              size_t pieceSize) {
+THttpReading ReadHttpRequests(std::string_view bytes, const THttpLimits& limits, size_t pieceSize) {
   THttpReading reading;
   TRequestReader reader(limits);
   reader.Begin();

@@ -27,8 +27,7 @@ struct THttpReading {
   std::vector<THttpRequest> Requests;
   int Refusal = 0;
 };
-THttpReading ReadHttpRequests(std::string_view bytes, const THttpLimits& limits,
-                              size_t pieceSize);
+THttpReading ReadHttpRequests(std::string_view bytes, const THttpLimits& limits, size_t pieceSize);
 
 class THttpServer {
  public:
