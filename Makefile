@@ -43,7 +43,7 @@ fuzz-check: setup $(FUZZ_BUILD)/build.ninja
 fuzz: setup $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) --target kav_fuzzers -j $(JOBS)
 	@for f in $(FUZZ_BUILD)/fuzz/*_fuzzer; do n=$$(basename $$f _fuzzer); echo "== $$n"; \
-	  fuzz/run-fuzzer.sh $$f fuzz/corpus/$$n $(FUZZ_BUILD)/fuzz/work/$$n $(FUZZ_SECONDS) || exit 1; done
+	  fuzz/run-fuzzer.sh $$f fuzz/corpus/$$n $(FUZZ_BUILD)/fuzz/work/$$n $(FUZZ_SECONDS) keep || exit 1; done
 
 test: build unit-asan fuzz-check
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
