@@ -54,7 +54,8 @@ class Reader {
     Json doc;
     try {
       doc = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+      // Also a number too large for a double, which the parser raises as out_of_range.
       Fail(Pointer(), "malformed JSON: " + WithoutExceptionId(e.what()));
     }
     RequireObject(doc, Pointer());
