@@ -31,7 +31,7 @@ class TFormBuilder {
   TFormBuilder(TIWAppForm& form, FuzzedDataProvider& input) : FForm(form), FInput(input) {}
 
   void Step() {
-    switch (FInput.ConsumeIntegralInRange(0, 11)) {
+    switch (FInput.ConsumeIntegralInRange(0, 13)) {
       case 0:
         return AddControl();
       case 1:
@@ -62,6 +62,10 @@ class TFormBuilder {
       case 11:
         FForm.SetRenderInvisibleControls(!FForm.RenderInvisibleControls());
         return;
+      case 12:
+        return Restrict();
+      case 13:
+        return ChangeLook();
     }
   }
 
@@ -136,6 +140,34 @@ class TFormBuilder {
     if (auto* button = dynamic_cast<TIWButton*>(c)) button->SetCaption(text);
     if (auto* edit = dynamic_cast<TIWEdit*>(c)) edit->SetText(text);
     if (auto* page = dynamic_cast<TIWTabPage*>(c)) page->SetTitle(text);
+  }
+
+  // As a form policy does, over the control's own state.
+  void Restrict() {
+    TIWControl* c = Pick();
+    if (!c) return;
+    auto what = static_cast<TIWRestriction>(FInput.ConsumeIntegralInRange(0, 2));
+    c->Restrict(what, FInput.ConsumeBool());
+  }
+
+  // What goes into style attributes: fonts, colours, places.
+  void ChangeLook() {
+    TIWControl* c = Pick();
+    if (!c) return;
+    switch (FInput.ConsumeIntegralInRange(0, 4)) {
+      case 0:
+        return c->Font()->SetName(Text());
+      case 1:
+        return c->Font()->SetSize(FInput.ConsumeIntegral<int>());
+      case 2:
+        return c->Font()->SetColor(FInput.ConsumeIntegral<int>());
+      case 3:
+        return c->SetLeft(FInput.ConsumeIntegral<int>());
+      case 4:
+        if (auto* region = dynamic_cast<TIWRegion*>(c))
+          region->SetColor(FInput.ConsumeIntegral<int>());
+        return;
+    }
   }
 
   void Reparent() {
