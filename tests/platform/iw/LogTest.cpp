@@ -6,9 +6,11 @@
 #include <mutex>
 
 #include <kav/platform/iw/HttpServer.h>
+#include <kav/platform/iw/IWButton.h>
 #include <kav/platform/iw/IWEventRequest.h>
 #include <kav/platform/iw/IWLog.h>
 #include <kav/platform/iw/IWServerController.h>
+#include <kav/platform/iw/IWTestClient.h>
 #include "RawHttp.h"
 #include "TestForms.h"
 
@@ -113,6 +115,24 @@ TEST_F(LogTest, AHandlerThatThrowsIsLoggedWithItsText) {
   EXPECT_EQ(HttpGet(port, "/").Status, 500);
   server.Stop();
   EXPECT_THAT(sink->Lines(), Contains("error a request's handler failed: the handler broke"));
+}
+
+// Not even what is no std::exception escapes a session's dispatch: it is answered with 500 and
+// logged, and the session's queue goes on.
+TEST_F(LogTest, AnythingThrownOutOfADispatchIsAnswered500AndLogged) {
+  UseTestForms();
+  TIWServerController controller;
+  TIWTestClient client(controller);
+  ASSERT_EQ(client.Start(), 200);
+  client.Perform([&] {
+    auto* button = new TIWButton(client.ActiveForm());
+    button->SetName("btThrow");
+    button->OnClick().Set([](TObject*) { throw 42; });
+  });
+  EXPECT_EQ(client.Click("btThrow"), 500);
+  EXPECT_THAT(sink->Lines(),
+              Contains("error a request failed in its session with an unknown exception"));
+  EXPECT_EQ(client.Reload(), 200);
 }
 
 TEST_F(LogTest, LevelsFilterAndLinesCannotBeForged) {
