@@ -2,6 +2,8 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 300
 PORT ?= 8080
 ADDRESS ?= 127.0.0.1
 DB ?= demo.db
@@ -9,7 +11,7 @@ JOBS ?= $(shell nproc)
 
 PREFIX ?= /usr/local
 
-.PHONY: setup build run test unit-asan bench install clean
+.PHONY: setup build run test unit-asan fuzz-check fuzz bench install clean
 
 setup:
 	@bash scripts/setup.sh
@@ -33,7 +35,21 @@ unit-asan: setup $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
 
-test: build unit-asan
+$(FUZZ_BUILD)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKAV_FUZZ=ON
+
+# Every fuzz target for a few seconds over its committed corpus (fuzz/corpus/).
+fuzz-check: setup $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) --target kav_fuzzers -j $(JOBS)
+	cd $(FUZZ_BUILD) && ctest -L fuzz -j $(JOBS) --output-on-failure
+
+# The same for FUZZ_SECONDS each; findings are written under $(FUZZ_BUILD)/fuzz/work/.
+fuzz: setup $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) --target kav_fuzzers -j $(JOBS)
+	@for f in $(FUZZ_BUILD)/fuzz/*_fuzzer; do n=$$(basename $$f _fuzzer); echo "== $$n"; \
+	  fuzz/run-fuzzer.sh $$f fuzz/corpus/$$n $(FUZZ_BUILD)/fuzz/work/$$n $(FUZZ_SECONDS) keep || exit 1; done
+
+test: build unit-asan fuzz-check
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 
 $(BENCH_BUILD)/build.ninja:
@@ -48,4 +64,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

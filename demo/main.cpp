@@ -3,6 +3,7 @@
 // an SQLite file or of a PostgreSQL database (--pg), created when missing.
 #include <iostream>
 
+#include <kav/platform/iw/IWLog.h>
 #include <kav/platform/iw/IWServerController.h>
 #include <kav/platform/rtl/ClassBuilder.h>
 #include <kav/runtime/PackageInit.h>
@@ -23,6 +24,7 @@ namespace {
 struct TOptions {
   String Address = "127.0.0.1";
   uint16_t Port = 8080;
+  TIWLogLevel LogLevel = llWarning;
   TDemoDatabase Database;
 };
 
@@ -30,6 +32,7 @@ const char* const kUsage =
     "usage: kav-demo [--address ADDRESS] [--port PORT] [--db FILE [--seed-users N]]\n"
     "       kav-demo [--address ADDRESS] [--port PORT] --pg DBNAME"
     " [--pg-host HOST|SOCKETDIR] [--pg-port PORT] [--pg-user USER]\n"
+    "       either with [--log-level error|warning|info|off] (default warning)\n"
     "The PostgreSQL password is taken from PGPASSWORD or the password file.\n";
 
 [[noreturn]] void Usage(const String& problem) {
@@ -59,6 +62,12 @@ TOptions ParseOptions(int argc, char** argv) {
       }
       if (port < 0 || port > 65535) Usage("not a port: " + value);
       options.Port = static_cast<uint16_t>(port);
+    } else if (arg == "--log-level") {
+      try {
+        options.LogLevel = LogLevelFromName(value);
+      } catch (const EConvertError& e) {
+        Usage(e.Message());
+      }
     } else if (arg == "--db") {
       options.Database.File = value;
       usesFile = true;
@@ -125,6 +134,7 @@ void RegisterDemo() {
 int main(int argc, char** argv) {
   TOptions options = ParseOptions(argc, argv);
   RegisterDemo();
+  TIWLog::SetLevel(options.LogLevel);
   try {
     TIWServerController controller;
     controller.SetBoundAddress(options.Address);

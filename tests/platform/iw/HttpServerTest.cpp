@@ -117,6 +117,28 @@ TEST_F(HttpServerTest, HeadAnswersWithoutBody) {
   EXPECT_EQ(r.Body, "");
 }
 
+// The reading without a socket is the connection's: however the bytes are split, the same
+// requests come out, up to the one that closes the connection or the refusal.
+TEST(HttpReading, IsTheSameForAnySplitOfTheBytes) {
+  const String pipelined =
+      "POST /a HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "3\r\nabc\r\n0\r\nX-Sum: 3\r\n\r\n"
+      "GET /b HTTP/1.1\r\nConnection: close\r\n\r\nGET /never HTTP/1.1\r\n\r\n";
+  const String refused = "GET /a HTTP/1.1\r\n\r\nGET /b HTTP/1.1\r\nX-Big: " + String(2000, 'a') +
+                         "\r\n\r\nGET /never HTTP/1.1\r\n\r\n";
+  for (size_t pieceSize : {size_t(1), size_t(7), size_t(16384)}) {
+    SCOPED_TRACE(pieceSize);
+    THttpReading reading = ReadHttpRequests(pipelined, SmallLimits(), pieceSize);
+    ASSERT_EQ(reading.Requests.size(), 2u);
+    EXPECT_EQ(reading.Requests[0].Body, "abc");
+    EXPECT_EQ(reading.Requests[1].Target, "/b");
+    EXPECT_EQ(reading.Refusal, 0);
+    reading = ReadHttpRequests(refused, SmallLimits(), pieceSize);
+    ASSERT_EQ(reading.Requests.size(), 1u);
+    EXPECT_EQ(reading.Refusal, 431);
+  }
+}
+
 TEST(HttpServer, AHalfSentRequestIsCutAfterTheIdleTimeout) {
   THttpLimits limits = SmallLimits();
   limits.IdleTimeout = std::chrono::seconds(1);

@@ -266,6 +266,7 @@ const ReadErrorCase kReadErrors[] = {
     {ControlWith(R"("Visible": "yes")"), "/components/0/properties/Visible",
      "expected true or false"},
     {ControlWith(R"("Width": 1.5)"), "/components/0/properties/Width", "expected an integer"},
+    {ControlWith(R"("Opacity": 1e999)"), "", "malformed JSON: number overflow"},
     {ControlWith(R"("Width": 9223372036854775808)"), "/components/0/properties/Width",
      "the number is out of range"},
     // a number the property's own type cannot hold is refused, not narrowed

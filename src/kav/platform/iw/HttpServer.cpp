@@ -6,10 +6,13 @@
 #include <boost/beast/http.hpp>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <kav/platform/iw/IWLog.h>
 
 namespace kav {
 
@@ -63,55 +66,46 @@ THttpRequest ToRequest(http::request<http::string_body>&& req) {
   return r;
 }
 
-class TConnection : public std::enable_shared_from_this<TConnection> {
+// Reads requests from what a client sends, feeding the parser itself, so that nothing it throws
+// leaves the reader and every structure it must hold whole (headers, chunk lines, trailers) is
+// bounded by the header limit.
+class TRequestReader {
  public:
-  TConnection(tcp::socket socket, std::shared_ptr<TServerState> state)
-      : FStream(std::move(socket)), FState(std::move(state)) {
-    ++FState->Connections;
-  }
-  ~TConnection() { --FState->Connections; }
+  explicit TRequestReader(const THttpLimits& limits) : FLimits(limits) {}
 
-  void Start() {
-    net::dispatch(FStream.get_executor(), [self = shared_from_this()] { self->Read(); });
-  }
-
- private:
-  // A request is read by feeding the parser ourselves, so that nothing it throws leaves the
-  // connection and every structure it must hold whole (headers, chunk lines, trailers) is
-  // bounded by the header limit.
-  void Read() {
+  // A fresh parser for the next request; what is buffered stays for it.
+  void Begin() {
     FParser.emplace();
-    FParser->header_limit(static_cast<std::uint32_t>(FState->Limits.HeaderLimit));
-    FParser->body_limit(FState->Limits.BodyLimit);
-    FStream.expires_after(FState->Limits.IdleTimeout);
-    Parse();
+    FParser->header_limit(static_cast<std::uint32_t>(FLimits.HeaderLimit));
+    FParser->body_limit(FLimits.BodyLimit);
   }
-
-  void Parse() {
+  // Parses what is buffered; returns a refusal status, or 0: Done(), or more bytes needed.
+  int Step() {
     int refusal = 0;
     try {
       refusal = ParseBuffered();
     } catch (const std::exception&) {
       refusal = 400;
     }
-    if (refusal) return Refuse(refusal);
-    if (FParser->is_done()) return OnRequest();
-    if (FBuffer.size() >= FState->Limits.HeaderLimit) return Refuse(431);
-    FStream.async_read_some(
-        FBuffer.prepare(kReadSize),
-        [self = shared_from_this()](beast::error_code ec, size_t n) { self->OnReadSome(ec, n); });
+    if (refusal || Done()) return refusal;
+    return FBuffer.size() >= FLimits.HeaderLimit ? 431 : 0;
   }
+  bool Done() const { return FParser->is_done(); }
+  http::request<http::string_body> Release() { return FParser->release(); }
 
-  // Feeds what is buffered to the parser; returns a refusal status, or 0 to go on.
+  net::mutable_buffer Prepare(size_t size) { return FBuffer.prepare(size); }
+  void Commit(size_t size) { FBuffer.commit(size); }
+
+ private:
   int ParseBuffered() {
     while (!FParser->is_done() && FBuffer.size() > 0) {
       bool headerWasDone = FParser->is_header_done();
       auto data = FBuffer.data();
       beast::error_code ec;
       // A view no longer than the header limit: a structure the parser needs whole that is
-      // longer than that ends in need_more with a full buffer, which Parse refuses.
+      // longer than that ends in need_more with a full buffer, which Step refuses.
       size_t used = FParser->put(
-          net::const_buffer(data.data(), std::min(data.size(), FState->Limits.HeaderLimit)), ec);
+          net::const_buffer(data.data(), std::min(data.size(), FLimits.HeaderLimit)), ec);
       FBuffer.consume(used);
       if (ec == http::error::need_more) return 0;
       if (ec) return StatusFor(ec);
@@ -140,13 +134,46 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     return 0;
   }
 
+  const THttpLimits& FLimits;
+  beast::flat_buffer FBuffer;
+  std::optional<http::request_parser<http::string_body>> FParser;
+};
+
+class TConnection : public std::enable_shared_from_this<TConnection> {
+ public:
+  TConnection(tcp::socket socket, std::shared_ptr<TServerState> state)
+      : FStream(std::move(socket)), FState(std::move(state)), FReader(FState->Limits) {
+    ++FState->Connections;
+  }
+  ~TConnection() { --FState->Connections; }
+
+  void Start() {
+    net::dispatch(FStream.get_executor(), [self = shared_from_this()] { self->Read(); });
+  }
+
+ private:
+  void Read() {
+    FReader.Begin();
+    FStream.expires_after(FState->Limits.IdleTimeout);
+    Parse();
+  }
+
+  void Parse() {
+    if (int refusal = FReader.Step()) return Refuse(refusal);
+    if (FReader.Done()) return OnRequest();
+    FStream.async_read_some(
+        FReader.Prepare(kReadSize),
+        [self = shared_from_this()](beast::error_code ec, size_t n) { self->OnReadSome(ec, n); });
+  }
+
   void OnReadSome(beast::error_code ec, size_t n) {
-    FBuffer.commit(n);
+    FReader.Commit(n);
     if (ec) return Close();
     Parse();
   }
 
   void Refuse(int status) {
+    TIWLog::Warning("request refused with " + IntToStr(status) + " while reading it");
     const char* text = status == 431   ? "Request header fields too large\n"
                        : status == 413 ? "Payload too large\n"
                        : status == 501 ? "Not implemented\n"
@@ -155,7 +182,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   }
 
   void OnRequest() {
-    auto req = FParser->release();
+    auto req = FReader.Release();
     bool keepAlive = req.keep_alive();
     bool head = req.method() == http::verb::head;
     if (!FState->BeginRequest())
@@ -168,7 +195,11 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     };
     try {
       FState->Handler(ToRequest(std::move(req)), reply);
+    } catch (const std::exception& e) {
+      TIWLog::Error(String("a request's handler failed: ") + e.what());
+      reply(THttpResponse::Text(500, "Internal server error\n"));
     } catch (...) {
+      TIWLog::Error("a request's handler failed with an unknown exception");
       reply(THttpResponse::Text(500, "Internal server error\n"));
     }
   }
@@ -217,9 +248,8 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
 
   static constexpr size_t kReadSize = 16 * 1024;
   beast::tcp_stream FStream;
-  beast::flat_buffer FBuffer;
-  std::optional<http::request_parser<http::string_body>> FParser;
   std::shared_ptr<TServerState> FState;
+  TRequestReader FReader;
 };
 
 // A pool thread outlives whatever a task throws; the task's own connection is gone with it.
@@ -228,12 +258,37 @@ void RunSurvivingErrors(net::io_context& context) {
     try {
       context.run();
       return;
+    } catch (const std::exception& e) {
+      TIWLog::Error(String("a task of the server's pool failed: ") + e.what());
     } catch (...) {
+      TIWLog::Error("a task of the server's pool failed with an unknown exception");
     }
   }
 }
 
 }  // namespace
+
+THttpReading ReadHttpRequests(std::string_view bytes, const THttpLimits& limits, size_t pieceSize) {
+  THttpReading reading;
+  TRequestReader reader(limits);
+  reader.Begin();
+  for (size_t at = 0;;) {
+    if ((reading.Refusal = reader.Step())) return reading;
+    if (reader.Done()) {
+      auto req = reader.Release();
+      bool keepAlive = req.keep_alive();
+      reading.Requests.push_back(ToRequest(std::move(req)));
+      if (!keepAlive) return reading;
+      reader.Begin();
+      continue;
+    }
+    if (at == bytes.size()) return reading;
+    size_t size = std::min(std::max<size_t>(pieceSize, 1), bytes.size() - at);
+    std::memcpy(reader.Prepare(size).data(), bytes.data() + at, size);
+    reader.Commit(size);
+    at += size;
+  }
+}
 
 struct THttpServer::TImpl {
   explicit TImpl(int threads) : Context(threads), Acceptor(Context), Work(Context.get_executor()) {}

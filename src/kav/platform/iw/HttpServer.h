@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <kav/platform/iw/HttpMessage.h>
 
@@ -18,6 +19,15 @@ struct THttpLimits {
   std::chrono::seconds IdleTimeout{30};
   int Threads = 4;
 };
+
+// What a connection makes of `bytes` arriving `pieceSize` at a time, without a socket: the
+// requests it reads, up to one that closes the connection, and the refusal status that ends it
+// (0: the bytes ran out first). The same reading as the server's; for tests and fuzzing.
+struct THttpReading {
+  std::vector<THttpRequest> Requests;
+  int Refusal = 0;
+};
+THttpReading ReadHttpRequests(std::string_view bytes, const THttpLimits& limits, size_t pieceSize);
 
 class THttpServer {
  public:

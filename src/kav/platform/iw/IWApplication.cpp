@@ -5,6 +5,7 @@
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWControl.h>
 #include <kav/platform/iw/IWEventRequest.h>
+#include <kav/platform/iw/IWLog.h>
 #include <kav/platform/iw/IWPatch.h>
 #include <kav/platform/iw/IWServerController.h>
 #include <kav/platform/iw/IWTabControl.h>
@@ -30,6 +31,15 @@ THttpResponse Json(String body) {
   r.ContentType = "application/json";
   r.Body = std::move(body);
   return r;
+}
+
+// A client may echo the session's secrets into a refusal (a field named after its token, say);
+// the log never holds them.
+String WithoutSecrets(String text, const String& sessionId, const String& token) {
+  for (const String* secret : {&sessionId, &token})
+    for (size_t at = text.find(*secret); at != String::npos; at = text.find(*secret, at))
+      text.replace(at, secret->size(), "[secret]");
+  return text;
 }
 
 String EndedPage() {
@@ -130,12 +140,18 @@ String TIWApplication::CurrentPage(const String& error) const {
   return String();
 }
 
+void TIWApplication::LogShownError(const String& error) const {
+  if (!error.empty())
+    TIWLog::Error(WithoutSecrets("error shown on the page: " + error, FSessionId, FToken));
+}
+
 THttpResponse TIWApplication::AnswerPage() {
   String error = FinishRequest();
   if (FTerminated) return Html(PageDocument(TIWRendering(), EndedPage()));
   String body;
   String rendered = Render(body, nullptr);
   if (error.empty()) error = rendered;
+  LogShownError(error);
   return Html(PageDocument(FLast, PageElement(FLast, FToken, body, error)));
 }
 
@@ -148,6 +164,9 @@ THttpResponse TIWApplication::AnswerEvent(const String& body) {
     error = RunHooksBeforeCheck(event);
     if (error.empty()) sender = CheckEvent(event);
   } catch (const EIWRefused& refused) {
+    TIWLog::Warning(WithoutSecrets(
+        "event refused with " + IntToStr(refused.Status()) + ": " + refused.Message(), FSessionId,
+        FToken));
     return THttpResponse::Text(refused.Status(), refused.Message() + "\n");
   }
   try {
@@ -161,6 +180,7 @@ THttpResponse TIWApplication::AnswerEvent(const String& body) {
   String page;
   TIWPatch patch;
   FinishEvent(error, page, &patch);
+  LogShownError(error);
   if (FTerminated) return Json(EventAnswer(TIWRendering(), EndedPage()));
   if (!page.empty()) return Json(EventAnswer(FLast, PageElement(FLast, FToken, page, error)));
   return Json(PatchAnswer(FLast, patch, error));

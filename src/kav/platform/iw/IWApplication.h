@@ -69,6 +69,7 @@ class TIWApplication : public TObject {
 
   THttpResponse AnswerPage();
   THttpResponse AnswerEvent(const String& body);
+  void LogShownError(const String& error) const;
   // The hooks of the form the event was posted to; returns an error text.
   String RunHooksBeforeCheck(const TIWEventRequest& event);
   TIWControl* CheckEvent(const TIWEventRequest& event) const;

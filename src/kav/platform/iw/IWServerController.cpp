@@ -1,8 +1,10 @@
 #include <kav/platform/iw/IWServerController.h>
 
+#include <cstdio>
 #include <vector>
 
 #include <kav/platform/iw/IWApplication.h>
+#include <kav/platform/iw/IWLog.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
 
 namespace kav {
@@ -22,6 +24,25 @@ String CookieSessionId(const THttpRequest& request) {
   auto cookies = ParseCookies(request.Header("Cookie"));
   auto it = cookies.find(TIWServerController::kSessionCookie);
   return it == cookies.end() ? String() : it->second;
+}
+
+// A request refused before it reaches its session.
+THttpResponse LoggedRefusal(int status, const char* text) {
+  TIWLog::Warning("request refused with " + IntToStr(status) + ": " + text);
+  return THttpResponse::Text(status, String(text) + "\n");
+}
+
+// Each answer is logged with the request's method and path (never its query) and the time taken.
+THttpServer::TReply LoggedReply(const THttpRequest& request, THttpServer::TReply reply) {
+  if (!TIWLog::Enabled(llInfo)) return reply;
+  return [line = request.Method + " " + request.Path(), start = TIWServerController::TClock::now(),
+          reply = std::move(reply)](THttpResponse response) {
+    std::chrono::duration<double, std::milli> taken = TIWServerController::TClock::now() - start;
+    char time[32];
+    std::snprintf(time, sizeof time, " %.1f ms", taken.count());
+    TIWLog::Info(line + " " + IntToStr(response.Status) + time);
+    reply(std::move(response));
+  };
 }
 
 THttpResponse Refusal(int status, const char* text) {
@@ -62,6 +83,7 @@ void TIWServerController::Stop() {
 }
 
 void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply) {
+  reply = LoggedReply(request, std::move(reply));
   ExpireNowAndThen(TClock::now());
   String path = request.Path();
   bool read = request.Method == "GET" || request.Method == "HEAD";
@@ -74,7 +96,8 @@ void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply)
   int status = 0;
   auto app = SessionFor(request, !event, status);
   if (!app)
-    return reply(Refusal(status, status == 409 ? "The session has expired" : "Too many sessions"));
+    return reply(
+        LoggedRefusal(status, status == 409 ? "The session has expired" : "Too many sessions"));
   RunInSession(std::move(app), std::move(request), std::move(reply));
 }
 
@@ -109,7 +132,11 @@ void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, THtt
     THttpResponse response;
     try {
       response = app->HandleRequest(request);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      TIWLog::Error(String("a request failed in its session: ") + e.what());
+      response = Refusal(500, "Internal server error");
+    } catch (...) {
+      TIWLog::Error("a request failed in its session with an unknown exception");
       response = Refusal(500, "Internal server error");
     }
     response.SetHeader("Cache-Control", "no-store");
@@ -125,7 +152,7 @@ void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, THtt
     }
     reply(std::move(response));
   });
-  if (!queued) reply(Refusal(429, "Too many requests"));
+  if (!queued) reply(LoggedRefusal(429, "Too many requests"));
 }
 
 void TIWServerController::Forget(const TIWApplication& app) {

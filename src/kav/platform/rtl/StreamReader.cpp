@@ -57,7 +57,8 @@ class Reader {
     Json doc;
     try {
       doc = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+      // Also a number too large for a double, which the parser raises as out_of_range.
       Fail(Pointer(), "malformed JSON: " + WithoutExceptionId(e.what()));
     }
     RequireObject(doc, Pointer());
@@ -343,7 +344,8 @@ class Reader {
 
   void CheckKeys(const Json& object, const Pointer& at,
                  std::initializer_list<const char*> known) const {
-    for (const auto& [key, value] : object.items()) {
+    for (const auto& item : object.items()) {
+      const String& key = item.key();
       auto same = [&](const char* k) { return key == k; };
       if (std::none_of(known.begin(), known.end(), same)) Fail(at / key, "unknown key " + key);
     }
