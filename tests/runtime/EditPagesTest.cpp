@@ -149,8 +149,8 @@ TEST_F(EditPages, TheEventFiresAfterEveryTreeIsRebuilt) {
   TkavSQLiteSecurity* other = db.Open(Host());
   V seen;
   auto look = [&](TObject*, const String& name) {
-    for (TIWTreeView* tree : {Admin()->tvUsers, Admin()->tvUserMembers, Admin()->tvGroups,
-                              Admin()->tvGroupMembers})
+    for (TIWTreeView* tree :
+         {Admin()->tvUsers, Admin()->tvUserMembers, Admin()->tvGroups, Admin()->tvGroupMembers})
       for (int i = 0; i < tree->Items()->Count(); ++i) {
         TIWTreeViewItem* item = tree->Items()->Items(i);
         seen.push_back(tree->Name() + ":" + (item->Parent() ? "  " : "") + ItemKey(item));
@@ -166,10 +166,10 @@ TEST_F(EditPages, TheEventFiresAfterEveryTreeIsRebuilt) {
   other->Table(kavGroups)->FieldByName("GroupName")->SetAsString("Outside");
   other->Table(kavGroups)->Post();
   ASSERT_EQ(client.Click("cbOK"), 200);
-  EXPECT_EQ(seen, (V{"tvUsers:alice", "tvUsers:  Reports", "tvUsers:dave", "tvUserMembers:alice",
-                     "tvUserMembers:dave", "tvGroups:Staff", "tvGroups:Outside",
-                     "tvGroupMembers:Staff", "tvGroupMembers:Outside", "tvGroupMembers:  alice",
-                     "event dave"}));
+  EXPECT_EQ(seen,
+            (V{"tvUsers:alice", "tvUsers:  Reports", "tvUsers:dave", "tvUserMembers:alice",
+               "tvUserMembers:dave", "tvGroups:Staff", "tvGroups:Outside", "tvGroupMembers:Staff",
+               "tvGroupMembers:Outside", "tvGroupMembers:  alice", "event dave"}));
 
   seen.clear();
   ASSERT_EQ(client.ClickItem("tvGroups", 1), 200);  // Outside
