@@ -87,8 +87,8 @@ void RewriteInPlace(const String& fileName, const String& text) {
   if (fd < 0) {
     int error = errno;
     std::remove(temp.c_str());
-    throw EFileError("Cannot write " + fileName + " in place, as its other hard links need: " +
-                     std::strerror(error));
+    throw EFileError("Cannot write " + fileName +
+                     " in place, as its other hard links need: " + std::strerror(error));
   }
   bool written = WriteAll(fd, text);
   written = close(fd) == 0 && written;

@@ -124,11 +124,42 @@ TEST_F(EditPages, MissingColumnOnAddLeavesNothingHalfAdded) {
   EXPECT_EQ(db.Count(kavUsers), 1);
 }
 
+// The user page shows the row's read-only values, and a new password is hashed at the manager's
+// cost (the cost is part of the hash's settings, before its salt).
+TEST_F(EditPages, TheUserPageShowsTheRowAndHashesAtTheManagersCost) {
+  TSQLiteTable* users = Users();
+  ASSERT_TRUE(db.Manager()->UserBindary()->Locate("alice"));
+  users->Edit();
+  users->FieldByName("AccessCount")->SetAsInteger(7);
+  users->FieldByName("CreatedDate")->SetAsDateTime(EncodeDate(2024, 2, 29));
+  users->FieldByName("LastAccess")->SetAsDateTime(EncodeDate(2025, 1, 2));
+  users->Post();
+  ASSERT_EQ(client.ClickItem("tvUsers", 0), 200);
+  ASSERT_EQ(client.Click("btEditUser"), 200);
+  EXPECT_EQ(UserPage()->lbAccessCount->Text(), "7");
+  EXPECT_EQ(UserPage()->lbCreatedDate->Text(), users->FieldByName("CreatedDate")->AsString());
+  EXPECT_EQ(UserPage()->lbLastAccess->Text(), users->FieldByName("LastAccess")->AsString());
+  EXPECT_NE(UserPage()->lbCreatedDate->Text(), UserPage()->lbLastAccess->Text());
+  client.Type("edPassword", "n3w");
+  client.Type("edVerify", "n3w");
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  // "$y$PARAMS$SALT$HASH" to "$y$PARAMS".
+  auto params = [](const String& hash) {
+    const String salted = hash.substr(0, hash.rfind('$'));
+    return salted.substr(0, salted.rfind('$'));
+  };
+  ASSERT_TRUE(db.Manager()->UserBindary()->Locate("alice"));
+  EXPECT_EQ(params(users->FieldByName("Password")->AsString()),
+            params(HashPassword("n3w", db.Manager()->PasswordCost())));
+}
+
 TEST_F(EditPages, GroupAddEditAndCancel) {
   ASSERT_EQ(client.Click("btAddGroup"), 200);
   client.Type("edGroupName", "Sales");
   client.Type("edGroupDescription", "Sells");
   ASSERT_EQ(client.Click("cbOK"), 200);
+  ASSERT_TRUE(db.Manager()->GroupBindary()->Locate("Sales"));
+  EXPECT_EQ(db.Table(kavGroups)->FieldByName("Description")->AsString(), "Sells");
   ASSERT_EQ(client.Click("btAddGroup"), 200);
   ASSERT_EQ(client.Click("btCancel"), 200);
   EXPECT_EQ(db.Count(kavGroups), 2);
@@ -149,8 +180,8 @@ TEST_F(EditPages, TheEventFiresAfterEveryTreeIsRebuilt) {
   TkavSQLiteSecurity* other = db.Open(Host());
   V seen;
   auto look = [&](TObject*, const String& name) {
-    for (TIWTreeView* tree : {Admin()->tvUsers, Admin()->tvUserMembers, Admin()->tvGroups,
-                              Admin()->tvGroupMembers})
+    for (TIWTreeView* tree :
+         {Admin()->tvUsers, Admin()->tvUserMembers, Admin()->tvGroups, Admin()->tvGroupMembers})
       for (int i = 0; i < tree->Items()->Count(); ++i) {
         TIWTreeViewItem* item = tree->Items()->Items(i);
         seen.push_back(tree->Name() + ":" + (item->Parent() ? "  " : "") + ItemKey(item));
@@ -166,10 +197,10 @@ TEST_F(EditPages, TheEventFiresAfterEveryTreeIsRebuilt) {
   other->Table(kavGroups)->FieldByName("GroupName")->SetAsString("Outside");
   other->Table(kavGroups)->Post();
   ASSERT_EQ(client.Click("cbOK"), 200);
-  EXPECT_EQ(seen, (V{"tvUsers:alice", "tvUsers:  Reports", "tvUsers:dave", "tvUserMembers:alice",
-                     "tvUserMembers:dave", "tvGroups:Staff", "tvGroups:Outside",
-                     "tvGroupMembers:Staff", "tvGroupMembers:Outside", "tvGroupMembers:  alice",
-                     "event dave"}));
+  EXPECT_EQ(seen,
+            (V{"tvUsers:alice", "tvUsers:  Reports", "tvUsers:dave", "tvUserMembers:alice",
+               "tvUserMembers:dave", "tvGroups:Staff", "tvGroups:Outside", "tvGroupMembers:Staff",
+               "tvGroupMembers:Outside", "tvGroupMembers:  alice", "event dave"}));
 
   seen.clear();
   ASSERT_EQ(client.ClickItem("tvGroups", 1), 200);  // Outside

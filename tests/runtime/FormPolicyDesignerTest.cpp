@@ -5,8 +5,8 @@
 
 #include <kav/platform/iw/IWServerInternalFiles.h>
 #include <kav/platform/iw/IWTestClient.h>
-#include <kav/platform/rtl/Resources.h>
 #include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/platform/rtl/Resources.h>
 #include <kav/runtime/PackageInit.h>
 #include <kav/runtime/uIWFormPolicyDesigner.h>
 #include <kav/runtime/uIWFormPolicyDlg.h>
@@ -309,8 +309,8 @@ TEST_F(DesignerPage, ReadOnlyOrVisibleAloneMakesATarget) {
 
 // The images of the designer's trees and heading are served from the dialog's creation on.
 TEST_F(DesignerPage, ItsImagesAreServed) {
-  for (const char* name : {"disable", "hide", "custom", "readonly", "component", "comptype",
-                           "policy"}) {
+  for (const char* name :
+       {"disable", "hide", "custom", "readonly", "component", "comptype", "policy"}) {
     const TResource* served = TIWServerInternalFiles::Find("/gfx/" + String(name) + ".gif");
     ASSERT_NE(served, nullptr) << name;
     EXPECT_EQ(served->Name, "IW_GFX_" + String(name));

@@ -516,7 +516,8 @@ TEST_F(SecDlgPage, MembershipAddThroughAMemberAndRemoveRebuildsTheGroupTrees) {
   Select(Page()->tvGroupMembers, "alice", true);  // a member of Admins: adds to Admins
   Select(Page()->tvUserMembers, "<carol & co>");
   ASSERT_EQ(client.Click("btAddPermMembers"), 200);
-  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff", "Admins", "  alice", "  Bob", "  <carol & co>"}));
+  EXPECT_EQ(Keys(Page()->tvGroupMembers),
+            (V{"Staff", "Admins", "  alice", "  Bob", "  <carol & co>"}));
   EXPECT_TRUE(db.Manager()->GroupBindary()->GroupMembershipBindary()->Locate(
       VarArrayOf({"<carol & co>", "Admins"})));
   // Removing a member rebuilds the Groups tab too: a group another session added shows there.
@@ -542,8 +543,7 @@ TEST_F(SecDlgPage, ConfirmTextsOfTheDestructiveButtons) {
       {"btRemove", user},
       {"btRemovePermission", permission},
       {"btRemovePermGroup", permission},
-      {"btRemoveGroup",
-       "return confirm(\"Are you sure you want to remove the selected Group?\");"},
+      {"btRemoveGroup", "return confirm(\"Are you sure you want to remove the selected Group?\");"},
       {"btRemovePermMembers", user},
       {"btRemoveMembers", user},
   };

@@ -6,8 +6,7 @@ bool TkavPermissionBindary::Locate(const Variant& key) {
   return RequireDataSet()->Locate(FPermissionNameField, key);
 }
 
-void TkavPermissionBindary::CheckPolicyFormName(const String& policyName,
-                                                const String& formName) {
+void TkavPermissionBindary::CheckPolicyFormName(const String& policyName, const String& formName) {
   if (!Locate(policyName)) return;
   String owner = RequireDataSet()->FieldByName(FFormNameField)->AsString();
   if (!owner.empty() && owner != formName)
