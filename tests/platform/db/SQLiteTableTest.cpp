@@ -1,5 +1,8 @@
 // What only SQLite tables do; the shared contract is in TableTest.cpp.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <kav/platform/db/SQLiteTable.h>
 #include "TempDatabase.h"
@@ -182,6 +185,25 @@ TEST_F(SQLiteTableTest, ADatabaseNameIsAPathEvenWhenItLooksLikeAURI) {
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);
   EXPECT_TRUE(created);
+}
+
+TEST_F(SQLiteTableTest, ANewFileAndItsSideFilesAreReadableByTheOwnerOnly) {
+  mode_t previous = umask(022);
+  String path = Db.Path() + ".new";
+  auto* connection = new TSQLiteConnection(Owner.get());
+  connection->SetDatabaseName(path);
+  connection->ExecSQL("CREATE TABLE t (a TEXT)");
+  connection->ExecSQL("INSERT INTO t VALUES ('x')");
+  umask(previous);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    SCOPED_TRACE(suffix);
+    auto status = std::filesystem::status(path + suffix);
+    ASSERT_TRUE(std::filesystem::exists(status));
+    EXPECT_EQ(status.permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  connection->Free();
+  std::filesystem::remove(path);
 }
 
 }  // namespace kav

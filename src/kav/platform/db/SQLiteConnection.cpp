@@ -1,6 +1,8 @@
 #include <kav/platform/db/SQLiteConnection.h>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,6 +41,16 @@ void TSQLiteConnection::SetDatabaseName(const String& name) {
   FDatabaseName = name;
 }
 
+namespace {
+// The file holds password hashes: a new one is readable by its owner only (SQLite would make it
+// as the umask allows), and SQLite gives its journal, WAL and shared-memory files the same mode.
+void CreateOwnerOnly(const String& path) {
+  if (path == ":memory:") return;
+  int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);  // an existing file keeps its mode; other failures SQLite reports
+}
+}  // namespace
+
 void TSQLiteConnection::Open() {
   if (FDb) return;
   if (FDatabaseName.empty()) throw EDatabaseError("Missing DatabaseName");
@@ -49,6 +61,7 @@ void TSQLiteConnection::Open() {
   // A design host only looks at a form's database: a name that leads nowhere (a relative name
   // from another working folder) must not leave an empty database there.
   int flags = SQLITE_OPEN_READWRITE | (Designing() ? 0 : SQLITE_OPEN_CREATE);
+  if (flags & SQLITE_OPEN_CREATE) CreateOwnerOnly(path);
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     String message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
