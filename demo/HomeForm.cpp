@@ -14,6 +14,7 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
   SecurityDlg = new TkavIWSecurityDlg(this);
   SecurityDlg->SetName("SecurityDlg");
   SecurityDlg->SetSecurityManager(Manager());
+  SecurityDlg->SetRequiredPermission(kSecurityAdminPermission);
   PasswordDlg = new TkavIWChangePasswordDlg(this);
   PasswordDlg->SetName("PasswordDlg");
   PasswordDlg->SetSecurityManager(Manager());
@@ -23,6 +24,7 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
   PolicyDlg = new TkavIWFormPolicyDlg(this);
   PolicyDlg->SetName("PolicyDlg");
   PolicyDlg->SetFormPolicy(HomePolicy);
+  PolicyDlg->SetRequiredPermission(kPolicyAdminPermission);
   TIWRegion* header = MakeHeader(this, "Demo application");
   lbWelcome = MakeLabel(this, "lbWelcome", "", 16, 48);
   btSecurity = MakeButton(this, "btSecurity", "Security settings", 16, 80);

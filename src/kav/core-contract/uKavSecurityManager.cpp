@@ -124,10 +124,12 @@ void TkavSecurityManager::ModifyPassword(const String& password) {
   }
 }
 
+// Read by lookups, which leave a row that a page is adding or editing as it is.
 bool TkavSecurityManager::CurrentUserIsEnabled() {
-  if (!SignedIn() || !FUserBindary->Locate(FSignedInUser)) return false;
-  TField* enabled = FUserBindary->DataSet()->FieldByName(FUserBindary->EnabledField());
-  return IsEnabledValue(enabled->Value());
+  if (!SignedIn()) return false;
+  TDataSet* users = FUserBindary->RequireDataSet();
+  return IsEnabledValue(
+      users->Lookup(FUserBindary->UserNameField(), FSignedInUser, FUserBindary->EnabledField()));
 }
 
 bool TkavSecurityManager::HasPermission(const String& permission) {
@@ -147,8 +149,10 @@ bool TkavSecurityManager::HeldThroughGroup(const String& permission) {
   for (bool found = ds->Locate(userField, FSignedInUser); found;
        found = ds->LocateNext(userField, FSignedInUser))
     groups.push_back(group->AsString());
+  TDataSet* groupRows = FGroupBindary->RequireDataSet();
+  const String& groupField = FGroupBindary->GroupNameField();
   for (const String& g : groups)
-    if (FGroupBindary->Locate(g) &&
+    if (!groupRows->Lookup(groupField, g, groupField).IsNull() &&
         FGroupBindary->GroupPermissions()->Locate(VarArrayOf({g, permission})))
       return true;
   return false;

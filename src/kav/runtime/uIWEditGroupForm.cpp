@@ -27,6 +27,12 @@ void TIWEditGroupForm::cbOKClick(TObject*) {
 }
 
 // A table freed under the page has nothing pending to drop; the page goes all the same.
+// A page closed without OK or Cancel (by its guard, or with its session) drops its pending row.
+void TIWEditGroupForm::BeforeDestruction() {
+  if (TDataSet* ds = dsGroups->DataSet()) ds->Cancel();
+  TIWAppForm::BeforeDestruction();
+}
+
 void TIWEditGroupForm::btCancelClick(TObject*) {
   if (dsGroups->DataSet()) dsGroups->DataSet()->Cancel();
   WebApplication()->ActiveForm()->Release();

@@ -28,6 +28,9 @@ class TIWEditGroupForm : public TIWAppForm {
   TIWButton* cbOK;
   TIWButton* btCancel;
 
+ protected:
+  void BeforeDestruction() override;
+
  private:
   // The groups table, or EkavSecurityError when it was freed while the page was open.
   TDataSet* GroupsTable() const;

@@ -44,6 +44,12 @@ void TIWEditUserForm::cbOKClick(TObject*) {
 }
 
 // A table freed under the page has nothing pending to drop; the page goes all the same.
+// A page closed without OK or Cancel (by its guard, or with its session) drops its pending row.
+void TIWEditUserForm::BeforeDestruction() {
+  if (TDataSet* ds = dsUsers->DataSet()) ds->Cancel();
+  TIWAppForm::BeforeDestruction();
+}
+
 void TIWEditUserForm::btCancelClick(TObject*) {
   if (dsUsers->DataSet()) dsUsers->DataSet()->Cancel();
   WebApplication()->ActiveForm()->Release();

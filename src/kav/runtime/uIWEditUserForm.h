@@ -43,6 +43,9 @@ class TIWEditUserForm : public TIWAppForm {
   TIWButton* cbOK;
   TIWButton* btCancel;
 
+ protected:
+  void BeforeDestruction() override;
+
  private:
   // The users table, or EkavSecurityError when it was freed while the page was open.
   TDataSet* UsersTable() const;

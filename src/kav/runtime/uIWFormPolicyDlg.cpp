@@ -5,6 +5,7 @@
 #include <kav/platform/rtl/ClassBuilder.h>
 #include <kav/runtime/uIWFormPolicyDesigner.h>
 #include <kav/runtime/uIWKeyedTree.h>
+#include <kav/runtime/uIWPermissionGuard.h>
 
 namespace kav {
 
@@ -87,6 +88,8 @@ void TkavIWFormPolicyDlg::SetFormPolicy(TkavFormPolicy* value) {
 }
 
 void TkavIWFormPolicyDlg::Execute() {
+  if (FKavFormPolicy)
+    TkavPermissionGuard::Require(FKavFormPolicy->SecurityManager(), FRequiredPermission);
   auto* designer = TIWAppForm::Create<TIWFormPolicyDesigner>();
   try {
     designer->SetFormPolicy(FKavFormPolicy);
@@ -101,6 +104,7 @@ void TkavIWFormPolicyDlg::Execute() {
     AddPolicies(designer, policies);
     designer->FKavPolicy = policies;
     designer->ParentFormName = OwnerName(formPolicy);
+    TkavPermissionGuard::Guard(designer, formPolicy->SecurityManager(), FRequiredPermission);
   } catch (...) {
     designer->Show();
     throw;
@@ -163,6 +167,7 @@ void RegisterIWFormPolicyDlg() {
   RegisterClass<D>()
       .Reference("FormPolicy", &D::FormPolicy, &D::SetFormPolicy)
       .Property("FormName", &D::FormName, &D::SetFormName)
+      .Property("RequiredPermission", &D::RequiredPermission, &D::SetRequiredPermission, String())
       .Object("IgnoreList", &D::IgnoreList)
       .Event("OnFilterComponent", &D::OnFilterComponent);
 }

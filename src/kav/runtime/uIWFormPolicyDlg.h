@@ -66,6 +66,10 @@ class TkavIWFormPolicyDlg : public TComponent {
   void SetFormPolicy(TkavFormPolicy* value);
   const String& FormName() const { return FFormName; }
   void SetFormName(const String& v) { FFormName = v; }
+  // The permission the signed-in user must hold to open the designer and keep using it; empty:
+  // none.
+  const String& RequiredPermission() const { return FRequiredPermission; }
+  void SetRequiredPermission(const String& v) { FRequiredPermission = v; }
   TControlCollection* IgnoreList() const { return FIgnoreList; }
   // Copies the given list's items into this dialog's own list.
   void SetIgnoreList(TControlCollection* list) { FIgnoreList->Assign(list); }
@@ -91,6 +95,7 @@ class TkavIWFormPolicyDlg : public TComponent {
   TkavFormPolicy* FKavFormPolicy = nullptr;
   TControlCollection* FIgnoreList;
   String FFormName;
+  String FRequiredPermission;
   TkavFilterComponentEvent FKavFilterComponent;
 };
 

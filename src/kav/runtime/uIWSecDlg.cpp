@@ -2,6 +2,7 @@
 
 #include <kav/core-contract/uKavBindingChecks.h>
 #include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/runtime/uIWPermissionGuard.h>
 #include <kav/runtime/uIWSecDlgForm.h>
 
 namespace kav {
@@ -20,6 +21,7 @@ void TkavIWSecurityDlg::Notification(TComponent* component, TOperation operation
 bool TkavIWSecurityDlg::Execute() {
   if (!FSecurityManager) throw EkavSecurityError("You must specify a SecurityManager.");
   CheckSecurityBindings(FSecurityManager);
+  TkavPermissionGuard::Require(FSecurityManager, FRequiredPermission);
   auto* form = TIWAppForm::Create<TIWSecDlgForm>();
   try {
     TkavSecurityManager* m = FSecurityManager;
@@ -49,6 +51,8 @@ bool TkavIWSecurityDlg::Execute() {
     form->CanAddGroup = FCanAddGroup;
     form->CanEditGroup = FCanEditGroup;
     form->CanDeleteGroup = FCanDeleteGroup;
+    form->RequiredPermission = FRequiredPermission;
+    TkavPermissionGuard::Guard(form, m, FRequiredPermission);
   } catch (...) {
     form->Release();
     throw;
@@ -90,6 +94,7 @@ void RegisterIWSecDlg() {
       .Property("GroupsCaption", &D::GroupsCaption, &D::SetGroupsCaption)
       .Property("MembershipCaption", &D::MembershipCaption, &D::SetMembershipCaption)
       .Property("ShowGroups", &D::ShowGroups, &D::SetShowGroups, true)
+      .Property("RequiredPermission", &D::RequiredPermission, &D::SetRequiredPermission, String())
       .Reference("SecurityManager", &D::SecurityManager, &D::SetSecurityManager)
       .Event("OnUserAdded", &D::OnUserAdded)
       .Event("OnUserDeleted", &D::OnUserDeleted)

@@ -38,6 +38,10 @@ class TkavIWSecurityDlg : public TComponent {
   void SetGroupsCaption(const String& v) { FGroupsCaption = v; }
   const String& MembershipCaption() const { return FMembershipCaption; }
   void SetMembershipCaption(const String& v) { FMembershipCaption = v; }
+  // The permission the signed-in user must hold to open the page and keep using it, and the
+  // pages it opens; empty: none.
+  const String& RequiredPermission() const { return FRequiredPermission; }
+  void SetRequiredPermission(const String& v) { FRequiredPermission = v; }
   bool ShowGroups() const { return FShowGroups; }
   void SetShowGroups(bool v) { FShowGroups = v; }
 
@@ -80,6 +84,7 @@ class TkavIWSecurityDlg : public TComponent {
   TkavGroupEvent FOnGroupAdded, FOnGroupDeleted, FOnGroupEdited;
   bool FCanAddUser = true, FCanDeleteUser = true, FCanEditUser = true;
   bool FCanAddGroup = true, FCanEditGroup = true, FCanDeleteGroup = true;
+  String FRequiredPermission;
 };
 
 void RegisterIWSecDlg();

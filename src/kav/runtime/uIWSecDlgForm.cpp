@@ -10,6 +10,7 @@
 #include <kav/runtime/uIWEditGroupForm.h>
 #include <kav/runtime/uIWEditUserForm.h>
 #include <kav/runtime/uIWKeyedTree.h>
+#include <kav/runtime/uIWPermissionGuard.h>
 
 namespace kav {
 
@@ -307,9 +308,14 @@ void TIWSecDlgForm::btRemoveClick(TObject*) {
   RefreshUsers();
 }
 
+void TIWSecDlgForm::GuardSubPage(TIWAppForm* page) {
+  TkavPermissionGuard::Guard(page, Manager(), RequiredPermission, this);
+}
+
 TIWEditUserForm* TIWSecDlgForm::NewUserPage() {
   TkavUserBindary* users = Manager()->UserBindary();
   auto* page = TIWAppForm::Create<TIWEditUserForm>();
+  GuardSubPage(page);
   page->edUserName->SetDataField(users->UserNameField());
   page->edFullName->SetDataField(users->FullNameField());
   page->edPassword->SetDataField(users->PasswordField());
@@ -413,6 +419,7 @@ void TIWSecDlgForm::RemoveSelectedGroup(TIWTreeViewItem* selected) {
 TIWEditGroupForm* TIWSecDlgForm::NewGroupPage() {
   TkavGroupBindary* groups = Manager()->GroupBindary();
   auto* page = TIWAppForm::Create<TIWEditGroupForm>();
+  GuardSubPage(page);
   page->edGroupName->SetDataField(groups->GroupNameField());
   page->edGroupDescription->SetDataField(groups->GroupDescriptionField());
   page->dsGroups->SetDataSet(groups->RequireDataSet());

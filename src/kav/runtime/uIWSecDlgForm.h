@@ -70,6 +70,7 @@ class TIWSecDlgForm : public TIWAppForm {
   // The switches handed over by the dialog component; all on until then.
   bool CanAddUser = true, CanEditUser = true, CanDeleteUser = true;
   bool CanAddGroup = true, CanEditGroup = true, CanDeleteGroup = true;
+  String RequiredPermission;  // the editing pages need it too
 
   TUserState FUserState = userEdit;
   TGroupState FGroupState = groupEdit;
@@ -114,6 +115,7 @@ class TIWSecDlgForm : public TIWAppForm {
   // The manager, or EkavSecurityError when it was destroyed under the open page.
   TkavSecurityManager* Manager() const;
   void UpdateButtons();
+  void GuardSubPage(TIWAppForm* page);
   TIWEditUserForm* NewUserPage();
   TIWEditGroupForm* NewGroupPage();
   void RemoveSelectedGroup(TIWTreeViewItem* group);

@@ -385,6 +385,11 @@ std::pair<const TDataSet::TLocateIndex*, std::optional<String>> TDataSet::Prepar
     std::string_view keyFields, const Variant& keyValues) {
   CheckActive();
   CheckBrowseMode();
+  return FindKey(keyFields, keyValues);
+}
+
+std::pair<const TDataSet::TLocateIndex*, std::optional<String>> TDataSet::FindKey(
+    std::string_view keyFields, const Variant& keyValues) {
   RefreshIfStale();
   const TLocateIndex& index = IndexFor(keyFields);
   std::vector<Variant> values =
@@ -412,6 +417,17 @@ bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues) {
   FCurrent = found->second.First;
   FEof = false;
   return true;
+}
+
+Variant TDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
+                         std::string_view resultField) {
+  CheckActive();
+  int result = FieldByName(resultField)->Index();
+  auto [index, key] = FindKey(keyFields, keyValues);
+  if (!key) return Null;
+  auto found = index->Rows.find(*key);
+  if (found == index->Rows.end()) return Null;
+  return FRows[found->second.First].Values[result];
 }
 
 bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) {

@@ -114,6 +114,11 @@ class TDataSet : public TComponent {
   // the cursor stays, when there is none. After Locate it walks every match in table order, each
   // step as quick as Locate.
   bool LocateNext(std::string_view keyFields, const Variant& keyValues);
+  // The value of `resultField` in the row Locate would find, or Null when there is none. The
+  // cursor and a pending edit or insert stay as they are, so a check can read a table that a
+  // page is editing.
+  Variant Lookup(std::string_view keyFields, const Variant& keyValues,
+                 std::string_view resultField);
 
   TDataSetNotifyEvent& BeforePost() { return FBeforePost; }
   TDataSetNotifyEvent& AfterPost() { return FAfterPost; }
@@ -187,6 +192,10 @@ class TDataSet : public TComponent {
   TLocateIndex& IndexFor(std::string_view keyFields);
   // The index of `keyFields` after the checks every locate makes, and the encoded key of the
   // values; no key when a value does not convert to its field's type.
+  // The index on `keyFields` and the key of `keyValues` in it (none when a value does not
+  // convert), the rows fresh unless a row is pending.
+  std::pair<const TLocateIndex*, std::optional<String>> FindKey(std::string_view keyFields,
+                                                                const Variant& keyValues);
   std::pair<const TLocateIndex*, std::optional<String>> PrepareLocate(std::string_view keyFields,
                                                                       const Variant& keyValues);
   String EncodedKey(const TLocateIndex& index, const std::vector<Variant>& values) const;

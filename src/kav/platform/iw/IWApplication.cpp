@@ -292,6 +292,11 @@ String TIWApplication::Render(String& body, TIWPatch* patch) {
   } catch (const std::exception& e) {
     error = e.what();
   }
+  // A hook may have closed the form (its user lost the right to it): the one active now shows.
+  if (form && form->Released()) {
+    form = ActiveForm();
+    patch = nullptr;
+  }
   // A page load shows the form even when its render handler failed.
   if (!error.empty() && !patch && form) {
     try {

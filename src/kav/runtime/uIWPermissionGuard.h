@@ -1,0 +1,34 @@
+// TkavPermissionGuard: a page that needs a permission closes as soon as the signed-in user no
+// longer holds it, so an open page cannot be used to do what the user may no longer do. It
+// checks before every event on the page and before the page is drawn.
+#pragma once
+
+#include <kav/core-contract/uKavSecurityManager.h>
+#include <kav/platform/iw/IWAppForm.h>
+
+namespace kav {
+
+class TkavPermissionGuard : public TComponent {
+ public:
+  // Raises EkavSecurityError unless `permission` is empty or the signed-in user of `manager`
+  // holds it.
+  static void Require(TkavSecurityManager* manager, const String& permission);
+  // Guards `page`, which owns the guard (nothing when `permission` is empty); `opener`, when
+  // given, is the page `page` was opened from and closes with it.
+  static void Guard(TIWAppForm* page, TkavSecurityManager* manager, const String& permission,
+                    TIWAppForm* opener = nullptr);
+
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  TkavPermissionGuard(TIWAppForm* page, TkavSecurityManager* manager, const String& permission,
+                      TIWAppForm* opener);
+  void Check(TIWAppForm& page);
+  bool Held() const;
+
+  TkavSecurityManager* FManager;
+  String FPermission;
+  TIWAppForm* FOpener;
+};
+
+}  // namespace kav
