@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
-const { startDemo, launchBrowser, outputDir, waitForText, openSamples } = require('./harness');
+const { startDemo, launchBrowser, outputDir, waitForText, openSamples, toggleTreeItem } = require('./harness');
 
 let server;
 let browser;
@@ -99,7 +99,7 @@ test('the veil covers the page until it is loaded and while a submit runs', asyn
 });
 
 test('screenshots of the sample form with a subtree unfolded and on its second tab', async () => {
-  await page.click('#tvGroups-0 > .iw-tree-toggle');
+  await toggleTreeItem(page.locator('#tvGroups-0'));
   await page.waitForSelector('#tvGroups-1', { state: 'visible' });
   const dir = outputDir(__filename);
   await page.screenshot({ path: path.join(dir, 'data-form.png'), fullPage: true });

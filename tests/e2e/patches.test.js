@@ -1,5 +1,5 @@
-// Partial page updates in a real browser: a random run of clicks and key-ups leaves the page as
-// a fresh load shows it, a key-up enables a button without a page load, and fast typing with a
+// Partial page updates in a real browser: a random run of clicks, folds and key-ups leaves the
+// page as a fresh load shows it, a key-up enables a button without a page load, and fast typing with a
 // click at once loses neither.
 'use strict';
 
@@ -66,8 +66,14 @@ function snapshot() {
 
 // Clicks through the page script, as a user faster than the answers would.
 const click = (selector) => page.evaluate((s) => document.querySelector(s)?.click(), selector);
+// Likewise on a tree item's fold marker.
+const toggle = (selector) => page.evaluate((s) => {
+  const item = document.querySelector(s);
+  const box = item?.getBoundingClientRect();
+  item?.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: box.left + 6, clientY: box.top + 9 }));
+}, selector);
 
-test('after random clicks and key-ups the patched page equals a fresh load', async () => {
+test('after random clicks, folds and key-ups the patched page equals a fresh load', async () => {
   let seed = Number(process.env.KAV_E2E_SEED) || Date.now() % 100000;
   const random = (n) => {
     seed = (seed * 16807) % 2147483647;
@@ -76,8 +82,12 @@ test('after random clicks and key-ups the patched page equals a fresh load', asy
   const startSeed = seed;
   const actions = [
     async () => {
-      const labels = await page.$$eval('#tvItems [data-iw-item]', (items) => items.map((i) => i.id));
-      if (labels.length) await click(`#${labels[random(labels.length)]} > .iw-tree-label`);
+      const labels = await page.$$eval('#tvItems li', (items) => items.map((i) => i.id));
+      if (labels.length) await click(`#${labels[random(labels.length)]} > a`);
+    },
+    async () => {
+      const folding = await page.$$eval('#tvItems li.iw-f, #tvItems li.iw-u', (items) => items.map((i) => i.id));
+      if (folding.length) await toggle(`#${folding[random(folding.length)]}`);
     },
     () => page.locator('#edName').pressSequentially('abc&<'[random(5)]),
     () => page.locator('#edName').press('Backspace'),

@@ -62,7 +62,8 @@ test('a grant in the other session holds at the next click', async () => {
   await selectItem(admin, 'tvUsers', 'ann');
   await selectItem(admin, 'tvPermissions', 'Edit orders');
   await admin.click('#btAddPermisson');
-  await admin.waitForFunction(() => document.querySelectorAll('#tvUsers .iw-tree-caption').length > 0);
+  await h.unfoldTreeItem(admin, 'tvUsers', 'ann');
+  await h.treeItem(admin, 'tvUsers', 'Edit orders', 'ann').waitFor({ state: 'attached' });
   assert.ok(h.queryDatabase(server.dbFile,
     `SELECT Permission FROM UserPermissions WHERE UserName = 'ann'`).includes('Edit orders'));
 

@@ -4,6 +4,7 @@
 #include <kav/platform/iw/IWControl.h>
 #include <kav/platform/iw/IWHtml.h>
 #include <kav/platform/iw/IWPatch.h>
+#include <kav/platform/iw/IWServerInternalFiles.h>
 
 namespace kav {
 
@@ -122,6 +123,9 @@ String PageElement(const TIWRendering& rendering, const String& token, const Str
                 HtmlEscape(token) + "\"";
   if (rendering.LockOnSubmit) html += " data-iw-lock-on-submit";
   html += ">";
+  // A rule per image, so that an item names its image by a class.
+  if (String rules = TIWServerInternalFiles::ImageRules(); !rules.empty())
+    html += "<style>" + rules + "</style>";
   if (!error.empty())
     html +=
         "<div id=\"IW_Error\" class=\"iw-error\" role=\"alert\">" + HtmlEscape(error) + "</div>";

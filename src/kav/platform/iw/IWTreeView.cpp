@@ -6,16 +6,13 @@
 #include <kav/platform/iw/IWEventRequest.h>
 #include <kav/platform/iw/IWHtml.h>
 #include <kav/platform/iw/IWPatch.h>
+#include <kav/platform/iw/IWServerInternalFiles.h>
 
 namespace kav {
 
 namespace {
 constexpr std::string_view kItemClick = "OnTreeItemClick";
-
-String ImageElement(const String& url, int width, int height, std::string_view extra = {}) {
-  return "<img class=\"iw-tree-image\" src=\"" + HtmlEscape(url) + "\" width=\"" + IntToStr(width) +
-         "\" height=\"" + IntToStr(height) + "\" alt=\"\"" + String(extra) + ">";
-}
+constexpr std::string_view kFold = "OnTreeFold";
 }  // namespace
 
 TIWTreeViewItem::TIWTreeViewItem(TCollection* collection) : TCollectionItem(collection) {
@@ -99,8 +96,12 @@ void TIWTreeView::RenderHTML(TIWRenderContext& context) const {
   String classes = "iw-tree";
   if (FUseFrame) classes += " iw-tree-frame";
   if (!FAutoIndent) classes += " iw-tree-flat";
-  context.Html += "<div class=\"" + classes + "\"" + ElementAttributes("overflow:auto;") +
-                  " data-iw-tree><ul class=\"iw-tree-children\" data-iw-slot>";
+  String images;
+  if (FImagesWidth != 16 || FImagesHeight != 16)
+    images = "--iw-image-width:" + IntToStr(FImagesWidth) +
+             "px;--iw-image-height:" + IntToStr(FImagesHeight) + "px;";
+  context.Html += "<div class=\"" + classes + "\"" + ElementAttributes("overflow:auto;" + images) +
+                  " data-iw-tree><ul data-iw-slot>";
   for (int i = 0; i < FItems->Count() && !context.ShellsOnly; ++i) {
     const TIWTreeViewItem* item = FItems->Items(i);
     if (!item->Parent()) RenderItem(*item, context.Html);
@@ -114,8 +115,8 @@ String TIWTreeView::ItemElementId(int64_t id) const {
 
 void TIWTreeView::RenderItem(const TIWTreeViewItem& item, String& html) const {
   RenderItemStart(item, html);
-  if (!item.Children().empty()) {
-    html += "<ul class=\"iw-tree-children\" data-iw-slot>";
+  if (item.Expanded() && !item.Children().empty()) {
+    html += "<ul>";
     for (const TIWTreeViewItem* child : item.Children()) RenderItem(*child, html);
     html += "</ul>";
   }
@@ -127,30 +128,34 @@ void TIWTreeView::RenderItemShell(const TIWTreeViewItem& item, String& html) con
   html += "</li>";
 }
 
+const String& TIWTreeView::ImageOf(const TIWTreeViewItem& item) const {
+  const String& image = item.Children().empty() ? item.Image()
+                        : item.Expanded()       ? item.ImageUnfolded()
+                                                : item.ImageFolded();
+  return image.empty() ? item.Image() : image;
+}
+
 void TIWTreeView::RenderItemStart(const TIWTreeViewItem& item, String& html) const {
-  const String id = IntToStr(item.Id());
-  const bool folds = !item.Children().empty();
-  html += "<li id=\"" + HtmlEscape(Name()) + "-" + id + "\" class=\"iw-tree-item";
-  if (folds) html += " iw-folded";
-  html += "\" data-iw-item=\"" + id + "\">";
-  html += folds ? "<span class=\"iw-tree-toggle\" data-iw-toggle></span>"
-                : "<span class=\"iw-tree-leaf\"></span>";
-  html += "<span class=\"iw-tree-label\" data-iw-item-click>";
-  if (FUseItemImages) {
-    const String& folded = item.ImageFolded().empty() ? item.Image() : item.ImageFolded();
-    const String& unfolded = item.ImageUnfolded().empty() ? item.Image() : item.ImageUnfolded();
-    if (!folds && !item.Image().empty()) {
-      html += ImageElement(item.Image(), FImagesWidth, FImagesHeight);
-    } else if (folds && !folded.empty()) {
-      // The browser swaps the image when the item folds or unfolds.
-      html += ImageElement(folded, FImagesWidth, FImagesHeight,
-                           " data-iw-folded=\"" + HtmlEscape(folded) + "\" data-iw-unfolded=\"" +
-                               HtmlEscape(unfolded) + "\"");
-    }
-  }
-  html += "<span class=\"iw-tree-caption\"";
+  String classes;
+  if (!item.Children().empty()) classes = item.Expanded() ? "iw-u" : "iw-f";
+  const String& image = ImageOf(item);
+  const String imageClass = FUseItemImages ? TIWServerInternalFiles::ImageClass(image) : String();
+  if (!imageClass.empty()) classes += (classes.empty() ? "" : " ") + imageClass;
+  html += "<li id=\"" + HtmlEscape(ItemElementId(item.Id())) + "\"";
+  if (!classes.empty()) html += " class=\"" + classes + "\"";
+  html += "><a";
   if (item.FontColor() != clNone) html += " style=\"color:" + ColorToCSS(item.FontColor()) + "\"";
-  html += ">" + item.Caption() + "</span></span>";
+  html += ">";
+  // An image this server does not serve has no class: it goes as an element of its own.
+  if (FUseItemImages && imageClass.empty() && !image.empty())
+    html += "<img src=\"" + HtmlEscape(image) + "\" alt=\"\">";
+  html += item.Caption() + "</a>";
+}
+
+void TIWTreeViewItem::SetExpanded(bool expanded) {
+  if (expanded == FExpanded) return;
+  FExpanded = expanded;
+  Changed();
 }
 
 void TIWTreeView::ItemChanged(TIWTreeViewItem& item) {
@@ -161,14 +166,28 @@ void TIWTreeView::ItemChanged(TIWTreeViewItem& item) {
 
 void TIWTreeView::ItemRemoved(const TIWTreeViewItem& item) {
   if (!FTracking || FItemsStale) return;
-  if (item.Id() < FSentBelow)
-    FRemoved.emplace_back(item.Id(), item.Parent() ? item.Parent()->Id() : -1);
+  if (Holds(item)) FRemoved.emplace_back(item.Id(), item.Parent() ? item.Parent()->Id() : -1);
   if (item.Parent() && item.Parent()->Children().empty()) item.Parent()->Changed();  // a leaf now
 }
 
-void TIWTreeView::MarkSent(TIWTreeViewItem& item) {
+void TIWTreeView::MarkSent(TIWTreeViewItem& item) const {
+  item.FSentIn = FGeneration;
   item.FSentFolds = !item.Children().empty();
+  if (!item.Expanded()) {
+    if (HoldsChildrenOf(&item)) ForgetSent(item);
+    return;
+  }
+  item.FChildrenIn = FGeneration;
   for (TIWTreeViewItem* child : item.Children()) MarkSent(*child);
+}
+
+void TIWTreeView::ForgetSent(TIWTreeViewItem& item) const {
+  item.FChildrenIn = 0;
+  for (TIWTreeViewItem* child : item.Children()) {
+    if (!Holds(*child)) continue;
+    child->FSentIn = 0;
+    if (HoldsChildrenOf(child)) ForgetSent(*child);
+  }
 }
 
 void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
@@ -184,11 +203,15 @@ void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
   // An item inside a removed one goes with it.
   for (const auto& [id, parent] : FRemoved)
     if (!removed.contains(parent)) patch.Remove(ItemElementId(id));
-  // New items, and items that started or stopped folding, go whole with their children.
+  // Items new where the browser shows their parent's children, and items that started or
+  // stopped folding or unfold for the first time, go whole with the children they show.
   std::unordered_set<int64_t> whole;
   for (int64_t id : FChanged) {
     const TIWTreeViewItem* item = FItems->FindById(id);
-    if (item && (id >= FSentBelow || item->FSentFolds != !item->Children().empty()))
+    if (!item || !HoldsChildrenOf(item->Parent())) continue;
+    const bool folds = !item->Children().empty();
+    if (!Holds(*item) || item->FSentFolds != folds ||
+        (folds && item->Expanded() && !HoldsChildrenOf(item)))
       whole.insert(id);
   }
   auto insideWhole = [&](const TIWTreeViewItem& item) {
@@ -200,9 +223,10 @@ void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
     TIWTreeViewItem* item = FItems->FindById(id);
     if (!item) continue;
     item->FQueued = false;
-    if (insideWhole(*item)) continue;
+    // What the browser does not hold is written when it is first shown.
+    if (!HoldsChildrenOf(item->Parent()) || insideWhole(*item)) continue;
     String html;
-    if (id >= FSentBelow) {
+    if (!Holds(*item)) {
       RenderItem(*item, html);
       patch.Insert(html, item->Parent() ? ItemElementId(item->Parent()->Id()) : Name(), String());
       MarkSent(*item);
@@ -217,17 +241,16 @@ void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
   }
   FChanged.clear();
   FRemoved.clear();
-  FSentBelow = FItems->FNextId;
 }
 
 void TIWTreeView::ContentSent() const {
   ForgetChanges();
   FTracking = true;
   FItemsStale = false;
-  FSentBelow = FItems->FNextId;
+  ++FGeneration;
   for (int i = 0; i < FItems->Count(); ++i) {
     TIWTreeViewItem* item = FItems->Items(i);
-    item->FSentFolds = !item->Children().empty();
+    if (!item->Parent()) MarkSent(*item);
   }
 }
 
@@ -244,16 +267,30 @@ void TIWTreeView::ForgetChanges() const {
 }
 
 bool TIWTreeView::HandlesEvent(std::string_view eventName) const {
-  return eventName == kItemClick;
+  return eventName == kItemClick || eventName == kFold;
 }
 
 void TIWTreeView::CheckEventParameter(std::string_view eventName, const String& parameter) const {
-  if (eventName != kItemClick) return TIWControl::CheckEventParameter(eventName, parameter);
-  ItemOfParameter(parameter);
+  if (eventName == kItemClick) return static_cast<void>(ItemOfParameter(parameter));
+  if (eventName == kFold) return static_cast<void>(FoldsOfParameter(parameter));
+  TIWControl::CheckEventParameter(eventName, parameter);
 }
 
 void TIWTreeView::DoEvent(std::string_view eventName, const String& parameter) {
   if (eventName == kItemClick) FOnTreeItemClick(this, ItemOfParameter(parameter));
+  if (eventName != kFold) return;
+  for (const auto& [item, expanded] : FoldsOfParameter(parameter)) {
+    // The browser drew the fold already and dropped the children of a folded item; only
+    // another image and the children of an unfolded one go back.
+    const bool sameImage = item->ImageFolded() == item->ImageUnfolded();
+    const bool queued = item->FQueued;
+    item->SetExpanded(expanded);
+    if (!expanded && Holds(*item) && HoldsChildrenOf(item)) ForgetSent(*item);
+    if (sameImage && !queued && !expanded) {
+      item->FQueued = false;
+      std::erase(FChanged, item->Id());
+    }
+  }
 }
 
 TIWTreeViewItem* TIWTreeView::ItemOfParameter(const String& parameter) const {
@@ -266,6 +303,24 @@ TIWTreeViewItem* TIWTreeView::ItemOfParameter(const String& parameter) const {
   TIWTreeViewItem* item = FItems->FindById(id);
   if (!item) throw EIWRefused(404, "No item " + IntToStr(id) + " in " + Name());
   return item;
+}
+
+std::vector<std::pair<TIWTreeViewItem*, bool>> TIWTreeView::FoldsOfParameter(
+    const String& parameter) const {
+  std::vector<std::pair<TIWTreeViewItem*, bool>> folds;
+  size_t from = 0;
+  while (from <= parameter.size()) {
+    const size_t end = std::min(parameter.find(',', from), parameter.size());
+    const String entry = parameter.substr(from, end - from);
+    const size_t colon = entry.find(':');
+    const String state = colon == String::npos ? String() : entry.substr(colon + 1);
+    if (state != "0" && state != "1") throw EIWRefused(400, "Malformed fold of " + Name());
+    TIWTreeViewItem* item = ItemOfParameter(entry.substr(0, colon));
+    if (item->Children().empty()) throw EIWRefused(400, "Item " + entry + " does not fold");
+    folds.emplace_back(item, state == "1");
+    from = end + 1;
+  }
+  return folds;
 }
 
 }  // namespace kav

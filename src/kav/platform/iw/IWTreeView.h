@@ -1,12 +1,21 @@
 // TIWTreeView: a tree of items in one flat collection. Each item names its parent; an item's
 // children are the items whose parent it is, in flat order. A click on an item posts
-// OnTreeItemClick with the item's id; folding happens in the browser.
+// OnTreeItemClick with the item's id.
+//
+// Folding: the browser folds and unfolds at once and tells the server in the background
+// (OnTreeFold, collapsed like key-ups), so the server knows which items are shown. A folded
+// item's children are not written (the browser drops them when it folds); an unfold brings them
+// with the answer. Every item
+// stays in the model, so clicks, selection and patches work alike for items never sent.
 //
 // An item's element id is the tree's Name, "-" and the item's Id(), a serial that is never
-// reused within the tree, so freeing an item changes no other element of the page.
+// reused within the tree, so freeing an item changes no other element of the page. An item is
+// <li id class><a>caption</a><ul>children</ul></li>: the fold marker and the image are drawn by
+// CSS (an image is a class per registered image), which keeps the markup of an item small.
 //
 // While the browser holds the items, the tree notes which items were added, removed or
-// changed, so a patch carries only those: the cost of an event does not grow with the tree.
+// changed, so a patch carries only those it holds: the cost of an event does not grow with the
+// tree.
 #pragma once
 
 #include <unordered_map>
@@ -73,6 +82,9 @@ class TIWTreeViewItem : public TCollectionItem {
 
   // The children in flat order.
   const std::vector<TIWTreeViewItem*>& Children() const { return FChildren; }
+  // Whether the item shows its children (the browser's fold state, told to the server).
+  bool Expanded() const { return FExpanded; }
+  void SetExpanded(bool expanded);
   String GetDisplayName() const override { return FCaption; }
   // Moving an item in the flat order renders the whole tree again with the next patch.
   void SetIndex(int index) override;
@@ -93,8 +105,11 @@ class TIWTreeViewItem : public TCollectionItem {
   int FTag = 0;
   String FItemName;
   int64_t FId;
-  bool FQueued = false;     // in the tree's list of changed items
-  bool FSentFolds = false;  // whether the browser got it with children
+  bool FExpanded = false;
+  bool FQueued = false;      // in the tree's list of changed items
+  bool FSentFolds = false;   // whether the browser got it as an item that folds
+  uint32_t FSentIn = 0;      // the tree's page generation in which the browser holds it
+  uint32_t FChildrenIn = 0;  // ... holds its children
 };
 
 class TIWTreeViewItems : public TCollection {
@@ -156,8 +171,7 @@ class TIWTreeView : public TIWControl {
   // A border around the tree.
   bool UseFrame() const { return FUseFrame; }
   void SetUseFrame(bool v) { FUseFrame = v; }
-  // Kept for form definitions; folding always happens in the browser, which asks nothing of
-  // the server.
+  // Kept for form definitions; the browser always folds at once and tells the server.
   bool DoServerSidePlusMinus() const { return FDoServerSidePlusMinus; }
   void SetDoServerSidePlusMinus(bool v) { FDoServerSidePlusMinus = v; }
 
@@ -174,17 +188,27 @@ class TIWTreeView : public TIWControl {
   using TIWControl::DoEvent;
   void DoEvent(std::string_view eventName, const String& parameter) override;
 
-  // The element of one item with its descendants.
+  // The element of one item with the descendants it shows.
   void RenderItem(const TIWTreeViewItem& item, String& html) const;
 
  private:
   friend class TIWTreeViewItem;
   TIWTreeViewItem* ItemOfParameter(const String& parameter) const;
+  // "id:1,id:0": items unfolded (1) or folded (0), each a living item with children.
+  std::vector<std::pair<TIWTreeViewItem*, bool>> FoldsOfParameter(const String& parameter) const;
   String ItemElementId(int64_t id) const;
   // The item's element without its children, and its start (up to the children).
   void RenderItemShell(const TIWTreeViewItem& item, String& html) const;
   void RenderItemStart(const TIWTreeViewItem& item, String& html) const;
-  static void MarkSent(TIWTreeViewItem& item);
+  // The image the item shows in its fold state; empty: none.
+  const String& ImageOf(const TIWTreeViewItem& item) const;
+  bool Holds(const TIWTreeViewItem& item) const { return item.FSentIn == FGeneration; }
+  bool HoldsChildrenOf(const TIWTreeViewItem* parent) const {
+    return !parent || parent->FChildrenIn == FGeneration;
+  }
+  // The browser got the item as RenderItem wrote it; descendants it no longer shows are gone.
+  void MarkSent(TIWTreeViewItem& item) const;
+  void ForgetSent(TIWTreeViewItem& item) const;
   void ItemChanged(TIWTreeViewItem& item);
   void ItemRemoved(const TIWTreeViewItem& item);
   void ForgetChanges() const;
@@ -200,10 +224,12 @@ class TIWTreeView : public TIWControl {
   TIWTreeItemClickEvent FOnTreeItemClick;
 
   // What the browser holds of the items; rendering bookkeeping, so kept by const rendering.
-  mutable bool FTracking = false;         // the browser holds the items as last sent
-  mutable bool FItemsStale = false;       // all items go again: their order or a setting changed
-  mutable int64_t FSentBelow = 0;         // items with smaller ids were sent
-  mutable std::vector<int64_t> FChanged;  // added or changed items
+  mutable bool FTracking = false;    // the browser holds the items as last sent
+  mutable bool FItemsStale = false;  // all items go again: their order or a setting changed
+  // Counts whole renderings: an item is held when its mark is the current count, so a new page
+  // forgets every mark at once.
+  mutable uint32_t FGeneration = 1;
+  mutable std::vector<int64_t> FChanged;                      // added or changed items
   mutable std::vector<std::pair<int64_t, int64_t>> FRemoved;  // sent items gone, and parents
 };
 
