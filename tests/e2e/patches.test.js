@@ -1,5 +1,5 @@
-// Partial page updates in a real browser: a random run of clicks, folds and key-ups leaves the
-// page as a fresh load shows it, a key-up enables a button without a page load, and fast typing with a
+// Partial page updates in a real browser: a random run of clicks, folds, scrolls and key-ups
+// leaves the page as a fresh load shows it, a slow network loses nothing, a key-up enables a button without a page load, and fast typing with a
 // click at once loses neither.
 'use strict';
 
@@ -73,7 +73,32 @@ const toggle = (selector) => page.evaluate((s) => {
   item?.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: box.left + 6, clientY: box.top + 9 }));
 }, selector);
 
-test('after random clicks, folds and key-ups the patched page equals a fresh load', async () => {
+test('on a slow network no click, fold or typed letter is lost', async () => {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 400, downloadThroughput: 64 * 1024, uploadThroughput: 32 * 1024,
+  });
+  const counted = Number((await page.textContent('#lbCount')).match(/\d+/)[0]);
+  await page.fill('#edName', '');
+  await page.locator('#edName').pressSequentially('slow net');
+  await click('#btCount');
+  const folding = await page.$$eval('#tvItems li.iw-f', (items) => items.map((i) => i.id));
+  await toggle(`#${folding[0]}`);
+  await page.locator('#edName').pressSequentially('!');
+  await click('#btCount');
+  await waitForText(page, '#lbCount', `Counted ${counted + 2}.`);
+  await waitForText(page, '#lbTyped', 'Typed slow net!.');
+  await page.locator(`#${folding[0]} > ul > li`).first().waitFor();
+  await idle();
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1,
+  });
+  await page.reload();
+  assert.equal(await page.inputValue('#edName'), 'slow net!');
+  assert.equal(await page.locator(`#${folding[0]} > ul > li`).count() > 0, true);
+});
+
+test('after random clicks, folds, scrolls and key-ups the patched page equals a fresh load', async () => {
   let seed = Number(process.env.KAV_E2E_SEED) || Date.now() % 100000;
   const random = (n) => {
     seed = (seed * 16807) % 2147483647;
@@ -85,6 +110,7 @@ test('after random clicks, folds and key-ups the patched page equals a fresh loa
       const labels = await page.$$eval('#tvItems li', (items) => items.map((i) => i.id));
       if (labels.length) await click(`#${labels[random(labels.length)]} > a`);
     },
+    () => page.locator('#tvItems').evaluate((e, at) => { e.scrollTop = at * e.scrollHeight; }, random(100) / 100),
     async () => {
       const folding = await page.$$eval('#tvItems li.iw-f, #tvItems li.iw-u', (items) => items.map((i) => i.id));
       if (folding.length) await toggle(`#${folding[random(folding.length)]}`);

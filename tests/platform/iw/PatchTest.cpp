@@ -173,6 +173,50 @@ TEST_F(PatchTest, AddedAndRemovedItemsGoByTheirIds) {
   EXPECT_EQ(ops[0]["into"], "tvItems");
 }
 
+TEST_F(PatchTest, ALongTreeSendsAWindowOfItsRowsThatFollowsTheScroll) {
+  // 180 px hold 10 rows; a window is four boxes, here the least: 40 items.
+  auto ops = Act([this] {
+    Form().tvItems->SetHeight(180);
+    Form().tvItems->Items()->Clear();
+    for (int i = 0; i < 1000; ++i) Form().tvItems->Items()->Add()->SetCaption("u" + IntToStr(i));
+  });
+  auto rows = [&](const nlohmann::json& operations) {
+    EXPECT_EQ(Summary(operations).back(), "replace tvItems-rows");
+    return operations.back()["replace"].get<String>();
+  };
+  String window = rows(ops);
+  EXPECT_THAT(window, HasSubstr("style=\"padding:0px 0 17280px\""));  // 960 rows of 18 px
+  EXPECT_THAT(window, HasSubstr(">u39</a>"));
+  EXPECT_THAT(window, Not(HasSubstr(">u40</a>")));
+
+  // Scrolled to row 500: the window starts a box and a half above.
+  ASSERT_EQ(client.Post("tvItems", "OnTreeScroll", "9000"), 200);
+  window = rows(Operations());
+  EXPECT_THAT(window, HasSubstr("style=\"padding:8730px 0 8550px\""));
+  EXPECT_THAT(window, HasSubstr(">u485</a>"));
+  EXPECT_THAT(window, HasSubstr(">u524</a>"));
+  EXPECT_THAT(window, Not(HasSubstr(">u525</a>")));
+  ASSERT_EQ(client.Post("tvItems", "OnTreeScroll", "9010"), 200);
+  EXPECT_TRUE(Operations().empty());
+  // Items outside the window are not sent; those inside are.
+  EXPECT_EQ(Act([this] { Form().Item(900)->SetCaption("renamed"); }), nlohmann::json::array());
+  EXPECT_THAT(Summary(Act([this] { Form().Item(500)->SetCaption("renamed"); })),
+              ElementsAre("item tvItems-530"));
+
+  // A selected item outside the window is brought into it and scrolled to, once.
+  window = rows(Act([this] { Form().tvItems->SetSelected(Form().Item(10)); }));
+  EXPECT_THAT(window, HasSubstr("data-iw-scroll=\"126\""));
+  EXPECT_THAT(window, HasSubstr(">u10</a>"));
+  EXPECT_TRUE(Act([] {}).empty());
+  client.Reload();
+  EXPECT_THAT(client.Html(), HasSubstr("data-iw-scroll=\"126\">"));
+
+  for (const char* malformed : {"-1", "x", ""}) {
+    SCOPED_TRACE(malformed);
+    EXPECT_EQ(client.Post("tvItems", "OnTreeScroll", malformed), 400);
+  }
+}
+
 TEST_F(PatchTest, ControlsAreReplacedUpdatedInsertedAndRemoved) {
   EXPECT_TRUE(Act([] {}).empty());
   EXPECT_THAT(Summary(Act([this] { Form().rgBox->SetVisible(false); })),

@@ -13,6 +13,8 @@ namespace kav {
 namespace {
 constexpr std::string_view kItemClick = "OnTreeItemClick";
 constexpr std::string_view kFold = "OnTreeFold";
+constexpr std::string_view kScroll = "OnTreeScroll";
+constexpr int kRowHeight = 18;  // px, as client.css draws an item
 }  // namespace
 
 TIWTreeViewItem::TIWTreeViewItem(TCollection* collection) : TCollectionItem(collection) {
@@ -41,7 +43,10 @@ void TIWTreeViewItem::Changed() {
 void TIWTreeViewItem::SetIndex(int index) {
   if (index == Index()) return;
   TCollectionItem::SetIndex(index);
-  if (TIWTreeViewItems* items = Items()) items->Tree()->FItemsStale = true;
+  if (TIWTreeViewItems* items = Items()) {
+    items->Tree()->FItemsStale = true;
+    items->Tree()->FRootsStale = true;
+  }
 }
 
 TIWTreeViewItems* TIWTreeViewItem::Items() const {
@@ -72,6 +77,7 @@ TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
     parent->FChildren.push_back(item);
     if (parent->FChildren.size() == 1) parent->Changed();  // it folds now
   }
+  FTree->ItemAdded(*item);
   return item;
 }
 
@@ -101,12 +107,114 @@ void TIWTreeView::RenderHTML(TIWRenderContext& context) const {
     images = "--iw-image-width:" + IntToStr(FImagesWidth) +
              "px;--iw-image-height:" + IntToStr(FImagesHeight) + "px;";
   context.Html += "<div class=\"" + classes + "\"" + ElementAttributes("overflow:auto;" + images) +
-                  " data-iw-tree><ul data-iw-slot>";
-  for (int i = 0; i < FItems->Count() && !context.ShellsOnly; ++i) {
-    const TIWTreeViewItem* item = FItems->Items(i);
-    if (!item->Parent()) RenderItem(*item, context.Html);
+                  " data-iw-tree>";
+  if (context.ShellsOnly) {
+    context.Html += "<ul id=\"" + HtmlEscape(Name()) + "-rows\" data-iw-slot></ul></div>";
+    return;
   }
-  context.Html += "</ul></div>";
+  PlaceWindow();
+  RenderRows(context.Html, FScrollTop > 0);  // a new element starts at the top
+  context.Html += "</div>";
+}
+
+void TIWTreeView::RenderRows(String& html, bool scroll) const {
+  html += "<ul id=\"" + HtmlEscape(Name()) + "-rows\" data-iw-slot";
+  const std::vector<TIWTreeViewItem*>& roots = Roots();
+  int first = 0, last = static_cast<int>(roots.size());
+  if (Windowed()) {
+    first = FWindowFirst;
+    last = std::min(last, first + WindowSize());
+    html += " data-iw-window style=\"padding:" + IntToStr(RowsBefore(first) * kRowHeight) +
+            "px 0 " +
+            IntToStr((RowsBefore(static_cast<int>(roots.size())) - RowsBefore(last)) * kRowHeight) +
+            "px\"";
+  }
+  if (scroll) html += " data-iw-scroll=\"" + IntToStr(FScrollTop) + "\"";
+  html += ">";
+  for (int i = first; i < last; ++i) RenderItem(*roots[i], html);
+  html += "</ul>";
+}
+
+const std::vector<TIWTreeViewItem*>& TIWTreeView::Roots() const {
+  if (!FRootsStale) return FRoots;
+  FRoots.clear();
+  for (int i = 0; i < FItems->Count(); ++i) {
+    TIWTreeViewItem* item = FItems->Items(i);
+    if (item->Parent()) continue;
+    item->FRootIndex = static_cast<int>(FRoots.size());
+    FRoots.push_back(item);
+  }
+  FRootsStale = false;
+  return FRoots;
+}
+
+int TIWTreeView::WindowSize() const {
+  return std::max(40, 4 * Height() / kRowHeight);
+}
+
+bool TIWTreeView::Windowed() const {
+  return Height() > 0 && static_cast<int>(Roots().size()) > WindowSize();
+}
+
+int64_t TIWTreeView::RowsUnder(const TIWTreeViewItem& item) const {
+  if (!item.Expanded()) return 0;
+  int64_t rows = 0;
+  for (const TIWTreeViewItem* child : item.Children()) rows += 1 + RowsUnder(*child);
+  return rows;
+}
+
+std::vector<const TIWTreeViewItem*> TIWTreeView::ExpandedRoots() const {
+  Roots();
+  std::vector<const TIWTreeViewItem*> expanded;
+  for (const TIWTreeViewItem* item : FExpandedItems)
+    if (!item->Parent() && !item->Children().empty()) expanded.push_back(item);
+  std::sort(expanded.begin(), expanded.end(),
+            [](auto* a, auto* b) { return a->FRootIndex < b->FRootIndex; });
+  return expanded;
+}
+
+int64_t TIWTreeView::RowsBefore(int rootIndex) const {
+  int64_t rows = rootIndex;
+  for (const TIWTreeViewItem* root : ExpandedRoots())
+    if (root->FRootIndex < rootIndex) rows += RowsUnder(*root);
+  return rows;
+}
+
+int TIWTreeView::RootAtRow(int64_t row) const {
+  int64_t under = 0;  // rows of unfolded items above
+  for (const TIWTreeViewItem* root : ExpandedRoots()) {
+    if (row < root->FRootIndex + under) break;
+    const int64_t rows = RowsUnder(*root);
+    if (row <= root->FRootIndex + under + rows) return root->FRootIndex;
+    under += rows;
+  }
+  const int64_t index = std::min<int64_t>(row - under, static_cast<int64_t>(Roots().size()) - 1);
+  return static_cast<int>(std::max<int64_t>(index, 0));
+}
+
+void TIWTreeView::MoveWindowTo(int64_t scrollTop) const {
+  const int count = static_cast<int>(Roots().size());
+  // The window reaches a box and a half above what is shown and the rest below.
+  int first = RootAtRow(scrollTop / kRowHeight) - WindowSize() * 3 / 8;
+  first = std::max(0, std::min(first, count - WindowSize()));
+  if (first != FWindowFirst) FWindowStale = true;
+  FWindowFirst = first;
+}
+
+void TIWTreeView::PlaceWindow() const {
+  const int64_t selected = FSelected ? FSelected->Id() : -1;
+  if (selected == FPlacedFor) return;
+  FPlacedFor = selected;
+  if (!FSelected || !Windowed()) return;
+  const TIWTreeViewItem* root = FSelected;
+  while (root->Parent()) root = root->Parent();
+  Roots();
+  const int index = root->FRootIndex;
+  if (index >= FWindowFirst && index < FWindowFirst + WindowSize()) return;
+  FScrollTop = std::max<int64_t>(0, (RowsBefore(index) - Height() / kRowHeight / 3) * kRowHeight);
+  FScrollMoved = true;
+  MoveWindowTo(FScrollTop);
+  FWindowStale = true;
 }
 
 String TIWTreeView::ItemElementId(int64_t id) const {
@@ -155,6 +263,15 @@ void TIWTreeView::RenderItemStart(const TIWTreeViewItem& item, String& html) con
 void TIWTreeViewItem::SetExpanded(bool expanded) {
   if (expanded == FExpanded) return;
   FExpanded = expanded;
+  if (TIWTreeViewItems* items = Items()) {
+    TIWTreeView* tree = items->Tree();
+    if (expanded)
+      tree->FExpandedItems.insert(this);
+    else
+      tree->FExpandedItems.erase(this);
+    // Rows above the window take another height.
+    if (tree->Windowed()) tree->FWindowStale = true;
+  }
   Changed();
 }
 
@@ -164,7 +281,19 @@ void TIWTreeView::ItemChanged(TIWTreeViewItem& item) {
   FChanged.push_back(item.Id());
 }
 
+void TIWTreeView::ItemAdded(TIWTreeViewItem& item) {
+  if (item.Parent() || FRootsStale) return;
+  item.FRootIndex = static_cast<int>(FRoots.size());
+  FRoots.push_back(&item);
+  if (Windowed()) FWindowStale = true;
+}
+
 void TIWTreeView::ItemRemoved(const TIWTreeViewItem& item) {
+  FExpandedItems.erase(const_cast<TIWTreeViewItem*>(&item));
+  if (!item.Parent()) {
+    FRootsStale = true;
+    FWindowStale = true;
+  }
   if (!FTracking || FItemsStale) return;
   if (Holds(item)) FRemoved.emplace_back(item.Id(), item.Parent() ? item.Parent()->Id() : -1);
   if (item.Parent() && item.Parent()->Children().empty()) item.Parent()->Changed();  // a leaf now
@@ -198,6 +327,15 @@ void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
     ContentSent();
     return;
   }
+  PlaceWindow();
+  // A window moved, or one whose padding changed, goes again whole: no more than a few boxes.
+  if (FWindowStale && (Windowed() || FSentWindowed)) {
+    String rows;
+    RenderRows(rows, FScrollMoved);
+    patch.Replace(rows);
+    ContentSent();
+    return;
+  }
   std::unordered_set<int64_t> removed;
   for (const auto& [id, parent] : FRemoved) removed.insert(id);
   // An item inside a removed one goes with it.
@@ -208,7 +346,7 @@ void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
   std::unordered_set<int64_t> whole;
   for (int64_t id : FChanged) {
     const TIWTreeViewItem* item = FItems->FindById(id);
-    if (!item || !HoldsChildrenOf(item->Parent())) continue;
+    if (!item || !Sendable(*item)) continue;
     const bool folds = !item->Children().empty();
     if (!Holds(*item) || item->FSentFolds != folds ||
         (folds && item->Expanded() && !HoldsChildrenOf(item)))
@@ -224,7 +362,7 @@ void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
     if (!item) continue;
     item->FQueued = false;
     // What the browser does not hold is written when it is first shown.
-    if (!HoldsChildrenOf(item->Parent()) || insideWhole(*item)) continue;
+    if (!Sendable(*item) || insideWhole(*item)) continue;
     String html;
     if (!Holds(*item)) {
       RenderItem(*item, html);
@@ -247,11 +385,15 @@ void TIWTreeView::ContentSent() const {
   ForgetChanges();
   FTracking = true;
   FItemsStale = false;
+  FWindowStale = false;
+  FScrollMoved = false;
+  FSentWindowed = Windowed();
   ++FGeneration;
-  for (int i = 0; i < FItems->Count(); ++i) {
-    TIWTreeViewItem* item = FItems->Items(i);
-    if (!item->Parent()) MarkSent(*item);
-  }
+  const std::vector<TIWTreeViewItem*>& roots = Roots();
+  const int first = FSentWindowed ? FWindowFirst : 0;
+  const int last = FSentWindowed ? std::min<int>(roots.size(), first + WindowSize())
+                                 : static_cast<int>(roots.size());
+  for (int i = first; i < last; ++i) MarkSent(*roots[i]);
 }
 
 void TIWTreeView::ContentDropped() const {
@@ -267,17 +409,22 @@ void TIWTreeView::ForgetChanges() const {
 }
 
 bool TIWTreeView::HandlesEvent(std::string_view eventName) const {
-  return eventName == kItemClick || eventName == kFold;
+  return eventName == kItemClick || eventName == kFold || eventName == kScroll;
 }
 
 void TIWTreeView::CheckEventParameter(std::string_view eventName, const String& parameter) const {
   if (eventName == kItemClick) return static_cast<void>(ItemOfParameter(parameter));
   if (eventName == kFold) return static_cast<void>(FoldsOfParameter(parameter));
+  if (eventName == kScroll) return static_cast<void>(ScrollOfParameter(parameter));
   TIWControl::CheckEventParameter(eventName, parameter);
 }
 
 void TIWTreeView::DoEvent(std::string_view eventName, const String& parameter) {
   if (eventName == kItemClick) FOnTreeItemClick(this, ItemOfParameter(parameter));
+  if (eventName == kScroll) {
+    FScrollTop = ScrollOfParameter(parameter);
+    if (Windowed()) MoveWindowTo(FScrollTop);
+  }
   if (eventName != kFold) return;
   for (const auto& [item, expanded] : FoldsOfParameter(parameter)) {
     // The browser drew the fold already and dropped the children of a folded item; only
@@ -303,6 +450,15 @@ TIWTreeViewItem* TIWTreeView::ItemOfParameter(const String& parameter) const {
   TIWTreeViewItem* item = FItems->FindById(id);
   if (!item) throw EIWRefused(404, "No item " + IntToStr(id) + " in " + Name());
   return item;
+}
+
+int64_t TIWTreeView::ScrollOfParameter(const String& parameter) const {
+  try {
+    const int64_t top = StrToInt(parameter);
+    if (top >= 0) return top;
+  } catch (const EConvertError&) {
+  }
+  throw EIWRefused(400, "Malformed scroll position of " + Name());
 }
 
 std::vector<std::pair<TIWTreeViewItem*, bool>> TIWTreeView::FoldsOfParameter(

@@ -13,6 +13,7 @@
   const inputs = new Set();
   const radioGroups = new Set();
   const tabControls = new Set();
+  const trees = new Set();
 
   function page() {
     return document.getElementById('IW_Page');
@@ -28,19 +29,50 @@
     for (const e of elementsOf(root, '[data-iw-input]')) inputs.add(e);
     for (const e of elementsOf(root, '[data-iw-radio-group]')) radioGroups.add(e);
     for (const e of elementsOf(root, '[data-iw-tabs]')) tabControls.add(e);
+    for (const e of elementsOf(root, '[data-iw-tree]')) trees.add(e);
   }
 
   function unindex(root) {
     for (const e of elementsOf(root, '[data-iw-input]')) inputs.delete(e);
     for (const e of elementsOf(root, '[data-iw-radio-group]')) radioGroups.delete(e);
     for (const e of elementsOf(root, '[data-iw-tabs]')) tabControls.delete(e);
+    for (const e of elementsOf(root, '[data-iw-tree]')) trees.delete(e);
   }
 
   function indexPage() {
     inputs.clear();
     radioGroups.clear();
     tabControls.clear();
-    if (page()) index(page());
+    trees.clear();
+    if (!page()) return;
+    index(page());
+    for (const tree of trees) scrollAsTold(tree);
+  }
+
+  // A tree (or its rows) that the server scrolled: to a selected item, or where the page was.
+  function scrollAsTold(element) {
+    const rows = element.matches('[data-iw-tree]') ? element.firstElementChild : element;
+    if (!rows?.hasAttribute('data-iw-scroll')) return;
+    rows.parentElement.scrollTop = Number(rows.dataset.iwScroll);
+    rows.removeAttribute('data-iw-scroll');  // told once
+  }
+
+  // A windowed tree scrolled past its rows asks for the rows there.
+  function followScroll(tree) {
+    if (windowCovers(tree)) return;
+    postBackground(tree.id, 'OnTreeScroll', () => String(Math.round(tree.scrollTop)));
+  }
+
+  // Whether a windowed tree's rows reach a box beyond what it shows, where there are more.
+  function windowCovers(tree) {
+    const rows = tree.firstElementChild;
+    if (!rows?.hasAttribute('data-iw-window') || !rows.firstElementChild) return true;
+    const top = rows.firstElementChild.offsetTop;
+    const bottom = rows.lastElementChild.offsetTop + rows.lastElementChild.offsetHeight;
+    const box = tree.clientHeight;
+    const moreAbove = parseFloat(rows.style.paddingTop) > 0;
+    const moreBelow = parseFloat(rows.style.paddingBottom) > 0;
+    return !(moreAbove && tree.scrollTop < top + box) && !(moreBelow && tree.scrollTop + 2 * box > bottom);
   }
 
   function eventBody(p, sender, eventName, param) {
@@ -108,6 +140,8 @@
       if (answer.error) showError(answer.error);
       else document.getElementById('IW_Error')?.remove();
     }
+    // The user may have scrolled on while the rows were on their way.
+    for (const tree of trees) followScroll(tree);
     // Folds still to be told stay as the user left them.
     for (const [tree, items] of folds) {
       for (const [id, unfolded] of items) {
@@ -168,7 +202,9 @@
       copyAttributes(old, fresh);
       old.querySelector(':scope > a').replaceWith(fresh.querySelector(':scope > a'));
     } else {
-      replaceControl(parse(op.replace));
+      const fresh = parse(op.replace);
+      replaceControl(fresh);
+      scrollAsTold(fresh);
     }
   }
 
@@ -301,6 +337,11 @@
     queue.push({ sender, eventName, param, background: true });
     pump();
   }
+
+  // Scroll events do not bubble: one listener catches them on the way down.
+  document.addEventListener('scroll', (e) => {
+    if (trees.has(e.target)) followScroll(e.target);
+  }, true);
 
   document.addEventListener('keyup', (e) => {
     const edit = e.target;
