@@ -49,13 +49,13 @@ async function idle() {
 }
 
 // The page element as text: attributes sorted, inputs with what they show; the sequence
-// number and an error box (a refused event's) left out.
+// number, the token (masked anew in every answer) and an error box (a refused event's) left out.
 function snapshot() {
   return page.evaluate(() => {
     const walk = (node) => {
       if (node.nodeType === Node.TEXT_NODE) return node.textContent;
       if (node.nodeType !== Node.ELEMENT_NODE || node.id === 'IW_Error') return '';
-      const attrs = node.getAttributeNames().filter((a) => a !== 'data-iw-seq').sort()
+      const attrs = node.getAttributeNames().filter((a) => a !== 'data-iw-seq' && a !== 'data-iw-token').sort()
         .map((a) => `${a}="${node.getAttribute(a)}"`);
       if (node.tagName === 'INPUT') attrs.push(`value:${node.value}`, `checked:${node.checked}`);
       return `<${node.tagName} ${attrs.join(' ')}>${[...node.childNodes].map(walk).join('')}</>`;

@@ -161,7 +161,7 @@ THttpResponse TIWApplication::AnswerEvent(const String& body) {
   FinishEvent(error, page, &patch);
   if (FTerminated) return Json(EventAnswer(TIWRendering(), EndedPage()));
   if (!page.empty()) return Json(EventAnswer(FLast, PageElement(FLast, FToken, page, error)));
-  return Json(PatchAnswer(FLast, patch, error));
+  return Json(PatchAnswer(FLast, FToken, patch, error));
 }
 
 void TIWApplication::FinishEvent(String& error, String& body, TIWPatch* patch) {
@@ -183,7 +183,7 @@ String TIWApplication::RunHooksBeforeCheck(const TIWEventRequest& event) {
   // Only for a post from the active form's page that carries the session's token: a forged
   // post gets its refusal from CheckEvent, never an answer from a hook.
   TIWAppForm* form = ActiveForm();
-  if (!form || form->Serial() != event.Form || !ConstantTimeEquals(event.Token, FToken))
+  if (!form || form->Serial() != event.Form || !MaskedTokenMatches(event.Token, FToken))
     return String();
   try {
     form->RunRequestHooks();
@@ -194,7 +194,7 @@ String TIWApplication::RunHooksBeforeCheck(const TIWEventRequest& event) {
 }
 
 TIWControl* TIWApplication::CheckEvent(const TIWEventRequest& event) const {
-  if (!ConstantTimeEquals(event.Token, FToken)) throw EIWRefused(403, "Invalid anti-forgery token");
+  if (!MaskedTokenMatches(event.Token, FToken)) throw EIWRefused(403, "Invalid anti-forgery token");
   TIWAppForm* form = ActiveForm();
   if (!form || form->Serial() != event.Form || FLast.FormSerial != event.Form)
     throw EIWRefused(409, "The page's form is no longer active");

@@ -5,6 +5,7 @@
 #include <kav/platform/iw/IWHtml.h>
 #include <kav/platform/iw/IWPatch.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
+#include <kav/platform/iw/SecureRandom.h>
 
 namespace kav {
 
@@ -120,7 +121,7 @@ String PageElement(const TIWRendering& rendering, const String& token, const Str
                    const String& error) {
   String html = "<div id=\"IW_Page\" data-iw-form=\"" + IntToStr(rendering.FormSerial) +
                 "\" data-iw-seq=\"" + IntToStr(rendering.Seq) + "\" data-iw-token=\"" +
-                HtmlEscape(token) + "\"";
+                MaskToken(token) + "\"";
   if (rendering.LockOnSubmit) html += " data-iw-lock-on-submit";
   html += ">";
   // A rule per image, so that an item names its image by a class.
@@ -145,9 +146,11 @@ String EventAnswer(const TIWRendering& rendering, const String& pageElement) {
   return "{\"title\":" + JsonQuote(rendering.Title) + ",\"page\":" + JsonQuote(pageElement) + "}";
 }
 
-String PatchAnswer(const TIWRendering& rendering, const TIWPatch& patch, const String& error) {
+String PatchAnswer(const TIWRendering& rendering, const String& token, const TIWPatch& patch,
+                   const String& error) {
   return "{\"title\":" + JsonQuote(rendering.Title) + ",\"seq\":" + IntToStr(rendering.Seq) +
-         ",\"error\":" + JsonQuote(error) + ",\"patch\":" + patch.Json() + "}";
+         ",\"token\":\"" + MaskToken(token) + "\"" + ",\"error\":" + JsonQuote(error) +
+         ",\"patch\":" + patch.Json() + "}";
 }
 
 }  // namespace kav

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <kav/platform/iw/HttpCompression.h>
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
 
@@ -62,6 +63,10 @@ void TIWServerController::Stop() {
 }
 
 void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply) {
+  reply = [reply = std::move(reply), gzip = AcceptsGzip(request)](THttpResponse response) {
+    CompressAnswer(response, gzip);
+    reply(std::move(response));
+  };
   ExpireNowAndThen(TClock::now());
   String path = request.Path();
   bool read = request.Method == "GET" || request.Method == "HEAD";

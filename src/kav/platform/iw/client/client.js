@@ -129,6 +129,7 @@
       indexPage();
     } else {
       page().dataset.iwSeq = answer.seq;
+      page().dataset.iwToken = answer.token;
       try {
         for (const op of answer.patch) applyOperation(op);
       } catch (e) {
