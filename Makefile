@@ -7,7 +7,7 @@ ADDRESS ?= 127.0.0.1
 DB ?= demo.db
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test unit-asan bench clean
+.PHONY: setup build run test unit-asan bench bench-browser clean
 
 setup:
 	@bash scripts/setup.sh
@@ -38,6 +38,11 @@ $(BENCH_BUILD)/build.ninja:
 bench: setup $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+
+# The administration page in Chromium against Django admin's all-users list, in the same run.
+bench-browser: setup $(BENCH_BUILD)/build.ninja
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target kav-demo
+	node bench/browser/admin_page.js
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

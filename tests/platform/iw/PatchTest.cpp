@@ -203,6 +203,11 @@ TEST_F(PatchTest, ALongTreeSendsAWindowOfItsRowsThatFollowsTheScroll) {
   EXPECT_THAT(Summary(Act([this] { Form().Item(500)->SetCaption("renamed"); })),
               ElementsAre("item tvItems-530"));
 
+  // Unfolding in the window sends the children only; the rows around keep their padding.
+  Act([this] { Form().tvItems->Items()->Add(Form().Item(501))->SetCaption("child"); });
+  ASSERT_EQ(client.Post("tvItems", "OnTreeFold", "531:1"), 200);
+  EXPECT_THAT(Summary(Operations()), ElementsAre("replace tvItems-531"));
+
   // A selected item outside the window is brought into it and scrolled to, once.
   window = rows(Act([this] { Form().tvItems->SetSelected(Form().Item(10)); }));
   EXPECT_THAT(window, HasSubstr("data-iw-scroll=\"126\""));

@@ -192,6 +192,13 @@ int TIWTreeView::RootAtRow(int64_t row) const {
   return static_cast<int>(std::max<int64_t>(index, 0));
 }
 
+bool TIWTreeView::InWindow(const TIWTreeViewItem& item) const {
+  const TIWTreeViewItem* root = &item;
+  while (root->Parent()) root = root->Parent();
+  Roots();
+  return root->FRootIndex >= FWindowFirst && root->FRootIndex < FWindowFirst + WindowSize();
+}
+
 void TIWTreeView::MoveWindowTo(int64_t scrollTop) const {
   const int count = static_cast<int>(Roots().size());
   // The window reaches a box and a half above what is shown and the rest below.
@@ -205,12 +212,10 @@ void TIWTreeView::PlaceWindow() const {
   const int64_t selected = FSelected ? FSelected->Id() : -1;
   if (selected == FPlacedFor) return;
   FPlacedFor = selected;
-  if (!FSelected || !Windowed()) return;
+  if (!FSelected || !Windowed() || InWindow(*FSelected)) return;
   const TIWTreeViewItem* root = FSelected;
   while (root->Parent()) root = root->Parent();
-  Roots();
   const int index = root->FRootIndex;
-  if (index >= FWindowFirst && index < FWindowFirst + WindowSize()) return;
   FScrollTop = std::max<int64_t>(0, (RowsBefore(index) - Height() / kRowHeight / 3) * kRowHeight);
   FScrollMoved = true;
   MoveWindowTo(FScrollTop);
@@ -269,8 +274,8 @@ void TIWTreeViewItem::SetExpanded(bool expanded) {
       tree->FExpandedItems.insert(this);
     else
       tree->FExpandedItems.erase(this);
-    // Rows above the window take another height.
-    if (tree->Windowed()) tree->FWindowStale = true;
+    // Rows outside the window take another height: its padding changes.
+    if (tree->Windowed() && !tree->InWindow(*this)) tree->FWindowStale = true;
   }
   Changed();
 }

@@ -217,6 +217,8 @@ class TIWTreeView : public TIWControl {
   int RootAtRow(int64_t row) const;
   int64_t RowsUnder(const TIWTreeViewItem& item) const;       // its descendants shown
   std::vector<const TIWTreeViewItem*> ExpandedRoots() const;  // in order
+  // Whether the item's top-level item is in the window.
+  bool InWindow(const TIWTreeViewItem& item) const;
   // The window's first top-level item, and a newly selected item brought into it.
   void MoveWindowTo(int64_t scrollTop) const;
   void PlaceWindow() const;
