@@ -220,6 +220,14 @@ TEST_F(PatchTest, ALongTreeSendsAWindowOfItsRowsThatFollowsTheScroll) {
     SCOPED_TRACE(malformed);
     EXPECT_EQ(client.Post("tvItems", "OnTreeScroll", malformed), 400);
   }
+  // A list grown short keeps its window within it.
+  ASSERT_EQ(client.Post("tvItems", "OnTreeScroll", "17000"), 200);
+  window = rows(Act([this] {
+    Form().tvItems->Items()->Clear();
+    for (int i = 0; i < 100; ++i) Form().tvItems->Items()->Add()->SetCaption("v" + IntToStr(i));
+  }));
+  EXPECT_THAT(window, HasSubstr("style=\"padding:1080px 0 0px\""));
+  EXPECT_THAT(window, HasSubstr(">v99</a>"));
 }
 
 TEST_F(PatchTest, ControlsAreReplacedUpdatedInsertedAndRemoved) {

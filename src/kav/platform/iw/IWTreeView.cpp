@@ -122,7 +122,7 @@ void TIWTreeView::RenderRows(String& html, bool scroll) const {
   const std::vector<TIWTreeViewItem*>& roots = Roots();
   int first = 0, last = static_cast<int>(roots.size());
   if (Windowed()) {
-    first = FWindowFirst;
+    first = WindowFirst();
     last = std::min(last, first + WindowSize());
     html += " data-iw-window style=\"padding:" + IntToStr(RowsBefore(first) * kRowHeight) +
             "px 0 " +
@@ -146,6 +146,12 @@ const std::vector<TIWTreeViewItem*>& TIWTreeView::Roots() const {
   }
   FRootsStale = false;
   return FRoots;
+}
+
+int TIWTreeView::WindowFirst() const {
+  // Items freed since the window was placed may leave it short: it ends at the last item.
+  const int count = static_cast<int>(Roots().size());
+  return std::max(0, std::min(FWindowFirst, count - WindowSize()));
 }
 
 int TIWTreeView::WindowSize() const {
@@ -196,7 +202,7 @@ bool TIWTreeView::InWindow(const TIWTreeViewItem& item) const {
   const TIWTreeViewItem* root = &item;
   while (root->Parent()) root = root->Parent();
   Roots();
-  return root->FRootIndex >= FWindowFirst && root->FRootIndex < FWindowFirst + WindowSize();
+  return root->FRootIndex >= WindowFirst() && root->FRootIndex < WindowFirst() + WindowSize();
 }
 
 void TIWTreeView::MoveWindowTo(int64_t scrollTop) const {
@@ -395,7 +401,7 @@ void TIWTreeView::ContentSent() const {
   FSentWindowed = Windowed();
   ++FGeneration;
   const std::vector<TIWTreeViewItem*>& roots = Roots();
-  const int first = FSentWindowed ? FWindowFirst : 0;
+  const int first = FSentWindowed ? WindowFirst() : 0;
   const int last = FSentWindowed ? std::min<int>(roots.size(), first + WindowSize())
                                  : static_cast<int>(roots.size());
   for (int i = first; i < last; ++i) MarkSent(*roots[i]);

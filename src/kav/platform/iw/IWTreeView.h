@@ -209,7 +209,8 @@ class TIWTreeView : public TIWControl {
 
   // The top-level items in flat order, found again after a removal or a move.
   const std::vector<TIWTreeViewItem*>& Roots() const;
-  int WindowSize() const;  // top-level items in a window
+  int WindowSize() const;   // top-level items in a window
+  int WindowFirst() const;  // the index of its first one
   bool Windowed() const;
   // Rows (items shown) before the top-level item at `rootIndex`, and the index of the top-level
   // item at a row: as quick as the number of items unfolded.
