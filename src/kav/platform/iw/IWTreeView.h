@@ -5,8 +5,8 @@
 // Folding: the browser folds and unfolds at once and tells the server in the background
 // (OnTreeFold, collapsed like key-ups), so the server knows which items are shown. A folded
 // item's children are not written (the browser drops them when it folds); an unfold brings them
-// with the answer. Every item
-// stays in the model, so clicks, selection and patches work alike for items never sent.
+// with the answer. Every item stays in the model, so clicks, selection and patches work alike
+// for items never sent.
 //
 // An item's element id is the tree's Name, "-" and the item's Id(), a serial that is never
 // reused within the tree, so freeing an item changes no other element of the page. An item is
