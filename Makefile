@@ -9,9 +9,7 @@ ADDRESS ?= 127.0.0.1
 DB ?= demo.db
 JOBS ?= $(shell nproc)
 
-PREFIX ?= /usr/local
-
-.PHONY: setup build run test unit-asan fuzz-check fuzz bench install clean
+.PHONY: setup build run test unit-asan fuzz-check fuzz bench bench-browser install clean
 
 setup:
 	@bash scripts/setup.sh
@@ -62,6 +60,11 @@ bench: setup $(BENCH_BUILD)/build.ninja
 # The libraries, headers and CMake package under PREFIX.
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The administration page in Chromium against Django admin's all-users list, in the same run.
+bench-browser: setup $(BENCH_BUILD)/build.ninja
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target kav-demo
+	node bench/browser/admin_page.js
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

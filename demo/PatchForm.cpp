@@ -25,6 +25,8 @@ TPatchForm::TPatchForm(TComponent* owner) : TIWAppForm(owner) {
     TIWTreeViewItem* top = AddItem(nullptr, group);
     for (int i = 1; i <= 2; ++i) AddItem(top, String(group) + " " + IntToStr(i));
   }
+  // More rows than a few boxes of the tree hold: the browser gets a window of them.
+  for (int i = 1; i <= 80; ++i) AddItem(nullptr, "Row " + IntToStr(i));
 
   edName = MakeControl<TIWEdit>(this, "edName", 272, 48, 160, 22);
   edName->OnAsyncKeyUp().Set([this](TObject* s) { edNameAsyncKeyUp(s); }, "edNameAsyncKeyUp");

@@ -1,12 +1,13 @@
 // The tree view, the tab control and the radio group in a real browser: item clicks, folding
-// and tab switching without requests, the shown tab surviving a reload, radio clicks. Each test
-// works on a demo server and a session of its own.
+// at once with the children from the server, a tab page fetched once, the shown tab and the
+// folds surviving a reload, radio clicks. Each test works on a demo server and a session of its
+// own.
 'use strict';
 
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { test } = require('node:test');
-const { startTest, useBrowser, outputDir, waitForText, openSamples } = require('./harness');
+const { startTest, useBrowser, outputDir, waitForText, openSamples, toggleTreeItem } = require('./harness');
 
 const shared = useBrowser();
 let page;
@@ -25,7 +26,7 @@ async function openControls(t) {
   await page.waitForSelector('#tvUsers');
 }
 
-const caption = (id) => page.locator(`#${id} > .iw-tree-label > .iw-tree-caption`);
+const caption = (id) => page.locator(`#${id} > a`);
 
 test('a click on a tree item reports that item to the server', async (t) => {
   await openControls(t);
@@ -35,33 +36,39 @@ test('a click on a tree item reports that item to the server', async (t) => {
   assert.equal(await caption('tvUsers-5').evaluate((e) => getComputedStyle(e).color), 'rgb(255, 0, 0)');
 });
 
-test('folding a subtree happens in the browser and survives the next answer', async (t) => {
+test('folding shows at once, the children come from the server, and the fold survives a reload', async (t) => {
   await openControls(t);
   const before = posts;
   const read = caption('tvUsers-1');
-  assert.equal(await read.isVisible(), false);
-  await page.click('#tvUsers-0 > .iw-tree-toggle');
+  assert.equal(await read.count(), 0);  // a folded item's children are not sent
+  await toggleTreeItem(page.locator('#tvUsers-0'));
   assert.equal(await read.isVisible(), true);
-  assert.equal(await caption('tvUsers-4').isVisible(), false);  // Bob's stays folded
-  assert.equal(await page.textContent('#tvUsers-4 .iw-tree-caption'), '<Admin>');
-  assert.equal(posts, before);
+  assert.equal(await page.locator('#tvUsers-4').count(), 0);  // Bob's stays folded
+  assert.equal(posts, before + 1);
 
   await read.click();
   await waitForText(page, '#lbClicked', 'Clicked item 1');
   assert.equal(await caption('tvUsers-1').isVisible(), true);
-  await page.click('#tvUsers-0 > .iw-tree-toggle');
-  assert.equal(await caption('tvUsers-1').isVisible(), false);
+  await page.reload();
+  await read.waitFor();
+  await toggleTreeItem(page.locator('#tvUsers-0'));
+  assert.equal(await read.count(), 0);
 });
 
-test('switching tabs sends nothing, and a reload shows the tab the user was on', async (t) => {
+test('a tab page shown for the first time comes from the server once, and a reload shows the tab the user was on', async (t) => {
   await openControls(t);
-  const before = posts;
   const choices = page.locator('#tabControls [data-iw-tab="1"]');
+  assert.equal(await page.locator('#rgColour').count(), 0);
+  const before = posts;
   await choices.click();
-  assert.equal(await page.isVisible('#rgColour'), true);
+  await page.waitForSelector('#rgColour', { state: 'visible' });
   assert.equal(await page.isVisible('#tvUsers'), false);
   assert.equal(await choices.evaluate((e) => getComputedStyle(e).backgroundColor), 'rgb(119, 152, 196)');
-  assert.equal(posts, before);
+  assert.equal(posts, before + 1);
+  await page.click('#tabControls [data-iw-tab="0"]');
+  await choices.click();
+  assert.equal(await page.isVisible('#rgColour'), true);
+  assert.equal(posts, before + 1);
 
   await page.click('#btCount');
   await waitForText(page, '#lbCount', 'Counted 1.');
@@ -85,6 +92,6 @@ test('a radio click posts the chosen item', async (t) => {
 test('a screenshot of the controls page', async (t) => {
   await openControls(t);
   await page.click('#tabControls [data-iw-tab="0"]');
-  await page.click('#tvUsers-0 > .iw-tree-toggle');
+  await toggleTreeItem(page.locator('#tvUsers-0'));
   await page.screenshot({ path: path.join(outputDir(__filename), 'controls.png'), fullPage: true });
 });

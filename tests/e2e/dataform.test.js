@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
-const { startTest, useBrowser, outputDir, waitForText, openSamples } = require('./harness');
+const { startTest, useBrowser, outputDir, waitForText, openSamples, toggleTreeItem } = require('./harness');
 
 const shared = useBrowser();
 let page;
@@ -96,7 +96,7 @@ test('the veil covers the page until it is loaded and while a submit runs', asyn
 
 test('screenshots of the sample form with a subtree unfolded and on its second tab', async (t) => {
   await openDataForm(t);
-  await page.click('#tvGroups-0 > .iw-tree-toggle');
+  await toggleTreeItem(page.locator('#tvGroups-0'));
   await page.waitForSelector('#tvGroups-1', { state: 'visible' });
   const dir = outputDir(__filename);
   await page.screenshot({ path: path.join(dir, 'data-form.png'), fullPage: true });

@@ -16,7 +16,7 @@ let page;
 async function select(tree, key, parent) {
   await h.selectTreeItem(page, tree, key, parent);
   await h.treeItem(page, tree, key, parent)
-    .locator(':scope > .iw-tree-label span[style*="background-color:blue"]').waitFor();
+    .locator(':scope > a span[style*="background-color:blue"]').waitFor();
 }
 
 async function openDesigner() {
@@ -43,9 +43,11 @@ async function designPrintOrders(beforeOK = async () => {}) {
     .locator('span[style*="background-color:blue"]').waitFor();
   await select('tvPolicies', 'Print orders');
   await page.click('#rgPolicyType input[value="2"]');
-  await page.waitForSelector('#tvPolicies img[src="/gfx/custom.gif"]');
+  await page.waitForFunction(() => [...document.querySelectorAll('#tvPolicies li')]
+    .some((e) => getComputedStyle(e.firstElementChild, '::before').backgroundImage.includes('/gfx/custom.gif')));
   await select('tvComponents', 'edNotes', 'TIWEdit');
   await page.click('#btAddComp');
+  await h.unfoldTreeItem(page, 'tvPolicies', 'Print orders');
   await h.treeItem(page, 'tvPolicies', 'edNotes', 'Print orders').waitFor({ state: 'attached' });
   await select('tvComponents', 'btRefresh', 'TIWButton');
   await page.click('#btAddComp');
@@ -87,10 +89,10 @@ test('reopened, the designer shows the policy with its type and components', asy
   await designPrintOrders();
   await openDesigner();
   const policy = h.treeItem(page, 'tvPolicies', 'Print orders');
-  assert.equal(await policy.locator(':scope > .iw-tree-label img').getAttribute('src'), '/gfx/custom.gif');
-  assert.deepEqual(
-    await policy.locator(':scope > ul.iw-tree-children .iw-tree-caption').allTextContents(),
-    ['edNotes', 'btRefresh']);
+  assert.match(await policy.locator(':scope > a').evaluate((e) => getComputedStyle(e, '::before').backgroundImage),
+    /\/gfx\/custom\.gif/);
+  await h.toggleTreeItem(policy);
+  assert.deepEqual(await policy.locator(':scope > ul > li > a').allTextContents(), ['edNotes', 'btRefresh']);
   await page.click('#btCancel');
   await page.waitForSelector('#btSignOut');
 });

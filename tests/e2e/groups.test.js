@@ -40,6 +40,7 @@ test('granting and revoking a group permission, removing a group after its confi
   await h.selectTreeItem(p, 'tvGroups', 'Support');
   await h.selectTreeItem(p, 'tvPermGroups', 'Approve orders');
   await p.click('#btAddPermGroup');
+  await h.unfoldTreeItem(p, 'tvGroups', 'Support');
   await h.treeItem(p, 'tvGroups', 'Approve orders', 'Support').waitFor({ state: 'attached' });
   assert.deepEqual(rows(`SELECT Permission FROM GroupPermissions WHERE GroupName = 'Support' ORDER BY Permission`),
     ['Approve orders', 'View orders']);
@@ -64,6 +65,7 @@ test('adding a member and removing it, removing a user from the Membership tab',
   await h.selectTreeItem(p, 'tvGroupMembers', 'Sales');
   await h.selectTreeItem(p, 'tvUserMembers', 'ben');
   await p.click('#btAddPermMembers');
+  await h.unfoldTreeItem(p, 'tvGroupMembers', 'Sales');
   await h.treeItem(p, 'tvGroupMembers', 'ben', 'Sales').waitFor({ state: 'attached' });
   assert.deepEqual(rows(`SELECT UserName FROM GroupMembership WHERE GroupName = 'Sales' ORDER BY UserName`), ['ann', 'ben']);
 
@@ -98,8 +100,12 @@ test('two administrators see each other\'s writes at the next rebuild and lose n
   await showTab(first, 1);
   await h.selectTreeItem(first, 'tvGroups', 'Sales');
   await h.selectTreeItem(first, 'tvPermGroups', 'Approve orders');
+  const answers = [second, first].map((p) => p.waitForResponse((r) => r.request().method() === 'POST'));
   await Promise.all([second.click('#btAddPermGroup'), first.click('#btAddPermGroup')]);
+  await Promise.all(answers);  // the grants rebuild the trees: unfold what they show
+  await h.unfoldTreeItem(second, 'tvGroups', 'Sales');
   await h.treeItem(second, 'tvGroups', 'Edit orders', 'Sales').waitFor({ state: 'attached' });
+  await h.unfoldTreeItem(first, 'tvGroups', 'Sales');
   await h.treeItem(first, 'tvGroups', 'Approve orders', 'Sales').waitFor({ state: 'attached' });
   assert.deepEqual(rows(`SELECT Permission FROM GroupPermissions WHERE GroupName = 'Sales' ORDER BY Permission`),
     ['Approve orders', 'Edit orders', 'View orders']);
@@ -110,5 +116,6 @@ test('two administrators see each other\'s writes at the next rebuild and lose n
   second.once('dialog', (d) => d.accept());
   await second.click('#btRemoveGroup');
   await h.treeItem(second, 'tvGroups', 'Support').waitFor({ state: 'detached' });
+  await h.unfoldTreeItem(second, 'tvGroups', 'Sales');
   await h.treeItem(second, 'tvGroups', 'Approve orders', 'Sales').waitFor({ state: 'attached' });
 });

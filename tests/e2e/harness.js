@@ -119,23 +119,36 @@ async function openSamples(page, url) {
 
 // The item of `tree` whose caption reads `key`: a top-level item, or one under `parent`.
 function treeItem(page, tree, key, parent) {
-  const scope = parent
-    ? treeItem(page, tree, parent).locator('ul.iw-tree-children')
-    : page.locator(`#${tree}`);
-  const caption = page.locator(':scope > .iw-tree-label > .iw-tree-caption', {
+  const scope = parent ? treeItem(page, tree, parent).locator(':scope > ul') : page.locator(`#${tree}`);
+  const caption = page.locator(':scope > a', {
     hasText: new RegExp(`^${key.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`),
   });
   return scope.locator('li').filter({ has: caption }).first();
+}
+
+// Unfolds (or folds) an item by a click on its fold marker; an unfold waits for the children,
+// which come from the server.
+async function toggleTreeItem(item) {
+  const unfolding = await item.evaluate((e) => e.classList.contains('iw-f'));
+  await item.click({ position: { x: 6, y: 9 } });
+  if (unfolding) await item.locator(':scope > ul > li').first().waitFor();
+}
+
+// Unfolds the item of `tree` whose caption reads `key` once it has children, unless it shows
+// them already.
+async function unfoldTreeItem(page, tree, key, parent) {
+  const item = treeItem(page, tree, key, parent);
+  await item.and(page.locator('li.iw-f, li.iw-u')).waitFor();
+  if (await item.evaluate((e) => e.classList.contains('iw-f'))) await toggleTreeItem(item);
 }
 
 // Clicks that item (unfolding its parent first) and waits for the highlight.
 async function selectTreeItem(page, tree, key, parent) {
   if (parent) {
     const folded = treeItem(page, tree, parent);
-    if (!(await folded.locator('ul.iw-tree-children').first().isVisible()))
-      await folded.locator(':scope > .iw-tree-toggle').click();
+    if (await folded.evaluate((e) => e.classList.contains('iw-f'))) await toggleTreeItem(folded);
   }
-  await treeItem(page, tree, key, parent).locator(':scope > .iw-tree-label').click();
+  await treeItem(page, tree, key, parent).locator(':scope > a').click();
   await page.waitForSelector(`#${tree} [style*="background-color:blue"]`);
 }
 
@@ -179,6 +192,8 @@ module.exports = {
   signIn,
   openSamples,
   treeItem,
+  toggleTreeItem,
+  unfoldTreeItem,
   selectTreeItem,
   queryDatabase,
 };

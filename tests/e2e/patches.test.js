@@ -1,6 +1,7 @@
-// Partial page updates in a real browser: a random run of clicks and key-ups leaves the page as
-// a fresh load shows it, a key-up enables a button without a page load, and fast typing with a
-// click at once loses neither. Each test works on a demo server and a session of its own.
+// Partial page updates in a real browser: a random run of clicks, folds, scrolls and key-ups
+// leaves the page as a fresh load shows it, a slow network loses nothing, a key-up enables a
+// button without a page load, and fast typing with a click at once loses neither. Each test
+// works on a demo server and a session of its own.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -44,13 +45,13 @@ async function idle() {
 }
 
 // The page element as text: attributes sorted, inputs with what they show; the sequence
-// number and an error box (a refused event's) left out.
+// number, the token (masked anew in every answer) and an error box (a refused event's) left out.
 function snapshot() {
   return page.evaluate(() => {
     const walk = (node) => {
       if (node.nodeType === Node.TEXT_NODE) return node.textContent;
       if (node.nodeType !== Node.ELEMENT_NODE || node.id === 'IW_Error') return '';
-      const attrs = node.getAttributeNames().filter((a) => a !== 'data-iw-seq').sort()
+      const attrs = node.getAttributeNames().filter((a) => a !== 'data-iw-seq' && a !== 'data-iw-token').sort()
         .map((a) => `${a}="${node.getAttribute(a)}"`);
       if (node.tagName === 'INPUT') attrs.push(`value:${node.value}`, `checked:${node.checked}`);
       return `<${node.tagName} ${attrs.join(' ')}>${[...node.childNodes].map(walk).join('')}</>`;
@@ -61,8 +62,40 @@ function snapshot() {
 
 // Clicks through the page script, as a user faster than the answers would.
 const click = (selector) => page.evaluate((s) => document.querySelector(s)?.click(), selector);
+// Likewise on a tree item's fold marker.
+const toggle = (selector) => page.evaluate((s) => {
+  const item = document.querySelector(s);
+  const box = item?.getBoundingClientRect();
+  item?.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: box.left + 6, clientY: box.top + 9 }));
+}, selector);
 
-test('after random clicks and key-ups the patched page equals a fresh load', async (t) => {
+test('on a slow network no click, fold or typed letter is lost', async (t) => {
+  await openPatches(t);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 400, downloadThroughput: 64 * 1024, uploadThroughput: 32 * 1024,
+  });
+  const counted = Number((await page.textContent('#lbCount')).match(/\d+/)[0]);
+  await page.fill('#edName', '');
+  await page.locator('#edName').pressSequentially('slow net');
+  await click('#btCount');
+  const folding = await page.$$eval('#tvItems li.iw-f', (items) => items.map((i) => i.id));
+  await toggle(`#${folding[0]}`);
+  await page.locator('#edName').pressSequentially('!');
+  await click('#btCount');
+  await waitForText(page, '#lbCount', `Counted ${counted + 2}.`);
+  await waitForText(page, '#lbTyped', 'Typed slow net!.');
+  await page.locator(`#${folding[0]} > ul > li`).first().waitFor();
+  await idle();
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1,
+  });
+  await page.reload();
+  assert.equal(await page.inputValue('#edName'), 'slow net!');
+  assert.equal(await page.locator(`#${folding[0]} > ul > li`).count() > 0, true);
+});
+
+test('after random clicks, folds, scrolls and key-ups the patched page equals a fresh load', async (t) => {
   await openPatches(t);
   let seed = Number(process.env.KAV_E2E_SEED) || Date.now() % 100000;
   const random = (n) => {
@@ -72,8 +105,13 @@ test('after random clicks and key-ups the patched page equals a fresh load', asy
   const startSeed = seed;
   const actions = [
     async () => {
-      const labels = await page.$$eval('#tvItems [data-iw-item]', (items) => items.map((i) => i.id));
-      if (labels.length) await click(`#${labels[random(labels.length)]} > .iw-tree-label`);
+      const labels = await page.$$eval('#tvItems li', (items) => items.map((i) => i.id));
+      if (labels.length) await click(`#${labels[random(labels.length)]} > a`);
+    },
+    () => page.locator('#tvItems').evaluate((e, at) => { e.scrollTop = at * e.scrollHeight; }, random(100) / 100),
+    async () => {
+      const folding = await page.$$eval('#tvItems li.iw-f, #tvItems li.iw-u', (items) => items.map((i) => i.id));
+      if (folding.length) await toggle(`#${folding[random(folding.length)]}`);
     },
     () => page.locator('#edName').pressSequentially('abc&<'[random(5)]),
     () => page.locator('#edName').press('Backspace'),

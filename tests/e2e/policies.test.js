@@ -40,6 +40,7 @@ async function grantEditOrders(admin, ann) {
   await selectItem(admin, 'tvUsers', 'ann');
   await selectItem(admin, 'tvPermissions', 'Edit orders');
   await admin.click('#btAddPermisson');
+  await h.unfoldTreeItem(admin, 'tvUsers', 'ann');
   await h.treeItem(admin, 'tvUsers', 'Edit orders', 'ann').waitFor({ state: 'attached' });
   await ann.click('#btRefresh');
   await ann.waitForSelector('#btSaveOrder:not([disabled])');

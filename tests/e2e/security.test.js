@@ -35,6 +35,7 @@ test('granting and revoking a permission for a user', async (t) => {
   await select('tvUsers', 'ben');
   await select('tvPermissions', 'Approve orders');
   await page.click('#btAddPermisson');
+  await h.unfoldTreeItem(page, 'tvUsers', 'ben');
   await item('tvUsers', 'Approve orders', 'ben').waitFor({ state: 'attached' });
   assert.deepEqual(h.queryDatabase(server.dbFile,
     `SELECT Permission FROM UserPermissions WHERE UserName = 'ben' ORDER BY Permission`),

@@ -5,6 +5,7 @@
 
 #include <kav/platform/iw/IWImageFile.h>
 #include <kav/platform/iw/IWRadioGroup.h>
+#include <kav/platform/iw/IWServerInternalFiles.h>
 #include <kav/platform/iw/IWTabControl.h>
 #include <kav/platform/iw/IWTestClient.h>
 #include <kav/platform/iw/IWTreeView.h>
@@ -16,6 +17,8 @@ namespace kav {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+
+void RegisterIwTestResources();  // generated from the fixtures
 
 namespace {
 // Tells when it is freed, to show that an item frees what it carries.
@@ -76,6 +79,7 @@ class ControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseTestForms();
+    RegisterIwTestResources();
     RegisterClass<TControlsForm>();
     TIWAppForm::SetAsMainForm<TControlsForm>();
     ASSERT_EQ(client.Start(), 200);
@@ -132,19 +136,35 @@ TEST_F(ControlsTest, ItemIdsAreNeverReusedAndFindTheLivingItem) {
   EXPECT_EQ(next->ItemName(), "li" + IntToStr(next->Id()));
 }
 
-TEST_F(ControlsTest, TreeRendersChildrenInsideTheirParentWithImagesAndColours) {
+TEST_F(ControlsTest, TreeRendersShownChildrenInsideTheirParentWithImagesAndColours) {
+  TIWServerInternalFiles::Add("TEST_DOT_GIF", "/test/user.gif");
+  TIWServerInternalFiles::Add("TEST_DOT_GIF", "/test/groups.gif");
+  const String user = TIWServerInternalFiles::ImageClass("/test/user.gif");
+  const String groups = TIWServerInternalFiles::ImageClass("/test/groups.gif");
+  ASSERT_NE(user, groups);
   Change([](TControlsForm& f) {
     TIWTreeViewItems* items = f.tvItems->Items();
     TIWTreeViewItem* ann = items->Add();
     ann->SetCaption("<span style=\"background-color:blue\">Ann</span>");
     ann->SetFontColor(RGBColor(255, 255, 255));
-    ann->SetImageFolded("/gfx/user.gif");
-    ann->SetImageUnfolded("/gfx/groups.gif");
+    ann->SetImageFolded("/test/user.gif");
+    ann->SetImageUnfolded("/test/groups.gif");
     items->Add()->SetCaption("Bob");
     TIWTreeViewItem* read = items->Add(ann);
     read->SetCaption("Read");
-    read->SetImage("/gfx/permission.gif");
+    read->SetImage("/elsewhere/read.gif");
   });
+  // Folded: the child is not written.
+  EXPECT_THAT(client.Html(), HasSubstr("<li id=\"tvItems-0\" class=\"iw-f " + user +
+                                       "\"><a style=\"color:rgb(255, 255, 255)\"><span "
+                                       "style=\"background-color:blue\">Ann</span></a></li>"));
+  EXPECT_THAT(client.Html(), HasSubstr("<li id=\"tvItems-1\"><a>Bob</a></li>"));
+  EXPECT_THAT(client.Html(), Not(HasSubstr("Read")));
+  EXPECT_THAT(client.Html(), HasSubstr("." + user +
+                                       ">a::before{content:\"\";background-image:url("
+                                       "\"/test/user.gif\")}"));
+
+  Change([](TControlsForm& f) { f.tvItems->Items()->Items(0)->SetExpanded(true); });
   const String& html = client.Html();
   size_t ann = html.find("id=\"tvItems-0\"");
   size_t read = html.find("id=\"tvItems-2\"");
@@ -152,14 +172,25 @@ TEST_F(ControlsTest, TreeRendersChildrenInsideTheirParentWithImagesAndColours) {
   ASSERT_NE(read, String::npos);
   EXPECT_LT(ann, read);  // the child is written inside its parent, before the next top item
   EXPECT_LT(read, bob);
-  EXPECT_THAT(html, HasSubstr("style=\"color:rgb(255, 255, 255)\"><span "
-                              "style=\"background-color:blue\">Ann</span>"));
-  EXPECT_THAT(html,
-              HasSubstr("src=\"/gfx/user.gif\" width=\"16\" height=\"16\" alt=\"\" "
-                        "data-iw-folded=\"/gfx/user.gif\" data-iw-unfolded=\"/gfx/groups.gif\""));
-  EXPECT_THAT(html, HasSubstr("src=\"/gfx/permission.gif\""));
-  EXPECT_THAT(html, HasSubstr("class=\"iw-tree-item iw-folded\" data-iw-item=\"0\""));
-  EXPECT_THAT(html, HasSubstr("class=\"iw-tree-item\" data-iw-item=\"1\""));
+  EXPECT_THAT(html, HasSubstr("class=\"iw-u " + groups + "\""));
+  // An image the server does not serve goes as an element.
+  EXPECT_THAT(html, HasSubstr("<li id=\"tvItems-2\"><a><img src=\"/elsewhere/read.gif\" "
+                              "alt=\"\">Read</a></li>"));
+}
+
+TEST_F(ControlsTest, TreeItemsCostAFewDozenBytesBesideTheirCaptions) {
+  TIWServerInternalFiles::Add("TEST_DOT_GIF", "/test/user.gif");
+  const String before = client.Html();
+  Change([](TControlsForm& f) {
+    for (int i = 0; i < 1000; ++i) {
+      TIWTreeViewItem* user = f.tvItems->Items()->Add();
+      user->SetCaption("user" + IntToStr(i));
+      user->SetImage("/test/user.gif");
+      f.tvItems->Items()->Add(user)->SetCaption("right" + IntToStr(i));  // folded away
+    }
+  });
+  const size_t captions = 1000 * String("user999").size();
+  EXPECT_LE(client.Html().size() - before.size(), captions + 1000 * 60);
 }
 
 TEST_F(ControlsTest, ItemClickReportsTheItemAndLeavesTheSelectionToTheForm) {
@@ -193,6 +224,7 @@ TEST_F(ControlsTest, ItemClicksThatNameNoLivingItemAreRefused) {
       {"not a number", "tvItems", "1;drop", 400},
       {"a parameter for a button", "btOnSecond", "1", 400},
   };
+  client.ShowTab("tabMain", 1);
   for (const auto& r : refusals) {
     SCOPED_TRACE(r.What);
     String event = String(r.Control) == "tvItems" ? "OnTreeItemClick" : "OnClick";
@@ -221,6 +253,24 @@ TEST_F(ControlsTest, TabsShowTheActivePageAndHideHiddenPages) {
   EXPECT_THAT(client.Html(), HasSubstr("data-iw-active=\"2\""));
   EXPECT_THAT(client.Html(), HasSubstr("id=\"pgFirst\" style=\"position:absolute;left:0px;top:0px;"
                                        "right:0;bottom:0;display:none;\""));
+}
+
+TEST_F(ControlsTest, APageNotShownIsWrittenWhenFirstShown) {
+  EXPECT_THAT(client.Html(), Not(HasSubstr("id=\"btOnSecond\"")));
+  EXPECT_THAT(client.Html(), HasSubstr("data-iw-page=\"1\" data-iw-slot data-iw-unwritten>"));
+  EXPECT_EQ(client.Post("btOnSecond", "OnClick"), 404);  // not on the page yet
+  ASSERT_EQ(client.ShowTab("tabMain", 1), 200);
+  EXPECT_THAT(client.Body(), HasSubstr("\"insert\":\"<button"));
+  EXPECT_EQ(Form()->tabMain->ActivePage(), 1);
+  // Shown once, the page stays written: switching back and forth asks nothing more.
+  ASSERT_EQ(client.ShowTab("tabMain", 0), 200);
+  ASSERT_EQ(client.ShowTab("tabMain", 1), 200);
+  EXPECT_THAT(client.Html(), Not(HasSubstr("data-iw-page=\"1\" data-iw-slot data-iw-unwritten")));
+  const String seq = client.Html().substr(client.Html().find("data-iw-seq"), 20);
+  ASSERT_EQ(client.ShowTab("tabMain", 0), 200);
+  EXPECT_EQ(client.Html().substr(client.Html().find("data-iw-seq"), 20), seq);
+  EXPECT_EQ(client.Click("btOnSecond"), 200);
+  EXPECT_EQ(Form()->clicks, 1);
 }
 
 TEST_F(ControlsTest, ActiveAndInactiveTabsCarryTheirColoursAndFonts) {

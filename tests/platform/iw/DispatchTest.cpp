@@ -12,6 +12,7 @@
 namespace kav {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 class DispatchTest : public ::testing::Test {
@@ -65,10 +66,33 @@ TEST_F(DispatchTest, AValidEventRunsAndAnswersTheNextPage) {
   EXPECT_EQ(Counters().Clicks, 1);
 }
 
+TEST_F(DispatchTest, EveryAnswerMasksTheTokenAnewAndAnyMaskOfItIsTaken) {
+  const String secret = controller.FindSession(session)->AntiForgeryToken();
+  TRawResponse again = HttpGet(port, "/", session);
+  const String first = event.Token, second = AttributeValue(again.Body, "data-iw-token");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.size(), secret.size() * 4);
+  EXPECT_EQ(again.Body.find(secret), String::npos);
+  Load(again);
+  event.Token = first;  // an earlier mask of the same secret
+  TRawResponse answer = HttpPost(port, event.Encode(), session);
+  ASSERT_EQ(answer.Status, 200) << answer.Body;
+  EXPECT_EQ(answer.Body.find(secret), String::npos);
+  EXPECT_THAT(answer.Body, Not(HasSubstr(first)));
+  EXPECT_THAT(answer.Body, Not(HasSubstr(second)));
+  EXPECT_THAT(answer.Body, HasSubstr("\"token\":\""));
+}
+
 TEST_F(DispatchTest, RefusedEventsRunNothing) {
   const std::vector<TRefusal> refusals = {
       {"wrong token", 403, [](auto& e, auto&) { e.Token = String(32, '0'); }},
       {"empty token", 403, [](auto& e, auto&) { e.Token.clear(); }},
+      {"the secret itself", 403,
+       [this](auto& e, auto&) { e.Token = controller.FindSession(session)->AntiForgeryToken(); }},
+      {"a mask cut short", 403, [](auto& e, auto&) { e.Token.pop_back(); }},
+      {"a mask not hex", 403, [](auto& e, auto&) { e.Token.back() = 'x'; }},
+      {"a mask changed", 403,
+       [](auto& e, auto&) { e.Token.back() = e.Token.back() == '0' ? '1' : '0'; }},
       {"stale sequence", 409, [](auto& e, auto&) { e.Seq -= 1; }},
       {"future sequence", 409, [](auto& e, auto&) { e.Seq += 1; }},
       {"another form", 409, [](auto& e, auto&) { e.Form += 1; }},

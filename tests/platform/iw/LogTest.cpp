@@ -100,7 +100,7 @@ TEST_F(LogTest, RequestsRefusalsAndErrorsAreLoggedWithoutSecrets) {
   EXPECT_THAT(lines, Contains(MatchesRegex("info POST / 403 [0-9.]+ ms")));
   EXPECT_THAT(lines, Contains("error error shown on the page: <b>broken</b> & gone"));
   EXPECT_THAT(lines, Contains("warning event refused with 403: Invalid anti-forgery token"));
-  EXPECT_THAT(lines, Contains("warning event refused with 400: Unknown field IW_[secret][secret]"));
+  EXPECT_THAT(lines, Contains("warning event refused with 400: Unknown field IW_[secret]"));
   EXPECT_THAT(lines, Contains("warning request refused with 431 while reading it"));
   EXPECT_THAT(lines, Each(AllOf(Not(HasSubstr(session)), Not(HasSubstr(event.Token)),
                                 Not(HasSubstr(password)), Not(HasSubstr("IW_SessionID")),

@@ -15,6 +15,7 @@ namespace kav {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 class TPatchTestForm : public TIWAppForm {
@@ -97,10 +98,14 @@ class PatchTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(PatchTest, ATreeItemClickSendsOnlyTheItemsItChanged) {
-  ASSERT_EQ(client.ClickItem("tvItems", 4), 200);
-  EXPECT_THAT(Summary(Operations()), ElementsAre("item tvItems-4"));
+  ASSERT_EQ(client.ClickItem("tvItems", 3), 200);
+  EXPECT_THAT(Summary(Operations()), ElementsAre("item tvItems-3"));
+  ASSERT_EQ(client.ClickItem("tvItems", 6), 200);
+  EXPECT_THAT(Summary(Operations()), ElementsAre("item tvItems-3", "item tvItems-6"));
+  // An item inside a folded one was never sent: its click works, and nothing goes back.
   ASSERT_EQ(client.ClickItem("tvItems", 7), 200);
-  EXPECT_THAT(Summary(Operations()), ElementsAre("item tvItems-4", "item tvItems-7"));
+  EXPECT_EQ(Form().tvItems->Selected(), Form().Item(7));
+  EXPECT_THAT(Summary(Operations()), ElementsAre("item tvItems-6"));
   // The patched page is the page a reload shows.
   const String patched = client.Html();
   client.Reload();
@@ -108,29 +113,121 @@ TEST_F(PatchTest, ATreeItemClickSendsOnlyTheItemsItChanged) {
             client.Html().substr(client.Html().find("<div class")));
 }
 
+TEST_F(PatchTest, UnfoldingSendsTheChildrenOnceAndTheFoldStaysOnTheServer) {
+  ASSERT_EQ(client.Post("tvItems", "OnTreeFold", "0:1"), 200);
+  auto ops = Operations();
+  EXPECT_THAT(Summary(ops), ElementsAre("replace tvItems-0"));
+  EXPECT_THAT(ops[0]["replace"].get<String>(), HasSubstr("id=\"tvItems-2\""));
+  EXPECT_TRUE(Form().Item(0)->Expanded());
+  // The browser folds by itself and drops the children, which come again on the next unfold.
+  ASSERT_EQ(client.Post("tvItems", "OnTreeFold", "0:0"), 200);
+  EXPECT_TRUE(Operations().empty());
+  ASSERT_EQ(client.Post("tvItems", "OnTreeFold", "0:1,3:1"), 200);
+  EXPECT_THAT(Summary(Operations()), ElementsAre("replace tvItems-0", "replace tvItems-3"));
+  client.Reload();
+  EXPECT_THAT(client.Html(), HasSubstr("id=\"tvItems-4\""));
+  EXPECT_THAT(client.Html(), Not(HasSubstr("id=\"tvItems-7\"")));
+
+  const struct {
+    const char* Parameter;
+    int Status;
+  } refusals[] = {{"1:1", 400}, {"99:1", 404}, {"0:2", 400}, {"0", 400}, {"", 400}, {"0:1,", 400}};
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.Parameter);
+    EXPECT_EQ(client.Post("tvItems", "OnTreeFold", r.Parameter), r.Status);
+  }
+}
+
+TEST_F(PatchTest, ChangesToItemsNeverSentWaitForTheirFirstUnfold) {
+  EXPECT_TRUE(Act([this] { Form().Item(10)->SetCaption("renamed"); }).empty());
+  ASSERT_EQ(client.Post("tvItems", "OnTreeFold", "9:1"), 200);
+  EXPECT_THAT(Operations()[0]["replace"].get<String>(), HasSubstr("renamed"));
+}
+
 TEST_F(PatchTest, AddedAndRemovedItemsGoByTheirIds) {
-  // A child under a folding item goes into it; under a leaf, the leaf now folds and goes whole.
+  ASSERT_EQ(client.Post("tvItems", "OnTreeFold", "0:1"), 200);
+  // A child under an unfolded item goes into it, under a folded one nowhere; under a leaf, the
+  // leaf now folds and goes whole.
   auto ops = Act([this] {
     Form().tvItems->Items()->Add(Form().Item(0))->SetCaption("new under 0");
+    Form().tvItems->Items()->Add(Form().Item(3))->SetCaption("new under 3");
     Form().tvItems->Items()->Add(Form().Item(1))->SetCaption("new under 1");
   });
   EXPECT_THAT(Summary(ops), ElementsAre("insert tvItems-30", "replace tvItems-1"));
   EXPECT_EQ(ops[0]["into"], "tvItems-0");
-  EXPECT_THAT(ops[1]["replace"].get<String>(), HasSubstr("new under 1"));
+  EXPECT_THAT(ops[1]["replace"].get<String>(), HasSubstr("iw-f"));
 
-  // Freeing an item removes its element only, children and all; its parent may stop folding.
+  // Freeing an item removes its element only, when the browser has one; its parent may stop
+  // folding.
   ops = Act([this] {
+    Form().tvItems->Items()->FindById(32)->Free();
     Form().tvItems->Items()->FindById(31)->Free();
-    Form().Item(3)->Free();
+    Form().tvItems->Items()->FindById(2)->Free();
   });
-  EXPECT_THAT(Summary(ops),
-              ElementsAre("remove tvItems-31", "remove tvItems-3", "replace tvItems-1"));
+  EXPECT_THAT(Summary(ops), ElementsAre("remove tvItems-2", "replace tvItems-1"));
 
   ops = Act([this] { Form().tvItems->Items()->Clear(); });
-  EXPECT_EQ(ops.size(), 9u);  // the top-level items left
+  EXPECT_EQ(ops.size(), 10u);  // the top-level items: the rest goes with them
   ops = Act([this] { Form().tvItems->Items()->Add()->SetCaption("after <clear>"); });
-  EXPECT_THAT(Summary(ops), ElementsAre("insert tvItems-32"));
+  EXPECT_THAT(Summary(ops), ElementsAre("insert tvItems-33"));
   EXPECT_EQ(ops[0]["into"], "tvItems");
+}
+
+TEST_F(PatchTest, ALongTreeSendsAWindowOfItsRowsThatFollowsTheScroll) {
+  // 180 px hold 10 rows; a window is four boxes, here the least: 40 items.
+  auto ops = Act([this] {
+    Form().tvItems->SetHeight(180);
+    Form().tvItems->Items()->Clear();
+    for (int i = 0; i < 1000; ++i) Form().tvItems->Items()->Add()->SetCaption("u" + IntToStr(i));
+  });
+  auto rows = [&](const nlohmann::json& operations) {
+    EXPECT_EQ(Summary(operations).back(), "replace tvItems-rows");
+    return operations.back()["replace"].get<String>();
+  };
+  String window = rows(ops);
+  EXPECT_THAT(window, HasSubstr("style=\"padding:0px 0 17280px\""));  // 960 rows of 18 px
+  EXPECT_THAT(window, HasSubstr(">u39</a>"));
+  EXPECT_THAT(window, Not(HasSubstr(">u40</a>")));
+
+  // Scrolled to row 500: the window starts a box and a half above.
+  ASSERT_EQ(client.Post("tvItems", "OnTreeScroll", "9000"), 200);
+  window = rows(Operations());
+  EXPECT_THAT(window, HasSubstr("style=\"padding:8730px 0 8550px\""));
+  EXPECT_THAT(window, HasSubstr(">u485</a>"));
+  EXPECT_THAT(window, HasSubstr(">u524</a>"));
+  EXPECT_THAT(window, Not(HasSubstr(">u525</a>")));
+  ASSERT_EQ(client.Post("tvItems", "OnTreeScroll", "9010"), 200);
+  EXPECT_TRUE(Operations().empty());
+  // Items outside the window are not sent; those inside are.
+  EXPECT_EQ(Act([this] { Form().Item(900)->SetCaption("renamed"); }), nlohmann::json::array());
+  EXPECT_THAT(Summary(Act([this] { Form().Item(500)->SetCaption("renamed"); })),
+              ElementsAre("item tvItems-530"));
+
+  // Unfolding in the window sends the children only; the rows around keep their padding.
+  Act([this] { Form().tvItems->Items()->Add(Form().Item(501))->SetCaption("child"); });
+  ASSERT_EQ(client.Post("tvItems", "OnTreeFold", "531:1"), 200);
+  EXPECT_THAT(Summary(Operations()), ElementsAre("replace tvItems-531"));
+
+  // A selected item outside the window is brought into it and scrolled to, once.
+  window = rows(Act([this] { Form().tvItems->SetSelected(Form().Item(10)); }));
+  EXPECT_THAT(window, HasSubstr("data-iw-scroll=\"126\""));
+  EXPECT_THAT(window, HasSubstr(">u10</a>"));
+  EXPECT_TRUE(Act([] {}).empty());
+  client.Reload();
+  EXPECT_THAT(client.Html(), HasSubstr("data-iw-scroll=\"126\">"));
+
+  for (const char* malformed : {"-1", "x", ""}) {
+    SCOPED_TRACE(malformed);
+    EXPECT_EQ(client.Post("tvItems", "OnTreeScroll", malformed), 400);
+  }
+  // A list grown short keeps its window within it.
+  ASSERT_EQ(client.Post("tvItems", "OnTreeScroll", "17000"), 200);
+  window = rows(Act([this] {
+    Form().tvItems->Items()->Clear();
+    for (int i = 0; i < 100; ++i) Form().tvItems->Items()->Add()->SetCaption("v" + IntToStr(i));
+  }));
+  EXPECT_THAT(window, HasSubstr("style=\"padding:1080px 0 0px\""));
+  EXPECT_THAT(window, HasSubstr(">v99</a>"));
 }
 
 TEST_F(PatchTest, ControlsAreReplacedUpdatedInsertedAndRemoved) {

@@ -291,7 +291,10 @@ THttpReading ReadHttpRequests(std::string_view bytes, const THttpLimits& limits,
 }
 
 struct THttpServer::TImpl {
-  explicit TImpl(int threads) : Context(threads), Acceptor(Context), Work(Context.get_executor()) {}
+  // The acceptor lives on a strand: its handler re-arms it while Stop closes it from another
+  // pool thread.
+  explicit TImpl(int threads)
+      : Context(threads), Acceptor(net::make_strand(Context)), Work(Context.get_executor()) {}
 
   void Accept() {
     Acceptor.async_accept(net::make_strand(Context), [this](beast::error_code ec, tcp::socket s) {
@@ -360,7 +363,7 @@ void THttpServer::Stop() {
   TImpl& s = *FImpl;
   if (!s.Running) return;
   s.Running = false;
-  net::post(s.Context, [&s] {
+  net::post(s.Acceptor.get_executor(), [&s] {
     beast::error_code ignored;
     s.Acceptor.close(ignored);
   });

@@ -1,5 +1,7 @@
 #include <kav/platform/iw/IWApplication.h>
 
+#include <cctype>
+
 #include <algorithm>
 
 #include <kav/platform/iw/IWAppForm.h>
@@ -34,12 +36,23 @@ THttpResponse Json(String body) {
 }
 
 // A client may echo the session's secrets into a refusal (a field named after its token, say);
-// the log never holds them.
-String WithoutSecrets(String text, const String& sessionId, const String& token) {
-  for (const String* secret : {&sessionId, &token})
-    for (size_t at = text.find(*secret); at != String::npos; at = text.find(*secret, at))
-      text.replace(at, secret->size(), "[secret]");
-  return text;
+// the log never holds them. The token goes out masked afresh each time, so rather than every
+// form it can take, any run of hex digits as long as a secret is held back.
+String WithoutSecrets(const String& text) {
+  constexpr size_t kSecretDigits = 2 * kSecretBytes;
+  String out;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = at;
+    while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+    if (end - at >= kSecretDigits) {
+      out += "[secret]";
+    } else {
+      end = std::max(end, at + 1);
+      out.append(text, at, end - at);
+    }
+    at = end;
+  }
+  return out;
 }
 
 String EndedPage() {
@@ -141,8 +154,7 @@ String TIWApplication::CurrentPage(const String& error) const {
 }
 
 void TIWApplication::LogShownError(const String& error) const {
-  if (!error.empty())
-    TIWLog::Error(WithoutSecrets("error shown on the page: " + error, FSessionId, FToken));
+  if (!error.empty()) TIWLog::Error(WithoutSecrets("error shown on the page: " + error));
 }
 
 THttpResponse TIWApplication::AnswerPage() {
@@ -164,9 +176,8 @@ THttpResponse TIWApplication::AnswerEvent(const String& body) {
     error = RunHooksBeforeCheck(event);
     if (error.empty()) sender = CheckEvent(event);
   } catch (const EIWRefused& refused) {
-    TIWLog::Warning(WithoutSecrets(
-        "event refused with " + IntToStr(refused.Status()) + ": " + refused.Message(), FSessionId,
-        FToken));
+    TIWLog::Warning(WithoutSecrets("event refused with " + IntToStr(refused.Status()) + ": " +
+                                   refused.Message()));
     return THttpResponse::Text(refused.Status(), refused.Message() + "\n");
   }
   try {
@@ -183,7 +194,7 @@ THttpResponse TIWApplication::AnswerEvent(const String& body) {
   LogShownError(error);
   if (FTerminated) return Json(EventAnswer(TIWRendering(), EndedPage()));
   if (!page.empty()) return Json(EventAnswer(FLast, PageElement(FLast, FToken, page, error)));
-  return Json(PatchAnswer(FLast, patch, error));
+  return Json(PatchAnswer(FLast, FToken, patch, error));
 }
 
 void TIWApplication::FinishEvent(String& error, String& body, TIWPatch* patch) {
@@ -205,7 +216,7 @@ String TIWApplication::RunHooksBeforeCheck(const TIWEventRequest& event) {
   // Only for a post from the active form's page that carries the session's token: a forged
   // post gets its refusal from CheckEvent, never an answer from a hook.
   TIWAppForm* form = ActiveForm();
-  if (!form || form->Serial() != event.Form || !ConstantTimeEquals(event.Token, FToken))
+  if (!form || form->Serial() != event.Form || !MaskedTokenMatches(event.Token, FToken))
     return String();
   try {
     form->RunRequestHooks();
@@ -216,7 +227,7 @@ String TIWApplication::RunHooksBeforeCheck(const TIWEventRequest& event) {
 }
 
 TIWControl* TIWApplication::CheckEvent(const TIWEventRequest& event) const {
-  if (!ConstantTimeEquals(event.Token, FToken)) throw EIWRefused(403, "Invalid anti-forgery token");
+  if (!MaskedTokenMatches(event.Token, FToken)) throw EIWRefused(403, "Invalid anti-forgery token");
   TIWAppForm* form = ActiveForm();
   if (!form || form->Serial() != event.Form || FLast.FormSerial != event.Form)
     throw EIWRefused(409, "The page's form is no longer active");

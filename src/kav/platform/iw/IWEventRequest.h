@@ -6,10 +6,12 @@
 //   &IW_Sender=<control name>&IW_Event=OnClick&<input name>=<value>...
 // optionally with IW_Param=<the event's parameter, e.g. the clicked tree item's id> and
 // IW_Tabs=<tab control>:<shown page index>,... (the tab each tab control shows in the browser).
-// and gets JSON: {"title", "seq": <the page's next sequence number>, "error": <text or empty>,
+// and gets JSON: {"title", "seq": <the page's next sequence number>, "token": <masked anew>,
+// "error": <text or empty>,
 // "patch": [<operations, see TIWPatch>]} while the page's form stays active, or
-// {"title", "page": <the whole page element>} once another form is. An edit's OnAsyncKeyUp is
-// posted the same way, in the background. Refusals: 400 malformed or an event
+// {"title", "page": <the whole page element>} once another form is. An edit's OnAsyncKeyUp, a
+// tree's OnTreeFold and OnTreeScroll and a tab control's OnShowPage are posted the same way, in
+// the background. Refusals: 400 malformed or an event
 // the control lacks, 403 a wrong token or a control or input not available now, 404 a control
 // or input not on that page, 409 a page out of date or a session gone (the page reloads).
 #pragma once

@@ -4,6 +4,8 @@
 #include <kav/platform/iw/IWControl.h>
 #include <kav/platform/iw/IWHtml.h>
 #include <kav/platform/iw/IWPatch.h>
+#include <kav/platform/iw/IWServerInternalFiles.h>
+#include <kav/platform/iw/SecureRandom.h>
 
 namespace kav {
 
@@ -119,9 +121,12 @@ String PageElement(const TIWRendering& rendering, const String& token, const Str
                    const String& error) {
   String html = "<div id=\"IW_Page\" data-iw-form=\"" + IntToStr(rendering.FormSerial) +
                 "\" data-iw-seq=\"" + IntToStr(rendering.Seq) + "\" data-iw-token=\"" +
-                HtmlEscape(token) + "\"";
+                MaskToken(token) + "\"";
   if (rendering.LockOnSubmit) html += " data-iw-lock-on-submit";
   html += ">";
+  // A rule per image, so that an item names its image by a class.
+  if (String rules = TIWServerInternalFiles::ImageRules(); !rules.empty())
+    html += "<style>" + rules + "</style>";
   if (!error.empty())
     html +=
         "<div id=\"IW_Error\" class=\"iw-error\" role=\"alert\">" + HtmlEscape(error) + "</div>";
@@ -149,9 +154,11 @@ String EventAnswer(const TIWRendering& rendering, const String& pageElement) {
   return answer;
 }
 
-String PatchAnswer(const TIWRendering& rendering, const TIWPatch& patch, const String& error) {
+String PatchAnswer(const TIWRendering& rendering, const String& token, const TIWPatch& patch,
+                   const String& error) {
   return "{\"title\":" + JsonQuote(rendering.Title) + ",\"seq\":" + IntToStr(rendering.Seq) +
-         ",\"error\":" + JsonQuote(error) + ",\"patch\":" + patch.Json() + "}";
+         ",\"token\":\"" + MaskToken(token) + "\"" + ",\"error\":" + JsonQuote(error) +
+         ",\"patch\":" + patch.Json() + "}";
 }
 
 }  // namespace kav

@@ -43,8 +43,10 @@ String PageElement(const TIWRendering& rendering, const String& token, const Str
 // A whole HTML document around a page element.
 String PageDocument(const TIWRendering& rendering, const String& pageElement);
 // The answers to an event: JSON {"title", "page"} with a whole page element, or
-// {"title", "seq", "error", "patch"} with the changes to the page the browser shows.
+// {"title", "seq", "token", "error", "patch"} with the changes to the page the browser shows.
+// Page elements and patch answers carry the anti-forgery token masked anew.
 String EventAnswer(const TIWRendering& rendering, const String& pageElement);
-String PatchAnswer(const TIWRendering& rendering, const TIWPatch& patch, const String& error);
+String PatchAnswer(const TIWRendering& rendering, const String& token, const TIWPatch& patch,
+                   const String& error);
 
 }  // namespace kav

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include <kav/platform/iw/HttpCompression.h>
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWLog.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
@@ -83,6 +84,10 @@ void TIWServerController::Stop() {
 }
 
 void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply) {
+  reply = [reply = std::move(reply), gzip = AcceptsGzip(request)](THttpResponse response) {
+    CompressAnswer(response, gzip);
+    reply(std::move(response));
+  };
   reply = LoggedReply(request, std::move(reply));
   ExpireNowAndThen(TClock::now());
   String path = request.Path();

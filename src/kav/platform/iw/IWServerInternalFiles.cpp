@@ -12,6 +12,7 @@ namespace {
 struct TFileTable {
   std::shared_mutex Lock;
   std::map<String, const TResource*, std::less<>> ByPath;
+  std::map<String, int, std::less<>> ImageClasses;  // path, number of its class
 };
 
 TFileTable& Table() {
@@ -25,6 +26,8 @@ void TIWServerInternalFiles::Add(const String& resourceName, const String& path)
   TFileTable& t = Table();
   std::unique_lock guard(t.Lock);
   t.ByPath[path] = resource;
+  if (resource->ContentType.starts_with("image/"))
+    t.ImageClasses.emplace(path, static_cast<int>(t.ImageClasses.size()));
 }
 
 const TResource* TIWServerInternalFiles::Find(std::string_view path) {
@@ -42,6 +45,34 @@ bool TIWServerInternalFiles::Serve(std::string_view path, THttpResponse& respons
   response.Body = String(resource->Bytes);
   response.SetHeader("Cache-Control", "public, max-age=3600");
   return true;
+}
+
+String TIWServerInternalFiles::ImageClass(std::string_view path) {
+  TFileTable& t = Table();
+  std::shared_lock guard(t.Lock);
+  auto it = t.ImageClasses.find(path);
+  return it == t.ImageClasses.end() ? String() : "iw-i" + IntToStr(it->second);
+}
+
+String TIWServerInternalFiles::ImageRules() {
+  TFileTable& t = Table();
+  std::shared_lock guard(t.Lock);
+  String css;
+  // The rules sit in a style element: a path cannot end the string or the element.
+  for (const auto& [path, number] : t.ImageClasses) {
+    String url;
+    for (char c : path) {
+      if (c == '<') {
+        url += "\\3c ";
+        continue;
+      }
+      if (c == '"' || c == '\\') url += '\\';
+      url += c;
+    }
+    css += ".iw-i" + IntToStr(number) + ">a::before{content:\"\";background-image:url(\"" + url +
+           "\")}";
+  }
+  return css;
 }
 
 }  // namespace kav

@@ -18,6 +18,11 @@ class TIWServerInternalFiles {
   // The answer for a request of `path`: the resource with its content type and caching headers,
   // or false when the path is not in the table.
   static bool Serve(std::string_view path, THttpResponse& response);
+  // Every image served gets a CSS class of its own ("iw-i3"), so a page names an image per item
+  // in a few bytes; empty for a path that serves no image.
+  static String ImageClass(std::string_view path);
+  // One rule per image class: the image as the background of a tree item's caption marker.
+  static String ImageRules();
 };
 
 }  // namespace kav

@@ -86,14 +86,25 @@ void TIWTabControl::RenderHTML(TIWRenderContext& context) const {
   context.Html += "</div></div>";
 }
 
+bool TIWTabControl::HandlesEvent(std::string_view eventName) const {
+  return eventName == "OnShowPage";
+}
+
+bool TIWTabPage::Shown() const {
+  auto* tabs = dynamic_cast<const TIWTabControl*>(Parent());
+  return !tabs || tabs->IndexOfPage(this) == tabs->ShownPage();
+}
+
 void TIWTabPage::RenderHTML(TIWRenderContext& context) const {
   String style = "right:0;bottom:0;" + BackgroundCSS(FColor);
   auto* tabs = dynamic_cast<const TIWTabControl*>(Parent());
   const int index = tabs ? tabs->IndexOfPage(this) : -1;
-  if (tabs && index != tabs->ShownPage()) style += "display:none;";
+  if (!Shown()) style += "display:none;";
   context.Html += "<div class=\"iw-tab-page\"" + ElementAttributes(style) + " data-iw-page=\"" +
-                  IntToStr(index) + "\" data-iw-slot>";
-  RenderChildren(context);
+                  IntToStr(index) + "\" data-iw-slot";
+  if (!WritesControls()) context.Html += " data-iw-unwritten";
+  context.Html += ">";
+  if (WritesControls()) RenderChildren(context);
   context.Html += "</div>";
 }
 

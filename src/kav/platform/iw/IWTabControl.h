@@ -1,7 +1,9 @@
 // TIWTabControl and its pages: a row of tabs over pages, one shown at a time. The pages are the
-// TIWTabPage controls whose parent is the tab control, in the form's order. Switching tabs
-// happens in the browser without a request; the shown tab is posted with every event and kept
-// as ActivePage, so the next full render shows the tab the user was on.
+// TIWTabPage controls whose parent is the tab control, in the form's order. The shown tab is
+// posted with every event and kept as ActivePage, so the next full render shows the tab the user
+// was on. A page's controls are written when it is first shown: until then its element is empty,
+// and switching to it posts OnShowPage in the background, whose answer brings them. Later
+// switches happen in the browser alone.
 #pragma once
 
 #include <vector>
@@ -40,6 +42,7 @@ class TIWTabControl : public TIWControl {
 
   bool IsContainer() const override { return true; }
   void RenderHTML(TIWRenderContext& context) const override;
+  bool HandlesEvent(std::string_view eventName) const override;
 
  private:
   std::vector<TIWTabPage*> PageList() const;
@@ -66,10 +69,19 @@ class TIWTabPage : public TIWControl {
 
   bool IsContainer() const override { return true; }
   void RenderHTML(TIWRenderContext& context) const override;
+  void WriteContentPatch(TIWPatch&) const override { NoteWritten(); }
+  void ContentSent() const override { NoteWritten(); }
+  void ContentDropped() const override { FWritten = false; }
 
  private:
+  bool Shown() const;
+  // Its controls go with the page from when it is first shown.
+  bool WritesControls() const { return FWritten || Shown(); }
+  void NoteWritten() const { FWritten = WritesControls(); }
+
   String FTitle;
   TColor FColor = clNone;
+  mutable bool FWritten = false;  // the browser holds the page's controls
 };
 
 }  // namespace kav

@@ -5,6 +5,7 @@
 
 #include <kav/platform/iw/IWControl.h>
 #include <kav/platform/iw/IWEventRequest.h>
+#include <kav/platform/iw/IWTabControl.h>
 #include <kav/platform/iw/IWTreeView.h>
 
 namespace kav {
@@ -34,6 +35,7 @@ int TIWTestClient::Start() {
   request.Method = "GET";
   request.Target = "/";
   THttpResponse response = Send(std::move(request));
+  FShownTabs.clear();
   if (response.Status == 200) {
     size_t from = response.Body.find("<div id=\"IW_Page\"");
     size_t to = response.Body.find("<div id=\"IW_Veil\">");
@@ -64,6 +66,7 @@ int TIWTestClient::Post(const String& controlName, const String& eventName,
   nlohmann::json answer = nlohmann::json::parse(response.Body);
   if (answer.contains("page")) {
     FHtml = answer.at("page");
+    FShownTabs.clear();  // a new page shows the tabs the server chose
   } else {
     const String error = answer.at("error");
     FHtml =
@@ -72,9 +75,45 @@ int TIWTestClient::Post(const String& controlName, const String& eventName,
   return FStatus;
 }
 
+int TIWTestClient::Click(const String& controlName) {
+  if (int status = ShowPagesHolding(controlName); status != 200) return status;
+  return Post(controlName, "OnClick");
+}
+
 int TIWTestClient::ClickItem(const String& treeName, int itemIndex) {
   TIWTreeViewItem* item = Control<TIWTreeView>(treeName)->Items()->Items(itemIndex);
+  if (int status = ShowPagesHolding(treeName); status != 200) return status;
   return Post(treeName, "OnTreeItemClick", IntToStr(item->Id()));
+}
+
+int TIWTestClient::ShowPagesHolding(const String& controlName) {
+  std::shared_ptr<TIWApplication> app = FController.FindSession(FSessionId);
+  TIWAppForm* form = app ? app->ActiveForm() : nullptr;
+  std::vector<std::pair<String, int>> pages;  // outermost first
+  auto* control = form ? dynamic_cast<TIWControl*>(form->FindComponent(controlName)) : nullptr;
+  for (TIWControl* c = control; c && c->Parent(); c = c->Parent()) {
+    auto* page = dynamic_cast<TIWTabPage*>(c);
+    auto* tabs = dynamic_cast<TIWTabControl*>(c->Parent());
+    if (page && tabs) pages.emplace(pages.begin(), tabs->Name(), tabs->IndexOfPage(page));
+  }
+  for (const auto& [tabs, index] : pages) {
+    auto shown = FShownTabs.find(tabs);
+    if (shown != FShownTabs.end() && shown->second == index) continue;
+    if (int status = ShowTab(tabs, index); status != 200) return status;
+  }
+  return 200;
+}
+
+int TIWTestClient::ShowTab(const String& tabControlName, int pageIndex) {
+  FShownTabs[tabControlName] = pageIndex;
+  // A page that cannot be shown is left for the server to refuse with the next event.
+  auto* tabs = dynamic_cast<TIWTabControl*>(ActiveForm()->FindComponent(tabControlName));
+  if (!tabs || pageIndex < 0 || pageIndex >= tabs->PageCount()) return 200;
+  const size_t at = FHtml.find("id=\"" + tabs->Pages(pageIndex)->Name() + "\"");
+  if (at == String::npos) return 200;
+  const String element = FHtml.substr(at, FHtml.find('>', at) - at);
+  if (element.find("data-iw-unwritten") == String::npos) return 200;
+  return Post(tabControlName, "OnShowPage");
 }
 
 void TIWTestClient::Perform(const std::function<void()>& action) {

@@ -32,14 +32,14 @@ class TIWTestClient {
   // Posts an event of a control as its page would (with the typed values and the shown tabs);
   // returns the status.
   int Post(const String& controlName, const String& eventName, const String& parameter = {});
-  int Click(const String& controlName) { return Post(controlName, "OnClick"); }
-  // A click on the tree's item at `itemIndex` (EListError when there is none).
+  // A click, by a user who first switches to the tab pages holding the control.
+  int Click(const String& controlName);
+  // A click on the tree's item at `itemIndex` (EListError when there is none), likewise.
   int ClickItem(const String& treeName, int itemIndex);
-  // Switches the tab control to a page in the browser: no request, but every later event
-  // posts it, as a page does.
-  void ShowTab(const String& tabControlName, int pageIndex) {
-    FShownTabs[tabControlName] = pageIndex;
-  }
+  // Switches the tab control to a page as the browser does: every later event posts it, and a
+  // page whose controls were not written yet asks for them (OnShowPage). Returns the status of
+  // that request, or 200 when none was needed.
+  int ShowTab(const String& tabControlName, int pageIndex);
   // The value posted for the input with the next event.
   void Type(const String& inputName, const String& text) { FTyped[inputName] = text; }
   // The edit's asynchronous key-up with `text` typed into it; returns the status.
@@ -75,6 +75,8 @@ class TIWTestClient {
   // the page shown before with the answer's error and sequence number.
   String PatchedPage(const String& page, const String& error) const;
   TComponent* FindControl(const String& name) const;
+  // Shows the tab pages the control sits on; the first refused request's status, or 200.
+  int ShowPagesHolding(const String& controlName);
   String PageAttribute(const char* name) const;
 
   TIWServerController& FController;

@@ -6,16 +6,15 @@
 #include <kav/platform/iw/IWEventRequest.h>
 #include <kav/platform/iw/IWHtml.h>
 #include <kav/platform/iw/IWPatch.h>
+#include <kav/platform/iw/IWServerInternalFiles.h>
 
 namespace kav {
 
 namespace {
 constexpr std::string_view kItemClick = "OnTreeItemClick";
-
-String ImageElement(const String& url, int width, int height, std::string_view extra = {}) {
-  return "<img class=\"iw-tree-image\" src=\"" + HtmlEscape(url) + "\" width=\"" + IntToStr(width) +
-         "\" height=\"" + IntToStr(height) + "\" alt=\"\"" + String(extra) + ">";
-}
+constexpr std::string_view kFold = "OnTreeFold";
+constexpr std::string_view kScroll = "OnTreeScroll";
+constexpr int kRowHeight = 18;  // px, as client.css draws an item
 }  // namespace
 
 TIWTreeViewItem::TIWTreeViewItem(TCollection* collection) : TCollectionItem(collection) {
@@ -44,7 +43,10 @@ void TIWTreeViewItem::Changed() {
 void TIWTreeViewItem::SetIndex(int index) {
   if (index == Index()) return;
   TCollectionItem::SetIndex(index);
-  if (TIWTreeViewItems* items = Items()) items->Tree()->FItemsStale = true;
+  if (TIWTreeViewItems* items = Items()) {
+    items->Tree()->FItemsStale = true;
+    items->Tree()->FRootsStale = true;
+  }
 }
 
 TIWTreeViewItems* TIWTreeViewItem::Items() const {
@@ -75,6 +77,7 @@ TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
     parent->FChildren.push_back(item);
     if (parent->FChildren.size() == 1) parent->Changed();  // it folds now
   }
+  FTree->ItemAdded(*item);
   return item;
 }
 
@@ -99,13 +102,130 @@ void TIWTreeView::RenderHTML(TIWRenderContext& context) const {
   String classes = "iw-tree";
   if (FUseFrame) classes += " iw-tree-frame";
   if (!FAutoIndent) classes += " iw-tree-flat";
-  context.Html += "<div class=\"" + classes + "\"" + ElementAttributes("overflow:auto;") +
-                  " data-iw-tree><ul class=\"iw-tree-children\" data-iw-slot>";
-  for (int i = 0; i < FItems->Count() && !context.ShellsOnly; ++i) {
-    const TIWTreeViewItem* item = FItems->Items(i);
-    if (!item->Parent()) RenderItem(*item, context.Html);
+  String images;
+  if (FImagesWidth != 16 || FImagesHeight != 16)
+    images = "--iw-image-width:" + IntToStr(FImagesWidth) +
+             "px;--iw-image-height:" + IntToStr(FImagesHeight) + "px;";
+  context.Html += "<div class=\"" + classes + "\"" + ElementAttributes("overflow:auto;" + images) +
+                  " data-iw-tree>";
+  if (context.ShellsOnly) {
+    context.Html += "<ul id=\"" + HtmlEscape(Name()) + "-rows\" data-iw-slot></ul></div>";
+    return;
   }
-  context.Html += "</ul></div>";
+  PlaceWindow();
+  RenderRows(context.Html, FScrollTop > 0);  // a new element starts at the top
+  context.Html += "</div>";
+}
+
+void TIWTreeView::RenderRows(String& html, bool scroll) const {
+  html += "<ul id=\"" + HtmlEscape(Name()) + "-rows\" data-iw-slot";
+  const std::vector<TIWTreeViewItem*>& roots = Roots();
+  int first = 0, last = static_cast<int>(roots.size());
+  if (Windowed()) {
+    first = WindowFirst();
+    last = std::min(last, first + WindowSize());
+    html += " data-iw-window style=\"padding:" + IntToStr(RowsBefore(first) * kRowHeight) +
+            "px 0 " +
+            IntToStr((RowsBefore(static_cast<int>(roots.size())) - RowsBefore(last)) * kRowHeight) +
+            "px\"";
+  }
+  if (scroll) html += " data-iw-scroll=\"" + IntToStr(FScrollTop) + "\"";
+  html += ">";
+  for (int i = first; i < last; ++i) RenderItem(*roots[i], html);
+  html += "</ul>";
+}
+
+const std::vector<TIWTreeViewItem*>& TIWTreeView::Roots() const {
+  if (!FRootsStale) return FRoots;
+  FRoots.clear();
+  for (int i = 0; i < FItems->Count(); ++i) {
+    TIWTreeViewItem* item = FItems->Items(i);
+    if (item->Parent()) continue;
+    item->FRootIndex = static_cast<int>(FRoots.size());
+    FRoots.push_back(item);
+  }
+  FRootsStale = false;
+  return FRoots;
+}
+
+int TIWTreeView::WindowFirst() const {
+  // Items freed since the window was placed may leave it short: it ends at the last item.
+  const int count = static_cast<int>(Roots().size());
+  return std::max(0, std::min(FWindowFirst, count - WindowSize()));
+}
+
+int TIWTreeView::WindowSize() const {
+  return std::max(40, 4 * Height() / kRowHeight);
+}
+
+bool TIWTreeView::Windowed() const {
+  return Height() > 0 && static_cast<int>(Roots().size()) > WindowSize();
+}
+
+int64_t TIWTreeView::RowsUnder(const TIWTreeViewItem& item) const {
+  if (!item.Expanded()) return 0;
+  int64_t rows = 0;
+  for (const TIWTreeViewItem* child : item.Children()) rows += 1 + RowsUnder(*child);
+  return rows;
+}
+
+std::vector<const TIWTreeViewItem*> TIWTreeView::ExpandedRoots() const {
+  Roots();
+  std::vector<const TIWTreeViewItem*> expanded;
+  for (const TIWTreeViewItem* item : FExpandedItems)
+    if (!item->Parent() && !item->Children().empty()) expanded.push_back(item);
+  std::sort(expanded.begin(), expanded.end(),
+            [](auto* a, auto* b) { return a->FRootIndex < b->FRootIndex; });
+  return expanded;
+}
+
+int64_t TIWTreeView::RowsBefore(int rootIndex) const {
+  int64_t rows = rootIndex;
+  for (const TIWTreeViewItem* root : ExpandedRoots())
+    if (root->FRootIndex < rootIndex) rows += RowsUnder(*root);
+  return rows;
+}
+
+int TIWTreeView::RootAtRow(int64_t row) const {
+  int64_t under = 0;  // rows of unfolded items above
+  for (const TIWTreeViewItem* root : ExpandedRoots()) {
+    if (row < root->FRootIndex + under) break;
+    const int64_t rows = RowsUnder(*root);
+    if (row <= root->FRootIndex + under + rows) return root->FRootIndex;
+    under += rows;
+  }
+  const int64_t index = std::min<int64_t>(row - under, static_cast<int64_t>(Roots().size()) - 1);
+  return static_cast<int>(std::max<int64_t>(index, 0));
+}
+
+bool TIWTreeView::InWindow(const TIWTreeViewItem& item) const {
+  const TIWTreeViewItem* root = &item;
+  while (root->Parent()) root = root->Parent();
+  Roots();
+  return root->FRootIndex >= WindowFirst() && root->FRootIndex < WindowFirst() + WindowSize();
+}
+
+void TIWTreeView::MoveWindowTo(int64_t scrollTop) const {
+  const int count = static_cast<int>(Roots().size());
+  // The window reaches a box and a half above what is shown and the rest below.
+  int first = RootAtRow(scrollTop / kRowHeight) - WindowSize() * 3 / 8;
+  first = std::max(0, std::min(first, count - WindowSize()));
+  if (first != FWindowFirst) FWindowStale = true;
+  FWindowFirst = first;
+}
+
+void TIWTreeView::PlaceWindow() const {
+  const int64_t selected = FSelected ? FSelected->Id() : -1;
+  if (selected == FPlacedFor) return;
+  FPlacedFor = selected;
+  if (!FSelected || !Windowed() || InWindow(*FSelected)) return;
+  const TIWTreeViewItem* root = FSelected;
+  while (root->Parent()) root = root->Parent();
+  const int index = root->FRootIndex;
+  FScrollTop = std::max<int64_t>(0, (RowsBefore(index) - Height() / kRowHeight / 3) * kRowHeight);
+  FScrollMoved = true;
+  MoveWindowTo(FScrollTop);
+  FWindowStale = true;
 }
 
 String TIWTreeView::ItemElementId(int64_t id) const {
@@ -114,8 +234,8 @@ String TIWTreeView::ItemElementId(int64_t id) const {
 
 void TIWTreeView::RenderItem(const TIWTreeViewItem& item, String& html) const {
   RenderItemStart(item, html);
-  if (!item.Children().empty()) {
-    html += "<ul class=\"iw-tree-children\" data-iw-slot>";
+  if (item.Expanded() && !item.Children().empty()) {
+    html += "<ul>";
     for (const TIWTreeViewItem* child : item.Children()) RenderItem(*child, html);
     html += "</ul>";
   }
@@ -127,30 +247,43 @@ void TIWTreeView::RenderItemShell(const TIWTreeViewItem& item, String& html) con
   html += "</li>";
 }
 
+const String& TIWTreeView::ImageOf(const TIWTreeViewItem& item) const {
+  const String& image = item.Children().empty() ? item.Image()
+                        : item.Expanded()       ? item.ImageUnfolded()
+                                                : item.ImageFolded();
+  return image.empty() ? item.Image() : image;
+}
+
 void TIWTreeView::RenderItemStart(const TIWTreeViewItem& item, String& html) const {
-  const String id = IntToStr(item.Id());
-  const bool folds = !item.Children().empty();
-  html += "<li id=\"" + HtmlEscape(Name()) + "-" + id + "\" class=\"iw-tree-item";
-  if (folds) html += " iw-folded";
-  html += "\" data-iw-item=\"" + id + "\">";
-  html += folds ? "<span class=\"iw-tree-toggle\" data-iw-toggle></span>"
-                : "<span class=\"iw-tree-leaf\"></span>";
-  html += "<span class=\"iw-tree-label\" data-iw-item-click>";
-  if (FUseItemImages) {
-    const String& folded = item.ImageFolded().empty() ? item.Image() : item.ImageFolded();
-    const String& unfolded = item.ImageUnfolded().empty() ? item.Image() : item.ImageUnfolded();
-    if (!folds && !item.Image().empty()) {
-      html += ImageElement(item.Image(), FImagesWidth, FImagesHeight);
-    } else if (folds && !folded.empty()) {
-      // The browser swaps the image when the item folds or unfolds.
-      html += ImageElement(folded, FImagesWidth, FImagesHeight,
-                           " data-iw-folded=\"" + HtmlEscape(folded) + "\" data-iw-unfolded=\"" +
-                               HtmlEscape(unfolded) + "\"");
-    }
-  }
-  html += "<span class=\"iw-tree-caption\"";
+  String classes;
+  if (!item.Children().empty()) classes = item.Expanded() ? "iw-u" : "iw-f";
+  const String& image = ImageOf(item);
+  const String imageClass = FUseItemImages ? TIWServerInternalFiles::ImageClass(image) : String();
+  if (!imageClass.empty()) classes += (classes.empty() ? "" : " ") + imageClass;
+  html += "<li id=\"" + HtmlEscape(ItemElementId(item.Id())) + "\"";
+  if (!classes.empty()) html += " class=\"" + classes + "\"";
+  html += "><a";
   if (item.FontColor() != clNone) html += " style=\"color:" + ColorToCSS(item.FontColor()) + "\"";
-  html += ">" + item.Caption() + "</span></span>";
+  html += ">";
+  // An image this server does not serve has no class: it goes as an element of its own.
+  if (FUseItemImages && imageClass.empty() && !image.empty())
+    html += "<img src=\"" + HtmlEscape(image) + "\" alt=\"\">";
+  html += item.Caption() + "</a>";
+}
+
+void TIWTreeViewItem::SetExpanded(bool expanded) {
+  if (expanded == FExpanded) return;
+  FExpanded = expanded;
+  if (TIWTreeViewItems* items = Items()) {
+    TIWTreeView* tree = items->Tree();
+    if (expanded)
+      tree->FExpandedItems.insert(this);
+    else
+      tree->FExpandedItems.erase(this);
+    // Rows outside the window take another height: its padding changes.
+    if (tree->Windowed() && !tree->InWindow(*this)) tree->FWindowStale = true;
+  }
+  Changed();
 }
 
 void TIWTreeView::ItemChanged(TIWTreeViewItem& item) {
@@ -159,16 +292,42 @@ void TIWTreeView::ItemChanged(TIWTreeViewItem& item) {
   FChanged.push_back(item.Id());
 }
 
+void TIWTreeView::ItemAdded(TIWTreeViewItem& item) {
+  if (item.Parent() || FRootsStale) return;
+  item.FRootIndex = static_cast<int>(FRoots.size());
+  FRoots.push_back(&item);
+  if (Windowed()) FWindowStale = true;
+}
+
 void TIWTreeView::ItemRemoved(const TIWTreeViewItem& item) {
+  FExpandedItems.erase(const_cast<TIWTreeViewItem*>(&item));
+  if (!item.Parent()) {
+    FRootsStale = true;
+    FWindowStale = true;
+  }
   if (!FTracking || FItemsStale) return;
-  if (item.Id() < FSentBelow)
-    FRemoved.emplace_back(item.Id(), item.Parent() ? item.Parent()->Id() : -1);
+  if (Holds(item)) FRemoved.emplace_back(item.Id(), item.Parent() ? item.Parent()->Id() : -1);
   if (item.Parent() && item.Parent()->Children().empty()) item.Parent()->Changed();  // a leaf now
 }
 
-void TIWTreeView::MarkSent(TIWTreeViewItem& item) {
+void TIWTreeView::MarkSent(TIWTreeViewItem& item) const {
+  item.FSentIn = FGeneration;
   item.FSentFolds = !item.Children().empty();
+  if (!item.Expanded()) {
+    if (HoldsChildrenOf(&item)) ForgetSent(item);
+    return;
+  }
+  item.FChildrenIn = FGeneration;
   for (TIWTreeViewItem* child : item.Children()) MarkSent(*child);
+}
+
+void TIWTreeView::ForgetSent(TIWTreeViewItem& item) const {
+  item.FChildrenIn = 0;
+  for (TIWTreeViewItem* child : item.Children()) {
+    if (!Holds(*child)) continue;
+    child->FSentIn = 0;
+    if (HoldsChildrenOf(child)) ForgetSent(*child);
+  }
 }
 
 void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
@@ -179,16 +338,29 @@ void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
     ContentSent();
     return;
   }
+  PlaceWindow();
+  // A window moved, or one whose padding changed, goes again whole: no more than a few boxes.
+  if (FWindowStale && (Windowed() || FSentWindowed)) {
+    String rows;
+    RenderRows(rows, FScrollMoved);
+    patch.Replace(rows);
+    ContentSent();
+    return;
+  }
   std::unordered_set<int64_t> removed;
   for (const auto& [id, parent] : FRemoved) removed.insert(id);
   // An item inside a removed one goes with it.
   for (const auto& [id, parent] : FRemoved)
     if (!removed.contains(parent)) patch.Remove(ItemElementId(id));
-  // New items, and items that started or stopped folding, go whole with their children.
+  // Items new where the browser shows their parent's children, and items that started or
+  // stopped folding or unfold for the first time, go whole with the children they show.
   std::unordered_set<int64_t> whole;
   for (int64_t id : FChanged) {
     const TIWTreeViewItem* item = FItems->FindById(id);
-    if (item && (id >= FSentBelow || item->FSentFolds != !item->Children().empty()))
+    if (!item || !Sendable(*item)) continue;
+    const bool folds = !item->Children().empty();
+    if (!Holds(*item) || item->FSentFolds != folds ||
+        (folds && item->Expanded() && !HoldsChildrenOf(item)))
       whole.insert(id);
   }
   auto insideWhole = [&](const TIWTreeViewItem& item) {
@@ -200,9 +372,10 @@ void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
     TIWTreeViewItem* item = FItems->FindById(id);
     if (!item) continue;
     item->FQueued = false;
-    if (insideWhole(*item)) continue;
+    // What the browser does not hold is written when it is first shown.
+    if (!Sendable(*item) || insideWhole(*item)) continue;
     String html;
-    if (id >= FSentBelow) {
+    if (!Holds(*item)) {
       RenderItem(*item, html);
       patch.Insert(html, item->Parent() ? ItemElementId(item->Parent()->Id()) : Name(), String());
       MarkSent(*item);
@@ -217,18 +390,21 @@ void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
   }
   FChanged.clear();
   FRemoved.clear();
-  FSentBelow = FItems->FNextId;
 }
 
 void TIWTreeView::ContentSent() const {
   ForgetChanges();
   FTracking = true;
   FItemsStale = false;
-  FSentBelow = FItems->FNextId;
-  for (int i = 0; i < FItems->Count(); ++i) {
-    TIWTreeViewItem* item = FItems->Items(i);
-    item->FSentFolds = !item->Children().empty();
-  }
+  FWindowStale = false;
+  FScrollMoved = false;
+  FSentWindowed = Windowed();
+  ++FGeneration;
+  const std::vector<TIWTreeViewItem*>& roots = Roots();
+  const int first = FSentWindowed ? WindowFirst() : 0;
+  const int last = FSentWindowed ? std::min<int>(roots.size(), first + WindowSize())
+                                 : static_cast<int>(roots.size());
+  for (int i = first; i < last; ++i) MarkSent(*roots[i]);
 }
 
 void TIWTreeView::ContentDropped() const {
@@ -244,16 +420,35 @@ void TIWTreeView::ForgetChanges() const {
 }
 
 bool TIWTreeView::HandlesEvent(std::string_view eventName) const {
-  return eventName == kItemClick;
+  return eventName == kItemClick || eventName == kFold || eventName == kScroll;
 }
 
 void TIWTreeView::CheckEventParameter(std::string_view eventName, const String& parameter) const {
-  if (eventName != kItemClick) return TIWControl::CheckEventParameter(eventName, parameter);
-  ItemOfParameter(parameter);
+  if (eventName == kItemClick) return static_cast<void>(ItemOfParameter(parameter));
+  if (eventName == kFold) return static_cast<void>(FoldsOfParameter(parameter));
+  if (eventName == kScroll) return static_cast<void>(ScrollOfParameter(parameter));
+  TIWControl::CheckEventParameter(eventName, parameter);
 }
 
 void TIWTreeView::DoEvent(std::string_view eventName, const String& parameter) {
   if (eventName == kItemClick) FOnTreeItemClick(this, ItemOfParameter(parameter));
+  if (eventName == kScroll) {
+    FScrollTop = ScrollOfParameter(parameter);
+    if (Windowed()) MoveWindowTo(FScrollTop);
+  }
+  if (eventName != kFold) return;
+  for (const auto& [item, expanded] : FoldsOfParameter(parameter)) {
+    // The browser drew the fold already and dropped the children of a folded item; only
+    // another image and the children of an unfolded one go back.
+    const bool sameImage = item->ImageFolded() == item->ImageUnfolded();
+    const bool queued = item->FQueued;
+    item->SetExpanded(expanded);
+    if (!expanded && Holds(*item) && HoldsChildrenOf(item)) ForgetSent(*item);
+    if (sameImage && !queued && !expanded) {
+      item->FQueued = false;
+      std::erase(FChanged, item->Id());
+    }
+  }
 }
 
 TIWTreeViewItem* TIWTreeView::ItemOfParameter(const String& parameter) const {
@@ -266,6 +461,33 @@ TIWTreeViewItem* TIWTreeView::ItemOfParameter(const String& parameter) const {
   TIWTreeViewItem* item = FItems->FindById(id);
   if (!item) throw EIWRefused(404, "No item " + IntToStr(id) + " in " + Name());
   return item;
+}
+
+int64_t TIWTreeView::ScrollOfParameter(const String& parameter) const {
+  try {
+    const int64_t top = StrToInt(parameter);
+    if (top >= 0) return top;
+  } catch (const EConvertError&) {
+  }
+  throw EIWRefused(400, "Malformed scroll position of " + Name());
+}
+
+std::vector<std::pair<TIWTreeViewItem*, bool>> TIWTreeView::FoldsOfParameter(
+    const String& parameter) const {
+  std::vector<std::pair<TIWTreeViewItem*, bool>> folds;
+  size_t from = 0;
+  while (from <= parameter.size()) {
+    const size_t end = std::min(parameter.find(',', from), parameter.size());
+    const String entry = parameter.substr(from, end - from);
+    const size_t colon = entry.find(':');
+    const String state = colon == String::npos ? String() : entry.substr(colon + 1);
+    if (state != "0" && state != "1") throw EIWRefused(400, "Malformed fold of " + Name());
+    TIWTreeViewItem* item = ItemOfParameter(entry.substr(0, colon));
+    if (item->Children().empty()) throw EIWRefused(400, "Item " + entry + " does not fold");
+    folds.emplace_back(item, state == "1");
+    from = end + 1;
+  }
+  return folds;
 }
 
 }  // namespace kav

@@ -1,15 +1,30 @@
 // TIWTreeView: a tree of items in one flat collection. Each item names its parent; an item's
 // children are the items whose parent it is, in flat order. A click on an item posts
-// OnTreeItemClick with the item's id; folding happens in the browser.
+// OnTreeItemClick with the item's id.
+//
+// Folding: the browser folds and unfolds at once and tells the server in the background
+// (OnTreeFold, collapsed like key-ups), so the server knows which items are shown. A folded
+// item's children are not written (the browser drops them when it folds); an unfold brings them
+// with the answer. Every item stays in the model, so clicks, selection and patches work alike
+// for items never sent.
 //
 // An item's element id is the tree's Name, "-" and the item's Id(), a serial that is never
-// reused within the tree, so freeing an item changes no other element of the page.
+// reused within the tree, so freeing an item changes no other element of the page. An item is
+// <li id class><a>caption</a><ul>children</ul></li>: the fold marker and the image are drawn by
+// CSS (an image is a class per registered image), which keeps the markup of an item small.
+//
+// Windowing: a tree with a height and more top-level items than fit in a few of its boxes sends a
+// window of them, with the padding the others would take, so that it scrolls as the whole list;
+// as the user scrolls, the browser tells the server (OnTreeScroll, collapsed like key-ups) and
+// gets the window there. A newly selected item is brought into the window and scrolled to.
 //
 // While the browser holds the items, the tree notes which items were added, removed or
-// changed, so a patch carries only those: the cost of an event does not grow with the tree.
+// changed, so a patch carries only those it holds: the cost of an event does not grow with the
+// tree.
 #pragma once
 
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <kav/platform/iw/IWControl.h>
@@ -73,6 +88,9 @@ class TIWTreeViewItem : public TCollectionItem {
 
   // The children in flat order.
   const std::vector<TIWTreeViewItem*>& Children() const { return FChildren; }
+  // Whether the item shows its children (the browser's fold state, told to the server).
+  bool Expanded() const { return FExpanded; }
+  void SetExpanded(bool expanded);
   String GetDisplayName() const override { return FCaption; }
   // Moving an item in the flat order renders the whole tree again with the next patch.
   void SetIndex(int index) override;
@@ -93,8 +111,12 @@ class TIWTreeViewItem : public TCollectionItem {
   int FTag = 0;
   String FItemName;
   int64_t FId;
-  bool FQueued = false;     // in the tree's list of changed items
-  bool FSentFolds = false;  // whether the browser got it with children
+  bool FExpanded = false;
+  int FRootIndex = -1;       // among the top-level items, when it is one
+  bool FQueued = false;      // in the tree's list of changed items
+  bool FSentFolds = false;   // whether the browser got it as an item that folds
+  uint32_t FSentIn = 0;      // the tree's page generation in which the browser holds it
+  uint32_t FChildrenIn = 0;  // ... holds its children
 };
 
 class TIWTreeViewItems : public TCollection {
@@ -156,8 +178,7 @@ class TIWTreeView : public TIWControl {
   // A border around the tree.
   bool UseFrame() const { return FUseFrame; }
   void SetUseFrame(bool v) { FUseFrame = v; }
-  // Kept for form definitions; folding always happens in the browser, which asks nothing of
-  // the server.
+  // Kept for form definitions; the browser always folds at once and tells the server.
   bool DoServerSidePlusMinus() const { return FDoServerSidePlusMinus; }
   void SetDoServerSidePlusMinus(bool v) { FDoServerSidePlusMinus = v; }
 
@@ -174,18 +195,59 @@ class TIWTreeView : public TIWControl {
   using TIWControl::DoEvent;
   void DoEvent(std::string_view eventName, const String& parameter) override;
 
-  // The element of one item with its descendants.
+  // The element of one item with the descendants it shows.
   void RenderItem(const TIWTreeViewItem& item, String& html) const;
 
  private:
   friend class TIWTreeViewItem;
+  friend class TIWTreeViewItems;
   TIWTreeViewItem* ItemOfParameter(const String& parameter) const;
+  // "id:1,id:0": items unfolded (1) or folded (0), each a living item with children.
+  std::vector<std::pair<TIWTreeViewItem*, bool>> FoldsOfParameter(const String& parameter) const;
+  // The scroll position in pixels the browser posts with OnTreeScroll.
+  int64_t ScrollOfParameter(const String& parameter) const;
+
+  // The top-level items in flat order, found again after a removal or a move.
+  const std::vector<TIWTreeViewItem*>& Roots() const;
+  int WindowSize() const;   // top-level items in a window
+  int WindowFirst() const;  // the index of its first one
+  bool Windowed() const;
+  // Rows (items shown) before the top-level item at `rootIndex`, and the index of the top-level
+  // item at a row: as quick as the number of items unfolded.
+  int64_t RowsBefore(int rootIndex) const;
+  int RootAtRow(int64_t row) const;
+  int64_t RowsUnder(const TIWTreeViewItem& item) const;       // its descendants shown
+  std::vector<const TIWTreeViewItem*> ExpandedRoots() const;  // in order
+  // Whether the item's top-level item is in the window.
+  bool InWindow(const TIWTreeViewItem& item) const;
+  // The window's first top-level item, and a newly selected item brought into it.
+  void MoveWindowTo(int64_t scrollTop) const;
+  void PlaceWindow() const;
+  // The list of rows; `scroll`: the browser scrolls to FScrollTop.
+  void RenderRows(String& html, bool scroll) const;
   String ItemElementId(int64_t id) const;
   // The item's element without its children, and its start (up to the children).
   void RenderItemShell(const TIWTreeViewItem& item, String& html) const;
   void RenderItemStart(const TIWTreeViewItem& item, String& html) const;
-  static void MarkSent(TIWTreeViewItem& item);
+  // The image the item shows in its fold state; empty: none.
+  const String& ImageOf(const TIWTreeViewItem& item) const;
+  bool Holds(const TIWTreeViewItem& item) const { return item.FSentIn == FGeneration; }
+  bool HoldsChildrenOf(const TIWTreeViewItem* parent) const {
+    return !parent || parent->FChildrenIn == FGeneration;
+  }
+  // Whether an item under `parent` (null: top level) goes to the browser when it is new; a
+  // windowed tree sends its top-level items with the window.
+  bool ShowsChildrenOf(const TIWTreeViewItem* parent) const {
+    return parent ? HoldsChildrenOf(parent) : !FSentWindowed;
+  }
+  bool Sendable(const TIWTreeViewItem& item) const {
+    return Holds(item) || ShowsChildrenOf(item.Parent());
+  }
+  // The browser got the item as RenderItem wrote it; descendants it no longer shows are gone.
+  void MarkSent(TIWTreeViewItem& item) const;
+  void ForgetSent(TIWTreeViewItem& item) const;
   void ItemChanged(TIWTreeViewItem& item);
+  void ItemAdded(TIWTreeViewItem& item);
   void ItemRemoved(const TIWTreeViewItem& item);
   void ForgetChanges() const;
 
@@ -200,11 +262,22 @@ class TIWTreeView : public TIWControl {
   TIWTreeItemClickEvent FOnTreeItemClick;
 
   // What the browser holds of the items; rendering bookkeeping, so kept by const rendering.
-  mutable bool FTracking = false;         // the browser holds the items as last sent
-  mutable bool FItemsStale = false;       // all items go again: their order or a setting changed
-  mutable int64_t FSentBelow = 0;         // items with smaller ids were sent
-  mutable std::vector<int64_t> FChanged;  // added or changed items
+  mutable bool FTracking = false;    // the browser holds the items as last sent
+  mutable bool FItemsStale = false;  // all items go again: their order or a setting changed
+  // Counts whole renderings: an item is held when its mark is the current count, so a new page
+  // forgets every mark at once.
+  mutable uint32_t FGeneration = 1;
+  mutable std::vector<int64_t> FChanged;                      // added or changed items
   mutable std::vector<std::pair<int64_t, int64_t>> FRemoved;  // sent items gone, and parents
+  std::unordered_set<TIWTreeViewItem*> FExpandedItems;
+  mutable std::vector<TIWTreeViewItem*> FRoots;
+  mutable bool FRootsStale = false;
+  mutable int FWindowFirst = 0;
+  mutable bool FWindowStale = false;   // the browser's window is not the one to show now
+  mutable bool FSentWindowed = false;  // the browser holds a window
+  mutable int64_t FScrollTop = 0;      // px, as the browser told it or the server moved it
+  mutable bool FScrollMoved = false;   // by the server: the browser scrolls with the next window
+  mutable int64_t FPlacedFor = -1;     // the selected item the window was last placed for
 };
 
 }  // namespace kav

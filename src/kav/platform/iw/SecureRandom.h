@@ -10,5 +10,12 @@ namespace kav {
 String RandomHex(size_t bytes);
 // Equal texts, compared in a time that does not depend on where they differ.
 bool ConstantTimeEquals(std::string_view a, std::string_view b);
+// The token under a fresh random pad, as hex of the pad and of the token XOR the pad. Every
+// answer carries the token masked anew, so that no secret repeats between compressed answers
+// (BREACH).
+String MaskToken(std::string_view token);
+// Whether `masked` is `token` as MaskToken writes it; the comparison takes the same time
+// wherever they differ.
+bool MaskedTokenMatches(std::string_view masked, std::string_view token);
 
 }  // namespace kav

@@ -5,13 +5,74 @@
 
   const queue = [];
   let busy = false;
-  // Tree items the user unfolded (element ids, stable on the server), kept across answers.
-  const unfolded = new Set();
+  // Folds the server has not been told yet: tree id to a map of item id to unfolded.
+  const folds = new Map();
   // The values the request in flight posted: what the user typed since then is kept.
   let posted = new Map();
+  // What an event posts, kept up to date with every answer, so that no event scans the page.
+  const inputs = new Set();
+  const radioGroups = new Set();
+  const tabControls = new Set();
+  const trees = new Set();
 
   function page() {
     return document.getElementById('IW_Page');
+  }
+
+  function elementsOf(root, selector) {
+    const found = [...root.querySelectorAll(selector)];
+    if (root.matches(selector)) found.push(root);
+    return found;
+  }
+
+  function index(root) {
+    for (const e of elementsOf(root, '[data-iw-input]')) inputs.add(e);
+    for (const e of elementsOf(root, '[data-iw-radio-group]')) radioGroups.add(e);
+    for (const e of elementsOf(root, '[data-iw-tabs]')) tabControls.add(e);
+    for (const e of elementsOf(root, '[data-iw-tree]')) trees.add(e);
+  }
+
+  function unindex(root) {
+    for (const e of elementsOf(root, '[data-iw-input]')) inputs.delete(e);
+    for (const e of elementsOf(root, '[data-iw-radio-group]')) radioGroups.delete(e);
+    for (const e of elementsOf(root, '[data-iw-tabs]')) tabControls.delete(e);
+    for (const e of elementsOf(root, '[data-iw-tree]')) trees.delete(e);
+  }
+
+  function indexPage() {
+    inputs.clear();
+    radioGroups.clear();
+    tabControls.clear();
+    trees.clear();
+    if (!page()) return;
+    index(page());
+    for (const tree of trees) scrollAsTold(tree);
+  }
+
+  // A tree (or its rows) that the server scrolled: to a selected item, or where the page was.
+  function scrollAsTold(element) {
+    const rows = element.matches('[data-iw-tree]') ? element.firstElementChild : element;
+    if (!rows?.hasAttribute('data-iw-scroll')) return;
+    rows.parentElement.scrollTop = Number(rows.dataset.iwScroll);
+    rows.removeAttribute('data-iw-scroll');  // told once
+  }
+
+  // A windowed tree scrolled past its rows asks for the rows there.
+  function followScroll(tree) {
+    if (windowCovers(tree)) return;
+    postBackground(tree.id, 'OnTreeScroll', () => String(Math.round(tree.scrollTop)));
+  }
+
+  // Whether a windowed tree's rows reach a box beyond what it shows, where there are more.
+  function windowCovers(tree) {
+    const rows = tree.firstElementChild;
+    if (!rows?.hasAttribute('data-iw-window') || !rows.firstElementChild) return true;
+    const top = rows.firstElementChild.offsetTop;
+    const bottom = rows.lastElementChild.offsetTop + rows.lastElementChild.offsetHeight;
+    const box = tree.clientHeight;
+    const moreAbove = parseFloat(rows.style.paddingTop) > 0;
+    const moreBelow = parseFloat(rows.style.paddingBottom) > 0;
+    return !(moreAbove && tree.scrollTop < top + box) && !(moreBelow && tree.scrollTop + 2 * box > bottom);
   }
 
   function eventBody(p, sender, eventName, param) {
@@ -23,14 +84,14 @@
     body.set('IW_Event', eventName);
     if (param !== undefined) body.set('IW_Param', param);
     // The server refuses values for inputs the user could not change.
-    for (const input of p.querySelectorAll('[data-iw-input]')) {
+    for (const input of inputs) {
       if (input.disabled || input.readOnly || input.closest('[data-iw-hidden]')) continue;
       // An unticked box would be left out, so every box posts its state.
       const value = input.type === 'checkbox' ? (input.checked ? 'on' : 'off') : input.value;
       body.set(input.name, value);
       posted.set(input.name, value);
     }
-    for (const group of p.querySelectorAll('[data-iw-radio-group]')) {
+    for (const group of radioGroups) {
       if (group.hasAttribute('disabled') || group.closest('[data-iw-hidden]')) continue;
       if (group.querySelector('input:disabled')) continue;
       const marked = group.querySelector('input:checked');
@@ -38,7 +99,7 @@
     }
     // The tab each tab control shows, so a full render shows it again.
     const tabs = [];
-    for (const control of p.querySelectorAll('[data-iw-tabs]')) {
+    for (const control of tabControls) {
       if (control.hasAttribute('disabled') || !control.checkVisibility()) continue;
       tabs.push(control.id + ':' + control.dataset.iwActive);
     }
@@ -64,9 +125,11 @@
     if (answer.page !== undefined) {
       const form = page().dataset.iwForm;
       page().outerHTML = answer.page;
-      if (page().dataset.iwForm !== form) unfolded.clear();
+      if (page().dataset.iwForm !== form) folds.clear();
+      indexPage();
     } else {
       page().dataset.iwSeq = answer.seq;
+      page().dataset.iwToken = answer.token;
       try {
         for (const op of answer.patch) applyOperation(op);
       } catch (e) {
@@ -78,16 +141,21 @@
       if (answer.error) showError(answer.error);
       else document.getElementById('IW_Error')?.remove();
     }
-    for (const id of unfolded) {
-      const item = document.getElementById(id);
-      if (item) setFolded(item, false);
+    // The user may have scrolled on while the rows were on their way.
+    for (const tree of trees) followScroll(tree);
+    // Folds still to be told stay as the user left them.
+    for (const [tree, items] of folds) {
+      for (const [id, unfolded] of items) {
+        const item = document.getElementById(tree + '-' + id);
+        if (item) setFolded(item, !unfolded);
+      }
     }
   }
 
   // A typed password is posted once: the answer empties its box, as a whole page does.
   function clearPostedPasswords() {
-    for (const input of page().querySelectorAll('input[type=password][data-iw-input]')) {
-      if (input !== document.activeElement && posted.get(input.name) === input.value) input.value = '';
+    for (const input of inputs) {
+      if (input.type === 'password' && input !== document.activeElement && posted.get(input.name) === input.value) input.value = '';
     }
   }
 
@@ -101,26 +169,43 @@
     return element.matches('[data-iw-slot]') ? element : element.querySelector(':scope > [data-iw-slot]');
   }
 
+  // A tree item's children go into its own list, made on the first one.
+  function slotOfItem(item) {
+    let list = item.querySelector(':scope > ul');
+    if (!list) list = item.appendChild(document.createElement('ul'));
+    return list;
+  }
+
   function applyOperation(op) {
     if (op.remove !== undefined) {
-      document.getElementById(op.remove)?.remove();
+      const old = document.getElementById(op.remove);
+      if (old) unindex(old);
+      old?.remove();
     } else if (op.insert !== undefined) {
       const into = op.into === '' ? page().querySelector(':scope > .iw-form') : document.getElementById(op.into);
       const before = op.before === null ? null : document.getElementById(op.before);
-      slotOf(into).insertBefore(parse(op.insert), before);
+      const fresh = parse(op.insert);
+      (into.tagName === 'LI' ? slotOfItem(into) : slotOf(into)).insertBefore(fresh, before);
+      index(fresh);
     } else if (op.update !== undefined) {
       const fresh = parse(op.update);
       const old = document.getElementById(fresh.id);
       copyAttributes(old, fresh);
       const parts = old.querySelectorAll(':scope > [data-iw-part]');
-      fresh.querySelectorAll(':scope > [data-iw-part]').forEach((part, i) => parts[i].replaceWith(part));
+      fresh.querySelectorAll(':scope > [data-iw-part]').forEach((part, i) => {
+        unindex(parts[i]);
+        parts[i].replaceWith(part);
+        index(part);
+      });
     } else if (op.item !== undefined) {
       const fresh = parse(op.item);
       const old = document.getElementById(fresh.id);
       copyAttributes(old, fresh);
-      old.querySelector(':scope > .iw-tree-label').replaceWith(fresh.querySelector(':scope > .iw-tree-label'));
+      old.querySelector(':scope > a').replaceWith(fresh.querySelector(':scope > a'));
     } else {
-      replaceControl(parse(op.replace));
+      const fresh = parse(op.replace);
+      replaceControl(fresh);
+      scrollAsTold(fresh);
     }
   }
 
@@ -146,7 +231,9 @@
       fresh.value = old.value;
     }
     const refocus = old.contains(focused) ? focusPath(old, focused) : null;
+    unindex(old);
     old.replaceWith(fresh);
+    index(fresh);
     if (refocus) fresh.querySelector(refocus)?.focus();
     else if (old === focused) fresh.focus();
   }
@@ -157,17 +244,36 @@
     return `[name="${CSS.escape(focused.name)}"][value="${CSS.escape(focused.value)}"]`;
   }
 
+  // A folded item's children go, so the page stays what the server would write now.
   function setFolded(item, folded) {
-    item.classList.toggle('iw-folded', folded);
-    const image = item.querySelector(':scope > .iw-tree-label > img[data-iw-folded]');
-    if (image) image.src = folded ? image.dataset.iwFolded : image.dataset.iwUnfolded;
+    item.classList.toggle('iw-f', folded);
+    item.classList.toggle('iw-u', !folded);
+    const children = item.querySelector(':scope > ul');
+    if (folded && children) {
+      unindex(children);
+      children.remove();
+    }
   }
 
-  function toggleItem(item) {
-    const fold = !item.classList.contains('iw-folded');
-    setFolded(item, fold);
-    if (fold) unfolded.delete(item.id);
-    else unfolded.add(item.id);
+  // The item folds at once; the server hears of it with the tree's next fold event.
+  function toggleItem(tree, item) {
+    const unfolded = item.classList.contains('iw-f');
+    setFolded(item, !unfolded);
+    if (!folds.has(tree.id)) folds.set(tree.id, new Map());
+    folds.get(tree.id).set(item.id.slice(tree.id.length + 1), unfolded);
+    postBackground(tree.id, 'OnTreeFold', () => takeFolds(tree.id));
+  }
+
+  // "id:1,id:0" for the items of a tree that still fold on the page; undefined: none.
+  function takeFolds(treeId) {
+    const items = folds.get(treeId);
+    folds.delete(treeId);
+    const told = [];
+    for (const [id, unfolded] of items || []) {
+      const item = document.getElementById(treeId + '-' + id);
+      if (item && (item.classList.contains('iw-f') || item.classList.contains('iw-u'))) told.push(id + (unfolded ? ':1' : ':0'));
+    }
+    return told.length > 0 ? told.join(',') : undefined;
   }
 
   function showTab(control, index) {
@@ -185,8 +291,15 @@
   async function pump() {
     if (busy || queue.length === 0) return;
     busy = true;
-    const { sender, eventName, param, background } = queue.shift();
+    const { sender, eventName, param: paramOrTake, background } = queue.shift();
     const p = page();
+    const param = typeof paramOrTake === 'function' ? paramOrTake() : paramOrTake;
+    // A background event whose news the page no longer needs is not sent.
+    if (background && (!document.getElementById(sender) || (typeof paramOrTake === 'function' && param === undefined))) {
+      busy = false;
+      pump();
+      return;
+    }
     posted = new Map();
     const lock = !background && p.hasAttribute('data-iw-lock-on-submit');
     if (lock) document.body.classList.add('iw-busy');
@@ -218,18 +331,23 @@
     pump();
   }
 
-  // Values are read when an event is sent, so a key-up still waiting carries the latest text:
-  // another one of the same edit adds nothing.
-  function postKeyUp(edit) {
-    if (queue.some((e) => e.background && e.sender === edit.id)) return;
-    queue.push({ sender: edit.id, eventName: 'OnAsyncKeyUp', background: true });
+  // Values, folds and tabs are read when an event is sent, so a background event still waiting
+  // carries the latest: another one of the same control adds nothing.
+  function postBackground(sender, eventName, param) {
+    if (queue.some((e) => e.background && e.sender === sender && e.eventName === eventName)) return;
+    queue.push({ sender, eventName, param, background: true });
     pump();
   }
+
+  // Scroll events do not bubble: one listener catches them on the way down.
+  document.addEventListener('scroll', (e) => {
+    if (trees.has(e.target)) followScroll(e.target);
+  }, true);
 
   document.addEventListener('keyup', (e) => {
     const edit = e.target;
     if (!edit.matches || !edit.matches('input[data-iw-keyup]') || edit.disabled || edit.readOnly) return;
-    postKeyUp(edit);
+    postBackground(edit.id, 'OnAsyncKeyUp');
   });
 
   document.addEventListener('click', (e) => {
@@ -238,7 +356,7 @@
       e.preventDefault();
       return;
     }
-    if (treeClick(e.target) || tabClick(e.target) || radioClick(e.target)) return;
+    if (treeClick(e) || tabClick(e.target) || radioClick(e.target)) return;
     const control = e.target.closest('[data-iw-click]');
     if (!control || control.disabled) return;
     const script = control.getAttribute('data-iw-onclick');
@@ -247,24 +365,29 @@
     post(control.id, 'OnClick');
   });
 
-  // Folding stays in the browser; a click on an item's image or caption posts the item's id.
-  function treeClick(target) {
-    const tree = target.closest('[data-iw-tree]');
+  // A click on an item's fold marker (its left padding) folds it; one on its image or caption
+  // posts the item's id.
+  function treeClick(e) {
+    const tree = e.target.closest('[data-iw-tree]');
     if (!tree) return false;
-    const toggle = target.closest('[data-iw-toggle]');
-    if (toggle) toggleItem(toggle.parentElement);
-    const label = target.closest('[data-iw-item-click]');
-    if (label && !tree.hasAttribute('disabled')) {
-      post(tree.id, 'OnTreeItemClick', label.parentElement.dataset.iwItem);
-    }
+    if (tree.hasAttribute('disabled')) return true;
+    const item = e.target.closest('li');
+    if (!item || !tree.contains(item)) return true;
+    if (e.target === item && e.offsetX < 15 && item.matches('.iw-f, .iw-u')) toggleItem(tree, item);
+    else if (e.target.closest('li > a')?.parentElement === item) post(tree.id, 'OnTreeItemClick', item.id.slice(tree.id.length + 1));
     return true;
   }
 
-  // Switching tabs asks nothing of the server.
+  // A page shown before switches in the browser; the first time, its controls come from the
+  // server.
   function tabClick(target) {
     const tab = target.closest('[data-iw-tab]');
     if (!tab) return false;
-    if (!tab.disabled) showTab(tab.closest('[data-iw-tabs]'), tab.dataset.iwTab);
+    if (tab.disabled) return true;
+    const control = tab.closest('[data-iw-tabs]');
+    showTab(control, tab.dataset.iwTab);
+    const shown = control.querySelector(`:scope > .iw-tab-body > [data-iw-page="${tab.dataset.iwTab}"]`);
+    if (shown?.hasAttribute('data-iw-unwritten')) postBackground(control.id, 'OnShowPage');
     return true;
   }
 
@@ -275,6 +398,7 @@
   }
 
   document.addEventListener('DOMContentLoaded', () => {
+    indexPage();
     document.body.classList.remove('iw-loading');
   });
 
