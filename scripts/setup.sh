@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake g++ ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libboost-dev nlohmann-json3-dev libsqlite3-dev libcrypt-dev sqlite3 libpq-dev postgresql
+  libboost-dev nlohmann-json3-dev libsqlite3-dev libcrypt-dev sqlite3 libpq-dev postgresql libedit-dev
   chromium
 )
 # Node.js may come with its own npm (from another package than Debian's npm); ask for the

@@ -215,7 +215,7 @@ values frmOrders Title
 set btSave Enabled perhaps
 verb FormPolicy1 7
 dialog btSave Caption
-set frmOrders OnRender Other
+set frmOrders OnRender "two words"
 verb FormPolicy1 0
 put NoSuchPolicy btSave
 add P1
@@ -233,10 +233,10 @@ save
            "error: No component named Nobody",
            "error: SecurityManager1 has no sub-object Nothing",
            "error: Property Title has no drop-down",
-           "error: Could not convert variant of type (String) value 'perhaps'",
+           "error: Enabled takes True or False, not 'perhaps'",
            "error: FormPolicy1 has no verb 7",
            "error: Property Caption has no dialog",
-           "error: Property OnRender is read-only",
+           "error: A handler's name is an identifier",
            "error: No policy named NoSuchPolicy",
            "error: The form offers no component NoSuchComponent",
            "error: Cannot write /nonexistent-folder/form.json: No such file or directory",
