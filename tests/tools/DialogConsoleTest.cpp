@@ -63,7 +63,7 @@ TEST_F(DesignConsole, TheAboutDialogShowsItsLinksAndOpensThemWithTheDesktopOpene
   EXPECT_THAT(run.Output, HasSubstr("labTitle: Ostrel IW Security 2.4.0.1\n"));
   EXPECT_THAT(run.Output, HasSubstr("Label1: https://www.example.com/  (link: open Label1)\n"));
   EXPECT_THAT(run.Output, HasSubstr("error: Label4 is no link"));
-  EXPECT_THAT(run.Output, HasSubstr("--- TfrmAboutKavUtilities closed: OK"));
+  EXPECT_THAT(run.Output, HasSubstr("--- TfrmAboutKavUtilities closed\n"));
   EXPECT_THAT(Started, ElementsAre(ElementsAre("xdg-open", "mailto:support@example.com")));
   EXPECT_EQ(run.ExitStatus, 0) << run.Output;  // the About dialog changes nothing
 }

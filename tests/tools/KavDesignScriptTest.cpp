@@ -244,7 +244,7 @@ save
     EXPECT_THAT(run.Output, HasSubstr(message));
   // The permissions dialog shows the six tables and closes with the default button.
   EXPECT_THAT(run.Output, HasSubstr("--- TfrmPermissionsDlg"));
-  EXPECT_THAT(run.Output, HasSubstr("--- TfrmPermissionsDlg closed:"));
+  EXPECT_THAT(run.Output, HasSubstr("--- TfrmPermissionsDlg closed\n"));  // one way out: Close
   auto saved = nlohmann::ordered_json::parse(ReadFile(FormFile()));
   EXPECT_EQ(Component(saved, "edAmount")["properties"]["Visible"], false);
 }
