@@ -167,6 +167,8 @@ void Set(TDesignContext& context, const TWords& args) {
   TTarget target = Target(context, args, 3);
   const String& property = target.Rest[0];
   const String& value = target.Rest[1];
+  if (SameText(property, "Name") && SeveralComponents(target.Objects))
+    throw EConvertError("Several components cannot take one name: set it on one");
   // A component's name follows the rename rules, so that it stays reachable.
   if (IsComponentName(target, property)) {
     auto* component = static_cast<TComponent*>(target.Objects[0]);
