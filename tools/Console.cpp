@@ -12,10 +12,14 @@ TCompleter TConsole::SetCompleter(TCompleter completer) {
   return completer;
 }
 
+std::vector<String> TConsole::Completions(std::string_view typedLine) const {
+  return FCompleter ? FCompleter(typedLine) : std::vector<String>{};
+}
+
 bool TConsole::ReadLine(const String& prompt, String& line) {
   if (FEditor) {
     FOut << std::flush;
-    FEditor->SetCompleter(FCompleter);
+    FEditor->SetCompleter([this](std::string_view typed) { return Completions(typed); });
     if (FEditor->ReadLine(prompt, line)) return true;
     FOut << '\n';
     return false;

@@ -20,6 +20,8 @@ class TConsole {
   void UseLineEditor(TLineEditor* editor) { FEditor = editor; }
   // What Tab completes from now on; returns the previous completer, for a dialog to restore.
   TCompleter SetCompleter(TCompleter completer);
+  // What Tab offers for the line typed so far.
+  std::vector<String> Completions(std::string_view typedLine) const;
 
   // Shows the prompt and reads one line; false at the end of input. A script's line is echoed
   // after the prompt, so that the output reads like the session a person would have seen.

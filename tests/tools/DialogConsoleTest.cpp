@@ -68,6 +68,35 @@ TEST_F(DesignConsole, TheAboutDialogShowsItsLinksAndOpensThemWithTheDesktopOpene
   EXPECT_EQ(run.ExitStatus, 0) << run.Output;  // the About dialog changes nothing
 }
 
+TEST_F(DesignConsole, TabOffersTheWordsThatFitWhereTheCursorIs) {
+  std::istringstream in;
+  std::ostringstream out;
+  TConsole console(in, out, true);
+  TDesignSession session(KAV_SAMPLE_FORM);
+  TDesignCommands commands(session, console);
+  const struct {
+    const char* Typed;
+    std::vector<String> Offered;
+  } cases[] = {
+      {"de", {"delete"}},
+      {"QU", {"quit"}},
+      {"quit d", {"discard"}},
+      {"add TkavIW", {"TkavIWSecurityDlg", "TkavIWChangePasswordDlg", "TkavIWFormPolicyDlg"}},
+      {"add TIWLabel lbNew rgn", {}},
+      {"verb Form", {"FormPolicy1"}},
+      {"props SecurityManager1.GroupBindary.",
+       {"SecurityManager1.GroupBindary.GroupPermissions",
+        "SecurityManager1.GroupBindary.GroupMembershipBindary"}},
+      {"items IWFormPolicyDlg1.Ig", {"IWFormPolicyDlg1.IgnoreList"}},
+      {"set btSave Ena", {"Enabled"}},
+      {"set btSave Enabled ", {"False", "True"}},
+      {"set btDelete OnClick btS", {"btSaveClick"}},
+      {"set SecurityManager1.UserBindary DataSource dsUser", {"dsUsers", "dsUserPermissions"}},
+      {"set \"unclosed", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(console.Completions(c.Typed), c.Offered) << c.Typed;
+}
+
 TEST_F(DesignConsole, APersonIsAskedBeforeUnsavedChangesAreDropped) {
   const struct {
     std::string Input;
