@@ -258,9 +258,6 @@ save
   EXPECT_EQ(Component(saved, "edAmount")["properties"]["Visible"], false);
 }
 
-}  // namespace kav
-
-namespace kav {
 
 namespace {
 const char* const kEmptyForm = R"({"class": "TfrmOrders", "ancestors": ["TIWAppForm", "TComponent"],
@@ -353,9 +350,6 @@ TEST_F(KavDesignScript, APersonBuildsTheSamplesSecuritySetUpFromAnEmptyForm) {
   EXPECT_EQ(form["components"], SampleComponents(sample, names));
 }
 
-}  // namespace kav
-
-namespace kav {
 
 TEST_F(KavDesignScript, AnIgnoreListIsEditedItemByItemThroughTheReferenceEditor) {
   TRun run = Run(R"(items IWFormPolicyDlg1.IgnoreList
@@ -458,9 +452,6 @@ save
   EXPECT_FALSE(Component(saved, "btAdmin")["properties"].contains("Enabled"));
 }
 
-}  // namespace kav
-
-namespace kav {
 
 TEST_F(KavDesignScript, HelpGoesToStandardOutputAndAFolderIsNoFormFile) {
   std::filesystem::create_directory(folder.File("forms"));

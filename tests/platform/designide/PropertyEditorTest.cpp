@@ -118,9 +118,6 @@ TEST_F(DesignTest, PlainEditorOffersTheValuesOfBooleansEnumerationsAndReferences
   EXPECT_EQ(font->GetAttributes(), (TPropertyAttributes{paMultiSelect, paRevertable}));
 }
 
-}  // namespace kav
-
-namespace kav {
 
 TEST_F(DesignTest, EventEditorNamesHandlersUnboundAndOffersThoseOfTheSameKind) {
   auto* a = Add<TSampleBase>("A");
@@ -136,10 +133,12 @@ TEST_F(DesignTest, EventEditorNamesHandlersUnboundAndOffersThoseOfTheSameKind) {
   }
   EXPECT_TRUE(editor->AllEqual());
   b->OnChange().SetUnbound("LeafChange");
+  Add<TSampleOther>("C")->OnPick().SetUnbound("ItemPicked");
   EXPECT_FALSE(editor->AllEqual());
   EXPECT_EQ(Values(*editor), (std::vector<String>{"SamplesChange", "LeafChange"}));
 
-  for (const char* refused : {"two words", "1st", "A.B"})
+  // A handler has one signature: a name that handles another kind of event is refused.
+  for (const char* refused : {"two words", "1st", "A.B", "itempicked"})
     EXPECT_THROW(editor->SetValue(refused), EPropertyError) << refused;
   EXPECT_EQ(a->OnChange().HandlerName(), "SamplesChange");
 
