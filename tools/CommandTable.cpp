@@ -77,6 +77,8 @@ std::vector<String> TCommandTable::Completions(std::string_view typedLine) const
   } catch (const EConvertError&) {
     return {};  // inside a quoted word
   }
+  size_t first = typedLine.find_first_not_of(" \t");
+  if (first != std::string_view::npos && typedLine[first] == '#') return {};  // a comment
   if (words.empty() || typedLine.empty() || IsBlank(typedLine.back())) words.emplace_back();
   const String& typed = words.back();
   std::vector<String> candidates;

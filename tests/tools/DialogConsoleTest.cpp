@@ -93,6 +93,7 @@ TEST_F(DesignConsole, TabOffersTheWordsThatFitWhereTheCursorIs) {
       {"set btDelete OnClick btS", {"btSaveClick"}},
       {"set SecurityManager1.UserBindary DataSource dsUser", {"dsUsers", "dsUserPermissions"}},
       {"set \"unclosed", {}},
+      {"# de", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(console.Completions(c.Typed), c.Offered) << c.Typed;
 }

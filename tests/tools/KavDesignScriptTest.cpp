@@ -477,6 +477,7 @@ TEST_F(KavDesignScript, HelpGoesToStandardOutputAndAFolderIsNoFormFile) {
 
 TEST_F(KavDesignScript, AnswersSayWhatHappened) {
   TRun run = Run(R"(edit btSave
+set btSave Name ""
 edit FormPolicy1
 quit
 cancel
@@ -488,6 +489,7 @@ quit
   EXPECT_EQ(run.ExitStatus, 0) << run.Output;
   for (const char* answer : {
            "  btSave: a double-click does nothing on a TIWButton\n",
+           "error: A component of the form needs a name: without one no command could reach it",
            "error: The dialog TfrmFormPolicy is open: ok accepts it, cancel closes it",
            "--- TfrmFormPolicy closed: Cancel\n  FormPolicy1: the double-click opened "
            "TfrmFormPolicy\n",
