@@ -51,8 +51,8 @@ void MoveItem(TDesignContext& context, const String& path, const String& indexTe
                         IntToStr(count - 1) + ", not " + indexText);
   item->SetIndex(static_cast<int>(index));
   context.Session->Modified();
-  context.Out << "  moved " << item->DisplayName() << " to " << split.CollectionPath << '['
-              << index << "]\n";
+  context.Out << "  moved " << item->DisplayName() << " to " << split.CollectionPath << '[' << index
+              << "]\n";
 }
 
 TCompleteWord Paths(TDesignContext& context) {
@@ -71,8 +71,8 @@ void AddCollectionCommands(TCommandTable& commands, TDesignContext& context) {
                 [c](A a) { AddItem(*c, a[0]); }, Paths(context)});
   commands.Add({"removeitem", "COLLECTION[INDEX]", "remove an item", 1, 1,
                 [c](A a) { RemoveItem(*c, a[0]); }, Paths(context)});
-  commands.Add({"moveitem", "COLLECTION[INDEX] NEWINDEX", "move an item to another position", 2,
-                2, [c](A a) { MoveItem(*c, a[0], a[1]); }, Paths(context)});
+  commands.Add({"moveitem", "COLLECTION[INDEX] NEWINDEX", "move an item to another position", 2, 2,
+                [c](A a) { MoveItem(*c, a[0], a[1]); }, Paths(context)});
 }
 
 }  // namespace kav

@@ -57,8 +57,8 @@ TCompleteWord FirstComponent(TDesignContext& context) {
 void AddComponentCommands(TCommandTable& commands, TDesignContext& context) {
   using A = const TWords&;
   TDesignContext* c = &context;
-  commands.Add({"classes", "", "the classes a component can be added of", 0, 0,
-                [c](A) { Classes(*c); }});
+  commands.Add(
+      {"classes", "", "the classes a component can be added of", 0, 0, [c](A) { Classes(*c); }});
   commands.Add({"add", "CLASS [NAME] [PARENT]",
                 "add a component (named like IWButton1 unless NAME), in a PARENT control", 1, 3,
                 [c](A a) { Add(*c, a); }, AddWords(context)});

@@ -70,8 +70,8 @@ void TDesignCommands::AddCommands() {
   AddCollectionCommands(FCommands, FContext);
   FCommands.Add(
       {"palette", "", "the palette pages and the packages", 0, 0, [this](A) { Palette(); }});
-  FCommands.Add({"save", "[FILE]", "write the form to its file; to FILE, which becomes its file",
-                 0, 1, [this](A a) { Save(a); }});
+  FCommands.Add({"save", "[FILE]", "write the form to its file; to FILE, which becomes its file", 0,
+                 1, [this](A a) { Save(a); }});
   FCommands.Add({"quit", "[discard]", "end; with unsaved changes only after asking, or discard", 0,
                  1, [this](A a) { Quit(a); },
                  [](A args, const String&) {

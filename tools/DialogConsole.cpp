@@ -79,7 +79,8 @@ TCommandTable DialogCommands(TForm& form, std::ostream& out) {
   commands.Add({"click", "BUTTON", "click a button", 1, 1,
                 [f](A a) { ClickableControl<TButton>(*f, a[0], "button").Click(); },
                 FirstControl<TButton>(form)});
-  commands.Add({"open", "LINK", "open a link label", 1, 1, [f](A a) {
+  commands.Add({"open", "LINK", "open a link label", 1, 1,
+                [f](A a) {
                   auto& label = ClickableControl<TLabel>(*f, a[0], "link");
                   if (!IsLink(label)) throw EConvertError(a[0] + " is no link");
                   label.Click();
@@ -89,11 +90,11 @@ TCommandTable DialogCommands(TForm& form, std::ostream& out) {
                   if (!f->ClickDefaultButton()) throw EConvertError("No default button");
                 }});
   commands.Add({"cancel", "", "close the dialog without accepting", 0, 0, [f](A) { f->Close(); }});
-  commands.Add({"quit", "", "the form's session goes on once the dialog is closed", 0, SIZE_MAX,
-                [f](A) {
-                  throw EConvertError("The dialog " + f->ClassName() +
-                                      " is open: ok accepts it, cancel closes it; quit after that");
-                }});
+  commands.Add(
+      {"quit", "", "close the dialog first (ok or cancel), then quit", 0, SIZE_MAX, [f](A) {
+         throw EConvertError("The dialog " + f->ClassName() +
+                             " is open: ok accepts it, cancel closes it; quit after that");
+       }});
   return commands;
 }
 
@@ -129,9 +130,8 @@ void ShowModalInConsole(TForm& form, TConsole& console) {
     TConsole& Console;
     TCompleter Previous;
     ~TCompleterScope() { Console.SetCompleter(std::move(Previous)); }
-  } scope{console, console.SetCompleter([&](std::string_view typed) {
-            return commands.Completions(typed);
-          })};
+  } scope{console, console.SetCompleter(
+                       [&](std::string_view typed) { return commands.Completions(typed); })};
   out << "--- " << form.ClassName() << " \"" << form.Caption() << "\" (help lists its commands)\n";
   PrintDialog(form, out);
   String line;

@@ -14,7 +14,8 @@ bool IsForm(const TClassInfo* cls) {
 }
 
 bool FitsPlatform(const TComponent* root, const TClassInfo* cls) {
-  if (cls->InheritsFrom(TIWControl::StaticClass())) return root->InheritsFrom(TIWAppForm::StaticClass());
+  if (cls->InheritsFrom(TIWControl::StaticClass()))
+    return root->InheritsFrom(TIWAppForm::StaticClass());
   if (cls->InheritsFrom(TControl::StaticClass())) return root->InheritsFrom(TForm::StaticClass());
   return true;
 }
@@ -33,10 +34,12 @@ bool NameTaken(const TComponent* root, const String& name, const TComponent* exc
 
 void CheckNewName(const TComponent* root, const String& name, const TComponent* except) {
   if (name.empty())
-    throw EConvertError("A component of the form needs a name: without one no command could "
-                        "reach it");
+    throw EConvertError(
+        "A component of the form needs a name: without one no command could "
+        "reach it");
   if (!IsValidIdent(name))
-    throw EConvertError("'" + name + "' is no valid name: a letter or _, then letters, digits "
+    throw EConvertError("'" + name +
+                        "' is no valid name: a letter or _, then letters, digits "
                         "or _");
   if (NameTaken(root, name, except))
     throw EConvertError("The name " + name + " is taken (names are compared without case)");
@@ -60,7 +63,8 @@ std::vector<const TClassInfo*> OwnableClasses(const TComponent* root) {
 }
 
 String DefaultComponentName(const TComponent* root, const TClassInfo* cls) {
-  String base = cls->Name().size() > 1 && cls->Name()[0] == 'T' ? cls->Name().substr(1) : cls->Name();
+  String base =
+      cls->Name().size() > 1 && cls->Name()[0] == 'T' ? cls->Name().substr(1) : cls->Name();
   for (int n = 1;; ++n)
     if (!NameTaken(root, base + IntToStr(n), nullptr)) return base + IntToStr(n);
 }

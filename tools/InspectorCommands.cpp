@@ -90,7 +90,8 @@ TOwned<TPropertyEditor> EditorFor(TDesignContext& context, const TTarget& target
                                   const String& property) {
   TOwned<TPropertyEditor> editor = GetPropertyEditor(context.Session, target.Objects, property);
   if (target.Objects.size() > 1 && !editor->GetAttributes().Has(paMultiSelect))
-    throw EConvertError("Property " + editor->GetName() + " cannot be edited on several objects at once");
+    throw EConvertError("Property " + editor->GetName() +
+                        " cannot be edited on several objects at once");
   return editor;
 }
 

@@ -108,35 +108,36 @@ void AddPolicyDesignerCommands(TfrmFormPolicy& designer, std::ostream& out,
                   *o << "  removed policy " << a[0] << '\n';
                 },
                 PolicyThen(d)});
-  commands.Add(
-      {"type", "POLICY TYPE", "set its type: enable, show, custom or readonly", 2, 2, [d, o](A a) {
-         TTreeNode* policy = RequirePolicy(*d, a[0]);
-         d->SetPolicyType(policy, TypeFromWord(a[1]));
-         *o << "  " << policy->Text() << ": " << ShownType(policy->ImageIndex()) << '\n';
-       },
-       PolicyThen(d, [](TTreeNode*, size_t argIndex) {
-         std::vector<String> words;
-         if (argIndex == 1)
-           for (const TPolicyTypeName& t : kPolicyTypes) words.push_back(t.Word);
-         return words;
-       })});
+  commands.Add({"type", "POLICY TYPE", "set its type: enable, show, custom or readonly", 2, 2,
+                [d, o](A a) {
+                  TTreeNode* policy = RequirePolicy(*d, a[0]);
+                  d->SetPolicyType(policy, TypeFromWord(a[1]));
+                  *o << "  " << policy->Text() << ": " << ShownType(policy->ImageIndex()) << '\n';
+                },
+                PolicyThen(d, [](TTreeNode*, size_t argIndex) {
+                  std::vector<String> words;
+                  if (argIndex == 1)
+                    for (const TPolicyTypeName& t : kPolicyTypes) words.push_back(t.Word);
+                  return words;
+                })});
   commands.Add({"put", "POLICY COMPONENT...", "put components of the form into a policy", 2,
-                SIZE_MAX, [d, o](A a) {
+                SIZE_MAX,
+                [d, o](A a) {
                   TTreeNode* policy = RequirePolicy(*d, a[0]);
                   for (size_t i = 1; i < a.size(); ++i) d->AddComponentToPolicy(policy, a[i]);
                   *o << "  " << policy->Text() << ": " << policy->Count() << " component(s)\n";
                 },
                 PolicyThen(d, [d](TTreeNode*, size_t) { return OfferedComponents(*d); })});
-  commands.Add(
-      {"take", "POLICY COMPONENT...", "take components out of a policy", 2, SIZE_MAX, [d, o](A a) {
-         TTreeNode* policy = RequirePolicy(*d, a[0]);
-         for (size_t i = 1; i < a.size(); ++i)
-           d->RemoveComponentFromPolicy(RequireComponentOf(policy, a[i]));
-         *o << "  " << policy->Text() << ": " << policy->Count() << " component(s)\n";
-       },
-       PolicyThen(d, [d](TTreeNode* policy, size_t) {
-         return NodeTexts(*d->tvPolicies(), policy);
-       })});
+  commands.Add({"take", "POLICY COMPONENT...", "take components out of a policy", 2, SIZE_MAX,
+                [d, o](A a) {
+                  TTreeNode* policy = RequirePolicy(*d, a[0]);
+                  for (size_t i = 1; i < a.size(); ++i)
+                    d->RemoveComponentFromPolicy(RequireComponentOf(policy, a[i]));
+                  *o << "  " << policy->Text() << ": " << policy->Count() << " component(s)\n";
+                },
+                PolicyThen(d, [d](TTreeNode* policy, size_t) {
+                  return NodeTexts(*d->tvPolicies(), policy);
+                })});
 }
 
 }  // namespace kav

@@ -44,9 +44,9 @@ std::vector<String> Names(const std::vector<const TClassInfo*>& classes) {
 
 TEST_F(FormEditing, AWebFormOwnsEveryRegisteredComponentButFormsAndDesktopControls) {
   std::vector<String> names = Names(OwnableClasses(Root()));
-  for (const char* owned : {"TSQLiteConnection", "TSQLiteTable", "TDataSource",
-                            "TkavSecurityManager", "TkavFormPolicy", "TkavIWSecurityDlg",
-                            "TkavIWFormPolicyDlg", "TkavIWChangePasswordDlg", "TIWButton"})
+  for (const char* owned :
+       {"TSQLiteConnection", "TSQLiteTable", "TDataSource", "TkavSecurityManager", "TkavFormPolicy",
+        "TkavIWSecurityDlg", "TkavIWFormPolicyDlg", "TkavIWChangePasswordDlg", "TIWButton"})
     EXPECT_THAT(names, Contains(owned));
   for (const char* refused : {"TComponent", "TIWAppForm", "TForm", "TButton", "TLabel"})
     EXPECT_THAT(names, Not(Contains(refused)));
@@ -68,9 +68,10 @@ TEST_F(FormEditing, NewComponentsAreNamedAfterTheirClassWithTheLowestFreeNumber)
 TEST_F(FormEditing, AnAddThatIsRefusedLeavesNothingBehind) {
   int count = Root()->ComponentCount();
   const char* refused[][3] = {
-      {"TNoSuchClass", "", ""},      {"TIWAppForm", "", ""},        {"TIWButton", "btsave", ""},
-      {"TIWButton", "frmorders", ""}, {"TIWButton", "two words", ""}, {"TIWButton", "", "btSave"},
-      {"TIWButton", "", "Nobody"},   {"TDataSource", "", "IWSecurityDlg1"},
+      {"TNoSuchClass", "", ""},       {"TIWAppForm", "", ""},
+      {"TIWButton", "btsave", ""},    {"TIWButton", "frmorders", ""},
+      {"TIWButton", "two words", ""}, {"TIWButton", "", "btSave"},
+      {"TIWButton", "", "Nobody"},    {"TDataSource", "", "IWSecurityDlg1"},
   };
   for (const auto& [cls, name, parent] : refused)
     EXPECT_THROW(AddDesignedComponent(Root(), cls, name, parent), Exception)

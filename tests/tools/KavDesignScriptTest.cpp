@@ -258,7 +258,6 @@ save
   EXPECT_EQ(Component(saved, "edAmount")["properties"]["Visible"], false);
 }
 
-
 namespace {
 const char* const kEmptyForm = R"({"class": "TfrmOrders", "ancestors": ["TIWAppForm", "TComponent"],
                                    "name": "frmOrders", "properties": {"Title": "Orders"}})";
@@ -349,7 +348,6 @@ TEST_F(KavDesignScript, APersonBuildsTheSamplesSecuritySetUpFromAnEmptyForm) {
                                  // the form policy and the three dialogs
   EXPECT_EQ(form["components"], SampleComponents(sample, names));
 }
-
 
 TEST_F(KavDesignScript, AnIgnoreListIsEditedItemByItemThroughTheReferenceEditor) {
   TRun run = Run(R"(items IWFormPolicyDlg1.IgnoreList
@@ -451,7 +449,6 @@ save
   EXPECT_FALSE(Component(saved, "btDelete")["properties"].contains("Enabled"));  // the default
   EXPECT_FALSE(Component(saved, "btAdmin")["properties"].contains("Enabled"));
 }
-
 
 TEST_F(KavDesignScript, HelpGoesToStandardOutputAndAFolderIsNoFormFile) {
   std::filesystem::create_directory(folder.File("forms"));

@@ -63,7 +63,9 @@ class AtATerminal : public testing::Test {
       ++count;
     return count;
   }
-  void Type(const std::string& keys) { ASSERT_EQ(write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
   TTempFolder folder;
   int terminal = -1;

@@ -73,7 +73,8 @@ TEST_F(DesignTest, PlainEditorShowsAndSetsEachKindAsText) {
   } refused[] = {
       {"Kind", "kdHuge", "Kind takes kdSmall or kdLarge, not 'kdHuge'"},
       {"Buddy", "Missing", "Buddy takes the name of a TSampleBase of the form, not 'Missing'"},
-      {"Buddy", "NotASample", "Buddy takes the name of a TSampleBase of the form, not 'NotASample'"},
+      {"Buddy", "NotASample",
+       "Buddy takes the name of a TSampleBase of the form, not 'NotASample'"},
       {"Active", "maybe", "Active takes True or False, not 'maybe'"},
       {"Count", "many", "Count takes a whole number, not 'many'"},
       {"Count", "1.5", "Count takes a whole number, not '1.5'"},
@@ -117,7 +118,6 @@ TEST_F(DesignTest, PlainEditorOffersTheValuesOfBooleansEnumerationsAndReferences
   EXPECT_EQ(font->GetValue(), "(TFont)");
   EXPECT_EQ(font->GetAttributes(), (TPropertyAttributes{paMultiSelect, paRevertable}));
 }
-
 
 TEST_F(DesignTest, EventEditorNamesHandlersUnboundAndOffersThoseOfTheSameKind) {
   auto* a = Add<TSampleBase>("A");

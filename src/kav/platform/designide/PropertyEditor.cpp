@@ -7,7 +7,8 @@
 namespace kav {
 
 namespace {
-[[noreturn]] void RaiseInvalidValue(const TPropInfo& prop, const String& typed, const String& wanted) {
+[[noreturn]] void RaiseInvalidValue(const TPropInfo& prop, const String& typed,
+                                    const String& wanted) {
   throw EPropertyError(prop.Name + " takes " + wanted + ", not '" + typed + "'");
 }
 
@@ -172,8 +173,9 @@ TComponent* TPropertyEditor::FindReference(const String& name) const {
   if (name.empty()) return nullptr;
   const TPropInfo& prop = *GetPropInfo();
   TComponent* root = FDesigner ? FDesigner->Root() : nullptr;
-  TComponent* found =
-      !root ? nullptr : SameText(root->Name(), name) ? root : root->FindComponent(name);
+  TComponent* found = !root                          ? nullptr
+                      : SameText(root->Name(), name) ? root
+                                                     : root->FindComponent(name);
   if (!found || !found->InheritsFrom(prop.PropClass))
     RaiseInvalidValue(prop, name, "the name of a " + prop.PropClass->Name() + " of the form");
   return found;
@@ -200,8 +202,8 @@ TPropertyAttributes TMethodProperty::GetAttributes() {
 void TMethodProperty::GetValues(const TGetStrProc& proc) {
   std::vector<String> names;
   ForEachHandlerName([&](const String& name, std::type_index type) {
-    bool listed = std::any_of(names.begin(), names.end(),
-                              [&](const String& n) { return SameText(n, name); });
+    bool listed =
+        std::any_of(names.begin(), names.end(), [&](const String& n) { return SameText(n, name); });
     if (type == GetPropInfo()->EventType && !listed) names.push_back(name);
   });
   for (const String& name : names) proc(name);
@@ -217,8 +219,10 @@ void TMethodProperty::SetValue(const String& value) {
 
 void TMethodProperty::CheckHandlerName(const String& name) {
   if (!IsValidIdent(name))
-    throw EPropertyError("A handler's name is an identifier (letters, digits and _, not first "
-                         "a digit), not '" + name + "'");
+    throw EPropertyError(
+        "A handler's name is an identifier (letters, digits and _, not first "
+        "a digit), not '" +
+        name + "'");
   ForEachHandlerName([&](const String& other, std::type_index type) {
     if (SameText(other, name) && type != GetPropInfo()->EventType)
       throw EPropertyError(other + " handles another kind of event than " + GetName());
