@@ -18,13 +18,24 @@ char* NextCandidate(const char*, int state) {
   return next < TheCandidates.size() ? strdup(TheCandidates[next++].c_str()) : nullptr;
 }
 
+// Whether a word completed to `candidate` can go on, as an object path goes on after a dot or a
+// bracket: then no blank follows it.
+bool GoesOn(std::string_view lineBefore, const String& candidate) {
+  for (const char* step : {".", "["})
+    if (!TheCompleter(String(lineBefore) + candidate + step).empty()) return true;
+  return false;
+}
+
 // The word being completed starts at `start`; the candidates are for the whole line up to the
 // cursor, so that a command's words can depend on the words before them.
-char** Complete(const char* text, int, int end) {
+char** Complete(const char* text, int start, int end) {
   rl_attempted_completion_over = 1;  // never file names
   TheCandidates.clear();
   if (TheCompleter) TheCandidates = TheCompleter(std::string_view(rl_line_buffer, end));
   if (TheCandidates.empty()) return nullptr;
+  bool one = TheCandidates.size() == 1;
+  rl_completion_append_character =
+      one && GoesOn(std::string_view(rl_line_buffer, start), TheCandidates[0]) ? '\0' : ' ';
   return rl_completion_matches(text, NextCandidate);
 }
 }  // namespace
