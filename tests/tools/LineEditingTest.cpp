@@ -79,7 +79,7 @@ TEST_F(AtATerminal, TabCompletesCommandsAndPathsAndTheHistoryRepeatsALine) {
   Type("li\t\r");
   ASSERT_TRUE(WaitFor("SecurityManager1: TkavSecurityManager")) << written;
   ASSERT_TRUE(WaitFor("frmOrders> ", 2)) << written;
-  Type("props SecurityManager1.Us\t\r");
+  Type("props Secu\t.Us\t\r");  // no blank after a path that goes on
   ASSERT_TRUE(WaitFor("SecurityManager1.UserBindary: TkavUserBindary")) << written;
   ASSERT_TRUE(WaitFor("frmOrders> ", 3)) << written;
   Type("\x10\r");  // Ctrl-P: the line before
