@@ -282,6 +282,7 @@ set SecurityManager1.GroupBindary.GroupPermissions DataSource dsGroupPermissions
 set SecurityManager1.GroupBindary.GroupMembershipBindary DataSource dsGroupMembership
 set SecurityManager1.PermissionBindary DataSource dsPermissions
 select SecurityManager1.UserBindary SecurityManager1.UserBindary.UserPermissions SecurityManager1.GroupBindary.GroupMembershipBindary
+values UserNameField
 set UserNameField Users.UserName
 select SecurityManager1.GroupBindary SecurityManager1.GroupBindary.GroupPermissions SecurityManager1.GroupBindary.GroupMembershipBindary
 set GroupNameField GroupName
@@ -331,6 +332,8 @@ TEST_F(KavDesignScript, APersonBuildsTheSamplesSecuritySetUpFromAnEmptyForm) {
   TRun built = Run(SecuritySetUpScript());
   ASSERT_EQ(built.ExitStatus, 0) << built.Output;
   EXPECT_THAT(built.Output, Not(HasSubstr("error:"))) << built.Output;
+  // With several bindaries selected the drop-down is the first one's table's, sorted.
+  EXPECT_THAT(built.Output, HasSubstr("> values UserNameField\n  AccessCount\n  CreatedDate\n"));
   EXPECT_THAT(built.Output, HasSubstr("  UserNameField = UserName  (on 3)\n"));
 
   // Opened again, the form is written back as it was read.
