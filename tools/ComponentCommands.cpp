@@ -58,9 +58,9 @@ void AddComponentCommands(TCommandTable& commands, TDesignContext& context) {
   using A = const TWords&;
   TDesignContext* c = &context;
   commands.Add(
-      {"classes", "", "the classes a component can be added of", 0, 0, [c](A) { Classes(*c); }});
+      {"classes", "", "the classes the form can own, for add", 0, 0, [c](A) { Classes(*c); }});
   commands.Add({"add", "CLASS [NAME] [PARENT]",
-                "add a component (named like IWButton1 unless NAME), in a PARENT control", 1, 3,
+                "add one, named like IWButton1 unless NAME, inside PARENT", 1, 3,
                 [c](A a) { Add(*c, a); }, AddWords(context)});
   commands.Add({"delete", "COMPONENT", "delete a component; references to it are cleared", 1, 1,
                 [c](A a) { Delete(*c, a[0]); }, FirstComponent(context)});

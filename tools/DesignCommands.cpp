@@ -59,8 +59,8 @@ void TDesignCommands::AddCommands() {
   auto firstComponent = [c](A args, const String&) {
     return args.empty() ? ComponentWords(*c) : std::vector<String>{};
   };
-  FCommands.Add(
-      {"list", "", "the components, their classes and verbs", 0, 0, [this](A) { List(); }});
+  FCommands.Add({"list", "", "the components, their classes, parents and verbs", 0, 0,
+                 [this](A) { List(); }});
   AddComponentCommands(FCommands, FContext);
   FCommands.Add({"verb", "COMPONENT VERB", "run a verb, given by its number or its text", 2, 2,
                  [this](A a) { Verb(a[0], a[1]); }, firstComponent});

@@ -29,7 +29,6 @@ void CheckIsFile(const char* fileName) {
 
 int main(int argc, char** argv) {
   if (argc == 2 && AsksForHelp(argv[1])) {
-    InitializeDesignPackage();
     TDesignCommands::PrintUsage(std::cout);
     return 0;
   }
