@@ -51,8 +51,4 @@ std::vector<String> ValueWords(TDesignContext& context, const std::vector<String
   return values;
 }
 
-std::vector<String> TargetPaths(TDesignContext& context, const String* path) {
-  return path ? std::vector<String>{*path} : context.Selection.Paths();
-}
-
 }  // namespace kav

@@ -16,7 +16,5 @@ std::vector<String> PropertyWords(TDesignContext& context, const std::vector<Str
 // The drop-down of a property of the objects; none without one.
 std::vector<String> ValueWords(TDesignContext& context, const std::vector<String>& paths,
                                const String& property);
-// The selection's paths, or the one path given.
-std::vector<String> TargetPaths(TDesignContext& context, const String* path);
 
 }  // namespace kav

@@ -11,9 +11,9 @@
 
 namespace kav {
 
-// The registered classes the form can own, in registration order: components that are not forms
-// themselves; controls only on a form of their own platform (web controls on a web form, desktop
-// controls on a desktop form).
+// The registered classes the form can own, in registration order: component classes other than
+// TComponent itself that are not forms; controls only on a form of their own platform (web
+// controls on a web form, desktop controls on a desktop form).
 std::vector<const TClassInfo*> OwnableClasses(const TComponent* root);
 
 // The name a new component of `cls` gets: the class name without its leading T, followed by the
