@@ -214,8 +214,7 @@ TCompleteWord ObjectPropertyValue(TDesignContext& context, bool withValue) {
     std::vector<String> words;
     if (args.empty()) {
       words = ObjectWords(context, typed);
-      for (const String& p : PropertyWords(context, context.Selection.Paths()))
-        words.push_back(p);
+      for (const String& p : PropertyWords(context, context.Selection.Paths())) words.push_back(p);
     } else if (NamesObject(context, args[0])) {
       if (args.size() == 1) words = PropertyWords(context, {args[0]});
       if (args.size() == 2 && withValue) words = ValueWords(context, {args[0]}, args[1]);
