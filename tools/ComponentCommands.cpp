@@ -24,7 +24,7 @@ void Add(TDesignContext& context, const TWords& args) {
 }
 
 void Delete(TDesignContext& context, const String& name) {
-  TComponent* component = FindDesignedComponent(context.Root(), name);
+  TComponent* component = FindDeletableComponent(context.Root(), name);
   String deleted = component->Name();
   context.Selection.Forget(component);
   DeleteDesignedComponent(context.Root(), deleted);

@@ -86,10 +86,14 @@ TComponent* AddDesignedComponent(TComponent* root, const String& className, cons
   return component;
 }
 
-void DeleteDesignedComponent(TComponent* root, const String& name) {
+TComponent* FindDeletableComponent(TComponent* root, const String& name) {
   TComponent* component = FindDesignedComponent(root, name);
   if (component == root) throw EConvertError("The form itself cannot be deleted");
-  component->Free();
+  return component;
+}
+
+void DeleteDesignedComponent(TComponent* root, const String& name) {
+  FindDeletableComponent(root, name)->Free();
 }
 
 void RenameDesignedComponent(TComponent* root, const String& name, const String& newName) {

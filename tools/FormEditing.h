@@ -28,7 +28,10 @@ String DefaultComponentName(const TComponent* root, const TClassInfo* cls);
 TComponent* AddDesignedComponent(TComponent* root, const String& className, const String& name,
                                  const String& parentName);
 
-// Frees the form's component named `name` (never the form itself).
+// The form's component named `name`, when it can be deleted (the form itself cannot); else
+// EConvertError.
+TComponent* FindDeletableComponent(TComponent* root, const String& name);
+// Frees the form's component named `name` (FindDeletableComponent).
 void DeleteDesignedComponent(TComponent* root, const String& name);
 
 // Renames the form or one of its components. Refuses, with EConvertError, an empty name (a
