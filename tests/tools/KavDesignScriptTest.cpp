@@ -453,6 +453,35 @@ save
   EXPECT_FALSE(Component(saved, "btAdmin")["properties"].contains("Enabled"));
 }
 
+TEST_F(KavDesignScript, TheEditorsSayWhetherSeveralSelectedShareAValue) {
+  // The stored Version texts differ; the Version editor shows its own either way.
+  auto form = nlohmann::ordered_json::parse(ReadFile(FormFile()));
+  for (auto& c : form["components"])
+    if (c["name"] == "SecurityManager1") c["properties"]["Version"] = "0.9";
+  std::ofstream(FormFile()) << form.dump(2);
+  TRun run = Run(R"(add TkavSecurityManager
+add TkavFormPolicy
+select SecurityManager1 kavSecurityManager1
+props
+select kavSecurityManager1
+props
+select FormPolicy1 kavFormPolicy1
+props
+quit discard
+)");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  for (const char* answer : {
+           "2 selected: SecurityManager1, kavSecurityManager1\n",
+           "  Version = (values differ)  [TVersionEditor: dialog, multi-select, revertable]\n",
+           "kavSecurityManager1: TkavSecurityManager\n",
+           "  Version = 2.4.0.1  [TVersionEditor",
+           "2 selected: FormPolicy1, kavFormPolicy1\n",
+           "  Policies = (TkavPolicy)  [TkavIWFormPolicyProperty: dialog, multi-select, "
+           "revertable]\n",
+       })
+    EXPECT_THAT(run.Output, HasSubstr(answer));
+}
+
 TEST_F(KavDesignScript, HelpGoesToStandardOutputAndAFolderIsNoFormFile) {
   std::filesystem::create_directory(folder.File("forms"));
   const struct {
