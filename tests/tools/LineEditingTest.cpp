@@ -1,5 +1,5 @@
-// kav-design at a terminal (a pseudo-terminal here): Tab completes commands and object paths,
-// and the history brings back the line before.
+// kav-design at a terminal (a pseudo-terminal here): Tab completes commands, object paths and a
+// dialog's words, and the history brings back the line before.
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <kav/core-contract/Core.h>
+#include <kav/core-contract/uKavSQLiteSecurity.h>
 #include "TempFile.h"
 
 namespace kav {
@@ -22,6 +24,11 @@ class AtATerminal : public testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::copy_file(KAV_SAMPLE_FORM, folder.File("OrdersForm.form.json"));
+    RegisterCore();
+    TOwned<TSQLiteConnection> connection(new TSQLiteConnection(nullptr));
+    connection->SetDatabaseName(folder.File("orders.db"));  // the tables the form names
+    CreateSecuritySchema(connection.get());
+    connection.reset();
     child = forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -57,6 +64,21 @@ class AtATerminal : public testing::Test {
     }
     return true;
   }
+  // The program's exit status once it ends, within ten seconds; -1 when it does not.
+  int ExitStatus() {
+    for (int waited = 0; waited < 1000; ++waited) {
+      pollfd ready{terminal, POLLIN, 0};
+      char buffer[4096];
+      ssize_t n = poll(&ready, 1, 10) > 0 ? read(terminal, buffer, sizeof buffer) : 0;
+      if (n > 0) written.append(buffer, static_cast<size_t>(n));
+      int status = 0;
+      if (waitpid(child, &status, WNOHANG) == child) {
+        child = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+    }
+    return -1;
+  }
   int Count(const std::string& text) const {
     int count = 0;
     for (size_t at = written.find(text); at != std::string::npos; at = written.find(text, at + 1))
@@ -74,7 +96,7 @@ class AtATerminal : public testing::Test {
 };
 }  // namespace
 
-TEST_F(AtATerminal, TabCompletesCommandsAndPathsAndTheHistoryRepeatsALine) {
+TEST_F(AtATerminal, TabCompletesTheWordsOfTheFormAndOfADialogAndTheHistoryRepeatsALine) {
   ASSERT_TRUE(WaitFor("frmOrders> ")) << written;
   Type("li\t\r");
   ASSERT_TRUE(WaitFor("SecurityManager1: TkavSecurityManager")) << written;
@@ -85,11 +107,18 @@ TEST_F(AtATerminal, TabCompletesCommandsAndPathsAndTheHistoryRepeatsALine) {
   Type("\x10\r");  // Ctrl-P: the line before
   ASSERT_TRUE(WaitFor("SecurityManager1.UserBindary: TkavUserBindary", 2)) << written;
   ASSERT_TRUE(WaitFor("frmOrders> ", 4)) << written;
-  Type("quit\r");
-  int status = -1;
-  waitpid(child, &status, 0);
-  child = -1;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << written;
+  // A dialog completes its own words, and the form's come back when it closes.
+  Type("verb FormPolicy1 0\r");
+  ASSERT_TRUE(WaitFor("TfrmFormPolicy> ")) << written;
+  Type("add P1\r");
+  ASSERT_TRUE(WaitFor("TfrmFormPolicy> ", 2)) << written;
+  Type("ty\tP\tsh\t\r");
+  ASSERT_TRUE(WaitFor("P1: show/hide")) << written;
+  ASSERT_TRUE(WaitFor("TfrmFormPolicy> ", 3)) << written;
+  Type("ok\r");
+  ASSERT_TRUE(WaitFor("frmOrders*> ")) << written;
+  Type("qu\td\t\r");  // quit discard
+  EXPECT_EQ(ExitStatus(), 0) << written;
 }
 
 }  // namespace kav
