@@ -70,6 +70,31 @@ void TCommandTable::Execute(std::string_view line, std::ostream& out) const {
   }
 }
 
+std::vector<String> TCommandTable::Completions(std::string_view typedLine) const {
+  TWords words;
+  try {
+    words = SplitCommandLine(typedLine);
+  } catch (const EConvertError&) {
+    return {};  // inside a quoted word
+  }
+  size_t first = typedLine.find_first_not_of(" \t");
+  if (first != std::string_view::npos && typedLine[first] == '#') return {};  // a comment
+  if (words.empty() || typedLine.empty() || IsBlank(typedLine.back())) words.emplace_back();
+  const String& typed = words.back();
+  std::vector<String> candidates;
+  if (words.size() == 1) {
+    for (const TCommand& command : FCommands)
+      if (SameText(command.Name.substr(0, typed.size()), typed)) candidates.push_back(command.Name);
+    return candidates;
+  }
+  const TCommand* command = Find(words[0]);
+  if (!command || !command->Complete) return candidates;
+  TWords args(words.begin() + 1, words.end() - 1);
+  for (const String& candidate : command->Complete(args, typed))
+    if (candidate.compare(0, typed.size(), typed) == 0) candidates.push_back(candidate);
+  return candidates;
+}
+
 void TCommandTable::PrintHelp(std::ostream& out) const {
   for (const TCommand& command : FCommands) {
     String synopsis = command.Name + (command.Usage.empty() ? "" : " " + command.Usage);

@@ -17,6 +17,10 @@ using TWords = std::vector<String>;
 // EConvertError.
 TWords SplitCommandLine(std::string_view line);
 
+// The candidates for a command's next word, given its words before it and what is typed of the
+// next one so far (candidates that do not start with it are dropped by the caller).
+using TCompleteWord = std::function<std::vector<String>(const TWords& args, const String& typed)>;
+
 struct TCommand {
   String Name;   // matched with A-Z folded
   String Usage;  // the arguments, as help shows them: "COMPONENT VERB"
@@ -24,6 +28,7 @@ struct TCommand {
   size_t MinArgs = 0;
   size_t MaxArgs = 0;
   std::function<void(const TWords& args)> Run;
+  TCompleteWord Complete = nullptr;  // none: its words are not completed
 };
 
 class TCommandTable {
@@ -34,6 +39,9 @@ class TCommandTable {
   // exception of the command) prints "error: " and its message; the caller reads on.
   void Execute(std::string_view line, std::ostream& out) const;
   void PrintHelp(std::ostream& out) const;
+  // What can complete the last word of a line typed so far: a command's name, or one of its
+  // words; each starts with what is typed of it (command names A-Z folded).
+  std::vector<String> Completions(std::string_view typedLine) const;
 
  private:
   const TCommand* Find(const String& name) const;

@@ -1,43 +1,47 @@
 // TDesignCommands: what a person does with an opened form: list its components with their verbs,
-// run a verb or the double-click action, list an object's properties through their editors, see
-// a drop-down, set a value, open a property's dialog, show the palette, save and quit.
+// run a verb or the double-click action, add, delete and rename components, inspect and set
+// properties and events (of one object or a selection), edit collections, show the palette, save
+// and quit.
 //
 // Objects are named by a component's name (the form's own name for the form), followed by the
-// path of a sub-object: "SecurityManager1.UserBindary.UserPermissions".
+// path of a sub-object or a collection's item: "SecurityManager1.UserBindary.UserPermissions",
+// "IWFormPolicyDlg1.IgnoreList[0]".
 #pragma once
 
 #include "CommandTable.h"
 #include "Console.h"
-#include "DesignSession.h"
+#include "DesignContext.h"
 
 namespace kav {
 
 class TDesignCommands {
  public:
-  TDesignCommands(TDesignSession& session, TConsole& console);
+  TDesignCommands(TDesignSession& session, TConsole& console)
+      : TDesignCommands(&session, console) {}
 
   // Reads and runs commands until quit or the end of input. Returns the exit status: 0, or 1
   // when the input ended while the form had unsaved changes (nothing is saved then).
   int Run();
 
+  // The usage line and the commands, as --help and help print them.
+  static void PrintUsage(std::ostream& out);
+
  private:
+  // Without a session the commands can be listed (PrintUsage) but not run.
+  TDesignCommands(TDesignSession* session, TConsole& console);
   void AddCommands();
-  TPersistent* FindObject(const String& path) const;
-  TComponent* FindComponent(const String& name) const;
 
   void List();
   void Verb(const String& componentName, const String& verb);
   void DoubleClick(const String& componentName);
-  void Properties(const String& path);
-  void Values(const String& path, const String& property);
-  void Set(const String& path, const String& property, const String& value);
-  void Dialog(const String& path, const String& property);
   void Palette();
   void Save(const TWords& args);
   void Quit(const TWords& args);
+  void Help();
 
-  TDesignSession& FSession;
+  TDesignSession* FSession;
   TConsole& FConsole;
+  TDesignContext FContext;
   TCommandTable FCommands;
   bool FQuit = false;
 };

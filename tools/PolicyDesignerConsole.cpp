@@ -42,6 +42,39 @@ TTreeNode* RequireComponentOf(TTreeNode* policy, const String& name) {
   throw EInvalidOperation("Policy " + policy->Text() + " holds no component " + name);
 }
 
+// The texts of the tree's nodes at one level: the top level, or the children of a node.
+std::vector<String> NodeTexts(const TTreeView& tree, const TTreeNode* parent) {
+  std::vector<String> texts;
+  if (parent) {
+    for (int i = 0; i < parent->Count(); ++i) texts.push_back(parent->Item(i)->Text());
+    return texts;
+  }
+  const TTreeNodes& items = tree.Items();
+  for (int i = 0; i < items.TopLevelCount(); ++i) texts.push_back(items.TopLevelItem(i)->Text());
+  return texts;
+}
+
+// The components the form offers: the children of the components tree's class nodes.
+std::vector<String> OfferedComponents(const TfrmFormPolicy& designer) {
+  std::vector<String> names;
+  const TTreeNodes& classes = designer.tvComponents()->Items();
+  for (int i = 0; i < classes.TopLevelCount(); ++i)
+    for (const String& name : NodeTexts(*designer.tvComponents(), classes.TopLevelItem(i)))
+      names.push_back(name);
+  return names;
+}
+
+// Completes a policy first, then what `rest` offers for that policy.
+TCompleteWord PolicyThen(
+    TfrmFormPolicy* designer,
+    std::function<std::vector<String>(TTreeNode* policy, size_t argIndex)> rest = nullptr) {
+  return [designer, rest](const TWords& args, const String&) -> std::vector<String> {
+    if (args.empty()) return NodeTexts(*designer->tvPolicies(), nullptr);
+    TTreeNode* policy = designer->FindPolicy(args[0]);
+    return policy && rest ? rest(policy, args.size()) : std::vector<String>{};
+  };
+}
+
 String PolicyLine(const TTreeNode& node) {
   return node.Level() == 0 ? node.Text() + "  (" + ShownType(node.ImageIndex()) + ")" : node.Text();
 }
@@ -63,33 +96,48 @@ void AddPolicyDesignerCommands(TfrmFormPolicy& designer, std::ostream& out,
                   d->AddPolicy(a[0]);
                   *o << "  added policy " << a[0] << '\n';
                 }});
-  commands.Add({"rename", "POLICY NEWNAME", "rename a policy", 2, 2, [d, o](A a) {
+  commands.Add({"rename", "POLICY NEWNAME", "rename a policy", 2, 2,
+                [d, o](A a) {
                   d->RenamePolicy(RequirePolicy(*d, a[0]), a[1]);
                   *o << "  renamed policy " << a[0] << " to " << a[1] << '\n';
-                }});
-  commands.Add({"remove", "POLICY", "remove a policy", 1, 1, [d, o](A a) {
+                },
+                PolicyThen(d)});
+  commands.Add({"remove", "POLICY", "remove a policy", 1, 1,
+                [d, o](A a) {
                   d->RemovePolicy(RequirePolicy(*d, a[0]));
                   *o << "  removed policy " << a[0] << '\n';
-                }});
-  commands.Add(
-      {"type", "POLICY TYPE", "set its type: enable, show, custom or readonly", 2, 2, [d, o](A a) {
-         TTreeNode* policy = RequirePolicy(*d, a[0]);
-         d->SetPolicyType(policy, TypeFromWord(a[1]));
-         *o << "  " << policy->Text() << ": " << ShownType(policy->ImageIndex()) << '\n';
-       }});
+                },
+                PolicyThen(d)});
+  commands.Add({"type", "POLICY TYPE", "set its type: enable, show, custom or readonly", 2, 2,
+                [d, o](A a) {
+                  TTreeNode* policy = RequirePolicy(*d, a[0]);
+                  d->SetPolicyType(policy, TypeFromWord(a[1]));
+                  *o << "  " << policy->Text() << ": " << ShownType(policy->ImageIndex()) << '\n';
+                },
+                PolicyThen(d, [](TTreeNode*, size_t argIndex) {
+                  std::vector<String> words;
+                  if (argIndex == 1)
+                    for (const TPolicyTypeName& t : kPolicyTypes) words.push_back(t.Word);
+                  return words;
+                })});
   commands.Add({"put", "POLICY COMPONENT...", "put components of the form into a policy", 2,
-                SIZE_MAX, [d, o](A a) {
+                SIZE_MAX,
+                [d, o](A a) {
                   TTreeNode* policy = RequirePolicy(*d, a[0]);
                   for (size_t i = 1; i < a.size(); ++i) d->AddComponentToPolicy(policy, a[i]);
                   *o << "  " << policy->Text() << ": " << policy->Count() << " component(s)\n";
-                }});
-  commands.Add(
-      {"take", "POLICY COMPONENT...", "take components out of a policy", 2, SIZE_MAX, [d, o](A a) {
-         TTreeNode* policy = RequirePolicy(*d, a[0]);
-         for (size_t i = 1; i < a.size(); ++i)
-           d->RemoveComponentFromPolicy(RequireComponentOf(policy, a[i]));
-         *o << "  " << policy->Text() << ": " << policy->Count() << " component(s)\n";
-       }});
+                },
+                PolicyThen(d, [d](TTreeNode*, size_t) { return OfferedComponents(*d); })});
+  commands.Add({"take", "POLICY COMPONENT...", "take components out of a policy", 2, SIZE_MAX,
+                [d, o](A a) {
+                  TTreeNode* policy = RequirePolicy(*d, a[0]);
+                  for (size_t i = 1; i < a.size(); ++i)
+                    d->RemoveComponentFromPolicy(RequireComponentOf(policy, a[i]));
+                  *o << "  " << policy->Text() << ": " << policy->Count() << " component(s)\n";
+                },
+                PolicyThen(d, [d](TTreeNode* policy, size_t) {
+                  return NodeTexts(*d->tvPolicies(), policy);
+                })});
 }
 
 }  // namespace kav

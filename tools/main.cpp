@@ -2,7 +2,10 @@
 // package's design-time side registered, and takes commands from a person or a script.
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include <kav/design/DesignPackageInit.h>
 #include <kav/design/uIWSecuReg.h>
@@ -11,17 +14,38 @@
 
 using namespace kav;
 
+namespace {
+bool AsksForHelp(const char* arg) {
+  return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+}
+
+// A folder would otherwise read as an empty, malformed form.
+void CheckIsFile(const char* fileName) {
+  std::error_code error;
+  if (std::filesystem::is_directory(fileName, error))
+    throw EFileError(String(fileName) + " is a folder; give the form's file");
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && AsksForHelp(argv[1])) {
+    TDesignCommands::PrintUsage(std::cout);
+    return 0;
+  }
   if (argc != 2 || argv[1][0] == '-') {
-    std::cerr << "usage: kav-design FORMFILE\n"
-                 "Opens a stored form for design and reads commands from standard input.\n";
+    std::cerr << "usage: kav-design FORMFILE (kav-design --help lists the commands)\n";
     return 2;
   }
   InitializeDesignPackage();
   Register();
   try {
+    CheckIsFile(argv[1]);
     TDesignSession session(argv[1]);
-    TConsole console(std::cin, std::cout, isatty(STDIN_FILENO));
+    bool atTerminal = isatty(STDIN_FILENO);
+    TConsole console(std::cin, std::cout, atTerminal);
+    // Scripts read as plain lines; only a person gets line editing.
+    std::optional<TLineEditor> editor;
+    if (atTerminal) console.UseLineEditor(&editor.emplace());
     SetModalHost([&console](TForm& form) { ShowModalInConsole(form, console); });
     std::cout << "opened " << session.FileName() << ": " << session.Root()->Name()
               << " (help lists the commands)\n";

@@ -63,9 +63,39 @@ TEST_F(DesignConsole, TheAboutDialogShowsItsLinksAndOpensThemWithTheDesktopOpene
   EXPECT_THAT(run.Output, HasSubstr("labTitle: Ostrel IW Security 2.4.0.1\n"));
   EXPECT_THAT(run.Output, HasSubstr("Label1: https://www.example.com/  (link: open Label1)\n"));
   EXPECT_THAT(run.Output, HasSubstr("error: Label4 is no link"));
-  EXPECT_THAT(run.Output, HasSubstr("--- TfrmAboutKavUtilities closed: OK"));
+  EXPECT_THAT(run.Output, HasSubstr("--- TfrmAboutKavUtilities closed\n"));
   EXPECT_THAT(Started, ElementsAre(ElementsAre("xdg-open", "mailto:support@example.com")));
   EXPECT_EQ(run.ExitStatus, 0) << run.Output;  // the About dialog changes nothing
+}
+
+TEST_F(DesignConsole, TabOffersTheWordsThatFitWhereTheCursorIs) {
+  std::istringstream in;
+  std::ostringstream out;
+  TConsole console(in, out, true);
+  TDesignSession session(KAV_SAMPLE_FORM);
+  TDesignCommands commands(session, console);
+  const struct {
+    const char* Typed;
+    std::vector<String> Offered;
+  } cases[] = {
+      {"de", {"delete"}},
+      {"QU", {"quit"}},
+      {"quit d", {"discard"}},
+      {"add TkavIW", {"TkavIWSecurityDlg", "TkavIWChangePasswordDlg", "TkavIWFormPolicyDlg"}},
+      {"add TIWLabel lbNew rgn", {}},
+      {"verb Form", {"FormPolicy1"}},
+      {"props SecurityManager1.GroupBindary.",
+       {"SecurityManager1.GroupBindary.GroupPermissions",
+        "SecurityManager1.GroupBindary.GroupMembershipBindary"}},
+      {"items IWFormPolicyDlg1.Ig", {"IWFormPolicyDlg1.IgnoreList"}},
+      {"set btSave Ena", {"Enabled"}},
+      {"set btSave Enabled ", {"False", "True"}},
+      {"set btDelete OnClick btS", {"btSaveClick"}},
+      {"set SecurityManager1.UserBindary DataSource dsUser", {"dsUsers", "dsUserPermissions"}},
+      {"set \"unclosed", {}},
+      {"# de", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(console.Completions(c.Typed), c.Offered) << c.Typed;
 }
 
 TEST_F(DesignConsole, APersonIsAskedBeforeUnsavedChangesAreDropped) {

@@ -23,7 +23,8 @@ using testing::Not;
 namespace {
 struct TRun {
   int ExitStatus = -1;
-  std::string Output;  // standard output and standard error
+  std::string Output;  // standard output, then standard error
+  std::string Errors;  // standard error alone
 };
 
 std::string ReadFile(const std::string& fileName) {
@@ -48,28 +49,34 @@ class KavDesignScript : public testing::Test {
 
   std::string FormFile() const { return folder.File("OrdersForm.form.json"); }
 
-  // Runs kav-design FORMFILE in the folder (or in `workFolder`), the script as its standard
-  // input.
-  TRun Run(const std::string& script, const std::string& workFolder = {},
-           const std::string& formFile = "OrdersForm.form.json") const {
+  // Runs kav-design with `args` (the form's file by default) in the folder, or in `workFolder`,
+  // the script as its standard input.
+  TRun Run(const std::string& script, std::vector<std::string> args = {"OrdersForm.form.json"},
+           const std::string& workFolder = {}) const {
     const std::string cwd = workFolder.empty() ? folder.Path().string() : workFolder;
     std::string scriptFile = folder.File("script.txt");
     std::string outputFile = folder.File("output.txt");
+    std::string errorFile = folder.File("errors.txt");
     std::ofstream(scriptFile) << script;
+    std::vector<char*> argv{const_cast<char*>(KAV_DESIGN_PROGRAM)};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     pid_t child = fork();
     if (child == 0) {
       int in = open(scriptFile.c_str(), O_RDONLY);
       int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+      int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
       dup2(in, STDIN_FILENO);
       dup2(out, STDOUT_FILENO);
-      dup2(out, STDERR_FILENO);
-      execl(KAV_DESIGN_PROGRAM, KAV_DESIGN_PROGRAM, formFile.c_str(), nullptr);
+      dup2(err, STDERR_FILENO);
+      execv(KAV_DESIGN_PROGRAM, argv.data());
       _exit(127);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outputFile)};
+    std::string errors = ReadFile(errorFile);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outputFile) + errors, errors};
   }
 
   // The permissions table's rows as "Permission|Item|Action|FormName".
@@ -218,7 +225,7 @@ values frmOrders Title
 set btSave Enabled perhaps
 verb FormPolicy1 7
 dialog btSave Caption
-set frmOrders OnRender Other
+set frmOrders OnRender "two words"
 verb FormPolicy1 0
 put NoSuchPolicy btSave
 add P1
@@ -236,10 +243,10 @@ save
            "error: No component named Nobody",
            "error: SecurityManager1 has no sub-object Nothing",
            "error: Property Title has no drop-down",
-           "error: Could not convert variant of type (String) value 'perhaps'",
+           "error: Enabled takes True or False, not 'perhaps'",
            "error: FormPolicy1 has no verb 7",
            "error: Property Caption has no dialog",
-           "error: Property OnRender is read-only",
+           "error: A handler's name is an identifier",
            "error: No policy named NoSuchPolicy",
            "error: The form offers no component NoSuchComponent",
            "error: Cannot write /nonexistent-folder/form.json: No such file or directory",
@@ -247,7 +254,7 @@ save
     EXPECT_THAT(run.Output, HasSubstr(message));
   // The permissions dialog shows the six tables and closes with the default button.
   EXPECT_THAT(run.Output, HasSubstr("--- TfrmPermissionsDlg"));
-  EXPECT_THAT(run.Output, HasSubstr("--- TfrmPermissionsDlg closed:"));
+  EXPECT_THAT(run.Output, HasSubstr("--- TfrmPermissionsDlg closed\n"));  // one way out: Close
   auto saved = nlohmann::ordered_json::parse(ReadFile(FormFile()));
   EXPECT_EQ(Component(saved, "edAmount")["properties"]["Visible"], false);
 }
@@ -297,10 +304,283 @@ TEST_F(KavDesignScript, ADatabaseThatIsNotThereIsNeverCreated) {
   const std::string elsewhere = folder.File("elsewhere");
   std::filesystem::create_directory(elsewhere);
   const std::string tried = std::filesystem::path(elsewhere) / "orders.db";
-  TRun run = Run("values SecurityManager1.UserBindary UserNameField\n", elsewhere, FormFile());
+  TRun run = Run("values SecurityManager1.UserBindary UserNameField\n", {FormFile()}, elsewhere);
   EXPECT_EQ(run.ExitStatus, 0) << run.Output;
   EXPECT_THAT(run.Output, HasSubstr("error: Cannot open database 'orders.db' at " + tried));
   EXPECT_FALSE(std::filesystem::exists(tried));
+}
+
+namespace {
+const char* const kEmptyForm = R"({"class": "TfrmOrders", "ancestors": ["TIWAppForm", "TComponent"],
+                                   "name": "frmOrders", "properties": {"Title": "Orders"}})";
+
+// The sample's security set-up, made with the host's commands alone: components added from
+// their classes, references and field names chosen through the editors (a selection sets the
+// fields the bindaries share), a handler named.
+std::string SecuritySetUpScript() {
+  std::string script = "add TSQLiteConnection\nset SQLiteConnection1 DatabaseName orders.db\n";
+  for (const char* table : {"Users", "UserPermissions", "Groups", "GroupPermissions",
+                            "GroupMembership", "Permissions"}) {
+    std::string t = table;
+    script += "add TSQLiteTable tbl" + t + "\nset tbl" + t + " Connection SQLiteConnection1\n" +
+              "set tbl" + t + " TableName " + t + "\nadd TDataSource ds" + t + "\nset ds" + t +
+              " DataSet tbl" + t + "\n";
+  }
+  return script + R"(add TkavSecurityManager SecurityManager1
+set SecurityManager1.UserBindary DataSource dsUsers
+set SecurityManager1.UserBindary.UserPermissions DataSource dsUserPermissions
+set SecurityManager1.GroupBindary DataSource dsGroups
+set SecurityManager1.GroupBindary.GroupPermissions DataSource dsGroupPermissions
+set SecurityManager1.GroupBindary.GroupMembershipBindary DataSource dsGroupMembership
+set SecurityManager1.PermissionBindary DataSource dsPermissions
+select SecurityManager1.UserBindary SecurityManager1.UserBindary.UserPermissions SecurityManager1.GroupBindary.GroupMembershipBindary
+values UserNameField
+set UserNameField Users.UserName
+select SecurityManager1.GroupBindary SecurityManager1.GroupBindary.GroupPermissions SecurityManager1.GroupBindary.GroupMembershipBindary
+set GroupNameField GroupName
+select SecurityManager1.UserBindary.UserPermissions SecurityManager1.GroupBindary.GroupPermissions
+set PermissionField Permission
+select SecurityManager1.UserBindary
+set FullNameField FullName
+set PasswordField Password
+set AccessCountField AccessCount
+set CreatedDateField CreatedDate
+set CreatedTimeField CreatedTime
+set EnabledField Enabled
+set LastAccessField LastAccess
+set LastAccessTimeField LastAccessTime
+set SecurityManager1.GroupBindary GroupDescriptionField Description
+select SecurityManager1.PermissionBindary
+set PermissionNameField Permission
+set ItemField Item
+set ActionField Action
+set FormNameField FormName
+add TkavFormPolicy FormPolicy1
+set FormPolicy1 SecurityManager SecurityManager1
+add TkavIWSecurityDlg IWSecurityDlg1
+add TkavIWChangePasswordDlg IWChangePasswordDlg1
+add TkavIWFormPolicyDlg IWFormPolicyDlg1
+select IWSecurityDlg1 IWChangePasswordDlg1
+set SecurityManager SecurityManager1
+set IWFormPolicyDlg1 FormPolicy FormPolicy1
+set frmOrders OnRender frmOrdersRender
+save
+quit
+)";
+}
+
+// The sample's components of the given names, in the sample's order.
+nlohmann::ordered_json SampleComponents(const nlohmann::ordered_json& sample,
+                                        const nlohmann::ordered_json& names) {
+  nlohmann::ordered_json chosen = nlohmann::ordered_json::array();
+  for (const auto& c : sample["components"])
+    if (std::find(names.begin(), names.end(), c["name"]) != names.end()) chosen.push_back(c);
+  return chosen;
+}
+}  // namespace
+
+TEST_F(KavDesignScript, APersonBuildsTheSamplesSecuritySetUpFromAnEmptyForm) {
+  std::ofstream(FormFile()) << kEmptyForm;
+  TRun built = Run(SecuritySetUpScript());
+  ASSERT_EQ(built.ExitStatus, 0) << built.Output;
+  EXPECT_THAT(built.Output, Not(HasSubstr("error:"))) << built.Output;
+  // With several bindaries selected the drop-down is the first one's table's, sorted.
+  EXPECT_THAT(built.Output, HasSubstr("> values UserNameField\n  AccessCount\n  CreatedDate\n"));
+  EXPECT_THAT(built.Output, HasSubstr("  UserNameField = UserName  (on 3)\n"));
+
+  // Opened again, the form is written back as it was read.
+  const std::string saved = ReadFile(FormFile());
+  TRun reopened = Run("list\nsave\n");
+  ASSERT_EQ(reopened.ExitStatus, 0) << reopened.Output;
+  EXPECT_EQ(ReadFile(FormFile()), saved);
+
+  auto form = nlohmann::ordered_json::parse(saved);
+  auto sample = nlohmann::ordered_json::parse(ReadFile(KAV_SAMPLE_FORM));
+  EXPECT_EQ(form["properties"], sample["properties"]);
+  nlohmann::ordered_json names = nlohmann::ordered_json::array();
+  for (const auto& c : form["components"]) names.push_back(c["name"]);
+  EXPECT_EQ(names.size(), 18u);  // a connection, six tables and sources, the manager,
+                                 // the form policy and the three dialogs
+  EXPECT_EQ(form["components"], SampleComponents(sample, names));
+}
+
+TEST_F(KavDesignScript, AnIgnoreListIsEditedItemByItemThroughTheReferenceEditor) {
+  TRun run = Run(R"(items IWFormPolicyDlg1.IgnoreList
+additem IWFormPolicyDlg1.IgnoreList
+additem IWFormPolicyDlg1.IgnoreList
+set IWFormPolicyDlg1.IgnoreList[1] Component btadmin
+values IWFormPolicyDlg1.IgnoreList[0] Component
+set IWFormPolicyDlg1.IgnoreList[0] Component Nobody
+props IWFormPolicyDlg1.IgnoreList[2]
+moveitem IWFormPolicyDlg1.IgnoreList[1] 0
+moveitem IWFormPolicyDlg1.IgnoreList[0] 2
+items IWFormPolicyDlg1.IgnoreList
+removeitem IWFormPolicyDlg1.IgnoreList[1]
+items IWFormPolicyDlg1
+save
+)");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  for (const char* answer : {
+           "  (no items)\n",
+           "  added IWFormPolicyDlg1.IgnoreList[1]: Item 1\n",
+           "  Component = btAdmin\n",
+           "  btAdmin\n  btDelete\n",
+           "error: Component takes the name of a TComponent of the form, not 'Nobody'",
+           "error: IWFormPolicyDlg1.IgnoreList has no item 2 (it holds 2)",
+           "error: An item of IWFormPolicyDlg1.IgnoreList moves to 0 .. 1, not 2",
+           "  IWFormPolicyDlg1.IgnoreList[0]: btAdmin\n  IWFormPolicyDlg1.IgnoreList[1]: Item 1\n",
+           "  removed IWFormPolicyDlg1.IgnoreList[1]: Item 1\n",
+           "error: IWFormPolicyDlg1 is no collection",
+       })
+    EXPECT_THAT(run.Output, HasSubstr(answer));
+  auto saved = nlohmann::ordered_json::parse(ReadFile(FormFile()));
+  EXPECT_EQ(Component(saved, "IWFormPolicyDlg1")["properties"]["IgnoreList"],
+            nlohmann::ordered_json::parse(R"([{"Component": "btAdmin"}])"));
+}
+
+TEST_F(KavDesignScript, HandlersAreNamedUnboundWrittenBackAndCleared) {
+  TRun run = Run(R"(handlers btSave
+values btDelete OnClick
+set btDelete OnClick btSaveClick
+set btAdmin OnClick ""
+handlers btAdmin
+add TIWButton btNew
+set btNew OnClick btNewClick
+handlers SecurityManager1
+save
+)");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  for (const char* answer : {
+           "  OnClick = btSaveClick\n",
+           "  btAdminClick\n  btDeleteClick\n  btSaveClick\n  frmOrdersRender\n",
+           "  OnClick = (none)\n",
+           "  (no events)\n",
+       })
+    EXPECT_THAT(run.Output, HasSubstr(answer));
+  auto saved = nlohmann::ordered_json::parse(ReadFile(FormFile()));
+  EXPECT_EQ(Component(saved, "btDelete")["properties"]["OnClick"], "btSaveClick");
+  EXPECT_FALSE(Component(saved, "btAdmin")["properties"].contains("OnClick"));
+  EXPECT_EQ(Component(saved, "btNew")["properties"]["OnClick"], "btNewClick");
+  EXPECT_EQ(saved["properties"]["OnRender"], "frmOrdersRender");
+}
+
+TEST_F(KavDesignScript, ASelectionShowsWhatItsObjectsShareAndSetsThemAll) {
+  TRun run = Run(R"(props
+select btSave btDelete btAdmin
+props
+set Enabled True
+set Name btAll
+select btSave IWSecurityDlg1
+props
+set Caption Go
+delete btSave
+select
+props
+select btSave
+save
+)");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  for (const char* answer : {
+           "error: Nothing is selected: name an object, or select some first",
+           "3 selected: btSave, btDelete, btAdmin\n  Tag = 0",
+           "  Enabled = (values differ)",
+           "  Height = 25  [",
+           "  Enabled = True  (on 3)\n",
+           "error: Several components cannot take one name: set it on one",
+           // only what both publish
+           "2 selected: btSave, IWSecurityDlg1\n  Tag = 0  [TPropertyEditor: multi-select, "
+           "revertable]\nfrmOrders*> set Caption Go\n",
+           "error: Class TkavIWSecurityDlg has no property Caption",
+           "  deleted btSave\nfrmOrders*> select\n  IWSecurityDlg1\n",
+           "IWSecurityDlg1: TkavIWSecurityDlg\n  Name = IWSecurityDlg1",
+           "error: No component named btSave",
+       })
+    EXPECT_THAT(run.Output, HasSubstr(answer));
+  // The Name of several is never offered.
+  size_t single = run.Output.find("IWSecurityDlg1: TkavIWSecurityDlg");
+  EXPECT_EQ(run.Output.substr(0, single).find("  Name = "), std::string::npos);
+
+  auto saved = nlohmann::ordered_json::parse(ReadFile(FormFile()));
+  EXPECT_FALSE(Component(saved, "btDelete")["properties"].contains("Enabled"));  // the default
+  EXPECT_FALSE(Component(saved, "btAdmin")["properties"].contains("Enabled"));
+}
+
+TEST_F(KavDesignScript, TheEditorsSayWhetherSeveralSelectedShareAValue) {
+  // The stored Version texts differ; the Version editor shows its own either way.
+  auto form = nlohmann::ordered_json::parse(ReadFile(FormFile()));
+  for (auto& c : form["components"])
+    if (c["name"] == "SecurityManager1") c["properties"]["Version"] = "0.9";
+  std::ofstream(FormFile()) << form.dump(2);
+  TRun run = Run(R"(add TkavSecurityManager
+add TkavFormPolicy
+select SecurityManager1 kavSecurityManager1
+props
+select kavSecurityManager1
+props
+select FormPolicy1 kavFormPolicy1
+props
+quit discard
+)");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  for (const char* answer : {
+           "2 selected: SecurityManager1, kavSecurityManager1\n",
+           "  Version = (values differ)  [TVersionEditor: dialog, multi-select, revertable]\n",
+           "kavSecurityManager1: TkavSecurityManager\n",
+           "  Version = 2.4.0.1  [TVersionEditor",
+           "2 selected: FormPolicy1, kavFormPolicy1\n",
+           "  Policies = (TkavPolicy)  [TkavIWFormPolicyProperty: dialog, multi-select, "
+           "revertable]\n",
+       })
+    EXPECT_THAT(run.Output, HasSubstr(answer));
+}
+
+TEST_F(KavDesignScript, HelpGoesToStandardOutputAndAFolderIsNoFormFile) {
+  std::filesystem::create_directory(folder.File("forms"));
+  const struct {
+    std::vector<std::string> Args;
+    int ExitStatus;
+    const char* Output;
+    const char* Errors;
+  } cases[] = {
+      {{"--help"}, 0, "usage: kav-design FORMFILE", ""},
+      {{"-h"}, 0, "  add CLASS [NAME] [PARENT]", ""},
+      {{}, 2, "", "usage: kav-design FORMFILE (kav-design --help lists the commands)\n"},
+      {{"forms"}, 2, "", "kav-design: forms is a folder; give the form's file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.empty() ? "(none)" : c.Args[0]);
+    TRun run = Run("", c.Args);
+    EXPECT_EQ(run.ExitStatus, c.ExitStatus);
+    EXPECT_THAT(run.Output.substr(0, run.Output.size() - run.Errors.size()), HasSubstr(c.Output));
+    EXPECT_EQ(run.Errors, c.Errors);
+  }
+}
+
+TEST_F(KavDesignScript, AnswersSayWhatHappened) {
+  TRun run = Run(R"(edit btSave
+set btSave Name ""
+edit FormPolicy1
+quit
+cancel
+save Copy.form.json
+set btDelete Enabled True
+save
+quit
+)");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  for (const char* answer : {
+           "  btSave: a double-click does nothing on a TIWButton\n",
+           "error: A component of the form needs a name: without one no command could reach it",
+           "error: The dialog TfrmFormPolicy is open: ok accepts it, cancel closes it",
+           "--- TfrmFormPolicy closed: Cancel\n  FormPolicy1: the double-click opened "
+           "TfrmFormPolicy\n",
+           "  saved Copy.form.json; it is now the form's file (save writes there, "
+           "OrdersForm.form.json stays as it was)\n",
+       })
+    EXPECT_THAT(run.Output, HasSubstr(answer));
+  EXPECT_EQ(ReadFile(FormFile()), ReadFile(KAV_SAMPLE_FORM));
+  auto copy = nlohmann::ordered_json::parse(ReadFile(folder.File("Copy.form.json")));
+  EXPECT_FALSE(Component(copy, "btDelete")["properties"].contains("Enabled"));
 }
 
 }  // namespace kav

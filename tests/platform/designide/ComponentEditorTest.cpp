@@ -56,7 +56,7 @@ TEST_F(DesignTest, DefaultEditWalksThePropertiesThroughTheirEditorsUntilContinue
   editor.Wanted = "NoSuchProperty";
   editor.Edit();
   EXPECT_EQ(editor.Offered.size(), 10u);  // every property, each once
-  EXPECT_EQ(editor.Offered.back(), "OnChange:TPropertyEditor");
+  EXPECT_EQ(editor.Offered.back(), "OnChange:TMethodProperty");
   EXPECT_EQ(captionDialogs, 1);
   EXPECT_EQ(designer.ModifiedCount, 0);
 }

@@ -58,9 +58,11 @@ class TSampleOther : public TComponent {
   using TComponent::TComponent;
   const String& Caption() const { return FCaption; }
   void SetCaption(const String& v) { FCaption = v; }
+  TEvent<TObject*, const String&>& OnPick() { return FOnPick; }  // another kind than OnChange
 
  private:
   String FCaption;
+  TEvent<TObject*, const String&> FOnPick;
 };
 
 inline void RegisterSamples() {
@@ -79,8 +81,9 @@ inline void RegisterSamples() {
   RegisterClass<TSampleDerived>().Property("Hint", &TSampleBase::Hint, &TSampleBase::SetHint,
                                            String());
   RegisterClass<TSampleLeaf>();
-  RegisterClass<TSampleOther>().Property("Caption", &TSampleOther::Caption,
-                                         &TSampleOther::SetCaption, String());
+  RegisterClass<TSampleOther>()
+      .Property("Caption", &TSampleOther::Caption, &TSampleOther::SetCaption, String())
+      .Event("OnPick", &TSampleOther::OnPick);
 }
 
 class TFakeDesigner : public IDesigner {

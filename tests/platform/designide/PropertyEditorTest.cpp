@@ -64,15 +64,34 @@ TEST_F(DesignTest, PlainEditorShowsAndSetsEachKindAsText) {
     EXPECT_EQ(editor->GetValue(), c.shown) << c.property << " = " << c.typed;
   }
 
-  const std::pair<const char*, const char*> refused[] = {
-      {"Kind", "kdHuge"},      {"Buddy", "Missing"}, {"Buddy", "NotASample"},
-      {"OnChange", "Handler"}, {"Font", "Arial"},    {"Count", "many"},
+  // Refused in words that say what the property takes, and nothing is set.
+  a->SetCount(7);
+  const struct {
+    const char* property;
+    const char* typed;
+    const char* message;
+  } refused[] = {
+      {"Kind", "kdHuge", "Kind takes kdSmall or kdLarge, not 'kdHuge'"},
+      {"Buddy", "Missing", "Buddy takes the name of a TSampleBase of the form, not 'Missing'"},
+      {"Buddy", "NotASample",
+       "Buddy takes the name of a TSampleBase of the form, not 'NotASample'"},
+      {"Active", "maybe", "Active takes True or False, not 'maybe'"},
+      {"Count", "many", "Count takes a whole number, not 'many'"},
+      {"Count", "1.5", "Count takes a whole number, not '1.5'"},
+      {"Font", "Arial", "Property Font cannot be set from text"},
   };
-  for (const auto& [property, typed] : refused)
-    EXPECT_ANY_THROW(GetPropertyEditor(&designer, {a}, property)->SetValue(typed))
-        << property << " = " << typed;
+  for (const auto& c : refused) {
+    try {
+      GetPropertyEditor(&designer, {a}, c.property)->SetValue(c.typed);
+      ADD_FAILURE() << c.property << " = " << c.typed << " was taken";
+    } catch (const EPropertyError& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
   EXPECT_EQ(a->Kind(), kdLarge);
   EXPECT_EQ(a->Buddy(), nullptr);
+  EXPECT_EQ(a->Count(), 7);
+  EXPECT_FALSE(a->Active());
 }
 
 TEST_F(DesignTest, PlainEditorOffersTheValuesOfBooleansEnumerationsAndReferences) {
@@ -91,12 +110,41 @@ TEST_F(DesignTest, PlainEditorOffersTheValuesOfBooleansEnumerationsAndReferences
   EXPECT_TRUE(Values(*GetPropertyEditor(&designer, {a}, "Count")).empty());
 
   a->OnChange().SetUnbound("ZetaChange");
-  TOwned<TPropertyEditor> event = GetPropertyEditor(&designer, {a}, "OnChange");
-  EXPECT_EQ(event->GetValue(), "ZetaChange");
-  EXPECT_TRUE(event->GetAttributes().Has(paReadOnly));
+  TPropertyEditor event(&designer, {a}, "OnChange");
+  EXPECT_EQ(event.GetValue(), "ZetaChange");
+  EXPECT_TRUE(event.GetAttributes().Has(paReadOnly));
+  EXPECT_THROW(event.SetValue("Other"), EPropertyError);
   TOwned<TPropertyEditor> font = GetPropertyEditor(&designer, {a}, "Font");
   EXPECT_EQ(font->GetValue(), "(TFont)");
   EXPECT_EQ(font->GetAttributes(), (TPropertyAttributes{paMultiSelect, paRevertable}));
+}
+
+TEST_F(DesignTest, EventEditorNamesHandlersUnboundAndOffersThoseOfTheSameKind) {
+  auto* a = Add<TSampleBase>("A");
+  auto* b = Add<TSampleLeaf>("B");
+  TOwned<TPropertyEditor> editor = GetPropertyEditor(&designer, {a, b}, "OnChange");
+  EXPECT_EQ(editor->ClassName(), "TMethodProperty");
+  EXPECT_FALSE(editor->GetAttributes().Has(paReadOnly));
+
+  editor->SetValue("SamplesChange");
+  for (TSampleBase* s : {a, static_cast<TSampleBase*>(b)}) {
+    EXPECT_EQ(s->OnChange().HandlerName(), "SamplesChange");
+    EXPECT_FALSE(s->OnChange().Assigned());  // a name only, for the form to be written with
+  }
+  EXPECT_TRUE(editor->AllEqual());
+  b->OnChange().SetUnbound("LeafChange");
+  Add<TSampleOther>("C")->OnPick().SetUnbound("ItemPicked");
+  EXPECT_FALSE(editor->AllEqual());
+  EXPECT_EQ(Values(*editor), (std::vector<String>{"SamplesChange", "LeafChange"}));
+
+  // A handler has one signature: a name that handles another kind of event is refused.
+  for (const char* refused : {"two words", "1st", "A.B", "itempicked"})
+    EXPECT_THROW(editor->SetValue(refused), EPropertyError) << refused;
+  EXPECT_EQ(a->OnChange().HandlerName(), "SamplesChange");
+
+  editor->SetValue("");
+  EXPECT_EQ(a->OnChange().HandlerName(), "");
+  EXPECT_EQ(b->OnChange().HandlerName(), "");
 }
 
 }  // namespace kav

@@ -104,6 +104,9 @@ TOwned<TPropertyEditor> GetPropertyEditor(IDesigner* designer, std::vector<TPers
   if (first && first->Kind == tkString)
     return TOwned<TPropertyEditor>(
         new TStringProperty(designer, std::move(components), propertyName));
+  if (first && first->Kind == tkEvent)
+    return TOwned<TPropertyEditor>(
+        new TMethodProperty(designer, std::move(components), propertyName));
   return TOwned<TPropertyEditor>(
       new TPropertyEditor(designer, std::move(components), propertyName));
 }

@@ -1,12 +1,47 @@
 #include <kav/platform/designide/PropertyEditor.h>
 
+#include <algorithm>
+
 #include <kav/platform/rtl/Component.h>
 
 namespace kav {
 
 namespace {
-[[noreturn]] void RaiseInvalidValue() {
-  throw EPropertyError("Invalid property value");
+[[noreturn]] void RaiseInvalidValue(const TPropInfo& prop, const String& typed,
+                                    const String& wanted) {
+  throw EPropertyError(prop.Name + " takes " + wanted + ", not '" + typed + "'");
+}
+
+String JoinedNames(const std::vector<String>& names) {
+  String text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return text;
+}
+
+// The typed text as a value of a simple property; what the property does not take is refused in
+// words a person reads, before anything is set.
+Variant TypedValue(const TPropInfo& prop, const String& typed) {
+  try {
+    switch (prop.Kind) {
+      case tkBoolean:
+        if (SameText(typed, "True")) return Variant(true);
+        if (SameText(typed, "False")) return Variant(false);
+        RaiseInvalidValue(prop, typed, "True or False");
+      case tkInteger:
+      case tkColor:
+        return Variant(StrToInt(typed));
+      case tkFloat:
+        return Variant(StrToFloat(typed));
+      case tkEnumeration:
+        if (prop.EnumValue(typed) < 0) RaiseInvalidValue(prop, typed, JoinedNames(prop.EnumNames));
+        return Variant(static_cast<int64_t>(prop.EnumValue(typed)));
+      default:
+        return Variant(typed);
+    }
+  } catch (const EConvertError&) {
+    RaiseInvalidValue(prop, typed, prop.Kind == tkFloat ? "a number" : "a whole number");
+  }
 }
 
 const TPropInfo& PublishedProperty(TPersistent* instance, std::string_view name) {
@@ -123,25 +158,26 @@ void TPropertyEditor::SetStrValue(const String& value) {
   const TPropInfo& first = *GetPropInfo();
   if (first.Kind == tkEvent || first.Kind == tkClass)
     throw EPropertyError("Property " + first.Name + " cannot be set from text");
-  if (first.Kind == tkEnumeration && first.EnumValue(value) < 0) RaiseInvalidValue();
   TComponent* target = first.Kind == tkComponent ? FindReference(value) : nullptr;
+  Variant typed = first.Kind == tkComponent ? Variant() : TypedValue(first, value);
   for (const auto& [instance, prop] : FSelection) {
     if (prop->Kind == tkComponent)
       prop->SetReference(instance, target);
-    else if (prop->Kind == tkEnumeration)
-      prop->SetValue(instance, Variant(static_cast<int64_t>(prop->EnumValue(value))));
     else
-      prop->SetValue(instance, Variant(value));
+      prop->SetValue(instance, typed);
   }
 }
 
 // A reference is set by name among the designed form and its components; empty clears it.
 TComponent* TPropertyEditor::FindReference(const String& name) const {
   if (name.empty()) return nullptr;
+  const TPropInfo& prop = *GetPropInfo();
   TComponent* root = FDesigner ? FDesigner->Root() : nullptr;
-  if (!root) RaiseInvalidValue();
-  TComponent* found = SameText(root->Name(), name) ? root : root->FindComponent(name);
-  if (!found || !found->InheritsFrom(GetPropInfo()->PropClass)) RaiseInvalidValue();
+  TComponent* found = !root                          ? nullptr
+                      : SameText(root->Name(), name) ? root
+                                                     : root->FindComponent(name);
+  if (!found || !found->InheritsFrom(prop.PropClass))
+    RaiseInvalidValue(prop, name, "the name of a " + prop.PropClass->Name() + " of the form");
   return found;
 }
 
@@ -150,6 +186,62 @@ TStringProperty::TStringProperty(IDesigner* designer, std::vector<TPersistent*> 
     : TPropertyEditor(designer, std::move(components), propertyName) {
   if (GetPropInfo()->Kind != tkString)
     throw EPropertyError("Property " + GetName() + " is not a string");
+}
+
+TMethodProperty::TMethodProperty(IDesigner* designer, std::vector<TPersistent*> components,
+                                 std::string_view propertyName)
+    : TPropertyEditor(designer, std::move(components), propertyName) {
+  if (GetPropInfo()->Kind != tkEvent)
+    throw EPropertyError("Property " + GetName() + " is not an event");
+}
+
+TPropertyAttributes TMethodProperty::GetAttributes() {
+  return {paMultiSelect, paValueList, paSortList, paRevertable};
+}
+
+void TMethodProperty::GetValues(const TGetStrProc& proc) {
+  std::vector<String> names;
+  ForEachHandlerName([&](const String& name, std::type_index type) {
+    bool listed =
+        std::any_of(names.begin(), names.end(), [&](const String& n) { return SameText(n, name); });
+    if (type == GetPropInfo()->EventType && !listed) names.push_back(name);
+  });
+  for (const String& name : names) proc(name);
+}
+
+void TMethodProperty::SetValue(const String& value) {
+  if (!value.empty()) CheckHandlerName(value);
+  for (int i = 0; i < PropCount(); ++i) {
+    TPersistent* instance = GetComponent(i);
+    instance->ClassType()->FindProperty(GetName())->Bind(instance, std::any(), value);
+  }
+}
+
+void TMethodProperty::CheckHandlerName(const String& name) {
+  if (!IsValidIdent(name))
+    throw EPropertyError(
+        "A handler's name is an identifier (letters, digits and _, not first "
+        "a digit), not '" +
+        name + "'");
+  ForEachHandlerName([&](const String& other, std::type_index type) {
+    if (SameText(other, name) && type != GetPropInfo()->EventType)
+      throw EPropertyError(other + " handles another kind of event than " + GetName());
+  });
+}
+
+void TMethodProperty::ForEachHandlerName(
+    const std::function<void(const String& name, std::type_index type)>& visit) const {
+  TComponent* root = Designer() ? Designer()->Root() : nullptr;
+  if (!root) return;
+  for (const THandlerInfo* handler : root->ClassType()->Handlers())
+    visit(handler->Name, handler->EventType);
+  auto visitEvents = [&](TComponent* component) {
+    for (const TPropInfo* prop : component->ClassType()->Properties())
+      if (prop->Kind == tkEvent && !prop->GetHandlerName(component).empty())
+        visit(prop->GetHandlerName(component), prop->EventType);
+  };
+  visitEvents(root);
+  for (int i = 0; i < root->ComponentCount(); ++i) visitEvents(root->Components(i));
 }
 
 }  // namespace kav

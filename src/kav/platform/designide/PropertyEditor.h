@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <typeindex>
 #include <vector>
 
 #include <kav/platform/designide/Designer.h>
@@ -29,7 +30,8 @@ KAV_DECLARE_EXCEPTION(EPropertyError, Exception)
 
 // The plain editor: the property's value as text, set from text on every selected component.
 // Enumerations and Booleans by name, component references by the referenced component's name
-// (among the designed form's components), events by their handler's name (read-only), owned
+// (among the designed form's components), events by their handler's name (read-only here; see
+// TMethodProperty), owned
 // objects as "(TypeName)".
 class TPropertyEditor : public TObject {
  public:
@@ -54,7 +56,7 @@ class TPropertyEditor : public TObject {
   // The value on the first selected component.
   virtual String GetValue();
   // Sets the value on every selected component; text that is no valid value raises
-  // EPropertyError (for numbers EVariantError).
+  // EPropertyError, saying what the property takes.
   virtual void SetValue(const String& value);
   // The drop-down values, in order (see GetAttributes); none for other properties.
   virtual void GetValues(const TGetStrProc& proc);
@@ -95,6 +97,33 @@ class TStringProperty : public TPropertyEditor {
 
   String GetValue() override { return GetStrValue(); }
   void SetValue(const String& value) override { SetStrValue(value); }
+};
+
+// The editor of events. In design state a handler is a name only: setting one keeps it unbound,
+// to be written back with the form; an empty name clears the event.
+class TMethodProperty : public TPropertyEditor {
+ public:
+  KAV_CLASS(TMethodProperty, TPropertyEditor)
+
+  // As TPropertyEditor; a property that is not an event raises EPropertyError.
+  TMethodProperty(IDesigner* designer, std::vector<TPersistent*> components,
+                  std::string_view propertyName);
+
+  // paMultiSelect, paValueList, paSortList and paRevertable.
+  TPropertyAttributes GetAttributes() override;
+  // The handlers that fit the event: those the designed form's class publishes and those its
+  // events already name, each once.
+  void GetValues(const TGetStrProc& proc) override;
+  // Names the handler on every selected component. Refuses, with EPropertyError, a name that is
+  // no identifier or that the form already uses for another kind of event.
+  void SetValue(const String& value) override;
+
+ private:
+  void CheckHandlerName(const String& name);
+  // Every handler name of the designed form with its event type: the published handlers of its
+  // class, then the names its own events and its components' events hold.
+  void ForEachHandlerName(
+      const std::function<void(const String& name, std::type_index type)>& visit) const;
 };
 
 }  // namespace kav

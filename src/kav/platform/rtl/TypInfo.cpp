@@ -77,6 +77,13 @@ const THandlerInfo* TClassInfo::FindHandler(std::string_view name) const {
   return nullptr;
 }
 
+std::vector<const THandlerInfo*> TClassInfo::Handlers() const {
+  std::vector<const THandlerInfo*> out;
+  for (const TClassInfo* c = this; c; c = c->FParent)
+    for (const THandlerInfo& h : c->FHandlers) out.push_back(&h);
+  return out;
+}
+
 TPropInfo& TClassInfo::AddProperty(TPropInfo info) {
   for (TPropInfo& p : FProperties)
     if (SameText(p.Name, info.Name)) return p = std::move(info);

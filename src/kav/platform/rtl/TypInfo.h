@@ -79,6 +79,8 @@ class TClassInfo {
   // Inherited properties first, each class's own in registration order.
   std::vector<const TPropInfo*> Properties() const;
   const THandlerInfo* FindHandler(std::string_view name) const;
+  // Own handlers first, then each parent's.
+  std::vector<const THandlerInfo*> Handlers() const;
 
   // Factories; which one is set depends on what the class's constructor takes.
   std::function<TComponent*(TComponent* owner)> CreateComponent;
