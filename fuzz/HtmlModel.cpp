@@ -148,6 +148,17 @@ THtmlNode* SlotOf(THtmlNode& element) {
   return slots.front();
 }
 
+// A tree item's children go into its own list, made on the first one, as the script does.
+THtmlNode* SlotOfItem(THtmlNode& item) {
+  for (const auto& child : item.Children)
+    if (child->Tag == "ul") return child.get();
+  auto list = std::make_unique<THtmlNode>();
+  list->Tag = "ul";
+  list->Parent = &item;
+  item.Children.push_back(std::move(list));
+  return item.Children.back().get();
+}
+
 String IdOf(const THtmlNode& element) {
   auto it = element.Attributes.find("id");
   if (it == element.Attributes.end()) throw EHtmlModel("a patched element without id");
@@ -210,7 +221,10 @@ void THtmlPage::Apply(const nlohmann::json& op) {
   } else if (op.contains("insert")) {
     auto fresh = ParseElement(op.at("insert").get<String>());
     String into = op.at("into").get<String>();
-    THtmlNode* slot = into.empty() ? FRoot.get() : SlotOf(*ById(into));
+    THtmlNode* target = into.empty() ? nullptr : ById(into);
+    THtmlNode* slot = !target               ? FRoot.get()
+                      : target->Tag == "li" ? SlotOfItem(*target)
+                                            : SlotOf(*target);
     size_t at = slot->Children.size();
     if (!op.at("before").is_null()) {
       THtmlNode* before = ById(op.at("before").get<String>());
@@ -235,8 +249,8 @@ void THtmlPage::Apply(const nlohmann::json& op) {
     old->Attributes = fresh->Attributes;
     auto label = [](const THtmlNode& item) -> THtmlNode* {
       for (const auto& child : item.Children)
-        if (child->HasClass("iw-tree-label")) return child.get();
-      throw EHtmlModel("a tree item without label");
+        if (child->Tag == "a") return child.get();
+      throw EHtmlModel("a tree item without its caption");
     };
     THtmlNode* freshLabel = label(*fresh);
     ReplaceNode(*label(*old), TakeChild(*fresh, freshLabel));
