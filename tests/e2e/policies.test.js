@@ -81,7 +81,7 @@ test('a grant in the other session holds at the next click', async (t) => {
   assert.ok(!(await ann.isVisible('#btApproveOrder')), 'approving needs another permission');
 });
 
-test('a revoke holds at once: a click on the stale page is refused by the server', async (t) => {
+test('a revoke holds at once: a click on the stale page runs nothing and the page reloads', async (t) => {
   const { admin, ann } = await adminAndAnn(t);
   await grantEditOrders(admin, ann);
   await saveOrder(ann, 'Acme');
@@ -94,8 +94,11 @@ test('a revoke holds at once: a click on the stale page is refused by the server
   assert.ok(await ann.isEnabled('#btSaveOrder'));
   const answer = ann.waitForResponse((r) => r.request().method() === 'POST');
   await ann.click('#btSaveOrder');
-  assert.ok((await answer).status() >= 400, 'the server refuses the click');
-  await ann.reload();
-  await ann.waitForSelector('#btSaveOrder[disabled]');
+  assert.equal((await answer).status(), 409, 'the page is out of date');
+  await ann.waitForSelector('#btSaveOrder[disabled]');  // loaded afresh by the page itself
   assert.equal(await ann.textContent('#lbOrderStatus'), 'Order for Acme saved.');
+  // And the page goes on working: signing out is not refused for the inputs it now shows read-only.
+  await ann.click('#btSignOut');
+  await ann.waitForSelector('.iw-ended');
 });
+

@@ -99,18 +99,19 @@ TEST_F(DispatchTest, RefusedEventsRunNothing) {
       {"unknown control", 404, [](auto& e, auto&) { e.Sender = "btNope"; }},
       {"control not rendered", 404, [](auto& e, auto&) { e.Sender = "btHidden"; }},
       {"not a control", 404, [](auto& e, auto&) { e.Sender = "GreetForm"; }},
-      {"hidden since rendering", 403, [](auto&, auto& f) { f.btGreet->SetVisible(false); }},
+      // Usable on the page and not now: the page is out of date and reloads.
+      {"hidden since rendering", 409, [](auto&, auto& f) { f.btGreet->SetVisible(false); }},
       {"disabled control", 403, [](auto& e, auto&) { e.Sender = "btOff"; }},
-      {"parent disabled", 403,
+      {"parent disabled since", 409,
        [](auto& e, auto& f) { e.Sender = "btInside", f.rgMain->SetEnabled(false); }},
-      {"parent hidden", 403,
+      {"parent hidden since", 409,
        [](auto& e, auto& f) { e.Sender = "btInside", f.rgMain->SetVisible(false); }},
       {"unknown event", 400, [](auto& e, auto&) { e.Event = "OnDance"; }},
       {"value for a read-only input", 403,
        [](auto& e, auto&) {
          e.Values = {{"edName", "x"}, {"edCode", "B-2"}};
        }},
-      {"value for an input disabled since", 403,
+      {"value for an input disabled since", 409,
        [](auto& e, auto& f) {
          e.Values = {{"edName", "x"}}, f.edName->SetEnabled(false);
        }},

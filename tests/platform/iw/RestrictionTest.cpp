@@ -79,7 +79,9 @@ TEST_F(RestrictionTest, ThePageShowsTheEffectiveStateAndTheOwnStateStaysUntouche
   EXPECT_EQ(HttpPost(port, event.Encode(), session).Status, 200);
 }
 
-TEST_F(RestrictionTest, ARestrictedControlsClickAndPostedValueAreRefused) {
+// Restricted after the page was written: the page is out of date (409) and the browser loads
+// it afresh with the restriction shown; nothing runs meanwhile.
+TEST_F(RestrictionTest, AClickAndAValueForControlsRestrictedSinceTheRenderAreOutOfDate) {
   const std::vector<TRestrictedCase> cases = {
       {"click on a control not enabled",
        [](auto&, auto& f) { f.btGreet->Restrict(rsNotEnabled, true); }},
@@ -104,7 +106,7 @@ TEST_F(RestrictionTest, ARestrictedControlsClickAndPostedValueAreRefused) {
     SCOPED_TRACE(c.What);
     TIWEventRequest restricted = event;
     c.Restrict(restricted, Form());
-    EXPECT_EQ(HttpPost(port, restricted.Encode(), session).Status, 403);
+    EXPECT_EQ(HttpPost(port, restricted.Encode(), session).Status, 409);
     EXPECT_EQ(Counters().Clicks, 0);
     EXPECT_EQ(Form().edName->Text(), "");
     for (TIWControl* c :
@@ -125,9 +127,10 @@ TEST_F(RestrictionTest, AHookRunsBeforeTheCheckAndBeforeRendering) {
     ++runs;
     As<TGreetForm>(&form)->btGreet->Restrict(rsNotEnabled, locked);
   });
-  // The page still shows the button enabled, but the hook refuses the click first.
+  // The page still shows the button enabled, but the hook disables it first: the page is out of
+  // date and the click does not run.
   locked = true;
-  EXPECT_EQ(HttpPost(port, event.Encode(), session).Status, 403);
+  EXPECT_EQ(HttpPost(port, event.Encode(), session).Status, 409);
   EXPECT_EQ(Counters().Clicks, 0);
   EXPECT_EQ(runs, 1);
   Reload();

@@ -236,8 +236,11 @@ TIWControl* TIWApplication::CheckEvent(const TIWEventRequest& event) const {
                      ? dynamic_cast<TIWControl*>(form->FindComponent(event.Sender))
                      : nullptr;
   if (!sender) throw EIWRefused(404, "No control " + event.Sender + " on the page");
+  // What the page showed usable and is no longer (a policy or a switch changed since) makes the
+  // page out of date, and the browser loads it afresh; what it never showed so is refused.
   if (!sender->IsVisible() || !sender->IsEnabled())
-    throw EIWRefused(403, "Control " + event.Sender + " is not available");
+    throw EIWRefused(FLast.Usable.contains(event.Sender) ? 409 : 403,
+                     "Control " + event.Sender + " is not available");
   if (!sender->HandlesEvent(event.Event))
     throw EIWRefused(400, "Control " + event.Sender + " has no event " + event.Event);
   sender->CheckEventParameter(event.Event, event.Parameter);
@@ -245,7 +248,9 @@ TIWControl* TIWApplication::CheckEvent(const TIWEventRequest& event) const {
     auto* input = FLast.Inputs.contains(name) ? dynamic_cast<TIWControl*>(form->FindComponent(name))
                                               : nullptr;
     if (!input) throw EIWRefused(404, "No input " + name + " on the page");
-    if (!input->AcceptsInput()) throw EIWRefused(403, "Input " + name + " takes no value");
+    if (!input->AcceptsInput())
+      throw EIWRefused(FLast.Writable.contains(name) ? 409 : 403,
+                       "Input " + name + " takes no value");
     if (!input->ValidInputValue(value))
       throw EIWRefused(400, "Input " + name + " cannot take that value");
   }

@@ -83,6 +83,8 @@ void RenderControls(const TComponent& form, const TIWControl* parent, TIWRenderC
     if (!control->IsVisible() && !context.RenderInvisible) continue;
     context.Controls.insert(control->Name());
     if (control->IsInput()) context.Inputs.insert(control->Name());
+    if (control->IsVisible() && control->IsEnabled()) context.Usable.insert(control->Name());
+    if (control->IsInput() && control->AcceptsInput()) context.Writable.insert(control->Name());
     if (!context.ShellsOnly) {
       control->RenderHTML(context);
       continue;

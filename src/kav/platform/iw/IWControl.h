@@ -34,7 +34,11 @@ struct TIWRenderContext {
   String Html;
   std::set<String, std::less<>> Controls;  // names of the controls written
   std::set<String, std::less<>> Inputs;    // names of the inputs written
-  std::vector<TIWControlShell> Shells;     // a control's after those it holds
+  // Of those, the controls written visible and enabled, and the inputs written taking a value:
+  // what the page could post from.
+  std::set<String, std::less<>> Usable;
+  std::set<String, std::less<>> Writable;
+  std::vector<TIWControlShell> Shells;  // a control's after those it holds
 };
 
 class TIWControl : public TComponent {

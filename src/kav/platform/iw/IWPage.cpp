@@ -26,6 +26,8 @@ TIWRendering RenderingOf(const TIWAppForm& form, TIWRenderContext& shells) {
   r.LockOnSubmit = form.LockOnSubmit();
   r.Controls = std::move(shells.Controls);
   r.Inputs = std::move(shells.Inputs);
+  r.Usable = std::move(shells.Usable);
+  r.Writable = std::move(shells.Writable);
   for (TIWControlShell& shell : shells.Shells)
     r.Shells[shell.Control->Name()] = {std::move(shell.Parent), std::move(shell.Html)};
   return r;

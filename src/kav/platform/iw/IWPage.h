@@ -24,6 +24,8 @@ struct TIWRendering {
   bool LockOnSubmit = false;
   std::set<String, std::less<>> Controls;
   std::set<String, std::less<>> Inputs;
+  std::set<String, std::less<>> Usable;    // controls written visible and enabled
+  std::set<String, std::less<>> Writable;  // inputs written taking a value
   // Each control's element without what it holds, as the browser has it.
   std::map<String, TShell, std::less<>> Shells;
 };
