@@ -359,6 +359,19 @@ TEST_F(DesignerPage, PolicyNamesCompareLettersAToZWithoutCase) {
   EXPECT_THAT(client.Html(), HasSubstr("&lt;b&gt;&amp;amp;"));
 }
 
+TEST_F(DesignerPage, AddPolicyRefusesANameThatCouldNotBeShownSafely) {
+  Open();
+  for (const char* name : {"bad\tname", "\xE2\x80\xAEevil", "\xFF"}) {
+    AddPolicy(name);
+    EXPECT_EQ(Page()->tvPolicies->Items()->Count(), 0) << name;
+    EXPECT_THAT(Page()->lbWarning->Caption(), ::testing::StartsWith("The policy name ")) << name;
+  }
+  AddPolicy(String(201, 'p'));
+  EXPECT_EQ(Page()->lbWarning->Caption(), "The policy name is longer than 200 characters.");
+  AddPolicy("Fine");
+  EXPECT_EQ(Page()->tvPolicies->Items()->Count(), 1);
+}
+
 TEST_F(DesignerPage, TheTypeGroupFollowsTheSelectedPolicy) {
   Permissions()->RecordPolicy("Drafts", "btSave", "frmOrders", kavPolicyUnset);
   Open();

@@ -10,6 +10,8 @@ namespace kav {
 
 class TkavSecurityManager;
 
+constexpr size_t kavDefaultMaxNameLength = 200;
+
 // Raises EkavSecurityError naming the rule `name` breaks; `what` says whose name it is
 // ("user name"). The length counts characters.
 void CheckName(const String& name, const String& what, size_t maxLength);

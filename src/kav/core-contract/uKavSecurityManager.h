@@ -10,6 +10,7 @@
 
 #include <kav/core-contract/PasswordHash.h>
 #include <kav/core-contract/uKavGroupBindary.h>
+#include <kav/core-contract/uKavNameGuard.h>
 #include <kav/core-contract/uKavPermissionBindary.h>
 #include <kav/core-contract/uKavSignInThrottle.h>
 #include <kav/core-contract/uKavUserBindary.h>
@@ -18,7 +19,6 @@
 namespace kav {
 
 class TkavLinkCleaner;
-class TkavNameGuard;
 
 class TkavSecurityManager : public TComponent {
  public:
@@ -85,7 +85,7 @@ class TkavSecurityManager : public TComponent {
   std::unique_ptr<TkavPermissionBindary> FPermissionBindary;
   std::unique_ptr<TkavLinkCleaner> FLinkCleaner;
   std::unique_ptr<TkavNameGuard> FNameGuard;
-  size_t FMaxNameLength = 200;
+  size_t FMaxNameLength = kavDefaultMaxNameLength;
   String FVersion = "1.0";
   int FPasswordCost = static_cast<int>(kDefaultPasswordCost);
   String FSignedInUser;

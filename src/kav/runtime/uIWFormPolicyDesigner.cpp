@@ -1,5 +1,6 @@
 #include <kav/runtime/uIWFormPolicyDesigner.h>
 
+#include <kav/core-contract/uKavNameGuard.h>
 #include <kav/core-contract/uKavSecurityManager.h>
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/rtl/ClassBuilder.h>
@@ -154,6 +155,15 @@ void TIWFormPolicyDesigner::btAddPolicyClick(TObject*) {
   if (name.empty()) return;
   if (PolicyNameTaken(name)) {
     lbWarning->SetCaption("Policyname already exists.");
+    return;
+  }
+  // A policy is stored as a permission: its name follows the same rules, checked now rather
+  // than when OK stores it.
+  try {
+    TkavSecurityManager* manager = FKAVFormPolicy ? FKAVFormPolicy->SecurityManager() : nullptr;
+    CheckName(name, "policy name", manager ? manager->MaxNameLength() : kavDefaultMaxNameLength);
+  } catch (const EkavSecurityError& refused) {
+    lbWarning->SetCaption(refused.what());
     return;
   }
   TIWTreeViewItem* policy = AddKeyedItem(tvPolicies, nullptr, name, "", kiAllReferences);
