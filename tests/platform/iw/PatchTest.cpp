@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <kav/platform/iw/IWHtml.h>
 #include <kav/platform/iw/IWTestClient.h>
 #include <kav/platform/iw/IWTreeView.h>
 #include <kav/platform/iw/Iw.h>
@@ -96,6 +97,25 @@ class PatchTest : public ::testing::Test {
   TIWTestClient client{controller};
 };
 }  // namespace
+
+// Answers carry pages as JSON strings: whatever the text, it reads back as it was, and "</"
+// never appears in it, so it cannot close a script element.
+TEST(JsonQuoteTest, TextReadsBackAsItWasAndNeverClosesAScript) {
+  const String cases[] = {"",
+                          "plain text",
+                          "say \"hi\" \\ bye",
+                          "lines\nand\r\ttabs \x01\x1f",
+                          "<div></div></script>",
+                          "a/b and </ at the end </",
+                          "caf\xc3\xa9 \xe2\x82\xac",
+                          String("nul\0inside", 11)};
+  for (const String& text : cases) {
+    String quoted = JsonQuote(text);
+    EXPECT_EQ(nlohmann::json::parse(quoted).get<String>(), text) << quoted;
+    EXPECT_EQ(quoted.find("</"), String::npos) << quoted;
+  }
+  EXPECT_EQ(JsonQuote("a</b>\"\n"), "\"a<\\/b>\\\"\\n\"");
+}
 
 TEST_F(PatchTest, ATreeItemClickSendsOnlyTheItemsItChanged) {
   ASSERT_EQ(client.ClickItem("tvItems", 3), 200);

@@ -5,30 +5,41 @@
 
 namespace kav {
 
+namespace {
+// What stands for a character in HTML text and attribute values, or null when it stands for
+// itself.
+const char* HtmlEntity(char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    case '\'':
+      return "&#39;";
+    default:
+      return nullptr;
+  }
+}
+}  // namespace
+
+// Every control's style and every caption pass through here: runs of plain characters are
+// copied at once.
 String HtmlEscape(std::string_view text) {
   String out;
   out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
+  size_t plain = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* entity = HtmlEntity(text[i]);
+    if (!entity) continue;
+    out.append(text.substr(plain, i - plain));
+    out += entity;
+    plain = i + 1;
   }
+  out.append(text.substr(plain));
   return out;
 }
 
