@@ -60,18 +60,27 @@ String THttpPageSession::Post(const String& sender, const String& eventName,
   return body;
 }
 
+// An item is written <li id="TREE-N" ...><a ...>caption</a>; a highlighted caption holds a span.
 int64_t THttpPageSession::ItemId(const String& tree, const String& caption) const {
   const String item = "<li id=\"" + tree + "-";
-  const String label = "<span class=\"iw-tree-caption\">";
   for (size_t at = FWholePage.find(item); at != String::npos; at = FWholePage.find(item, at + 1)) {
     size_t idFrom = at + item.size();
-    size_t text = FWholePage.find(label, idFrom);
-    if (text == String::npos) break;
-    text += label.size();
-    if (FWholePage.compare(text, caption.size() + 7, caption + "</span>") == 0)
+    size_t link = FWholePage.find("<a", idFrom);
+    size_t text = link == String::npos ? link : FWholePage.find('>', link);
+    size_t end = text == String::npos ? text : FWholePage.find("</a>", text);
+    if (end == String::npos) break;
+    String shown;
+    bool inTag = false;
+    for (size_t i = text + 1; i < end; ++i) {
+      char c = FWholePage[i];
+      if (c == '<') inTag = true;
+      if (!inTag) shown += c;
+      if (c == '>') inTag = false;
+    }
+    if (shown == caption)
       return StrToInt(FWholePage.substr(idFrom, FWholePage.find('"', idFrom) - idFrom));
   }
-  throw Exception("no item " + caption + " in " + tree);
+  throw Exception("no item " + caption + " in " + tree + " as the page shows it");
 }
 
 }  // namespace kav

@@ -17,8 +17,9 @@ namespace kav {
 
 namespace {
 const char* const kAdminPassword = "bench administrator";
-// No seeded user holds it (user i holds perm i, i + 101, ..., i + 404), so each grant adds a row.
-const char* const kGrantedPermission = "perm499";
+// None of the first users holds it (user i holds perm i, i + 101, ..., i + 404), so each grant
+// adds a row; and it sits in the permissions list's first window, which the page is sent.
+const char* const kGrantedPermission = "perm50";
 
 // One server and one signed-in session, kept from one benchmark to the next of the same size.
 struct TSignedIn {
