@@ -117,7 +117,7 @@ TSQLiteTable::TDataRow TSQLiteTable::ReadRow(int64_t rowId) {
 }
 
 // Joins a transaction the application started; otherwise makes its own, so a refused write
-// leaves nothing behind. The rows stay current only when nobody else wrote this table since they
+// leaves nothing behind, and the write hook's rows commit with the row or not at all. The rows stay current only when nobody else wrote this table since they
 // were read; otherwise the next First or Locate reads them again. Stamp and count are taken
 // before the commit, while the write lock keeps every other writer out.
 template <class F>
@@ -158,6 +158,7 @@ TSQLiteTable::TDataRow TSQLiteTable::WriteInsert(const TDataRow& row,
   InWriteTransaction([&](TSQLiteConnection& connection) {
     connection.Run(sql, params);
     stored = ReadRow(connection.LastInsertRowId());
+    RunWriteHook(rcInsert, &stored);
   });
   return stored;
 }
@@ -181,6 +182,7 @@ TSQLiteTable::TDataRow TSQLiteTable::WriteUpdate(const TDataRow& row,
     connection.Run(sql, params);
     if (connection.Changes() == 0) DatabaseError(kRowChanged);
     stored = ReadRow(row.RowId);
+    RunWriteHook(rcEdit, &stored);
   });
   return stored;
 }
@@ -190,6 +192,7 @@ void TSQLiteTable::WriteDelete(const TDataRow& row) {
   InWriteTransaction([&](TSQLiteConnection& connection) {
     connection.Run(sql, {row.RowId});
     if (connection.Changes() == 0) DatabaseError(kRowChanged);
+    RunWriteHook(rcDelete, nullptr);
   });
 }
 
