@@ -124,12 +124,17 @@ template <class F>
 void TSQLiteTable::InWriteTransaction(F write) {
   TSQLiteConnection& connection = CheckConnection();
   bool own = !connection.InTransaction();
+  // Inside the application's transaction a hook that fails after the row was written must take
+  // the row back alone; a statement SQLite refuses never needed it.
+  bool savepoint = !own && WriteHook();
   if (own) connection.StartTransaction();
+  if (savepoint) connection.Run("SAVEPOINT kav_write", {});
   try {
     bool upToDate = !RowsAreStale();
     write(connection);
     TSQLiteDataStamp stamp = connection.DataStamp();
     int64_t count = ChangeCount();
+    if (savepoint) connection.Run("RELEASE kav_write", {});
     if (own) connection.Commit();
     if (upToDate) {
       FStamp = stamp;
@@ -137,6 +142,10 @@ void TSQLiteTable::InWriteTransaction(F write) {
     }
   } catch (...) {
     if (own && connection.InTransaction()) connection.Run("ROLLBACK", {});
+    if (savepoint) {
+      connection.Run("ROLLBACK TO kav_write", {});
+      connection.Run("RELEASE kav_write", {});
+    }
     throw;
   }
 }
