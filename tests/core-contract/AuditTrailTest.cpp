@@ -2,6 +2,7 @@
 // the change; refused changes leave none; pages read newest first through the filters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include <kav/core-contract/Core.h>
@@ -40,6 +41,11 @@ class TFailingAfterAppend : public TkavAuditStore {
     return FStore->Page(filter, beforeId, count);
   }
   void DeleteOlderThan(int64_t at) override { FStore->DeleteOlderThan(at); }
+  void NoteOwnWrite(TDataSet* table) override { FStore->NoteOwnWrite(table); }
+  void CheckForeignChanges(const std::vector<TDataSet*>& tables,
+                           const std::function<void(const String&)>& record) override {
+    FStore->CheckForeignChanges(tables, record);
+  }
 
  private:
   std::shared_ptr<TkavAuditStore> FStore;
@@ -52,6 +58,7 @@ struct AuditTrail : ::testing::TestWithParam<const char*> {
   TkavSecurityManager* m = nullptr;
   TDataSet* tables[kavSecurityTableCount] = {};
   std::function<std::shared_ptr<TkavAuditStore>()> newStore;  // on the tables' connection
+  std::function<void(const String&)> otherProgram;  // runs SQL on a connection of its own
 
   void SetUp() override {
     RegisterCore();
@@ -66,6 +73,7 @@ struct AuditTrail : ::testing::TestWithParam<const char*> {
       security->UseAuditTrail();
       Bind(security);
       newStore = [security] { return std::make_shared<TkavPgAuditStore>(security->Connection()); };
+      otherProgram = [this](const String& sql) { pg->Connect(root.get())->ExecSQL(sql); };
     } else {
       auto* security = new TkavSQLiteSecurity(root.get(), folder.File("security.db"));
       CreateSecuritySchema(security->Connection());
@@ -74,6 +82,11 @@ struct AuditTrail : ::testing::TestWithParam<const char*> {
       Bind(security);
       newStore = [security] {
         return std::make_shared<TkavSQLiteAuditStore>(security->Connection());
+      };
+      otherProgram = [this](const String& sql) {
+        TOwned<TSQLiteConnection> other(new TSQLiteConnection(nullptr));
+        other->SetDatabaseName(folder.File("security.db"));
+        other->ExecSQL(sql);
       };
     }
     m->SetPasswordCost(1);
@@ -372,6 +385,37 @@ TEST_P(AuditTrail, RetentionDropsOldEntriesAtOnceAndThenDaily) {
   now += 100 * day;
   trail->Record(kavAudit::UserAdded, "unlimited");
   EXPECT_EQ(Store().Page({}, 0, 1000).size(), 3u);
+}
+
+// Writes past the trail show once, by table, by nobody; the trail's own writes never do.
+TEST_P(AuditTrail, ChangesByAnotherProgramAreRecordedWithTheTablesName) {
+  TkavAuditTrail* trail = m->AuditTrail();
+  int64_t mark = NewestId();
+  trail->CheckForeignChanges();
+  EXPECT_TRUE(Since(mark).empty());
+
+  otherProgram(R"(UPDATE "Users" SET "FullName" = 'changed' WHERE "UserName" = 'alice')");
+  otherProgram(R"(DELETE FROM "GroupMembership")");  // no row: no count on SQLite
+  otherProgram(R"(INSERT INTO "Groups" ("GroupName") VALUES ('Outsiders'))");
+  EXPECT_TRUE(m->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
+  mark = NewestId();
+  trail->CheckForeignChanges();
+  std::vector<TkavAuditEntry> entries = Since(mark);
+  std::vector<String> tables;
+  for (const TkavAuditEntry& e : entries) {
+    EXPECT_EQ(e.Action, kavAudit::ChangedByAnotherProgram);
+    EXPECT_EQ(e.UserName, "");
+    tables.push_back(e.Object);
+  }
+  std::vector<String> expected = {"Users", "Groups"};
+  if (String(GetParam()) == "PostgreSQL") expected = {"Users", "Groups", "GroupMembership"};
+  std::sort(tables.begin(), tables.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(tables, expected);
+
+  mark = NewestId();
+  trail->CheckForeignChanges();
+  EXPECT_TRUE(Since(mark).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AuditTrail, ::testing::Values("SQLite", "PostgreSQL"),

@@ -53,6 +53,9 @@ CREATE TABLE IF NOT EXISTS "AuditTrail" (
 CREATE INDEX IF NOT EXISTS "AuditTrailByAt" ON "AuditTrail" ("At");
 CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName", "ID");
 CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action", "ID");
+CREATE TABLE IF NOT EXISTS "AuditCounts" (
+         "TableName" TEXT PRIMARY KEY,
+         "Changes" INTEGER NOT NULL);
 INSERT INTO "Users" (UserName, FullName) VALUES ('alice', 'Alice Example');
 INSERT INTO "Groups" (GroupName, Description) VALUES ('Clerks', 'Order clerks');
 INSERT INTO "GroupMembership" (UserName, GroupName) VALUES ('alice', 'Clerks');

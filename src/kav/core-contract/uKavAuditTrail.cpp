@@ -106,6 +106,16 @@ void TkavAuditTrail::ApplyRetention(int64_t now) {
   if (FRetentionDays > 0) FStore->DeleteOlderThan(now - FRetentionDays * kDay);
 }
 
+void TkavAuditTrail::CheckForeignChanges() {
+  FStore->CheckForeignChanges(FHooked, [this](const String& tableName) {
+    TkavAuditEntry entry;
+    entry.At = FClock();
+    entry.Action = kavAudit::ChangedByAnotherProgram;
+    entry.Object = tableName;
+    FStore->Append(entry);
+  });
+}
+
 void TkavAuditTrail::Watch() {
   std::vector<TDataSet*> current;
   for (TkavBindary* b : FManager->Bindaries())
@@ -148,6 +158,11 @@ void TkavAuditTrail::Record(const String& action, const String& object, const St
 }
 
 void TkavAuditTrail::DataSetWriting(const TRecordChange& change) {
+  RecordChange(change);
+  FStore->NoteOwnWrite(change.DataSet);
+}
+
+void TkavAuditTrail::RecordChange(const TRecordChange& change) {
   TkavUserBindary* users = FManager->UserBindary();
   TkavGroupBindary* groups = FManager->GroupBindary();
   TkavGroupMembershipBindary* members = groups->GroupMembershipBindary();

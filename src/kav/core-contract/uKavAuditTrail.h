@@ -75,6 +75,16 @@ class TkavAuditStore {
   virtual std::vector<TkavAuditEntry> Page(const TkavAuditFilter& filter, int64_t beforeId,
                                            int count) = 0;
   virtual void DeleteOlderThan(int64_t at) = 0;
+
+  // Changes by another program are found through the tables' change counters: each write of
+  // the trail's tables notes, in its own transaction, the count it left; a count that moved
+  // past the noted one was moved by a writer without the trail. A table that is not the
+  // store's kind is ignored.
+  virtual void NoteOwnWrite(TDataSet* table) = 0;
+  // Calls `record` with the name of each table whose count moved, in one transaction with
+  // noting the counts anew. A table seen the first time is only noted.
+  virtual void CheckForeignChanges(const std::vector<TDataSet*>& tables,
+                                   const std::function<void(const String&)>& record) = 0;
 };
 
 // The stores' shared SQL, for a table "AuditTrail" with the columns of TkavAuditEntry in order.
@@ -104,6 +114,10 @@ class TkavAuditTrail : public TDataSetListener, public TDataSetWriteHook {
 
   // Hooks the manager's current six datasets.
   void Watch();
+  // Records a "changed by another program" entry, by nobody, for each of the hooked tables
+  // written since the last check without the trail. Run when the store is given and before the
+  // trail's page reads; never from inside a write, whose own count is not noted yet.
+  void CheckForeignChanges();
 
   // An entry by the signed-in user from the manager's client address (or `clientAddress`).
   void Record(const String& action, const String& object, const String& before = {},
@@ -115,6 +129,7 @@ class TkavAuditTrail : public TDataSetListener, public TDataSetWriteHook {
 
  private:
   void Unhook(TDataSet* dataSet);
+  void RecordChange(const TRecordChange& change);
   void UserWritten(const TRecordChange& change);
   void GroupWritten(const TRecordChange& change);
   void PermissionWritten(const TRecordChange& change);

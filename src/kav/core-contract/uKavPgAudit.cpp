@@ -1,5 +1,7 @@
 #include <kav/core-contract/uKavPgAudit.h>
 
+#include <kav/platform/db/PgTable.h>
+
 namespace kav {
 
 namespace {
@@ -16,7 +18,20 @@ const char* const kAuditSchema[] = {
     R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAt" ON "AuditTrail" ("At"))",
     R"(CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName", "ID"))",
     R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action", "ID"))",
+    R"(CREATE TABLE IF NOT EXISTS "AuditCounts" (
+         "TableName" TEXT PRIMARY KEY,
+         "Changes" BIGINT NOT NULL))",
 };
+
+// $1: the table's name; its counter is found by the table's oid along the search path.
+const char* const kNoteCount = R"(INSERT INTO "AuditCounts" ("TableName", "Changes")
+    SELECT $1, changes FROM kav_change_counts WHERE table_id = to_regclass(quote_ident($1))
+    ON CONFLICT ("TableName") DO UPDATE SET "Changes" = excluded."Changes")";
+
+String TableNameOf(TDataSet* table) {
+  auto* pg = dynamic_cast<TPgTable*>(table);
+  return pg ? pg->TableName() : String();
+}
 }  // namespace
 
 void CreateAuditSchema(TPgConnection* connection) {
@@ -42,6 +57,35 @@ std::vector<TkavAuditEntry> TkavPgAuditStore::Page(const TkavAuditFilter& filter
                                      row.Column(6).AsString(), row.Column(7).AsString()});
   });
   return entries;
+}
+
+void TkavPgAuditStore::NoteOwnWrite(TDataSet* table) {
+  String name = TableNameOf(table);
+  if (!name.empty()) FConnection->Run(kNoteCount, {name});
+}
+
+// The counters' rows are locked for the check, so a write of this program in flight is either
+// counted and noted before it or waits until after.
+void TkavPgAuditStore::CheckForeignChanges(const std::vector<TDataSet*>& tables,
+                                           const std::function<void(const String&)>& record) {
+  FConnection->StartTransaction();
+  try {
+    for (TDataSet* table : tables) {
+      String name = TableNameOf(table);
+      if (name.empty()) continue;
+      bool moved = false;
+      FConnection->Run(R"(SELECT c.changes <> a."Changes" FROM kav_change_counts c
+                          JOIN "AuditCounts" a ON a."TableName" = $1
+                          WHERE c.table_id = to_regclass(quote_ident($1)) FOR UPDATE OF c)",
+                       {name}, [&](const TPgRow& row) { moved = row.Column(0).AsBoolean(); });
+      if (moved) record(name);
+      FConnection->Run(kNoteCount, {name});
+    }
+    FConnection->Commit();
+  } catch (...) {
+    if (FConnection->InTransaction()) FConnection->Rollback();
+    throw;
+  }
 }
 
 void TkavPgAuditStore::DeleteOlderThan(int64_t at) {

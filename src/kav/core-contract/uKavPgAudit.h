@@ -19,6 +19,9 @@ class TkavPgAuditStore : public TkavAuditStore {
   std::vector<TkavAuditEntry> Page(const TkavAuditFilter& filter, int64_t beforeId,
                                    int count) override;
   void DeleteOlderThan(int64_t at) override;
+  void NoteOwnWrite(TDataSet* table) override;
+  void CheckForeignChanges(const std::vector<TDataSet*>& tables,
+                           const std::function<void(const String&)>& record) override;
 
  private:
   TPgConnection* FConnection;

@@ -38,6 +38,7 @@ void TkavSecurityManager::SetAuditStore(std::shared_ptr<TkavAuditStore> store) {
   if (!store) return;
   FAuditTrail = std::make_unique<TkavAuditTrail>(this, std::move(store));
   FAuditTrail->Watch();
+  FAuditTrail->CheckForeignChanges();
 }
 
 void TkavSecurityManager::Notification(TComponent* component, TOperation operation) {

@@ -125,6 +125,7 @@ void TIWAuditForm::ShowNewest() {
 void TIWAuditForm::ShowPage() {
   TkavAuditTrail* trail = FSecurityManager ? FSecurityManager->AuditTrail() : nullptr;
   if (!trail) throw EkavSecurityError("The security manager keeps no audit trail");
+  trail->CheckForeignChanges();
   std::vector<TkavAuditEntry> entries =
       trail->Store().Page(FFilter, FPageStarts.back(), kPageSize + 1);
   FHasOlder = entries.size() > static_cast<size_t>(kPageSize);
