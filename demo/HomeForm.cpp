@@ -45,8 +45,8 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
   btSignOut = MakeButton(this, "btSignOut", "Sign out", 16, 240);
   btSignOut->OnClick().Set([this](TObject* s) { btSignOutClick(s); }, "btSignOutClick");
   // The page's header and own buttons are never policy targets.
-  for (TComponent* own : std::initializer_list<TComponent*>{
-           header, btSecurity, btPolicies, btAudit, btSamples, btChangePassword, btSignOut})
+  for (TComponent* own : std::initializer_list<TComponent*>{header, btSecurity, btPolicies, btAudit,
+                                                            btSamples, btChangePassword, btSignOut})
     PolicyDlg->IgnoreList()->Add()->SetComponent(own);
   MakeOrderControls();
   OnRender().Set([this](TObject* s) { HomeFormRender(s); }, "HomeFormRender");

@@ -58,7 +58,7 @@ struct AuditTrail : ::testing::TestWithParam<const char*> {
   TkavSecurityManager* m = nullptr;
   TDataSet* tables[kavSecurityTableCount] = {};
   std::function<std::shared_ptr<TkavAuditStore>()> newStore;  // on the tables' connection
-  std::function<void(const String&)> otherProgram;  // runs SQL on a connection of its own
+  std::function<void(const String&)> otherProgram;            // runs SQL on a connection of its own
 
   void SetUp() override {
     RegisterCore();
@@ -150,23 +150,38 @@ struct TCase {
 void Nothing(AuditTrail&) {}
 
 const TCase kCases[] = {
-    {"user added", Nothing, [](AuditTrail& t) { t.AddUser("bob"); },
+    {"user added",
+     Nothing,
+     [](AuditTrail& t) { t.AddUser("bob"); },
      {{kavAudit::UserAdded, "bob"}}},
-    {"user edited: only the changed columns", Nothing,
+    {"user edited: only the changed columns",
+     Nothing,
      [](AuditTrail& t) { t.EditUser("alice", "FullName", "Alice A"); },
      {{kavAudit::UserEdited, "alice", "admin", "", "FullName=Alice A"}}},
-    {"user renamed", Nothing, [](AuditTrail& t) { t.EditUser("dave", "UserName", "david"); },
+    {"user renamed",
+     Nothing,
+     [](AuditTrail& t) { t.EditUser("dave", "UserName", "david"); },
      {{kavAudit::UserEdited, "david", "admin", "UserName=dave", "UserName=david"}}},
-    {"user removed", Nothing, [](AuditTrail& t) { t.DeleteRow(kavUsers, "UserName", "carol"); },
+    {"user removed",
+     Nothing,
+     [](AuditTrail& t) { t.DeleteRow(kavUsers, "UserName", "carol"); },
      {{kavAudit::UserRemoved, "carol"}}},
-    {"own password", Nothing, [](AuditTrail& t) { t.m->ModifyPassword("secret"); },
+    {"own password",
+     Nothing,
+     [](AuditTrail& t) { t.m->ModifyPassword("secret"); },
      {{kavAudit::OwnPasswordChanged, "admin"}}},
-    {"password set by an administrator", Nothing,
+    {"password set by an administrator",
+     Nothing,
      [](AuditTrail& t) { t.EditUser("alice", "Password", HashPassword("secret", 1)); },
      {{kavAudit::PasswordSetByAdministrator, "alice"}}},
-    {"group added", Nothing, [](AuditTrail& t) { t.Table(kavGroups)->AppendRecord({Null, "Ops"}); },
+    {"group added",
+     Nothing,
+     [](AuditTrail& t) {
+       t.Table(kavGroups)->AppendRecord({Null, "Ops"});
+     },
      {{kavAudit::GroupAdded, "Ops", "admin", "", {}}}},
-    {"group edited", Nothing,
+    {"group edited",
+     Nothing,
      [](AuditTrail& t) {
        TDataSet* groups = t.Table(kavGroups);
        ASSERT_TRUE(groups->Locate("GroupName", "Staff"));
@@ -175,48 +190,81 @@ const TCase kCases[] = {
        groups->Post();
      },
      {{kavAudit::GroupEdited, "Staff", "admin", "", "Description=Everyone"}}},
-    {"group removed", Nothing, [](AuditTrail& t) { t.DeleteRow(kavGroups, "GroupName", "Empty"); },
+    {"group removed",
+     Nothing,
+     [](AuditTrail& t) { t.DeleteRow(kavGroups, "GroupName", "Empty"); },
      {{kavAudit::GroupRemoved, "Empty"}}},
-    {"permission granted to a user", Nothing,
-     [](AuditTrail& t) { ASSERT_TRUE(t.m->UserBindary()->UserPermissions()->Grant("alice", "Reports")); },
+    {"permission granted to a user",
+     Nothing,
+     [](AuditTrail& t) {
+       ASSERT_TRUE(t.m->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
+     },
      {{kavAudit::GrantedToUser, "alice: Reports"}}},
     {"permission revoked from a user",
      [](AuditTrail& t) { t.m->UserBindary()->UserPermissions()->Grant("alice", "Reports"); },
-     [](AuditTrail& t) { ASSERT_TRUE(t.m->UserBindary()->UserPermissions()->Revoke("alice", "Reports")); },
+     [](AuditTrail& t) {
+       ASSERT_TRUE(t.m->UserBindary()->UserPermissions()->Revoke("alice", "Reports"));
+     },
      {{kavAudit::RevokedFromUser, "alice: Reports"}}},
-    {"permission granted to a group", Nothing,
-     [](AuditTrail& t) { ASSERT_TRUE(t.m->GroupBindary()->GroupPermissions()->Grant("Staff", "Reports")); },
+    {"permission granted to a group",
+     Nothing,
+     [](AuditTrail& t) {
+       ASSERT_TRUE(t.m->GroupBindary()->GroupPermissions()->Grant("Staff", "Reports"));
+     },
      {{kavAudit::GrantedToGroup, "Staff: Reports"}}},
     {"permission revoked from a group",
      [](AuditTrail& t) { t.m->GroupBindary()->GroupPermissions()->Grant("Staff", "Reports"); },
-     [](AuditTrail& t) { ASSERT_TRUE(t.m->GroupBindary()->GroupPermissions()->Revoke("Staff", "Reports")); },
+     [](AuditTrail& t) {
+       ASSERT_TRUE(t.m->GroupBindary()->GroupPermissions()->Revoke("Staff", "Reports"));
+     },
      {{kavAudit::RevokedFromGroup, "Staff: Reports"}}},
-    {"member added", Nothing,
-     [](AuditTrail& t) { ASSERT_TRUE(t.m->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "Staff")); },
+    {"member added",
+     Nothing,
+     [](AuditTrail& t) {
+       ASSERT_TRUE(t.m->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "Staff"));
+     },
      {{kavAudit::MemberAdded, "alice: Staff"}}},
     {"member removed",
-     [](AuditTrail& t) { t.m->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "Staff"); },
-     [](AuditTrail& t) { ASSERT_TRUE(t.m->GroupBindary()->GroupMembershipBindary()->RemoveMember("alice", "Staff")); },
+     [](AuditTrail& t) {
+       t.m->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "Staff");
+     },
+     [](AuditTrail& t) {
+       ASSERT_TRUE(t.m->GroupBindary()->GroupMembershipBindary()->RemoveMember("alice", "Staff"));
+     },
      {{kavAudit::MemberRemoved, "alice: Staff"}}},
-    {"form policy recorded", Nothing,
-     [](AuditTrail& t) { t.m->PermissionBindary()->RecordPolicy("EditOrders", "btnSave", "OrdersForm", kavPolicyEnable); },
+    {"form policy recorded",
+     Nothing,
+     [](AuditTrail& t) {
+       t.m->PermissionBindary()->RecordPolicy("EditOrders", "btnSave", "OrdersForm",
+                                              kavPolicyEnable);
+     },
      {{kavAudit::PolicyRecorded, "EditOrders"}}},
     {"form policy changed",
-     [](AuditTrail& t) { t.m->PermissionBindary()->RecordPolicy("EditOrders", "btnSave", "OrdersForm", kavPolicyEnable); },
-     [](AuditTrail& t) { t.m->PermissionBindary()->RecordPolicy("EditOrders", "btnSave,btnDrop", "OrdersForm", kavPolicyEnable); },
+     [](AuditTrail& t) {
+       t.m->PermissionBindary()->RecordPolicy("EditOrders", "btnSave", "OrdersForm",
+                                              kavPolicyEnable);
+     },
+     [](AuditTrail& t) {
+       t.m->PermissionBindary()->RecordPolicy("EditOrders", "btnSave,btnDrop", "OrdersForm",
+                                              kavPolicyEnable);
+     },
      {{kavAudit::PolicyChanged, "EditOrders", "admin", "Item=btnSave", "Item=btnSave,btnDrop"}}},
     {"form policy removed",
-     [](AuditTrail& t) { t.m->PermissionBindary()->RecordPolicy("EditOrders", "btnSave", "OrdersForm", kavPolicyEnable); },
+     [](AuditTrail& t) {
+       t.m->PermissionBindary()->RecordPolicy("EditOrders", "btnSave", "OrdersForm",
+                                              kavPolicyEnable);
+     },
      [](AuditTrail& t) { t.DeleteRow(kavPermissions, "Permission", "EditOrders"); },
      {{kavAudit::PolicyRemoved, "EditOrders"}}},
-    {"sign-in", [](AuditTrail& t) { t.m->SignOut(); },
+    {"sign-in",
+     [](AuditTrail& t) { t.m->SignOut(); },
      [](AuditTrail& t) { ASSERT_TRUE(t.m->SignIn("alice", "secret")); },
      {{kavAudit::SignIn, "alice", "alice"}}},
-    {"sign-in refused, with the name typed", [](AuditTrail& t) { t.m->SignOut(); },
+    {"sign-in refused, with the name typed",
+     [](AuditTrail& t) { t.m->SignOut(); },
      [](AuditTrail& t) { ASSERT_FALSE(t.m->SignIn("alise", "secret")); },
      {{kavAudit::SignInRefused, "alise", ""}}},
-    {"sign-out", Nothing, [](AuditTrail& t) { t.m->SignOut(); },
-     {{kavAudit::SignOut, "admin"}}},
+    {"sign-out", Nothing, [](AuditTrail& t) { t.m->SignOut(); }, {{kavAudit::SignOut, "admin"}}},
 };
 }  // namespace
 
@@ -268,11 +316,16 @@ TEST_P(AuditTrail, ARefusedChangeLeavesNoEntry) {
       {"grant of an unknown permission",
        [&] { EXPECT_FALSE(m->UserBindary()->UserPermissions()->Grant("alice", "Nothing")); }},
       {"membership of an unknown group",
-       [&] { EXPECT_FALSE(m->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "None")); }},
+       [&] {
+         EXPECT_FALSE(m->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "None"));
+       }},
       {"revoke of a grant that is not there",
        [&] { EXPECT_FALSE(m->UserBindary()->UserPermissions()->Revoke("alice", "Reports")); }},
-      {"a user name taken", [&] { EXPECT_THROW(AddUser("alice"), EDatabaseError);
-                                  Table(kavUsers)->Cancel(); }},
+      {"a user name taken",
+       [&] {
+         EXPECT_THROW(AddUser("alice"), EDatabaseError);
+         Table(kavUsers)->Cancel();
+       }},
       {"a policy name governing another form",
        [&] {
          EXPECT_THROW(m->PermissionBindary()->RecordPolicy("Reports", "x", "Other", kavPolicyShow),

@@ -113,8 +113,8 @@ TEST_F(AuditPage, OpensOnlyWithATrailAndThePermission) {
   dlg->SetRequiredPermission("Security administration");
   EXPECT_THROW(dlg->Execute(), EkavSecurityError);  // nobody signed in holds it
   db.AddPermission("Security administration");
-  ASSERT_TRUE(db.Manager()->UserBindary()->UserPermissions()->Grant("admin",
-                                                                    "Security administration"));
+  ASSERT_TRUE(
+      db.Manager()->UserBindary()->UserPermissions()->Grant("admin", "Security administration"));
   ASSERT_TRUE(db.Manager()->SignIn("admin", "secret"));
   Open();
   EXPECT_NE(Page()->lbEntries[0]->Caption().find("sign-in  admin"), String::npos)

@@ -51,8 +51,8 @@ CREATE TABLE IF NOT EXISTS "AuditTrail" (
          "Before" TEXT NOT NULL,
          "After" TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS "AuditTrailByAt" ON "AuditTrail" ("At");
-CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName", "ID");
-CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action", "ID");
+CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName", "At");
+CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action", "At");
 CREATE TABLE IF NOT EXISTS "AuditCounts" (
          "TableName" TEXT PRIMARY KEY,
          "Changes" INTEGER NOT NULL);

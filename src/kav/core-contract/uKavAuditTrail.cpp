@@ -66,22 +66,26 @@ bool FieldChanged(const TRecordChange& change, const String& field) {
 }
 }  // namespace
 
+// Newest first is by time, then id, so each filter reads down one index from its start: the
+// time index alone, or the user's or the action's with the time after the name.
 String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, char marker,
                     std::vector<Variant>& params) {
   String where;
-  auto add = [&](const char* condition, Variant value) {
+  auto add = [&](const char* condition, Variant value, const char* after = "") {
     params.push_back(std::move(value));
     where += (where.empty() ? " WHERE " : " AND ") + String(condition) + marker +
-             IntToStr(static_cast<int64_t>(params.size()));
+             IntToStr(static_cast<int64_t>(params.size())) + after;
   };
   if (!filter.UserName.empty()) add(R"("UserName" = )", filter.UserName);
   if (!filter.Action.empty()) add(R"("Action" = )", filter.Action);
   if (filter.From != 0) add(R"("At" >= )", filter.From);
   if (filter.To != 0) add(R"("At" <= )", filter.To);
-  if (beforeId != 0) add(R"("ID" < )", beforeId);
+  if (beforeId != 0)
+    add(R"(("At", "ID") < (SELECT "At", "ID" FROM "AuditTrail" WHERE "ID" = )", beforeId, ")");
   params.push_back(static_cast<int64_t>(count));
   return String(R"(SELECT "ID", )") + kAuditInsertColumns + R"( FROM "AuditTrail")" + where +
-         R"( ORDER BY "ID" DESC LIMIT )" + marker + IntToStr(static_cast<int64_t>(params.size()));
+         R"( ORDER BY "At" DESC, "ID" DESC LIMIT )" + marker +
+         IntToStr(static_cast<int64_t>(params.size()));
 }
 
 std::vector<Variant> AuditInsertParams(const TkavAuditEntry& entry) {
@@ -174,15 +178,15 @@ void TkavAuditTrail::RecordChange(const TRecordChange& change) {
     PermissionWritten(change);
   } else if (change.DataSet == users->UserPermissions()->DataSet()) {
     TkavUserAccessBindary* grants = users->UserPermissions();
-    LinkWritten(change, grants->UserNameField(), grants->PermissionField(),
-                kavAudit::GrantedToUser, kavAudit::RevokedFromUser);
+    LinkWritten(change, grants->UserNameField(), grants->PermissionField(), kavAudit::GrantedToUser,
+                kavAudit::RevokedFromUser);
   } else if (change.DataSet == groups->GroupPermissions()->DataSet()) {
     TkavGroupAccessBindary* grants = groups->GroupPermissions();
     LinkWritten(change, grants->GroupNameField(), grants->PermissionField(),
                 kavAudit::GrantedToGroup, kavAudit::RevokedFromGroup);
   } else if (change.DataSet == members->DataSet()) {
-    LinkWritten(change, members->UserNameField(), members->GroupNameField(),
-                kavAudit::MemberAdded, kavAudit::MemberRemoved);
+    LinkWritten(change, members->UserNameField(), members->GroupNameField(), kavAudit::MemberAdded,
+                kavAudit::MemberRemoved);
   }
 }
 
@@ -196,9 +200,8 @@ void TkavAuditTrail::UserWritten(const TRecordChange& change) {
                FManager->SignedInUser() == change.OldValue(users->UserNameField()).AsString();
     Record(own ? kavAudit::OwnPasswordChanged : kavAudit::PasswordSetByAdministrator, name);
   }
-  TDetails details = DetailsOf(
-      change, {users->PasswordField(), users->AccessCountField(), users->LastAccessField(),
-               users->LastAccessTimeField()});
+  TDetails details = DetailsOf(change, {users->PasswordField(), users->AccessCountField(),
+                                        users->LastAccessField(), users->LastAccessTimeField()});
   if (change.Kind == rcEdit && details.Empty()) return;
   const char* action = change.Kind == rcInsert ? kavAudit::UserAdded
                        : change.Kind == rcEdit ? kavAudit::UserEdited
@@ -223,7 +226,7 @@ void TkavAuditTrail::PermissionWritten(const TRecordChange& change) {
   bool policyAfter = change.Kind != rcDelete && !change.NewValue(formField).AsString().empty();
   const char* action;
   if (policyBefore || policyAfter)
-    action = !policyBefore ? kavAudit::PolicyRecorded
+    action = !policyBefore  ? kavAudit::PolicyRecorded
              : !policyAfter ? kavAudit::PolicyRemoved
                             : kavAudit::PolicyChanged;
   else
@@ -237,14 +240,13 @@ void TkavAuditTrail::PermissionWritten(const TRecordChange& change) {
 
 // A link row names its pair; editing one in place takes the old pair away and adds the new.
 void TkavAuditTrail::LinkWritten(const TRecordChange& change, const String& holderField,
-                                 const String& otherField, const char* added,
-                                 const char* removed) {
+                                 const String& otherField, const char* added, const char* removed) {
   if (change.Kind != rcInsert)
-    Record(removed, change.OldValue(holderField).AsString() + ": " +
-                        change.OldValue(otherField).AsString());
+    Record(removed,
+           change.OldValue(holderField).AsString() + ": " + change.OldValue(otherField).AsString());
   if (change.Kind != rcDelete)
-    Record(added, change.NewValue(holderField).AsString() + ": " +
-                      change.NewValue(otherField).AsString());
+    Record(added,
+           change.NewValue(holderField).AsString() + ": " + change.NewValue(otherField).AsString());
 }
 
 }  // namespace kav

@@ -46,9 +46,9 @@ inline constexpr const char* ChangedByAnotherProgram = "changed by another progr
 }  // namespace kavAudit
 
 struct TkavAuditEntry {
-  int64_t Id = 0;      // given by the store, rising
-  int64_t At = 0;      // milliseconds since the epoch, UTC
-  String UserName;     // who was signed in; empty when nobody was
+  int64_t Id = 0;        // given by the store, rising
+  int64_t At = 0;        // milliseconds since the epoch, UTC
+  String UserName;       // who was signed in; empty when nobody was
   String ClientAddress;  // empty where unknown
   String Action;
   String Object;  // e.g. "alice", "alice: Reports", "Staff"
@@ -70,8 +70,8 @@ class TkavAuditStore {
  public:
   virtual ~TkavAuditStore() = default;
   virtual void Append(const TkavAuditEntry& entry) = 0;
-  // Newest first: up to `count` entries matching `filter` with an Id below `beforeId` (0: from
-  // the newest). Read by an indexed query, however long the trail.
+  // Newest first (by time, then id): up to `count` entries matching `filter` that come after the
+  // entry `beforeId` (0: from the newest). Read by an indexed query, however long the trail.
   virtual std::vector<TkavAuditEntry> Page(const TkavAuditFilter& filter, int64_t beforeId,
                                            int count) = 0;
   virtual void DeleteOlderThan(int64_t at) = 0;
@@ -133,8 +133,8 @@ class TkavAuditTrail : public TDataSetListener, public TDataSetWriteHook {
   void UserWritten(const TRecordChange& change);
   void GroupWritten(const TRecordChange& change);
   void PermissionWritten(const TRecordChange& change);
-  void LinkWritten(const TRecordChange& change, const String& holderField,
-                   const String& otherField, const char* added, const char* removed);
+  void LinkWritten(const TRecordChange& change, const String& holderField, const String& otherField,
+                   const char* added, const char* removed);
   void ApplyRetention(int64_t now);
 
   TkavSecurityManager* FManager;

@@ -15,9 +15,9 @@ const char* const kAuditSchema[] = {
          "Object" TEXT NOT NULL,
          "Before" TEXT NOT NULL,
          "After" TEXT NOT NULL))",
-    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAt" ON "AuditTrail" ("At"))",
-    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName", "ID"))",
-    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action", "ID"))",
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAt" ON "AuditTrail" ("At", "ID"))",
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName", "At", "ID"))",
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action", "At", "ID"))",
     R"(CREATE TABLE IF NOT EXISTS "AuditCounts" (
          "TableName" TEXT PRIMARY KEY,
          "Changes" BIGINT NOT NULL))",
@@ -45,8 +45,8 @@ void TkavPgAuditStore::Append(const TkavAuditEntry& entry) {
                    AuditInsertParams(entry));
 }
 
-std::vector<TkavAuditEntry> TkavPgAuditStore::Page(const TkavAuditFilter& filter,
-                                                   int64_t beforeId, int count) {
+std::vector<TkavAuditEntry> TkavPgAuditStore::Page(const TkavAuditFilter& filter, int64_t beforeId,
+                                                   int count) {
   std::vector<Variant> params;
   String sql = AuditPageSql(filter, beforeId, count, '$', params);
   std::vector<TkavAuditEntry> entries;

@@ -18,8 +18,8 @@ const char* const kAuditSchema[] = {
          "Before" TEXT NOT NULL,
          "After" TEXT NOT NULL))",
     R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAt" ON "AuditTrail" ("At"))",
-    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName", "ID"))",
-    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action", "ID"))",
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName", "At"))",
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action", "At"))",
     R"(CREATE TABLE IF NOT EXISTS "AuditCounts" (
          "TableName" TEXT PRIMARY KEY,
          "Changes" INTEGER NOT NULL))",
@@ -85,8 +85,8 @@ void TkavSQLiteAuditStore::CheckForeignChanges(const std::vector<TDataSet*>& tab
     for (TDataSet* table : tables) {
       String name = TableNameOf(table);
       if (name.empty()) continue;
-      std::optional<int64_t> now =
-          CountOf(*FConnection, "SELECT changes FROM kav_change_counts WHERE table_name = ?1", name);
+      std::optional<int64_t> now = CountOf(
+          *FConnection, "SELECT changes FROM kav_change_counts WHERE table_name = ?1", name);
       std::optional<int64_t> noted = CountOf(
           *FConnection, R"(SELECT "Changes" FROM "AuditCounts" WHERE "TableName" = ?1)", name);
       if (now && noted && *now != *noted) record(name);

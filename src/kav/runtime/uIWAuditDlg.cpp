@@ -40,8 +40,7 @@ void RegisterIWAuditDlg() {
   RegisterClass<D>()
       .Reference("SecurityManager", &D::SecurityManager, &D::SetSecurityManager)
       .Property("TitleCaption", &D::TitleCaption, &D::SetTitleCaption)
-      .Property("RequiredPermission", &D::RequiredPermission, &D::SetRequiredPermission,
-                String());
+      .Property("RequiredPermission", &D::RequiredPermission, &D::SetRequiredPermission, String());
 }
 
 }  // namespace kav

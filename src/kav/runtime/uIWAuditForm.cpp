@@ -20,8 +20,7 @@ T* Place(TIWAppForm* form, const char* name, int left, int top, int width, int h
   return control;
 }
 
-TIWLabel* PlaceLabel(TIWAppForm* form, const char* name, const String& caption, int left,
-                     int top) {
+TIWLabel* PlaceLabel(TIWAppForm* form, const char* name, const String& caption, int left, int top) {
   auto* label = Place<TIWLabel>(form, name, left, top, 0, 0);
   label->SetCaption(caption);
   return label;
@@ -59,15 +58,14 @@ int64_t DayStart(const String& text, int dayOffset) {
   if (std::sscanf(text.c_str(), "%4d-%2u-%2u%c", &y, &m, &d, &rest) == 3)
     date = year_month_day{year{y}, month{m}, day{d}};
   if (!date.ok()) throw EkavSecurityError("Write dates as YYYY-MM-DD: " + text);
-  return duration_cast<milliseconds>((sys_days{date} + days{dayOffset}).time_since_epoch())
-      .count();
+  return duration_cast<milliseconds>((sys_days{date} + days{dayOffset}).time_since_epoch()).count();
 }
 }  // namespace
 
 String AuditLine(const TkavAuditEntry& entry) {
-  String line = UtcText(entry.At) + "  " + (entry.UserName.empty() ? "-" : entry.UserName) +
-                "  " + (entry.ClientAddress.empty() ? "-" : entry.ClientAddress) + "  " +
-                entry.Action + "  " + entry.Object;
+  String line = UtcText(entry.At) + "  " + (entry.UserName.empty() ? "-" : entry.UserName) + "  " +
+                (entry.ClientAddress.empty() ? "-" : entry.ClientAddress) + "  " + entry.Action +
+                "  " + entry.Object;
   if (!entry.Before.empty() || !entry.After.empty())
     line += "  [" + entry.Before + " -> " + entry.After + "]";
   return line;

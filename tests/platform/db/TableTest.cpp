@@ -219,7 +219,6 @@ TYPED_TEST(TableTest, SettingsAndConnectionLifetime) {
   EXPECT_EQ(users->Connection(), nullptr);
 }
 
-
 namespace {
 // Writes a line per change into "hook_log" through the table's connection, then fails when told.
 template <class Connection>

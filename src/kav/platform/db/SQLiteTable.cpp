@@ -117,9 +117,10 @@ TSQLiteTable::TDataRow TSQLiteTable::ReadRow(int64_t rowId) {
 }
 
 // Joins a transaction the application started; otherwise makes its own, so a refused write
-// leaves nothing behind, and the write hook's rows commit with the row or not at all. The rows stay current only when nobody else wrote this table since they
-// were read; otherwise the next First or Locate reads them again. Stamp and count are taken
-// before the commit, while the write lock keeps every other writer out.
+// leaves nothing behind, and the write hook's rows commit with the row or not at all. The rows stay
+// current only when nobody else wrote this table since they were read; otherwise the next First or
+// Locate reads them again. Stamp and count are taken before the commit, while the write lock keeps
+// every other writer out.
 template <class F>
 void TSQLiteTable::InWriteTransaction(F write) {
   TSQLiteConnection& connection = CheckConnection();
