@@ -4,6 +4,7 @@
 #include <iostream>
 #include <type_traits>
 
+#include <kav/core-contract/uKavAuditTrail.h>
 #include <kav/core-contract/uKavFirstAdministrator.h>
 #include <kav/core-contract/uKavFormPolicy.h>
 #include <kav/core-contract/uKavPgSecurity.h>
@@ -14,6 +15,7 @@ namespace kav {
 
 const char* const kSecurityAdminPermission = "Security administration";
 const char* const kPolicyAdminPermission = "Form policy design";
+const int kAuditRetentionDays = 90;
 
 namespace {
 TDemoDatabase& Database() {
@@ -75,6 +77,8 @@ TkavSecurityManager* OpenSessionSecurity(TComponent* owner) {
   return WithSecurityTables(owner, [](auto* security) {
     security->SetName("Security");
     security->OpenTables();
+    security->UseAuditTrail();
+    security->SecurityManager()->AuditTrail()->SetRetentionDays(kAuditRetentionDays);
     return security->SecurityManager();
   });
 }

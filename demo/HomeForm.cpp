@@ -25,6 +25,10 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
   PolicyDlg->SetName("PolicyDlg");
   PolicyDlg->SetFormPolicy(HomePolicy);
   PolicyDlg->SetRequiredPermission(kPolicyAdminPermission);
+  AuditDlg = new TkavIWAuditDlg(this);
+  AuditDlg->SetName("AuditDlg");
+  AuditDlg->SetSecurityManager(Manager());
+  AuditDlg->SetRequiredPermission(kSecurityAdminPermission);
   TIWRegion* header = MakeHeader(this, "Demo application");
   lbWelcome = MakeLabel(this, "lbWelcome", "", 16, 48);
   btSecurity = MakeButton(this, "btSecurity", "Security settings", 16, 80);
@@ -36,10 +40,12 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
                                   "btChangePasswordClick");
   btPolicies = MakeButton(this, "btPolicies", "Form policies", 16, 144);
   btPolicies->OnClick().Set([this](TObject* s) { btPoliciesClick(s); }, "btPoliciesClick");
+  btAudit = MakeButton(this, "btAudit", "Audit trail", 16, 176);
+  btAudit->OnClick().Set([this](TObject* s) { btAuditClick(s); }, "btAuditClick");
   btSignOut = MakeButton(this, "btSignOut", "Sign out", 16, 240);
   btSignOut->OnClick().Set([this](TObject* s) { btSignOutClick(s); }, "btSignOutClick");
   // The page's header and own buttons are never policy targets.
-  for (TComponent* own : std::initializer_list<TComponent*>{header, btSecurity, btPolicies,
+  for (TComponent* own : std::initializer_list<TComponent*>{header, btSecurity, btPolicies, btAudit,
                                                             btSamples, btChangePassword, btSignOut})
     PolicyDlg->IgnoreList()->Add()->SetComponent(own);
   MakeOrderControls();
@@ -70,6 +76,7 @@ void THomeForm::HomeFormRender(TObject*) {
   lbWelcome->SetCaption("Signed in as " + Manager()->SignedInUser());
   btSecurity->SetVisible(Manager()->HasPermission(kSecurityAdminPermission));
   btPolicies->SetVisible(Manager()->HasPermission(kPolicyAdminPermission));
+  btAudit->SetVisible(Manager()->HasPermission(kSecurityAdminPermission));
 }
 
 void THomeForm::RequirePermission(const char* permission) {
@@ -93,6 +100,11 @@ void THomeForm::btChangePasswordClick(TObject*) {
 void THomeForm::btPoliciesClick(TObject*) {
   RequirePermission(kPolicyAdminPermission);
   PolicyDlg->Execute();
+}
+
+void THomeForm::btAuditClick(TObject*) {
+  RequirePermission(kSecurityAdminPermission);
+  AuditDlg->Execute();
 }
 
 void THomeForm::btSaveOrderClick(TObject*) {

@@ -9,6 +9,7 @@
 #include <kav/platform/iw/IWDBCheckBox.h>
 #include <kav/platform/iw/IWEdit.h>
 #include <kav/platform/iw/IWLabel.h>
+#include <kav/runtime/uIWAuditDlg.h>
 #include <kav/runtime/uIWChangePasswordDlg.h>
 #include <kav/runtime/uIWFormPolicyDlg.h>
 #include <kav/runtime/uIWSecDlg.h>
@@ -28,6 +29,7 @@ class THomeForm : public TIWAppForm {
   void btSamplesClick(TObject* sender);
   void btChangePasswordClick(TObject* sender);
   void btPoliciesClick(TObject* sender);
+  void btAuditClick(TObject* sender);
   void btSaveOrderClick(TObject* sender);
   void btApproveOrderClick(TObject* sender);
   void btRefreshClick(TObject* sender);
@@ -38,11 +40,13 @@ class THomeForm : public TIWAppForm {
   TkavIWChangePasswordDlg* PasswordDlg;
   TkavFormPolicy* HomePolicy;
   TkavIWFormPolicyDlg* PolicyDlg;
+  TkavIWAuditDlg* AuditDlg;
   TIWLabel* lbWelcome;
   TIWButton* btSecurity;
   TIWButton* btSamples;
   TIWButton* btChangePassword;
   TIWButton* btPolicies;
+  TIWButton* btAudit;
   TIWEdit* edCustomer;
   TIWEdit* edAmount;
   TIWEdit* edNotes;

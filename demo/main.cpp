@@ -122,6 +122,7 @@ void RegisterDemo() {
       .Handler("btSamplesClick", &THomeForm::btSamplesClick)
       .Handler("btChangePasswordClick", &THomeForm::btChangePasswordClick)
       .Handler("btPoliciesClick", &THomeForm::btPoliciesClick)
+      .Handler("btAuditClick", &THomeForm::btAuditClick)
       .Handler("btSaveOrderClick", &THomeForm::btSaveOrderClick)
       .Handler("btApproveOrderClick", &THomeForm::btApproveOrderClick)
       .Handler("btRefreshClick", &THomeForm::btRefreshClick)

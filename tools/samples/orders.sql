@@ -1,4 +1,4 @@
--- The sample form's database: the six security tables as the core's schema helper makes them,
+-- The sample form's database: the security tables as the core's schema helper makes them,
 -- and a few rows to look at. sqlite3 orders.db < orders.sql
 CREATE TABLE IF NOT EXISTS "Users" (
          ID INTEGER PRIMARY KEY,
@@ -41,6 +41,21 @@ CREATE TABLE IF NOT EXISTS "SignInThrottle" (
          Failures INTEGER NOT NULL,
          LastFailure INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS "SignInThrottleByLast" ON "SignInThrottle" (LastFailure);
+CREATE TABLE IF NOT EXISTS "AuditTrail" (
+         "ID" INTEGER PRIMARY KEY,
+         "At" INTEGER NOT NULL,
+         "UserName" TEXT NOT NULL,
+         "ClientAddress" TEXT NOT NULL,
+         "Action" TEXT NOT NULL,
+         "Object" TEXT NOT NULL,
+         "Before" TEXT NOT NULL,
+         "After" TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS "AuditTrailByAt" ON "AuditTrail" ("At");
+CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName", "At");
+CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action", "At");
+CREATE TABLE IF NOT EXISTS "AuditCounts" (
+         "TableName" TEXT PRIMARY KEY,
+         "Changes" INTEGER NOT NULL);
 INSERT INTO "Users" (UserName, FullName) VALUES ('alice', 'Alice Example');
 INSERT INTO "Groups" (GroupName, Description) VALUES ('Clerks', 'Order clerks');
 INSERT INTO "GroupMembership" (UserName, GroupName) VALUES ('alice', 'Clerks');

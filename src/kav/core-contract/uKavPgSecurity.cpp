@@ -1,5 +1,7 @@
 #include <kav/core-contract/uKavPgSecurity.h>
 
+#include <kav/core-contract/uKavPgAudit.h>
+
 #include <kav/platform/db/DataSource.h>
 #include <kav/platform/db/PgChangeCounter.h>
 
@@ -92,6 +94,7 @@ void CreateSecuritySchema(TPgConnection* connection) {
   try {
     connection->ExecSQL(kSchemaLock);
     for (const char* sql : kSchema) connection->ExecSQL(sql);
+    CreateAuditSchema(connection);
     for (int table = 0; table < kavSecurityTableCount; ++table)
       InstallChangeCounter(connection, SecurityTableName(static_cast<TkavSecurityTable>(table)));
     connection->Commit();
@@ -120,6 +123,10 @@ TkavPgSecurity::TkavPgSecurity(TComponent* owner)
     source->SetDataSet(FTables[i]);
     bindaries[i]->SetDataSource(source);
   }
+}
+
+void TkavPgSecurity::UseAuditTrail() {
+  FManager->SetAuditStore(std::make_shared<TkavPgAuditStore>(FConnection));
 }
 
 void TkavPgSecurity::OpenTables() {

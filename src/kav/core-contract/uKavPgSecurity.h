@@ -17,7 +17,7 @@ namespace kav {
 // Creates the six tables when they are missing, as the SQLite helper does (an integer primary
 // key ID; unique user, group and permission names; unique pairs in the three link tables;
 // names quoted, so their letter case is kept), with the change counters the tables need. Safe
-// to run from several servers at once.
+// to run from several servers at once. The audit trail's table (uKavPgAudit.h) comes with them.
 void CreateSecuritySchema(TPgConnection* connection);
 
 // Owns a connection (its settings are the application's to set), the six tables with their
@@ -33,6 +33,8 @@ class TkavPgSecurity : public TComponent {
   TPgTable* Table(TkavSecurityTable table) const { return FTables[table]; }
   void OpenTables();
   void CloseTables();
+  // Records every change in the schema helper's audit table, on this connection.
+  void UseAuditTrail();
 
  private:
   TPgConnection* FConnection;

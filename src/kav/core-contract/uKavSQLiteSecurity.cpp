@@ -1,5 +1,7 @@
 #include <kav/core-contract/uKavSQLiteSecurity.h>
 
+#include <kav/core-contract/uKavSQLiteAudit.h>
+
 #include <map>
 
 namespace kav {
@@ -124,6 +126,7 @@ void CreateSecuritySchema(TSQLiteConnection* connection) {
   connection->StartTransaction();
   try {
     for (const char* sql : kSchema) connection->ExecSQL(sql);
+    CreateAuditSchema(connection);
     connection->Commit();
   } catch (...) {
     connection->Rollback();
@@ -146,6 +149,10 @@ TkavSQLiteSecurity::TkavSQLiteSecurity(TComponent* owner, const String& database
     source->SetDataSet(FTables[i]);
     bindaries[i]->SetDataSource(source);
   }
+}
+
+void TkavSQLiteSecurity::UseAuditTrail() {
+  FManager->SetAuditStore(std::make_shared<TkavSQLiteAuditStore>(FConnection));
 }
 
 void TkavSQLiteSecurity::OpenTables() {

@@ -8,8 +8,8 @@
 
 namespace kav {
 
-// Creates the six tables when they are missing: primary keys; unique user, group and
-// permission names; unique pairs in the three link tables.
+// Creates the six tables and the audit trail's (uKavSQLiteAudit.h) when they are missing:
+// primary keys; unique user, group and permission names; unique pairs in the three link tables.
 void CreateSecuritySchema(TSQLiteConnection* connection);
 
 enum TkavSecurityTable {
@@ -36,6 +36,8 @@ class TkavSQLiteSecurity : public TComponent {
   TSQLiteTable* Table(TkavSecurityTable table) const { return FTables[table]; }
   void OpenTables();
   void CloseTables();
+  // Records every change in the schema helper's audit table, on this connection.
+  void UseAuditTrail();
 
  private:
   TSQLiteConnection* FConnection;

@@ -1,6 +1,7 @@
 #include <kav/core-contract/uKavSecurityManager.h>
 
 #include <kav/core-contract/EnabledFlag.h>
+#include <kav/core-contract/uKavAuditTrail.h>
 #include <kav/core-contract/uKavLinkCleaner.h>
 #include <kav/core-contract/uKavNameGuard.h>
 #include <kav/platform/rtl/DateUtils.h>
@@ -29,6 +30,15 @@ std::vector<TkavBindary*> TkavSecurityManager::Bindaries() const {
 void TkavSecurityManager::WatchTables() {
   FLinkCleaner->Watch();
   FNameGuard->Watch();
+  if (FAuditTrail) FAuditTrail->Watch();
+}
+
+void TkavSecurityManager::SetAuditStore(std::shared_ptr<TkavAuditStore> store) {
+  FAuditTrail.reset();
+  if (!store) return;
+  FAuditTrail = std::make_unique<TkavAuditTrail>(this, std::move(store));
+  FAuditTrail->Watch();
+  FAuditTrail->CheckForeignChanges();
 }
 
 void TkavSecurityManager::Notification(TComponent* component, TOperation operation) {
@@ -67,9 +77,33 @@ void TkavSecurityManager::CheckThrottle(const String& account, const String& add
   }
 }
 
+void TkavSecurityManager::SignOut() {
+  if (SignedIn() && FAuditTrail) FAuditTrail->Record(kavAudit::SignOut, FSignedInUser);
+  FSignedInUser.clear();
+}
+
+void TkavSecurityManager::RecordSignIn(const char* action, const String& userName,
+                                       const String& clientAddress) {
+  if (FAuditTrail) FAuditTrail->Record(action, userName, {}, {}, clientAddress);
+}
+
+// A refusal is recorded with the name as typed, a throttled attempt as well.
 bool TkavSecurityManager::SignIn(const String& userName, const String& password,
                                  const String& clientAddress) {
-  SignOut();
+  FSignedInUser.clear();
+  bool signedIn;
+  try {
+    signedIn = CheckSignIn(userName, password, clientAddress);
+  } catch (const EkavSignInThrottled&) {
+    RecordSignIn(kavAudit::SignInRefused, userName, clientAddress);
+    throw;
+  }
+  RecordSignIn(signedIn ? kavAudit::SignIn : kavAudit::SignInRefused, userName, clientAddress);
+  return signedIn;
+}
+
+bool TkavSecurityManager::CheckSignIn(const String& userName, const String& password,
+                                      const String& clientAddress) {
   CheckThrottle(userName, clientAddress, password);
   TkavUserBindary* users = FUserBindary.get();
   bool known = !userName.empty() && users->Locate(userName);

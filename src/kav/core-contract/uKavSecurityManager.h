@@ -18,6 +18,8 @@
 
 namespace kav {
 
+class TkavAuditStore;
+class TkavAuditTrail;
 class TkavLinkCleaner;
 
 class TkavSecurityManager : public TComponent {
@@ -46,7 +48,7 @@ class TkavSecurityManager : public TComponent {
   // open. After repeated failures for the account, or from `clientAddress` when given, raises
   // EkavSignInThrottled until the delay has passed, without checking the password.
   bool SignIn(const String& userName, const String& password, const String& clientAddress = {});
-  void SignOut() { FSignedInUser.clear(); }
+  void SignOut();
   bool SignedIn() const { return !FSignedInUser.empty(); }
   const String& SignedInUser() const { return FSignedInUser; }
 
@@ -67,6 +69,16 @@ class TkavSecurityManager : public TComponent {
   // gives one that its processes share (the SQLite and PostgreSQL security components do).
   TkavSignInThrottle& SignInThrottle() { return FThrottle; }
 
+  // The audit trail: with a store, every change through the six datasets, every sign-in and
+  // sign-out is recorded (uKavAuditTrail.h); without one (the default) nothing is. Null while
+  // there is none.
+  void SetAuditStore(std::shared_ptr<TkavAuditStore> store);
+  TkavAuditTrail* AuditTrail() const { return FAuditTrail.get(); }
+  // Where the current request comes from, for the trail; empty where unknown. The web layer sets
+  // it per request.
+  const String& ClientAddress() const { return FClientAddress; }
+  void SetClientAddress(const String& address) { FClientAddress = address; }
+
   void Notification(TComponent* component, TOperation operation) override;
 
   // Keeps the link tables free of rows naming users and groups that are gone, and refuses
@@ -75,6 +87,8 @@ class TkavSecurityManager : public TComponent {
   void WatchTables();
 
  private:
+  bool CheckSignIn(const String& userName, const String& password, const String& clientAddress);
+  void RecordSignIn(const char* action, const String& userName, const String& clientAddress);
   bool CurrentUserIsEnabled();
   bool MatchesStored(const String& password, const String& stored);
   void CheckThrottle(const String& account, const String& address, const String& password);
@@ -85,6 +99,8 @@ class TkavSecurityManager : public TComponent {
   std::unique_ptr<TkavPermissionBindary> FPermissionBindary;
   std::unique_ptr<TkavLinkCleaner> FLinkCleaner;
   std::unique_ptr<TkavNameGuard> FNameGuard;
+  std::unique_ptr<TkavAuditTrail> FAuditTrail;
+  String FClientAddress;
   size_t FMaxNameLength = kavDefaultMaxNameLength;
   String FVersion = "1.0";
   int FPasswordCost = static_cast<int>(kDefaultPasswordCost);

@@ -7,6 +7,8 @@
 #include <kav/platform/iw/Iw.h>
 #include <kav/platform/rtl/Rtl.h>
 #include <kav/resources/PackageResources.h>
+#include <kav/runtime/uIWAuditDlg.h>
+#include <kav/runtime/uIWAuditForm.h>
 #include <kav/runtime/uIWChangePasswordDlg.h>
 #include <kav/runtime/uIWChangePasswordForm.h>
 #include <kav/runtime/uIWEditGroupForm.h>
@@ -37,6 +39,8 @@ void InitializePackage() {
     RegisterIWChangePasswordForm();
     RegisterIWFormPolicyDlg();
     RegisterIWFormPolicyDesigner();
+    RegisterIWAuditDlg();
+    RegisterIWAuditForm();
   });
 }
 

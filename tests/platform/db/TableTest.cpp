@@ -219,4 +219,66 @@ TYPED_TEST(TableTest, SettingsAndConnectionLifetime) {
   EXPECT_EQ(users->Connection(), nullptr);
 }
 
+namespace {
+// Writes a line per change into "hook_log" through the table's connection, then fails when told.
+template <class Connection>
+class TLoggingHook : public TDataSetWriteHook {
+ public:
+  explicit TLoggingHook(Connection* connection) : FConnection(connection) {}
+  void DataSetWriting(const TRecordChange& change) override {
+    String before = change.Kind == rcInsert ? "-" : change.OldValue("UserName").AsString();
+    String after = change.Kind == rcDelete ? "-" : change.NewValue("UserName").AsString();
+    FConnection->ExecSQL("INSERT INTO hook_log (Entry) VALUES ($1)", {before + ">" + after});
+    if (Fail) throw Exception("the hook failed");
+  }
+  bool Fail = false;
+
+ private:
+  Connection* FConnection;
+};
+}  // namespace
+
+// The hook sees each write inside its transaction; when it fails, neither the row nor what the
+// hook wrote is kept, and an application's transaction around it goes on.
+TYPED_TEST(TableTest, AWriteHookRunsInTheWritesTransaction) {
+  this->CreateTable("hook_log", "Entry TEXT NOT NULL");
+  auto* users = this->OpenTable(this->Main);
+  TLoggingHook hook(this->Main);
+  users->SetWriteHook(&hook);
+  auto log = [&] { return this->Select("SELECT Entry FROM hook_log ORDER BY ID"); };
+  auto names = [&] { return this->Select("SELECT UserName FROM users ORDER BY ID"); };
+
+  users->AppendRecord({"carol"});
+  ASSERT_TRUE(users->Locate("UserName", "alice"));
+  users->Edit();
+  users->FieldByName("UserName")->SetAsString("alicia");
+  users->Post();
+  ASSERT_TRUE(users->Locate("UserName", "bob"));
+  users->Delete();
+  EXPECT_EQ(log(), (std::vector<Names>{{"->carol"}, {"alice>alicia"}, {"bob>-"}}));
+
+  hook.Fail = true;
+  users->Append();
+  users->FieldByName("UserName")->SetAsString("dave");
+  EXPECT_THROW(users->Post(), Exception);
+  EXPECT_EQ(users->State(), dsInsert);
+  users->Cancel();
+  ASSERT_TRUE(users->Locate("UserName", "carol"));
+  EXPECT_THROW(users->Delete(), Exception);
+  EXPECT_FALSE(this->Main->InTransaction());
+  EXPECT_EQ(log().size(), 3u);
+  EXPECT_EQ(names(), (std::vector<Names>{{"alicia"}, {"carol"}}));
+
+  this->Main->StartTransaction();
+  hook.Fail = false;
+  users->AppendRecord({"erin"});
+  hook.Fail = true;
+  ASSERT_TRUE(users->Locate("UserName", "carol"));
+  EXPECT_THROW(users->Delete(), Exception);
+  this->Main->Commit();
+  EXPECT_EQ(log().size(), 4u);
+  EXPECT_EQ(names(), (std::vector<Names>{{"alicia"}, {"carol"}, {"erin"}}));
+  users->SetWriteHook(nullptr);
+}
+
 }  // namespace kav

@@ -363,6 +363,14 @@ void TDataSet::RemoveListener(TDataSetListener* listener) {
   std::erase(FListeners, listener);
 }
 
+void TDataSet::RunWriteHook(TRecordChangeKind kind, const TDataRow* stored) {
+  if (!FWriteHook) return;
+  TRecordChange change{this, kind, {}, {}};
+  if (kind != rcInsert) change.OldValues = FRows[FCurrent].Values;
+  if (stored) change.NewValues = stored->Values;
+  FWriteHook->DataSetWriting(change);
+}
+
 void TDataSet::NotifyPosting() {
   if (FListeners.empty()) return;
   TRecordChange change{this, FState == dsInsert ? rcInsert : rcEdit, {}, FBuffer.Values};

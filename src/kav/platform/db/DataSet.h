@@ -60,6 +60,18 @@ class TDataSetListener {
   ~TDataSetListener() = default;
 };
 
+// Runs inside the transaction of a database table's post or delete, after the row is written
+// and before it commits, so what it writes through the same connection is stored with the row
+// or not at all. Raising undoes the write, which then fails as a refused one does. The hook must
+// not move the dataset it serves. Datasets without a database run no hook.
+class TDataSetWriteHook {
+ public:
+  virtual void DataSetWriting(const TRecordChange& change) = 0;
+
+ protected:
+  ~TDataSetWriteHook() = default;
+};
+
 using TDataSetNotifyEvent = TEvent<TDataSet*>;
 
 class TDataSet : public TComponent {
@@ -127,6 +139,9 @@ class TDataSet : public TComponent {
 
   void AddListener(TDataSetListener* listener);
   void RemoveListener(TDataSetListener* listener);
+  // One hook per dataset; null removes it. Its owner removes it before going away.
+  TDataSetWriteHook* WriteHook() const { return FWriteHook; }
+  void SetWriteHook(TDataSetWriteHook* hook) { FWriteHook = hook; }
 
   void Loaded() override;
 
@@ -150,6 +165,9 @@ class TDataSet : public TComponent {
   virtual void WriteDelete(const TDataRow& row) = 0;
 
   void SetRows(std::vector<TDataRow> rows);
+  // For the writes of database tables, inside their transaction: `stored` is the row as written
+  // (insert, edit); the row before is the current one.
+  void RunWriteHook(TRecordChangeKind kind, const TDataRow* stored);
   std::vector<TDataRow>& Rows() { return FRows; }
   // The definitions are read again before the fields are next used.
   void InvalidateFieldDefs() { FFieldDefsRead = false; }
@@ -220,6 +238,7 @@ class TDataSet : public TComponent {
 
   std::unordered_map<String, TLocateIndex> FLocateIndexes;  // by the keyFields text
   std::vector<TDataSetListener*> FListeners;
+  TDataSetWriteHook* FWriteHook = nullptr;
 
   TDataSetNotifyEvent FBeforePost;
   TDataSetNotifyEvent FAfterPost;

@@ -128,26 +128,23 @@ bool TPgTable::RowsAreStale() {
   return false;
 }
 
-// Inside the application's transaction a savepoint undoes a refused write alone; outside one
-// each statement commits by itself. The trigger adds one to the count per statement, so when
-// the count is just one past the stamp nobody else wrote since the rows were read, and the
-// rows stay current; otherwise the next First or Locate reads them again.
+// Inside the application's transaction a savepoint undoes a refused write alone. Outside one a
+// lone statement commits by itself; with a write hook the statement and the hook's writes get a
+// transaction of their own. The trigger adds one to the count per statement, so when the count
+// is just one past the stamp nobody else wrote since the rows were read, and the rows stay
+// current; otherwise the next First or Locate reads them again.
 template <class F>
 void TPgTable::Write(F write) {
   TPgConnection& connection = CheckConnection();
   bool inTransaction = connection.InTransaction();
+  bool own = !inTransaction && WriteHook();
   if (inTransaction) connection.Run("SAVEPOINT kav_write", {});
+  if (own) connection.StartTransaction();
   try {
     write(connection);
+    if (own) connection.Commit();
   } catch (...) {
-    if (inTransaction) {
-      try {
-        connection.Run("ROLLBACK TO SAVEPOINT kav_write", {});
-        connection.Run("RELEASE SAVEPOINT kav_write", {});
-      } catch (const EDatabaseError&) {
-        // The first error is the one to report.
-      }
-    }
+    UndoWrite(connection, inTransaction);
     throw;
   }
   if (inTransaction) connection.Run("RELEASE SAVEPOINT kav_write", {});
@@ -156,6 +153,19 @@ void TPgTable::Write(F write) {
   if (count != FStamp + 1) return;
   FStamp = count;
   FMark = mark;
+}
+
+void TPgTable::UndoWrite(TPgConnection& connection, bool toSavepoint) {
+  try {
+    if (toSavepoint) {
+      connection.Run("ROLLBACK TO SAVEPOINT kav_write", {});
+      connection.Run("RELEASE SAVEPOINT kav_write", {});
+    } else if (connection.InTransaction()) {
+      connection.Rollback();
+    }
+  } catch (const EDatabaseError&) {
+    // The first error is the one to report.
+  }
 }
 
 TPgTable::TDataRow TPgTable::WriteInsert(const TDataRow& row, const std::vector<bool>& assigned) {
@@ -177,6 +187,7 @@ TPgTable::TDataRow TPgTable::WriteInsert(const TDataRow& row, const std::vector<
   std::optional<TDataRow> stored;
   Write([&](TPgConnection& connection) {
     connection.Run(sql, params, [&](const TPgRow& r) { stored = RowOf(r); });
+    RunWriteHook(rcInsert, &*stored);
   });
   return *stored;
 }
@@ -199,6 +210,7 @@ TPgTable::TDataRow TPgTable::WriteUpdate(const TDataRow& row, const std::vector<
   Write([&](TPgConnection& connection) {
     connection.Run(sql, params, [&](const TPgRow& r) { stored = RowOf(r); });
     if (!stored) DatabaseError(kRowChanged);
+    RunWriteHook(rcEdit, &*stored);
   });
   return *stored;
 }
@@ -208,6 +220,7 @@ void TPgTable::WriteDelete(const TDataRow& row) {
                QuotedPgIdentifier(FColumns[FKeyColumn].Name) + " = $1";
   Write([&](TPgConnection& connection) {
     if (connection.Run(sql, {row.RowId}) == 0) DatabaseError(kRowChanged);
+    RunWriteHook(rcDelete, nullptr);
   });
 }
 

@@ -117,19 +117,25 @@ TSQLiteTable::TDataRow TSQLiteTable::ReadRow(int64_t rowId) {
 }
 
 // Joins a transaction the application started; otherwise makes its own, so a refused write
-// leaves nothing behind. The rows stay current only when nobody else wrote this table since they
-// were read; otherwise the next First or Locate reads them again. Stamp and count are taken
-// before the commit, while the write lock keeps every other writer out.
+// leaves nothing behind, and the write hook's rows commit with the row or not at all. The rows stay
+// current only when nobody else wrote this table since they were read; otherwise the next First or
+// Locate reads them again. Stamp and count are taken before the commit, while the write lock keeps
+// every other writer out.
 template <class F>
 void TSQLiteTable::InWriteTransaction(F write) {
   TSQLiteConnection& connection = CheckConnection();
   bool own = !connection.InTransaction();
+  // Inside the application's transaction a hook that fails after the row was written must take
+  // the row back alone; a statement SQLite refuses never needed it.
+  bool savepoint = !own && WriteHook();
   if (own) connection.StartTransaction();
+  if (savepoint) connection.Run("SAVEPOINT kav_write", {});
   try {
     bool upToDate = !RowsAreStale();
     write(connection);
     TSQLiteDataStamp stamp = connection.DataStamp();
     int64_t count = ChangeCount();
+    if (savepoint) connection.Run("RELEASE kav_write", {});
     if (own) connection.Commit();
     if (upToDate) {
       FStamp = stamp;
@@ -137,6 +143,10 @@ void TSQLiteTable::InWriteTransaction(F write) {
     }
   } catch (...) {
     if (own && connection.InTransaction()) connection.Run("ROLLBACK", {});
+    if (savepoint) {
+      connection.Run("ROLLBACK TO kav_write", {});
+      connection.Run("RELEASE kav_write", {});
+    }
     throw;
   }
 }
@@ -158,6 +168,7 @@ TSQLiteTable::TDataRow TSQLiteTable::WriteInsert(const TDataRow& row,
   InWriteTransaction([&](TSQLiteConnection& connection) {
     connection.Run(sql, params);
     stored = ReadRow(connection.LastInsertRowId());
+    RunWriteHook(rcInsert, &stored);
   });
   return stored;
 }
@@ -181,6 +192,7 @@ TSQLiteTable::TDataRow TSQLiteTable::WriteUpdate(const TDataRow& row,
     connection.Run(sql, params);
     if (connection.Changes() == 0) DatabaseError(kRowChanged);
     stored = ReadRow(row.RowId);
+    RunWriteHook(rcEdit, &stored);
   });
   return stored;
 }
@@ -190,6 +202,7 @@ void TSQLiteTable::WriteDelete(const TDataRow& row) {
   InWriteTransaction([&](TSQLiteConnection& connection) {
     connection.Run(sql, {row.RowId});
     if (connection.Changes() == 0) DatabaseError(kRowChanged);
+    RunWriteHook(rcDelete, nullptr);
   });
 }
 

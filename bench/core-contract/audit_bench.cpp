@@ -1,0 +1,124 @@
+// What the audit trail costs: a grant and its revoke with and without the trail, and the page
+// reads of a trail of 1,000,000 entries, on SQLite and PostgreSQL.
+#include <benchmark/benchmark.h>
+
+#include <kav/core-contract/uKavAuditTrail.h>
+#include <kav/core-contract/uKavPgSecurity.h>
+#include "PgPrivateServer.h"
+#include "SecurityDatabase.h"
+
+namespace kav {
+
+namespace {
+constexpr int kEntries = 1'000'000;
+constexpr int64_t kStart = 1'800'000'000'000;
+
+void SeedGrantable(TDataSet* users, TDataSet* permissions) {
+  users->AppendRecord({Null, "alice"});
+  permissions->AppendRecord({Null, "Reports"});
+}
+
+// One iteration: a grant and its revoke, each in its own transaction.
+void GrantAndRevoke(benchmark::State& state, TkavSecurityManager* m) {
+  TkavUserAccessBindary* grants = m->UserBindary()->UserPermissions();
+  for (auto _ : state) {
+    grants->Grant("alice", "Reports");
+    grants->Revoke("alice", "Reports");
+  }
+  state.SetItemsProcessed(state.iterations() * 2);
+}
+
+// 1,000,000 entries a second apart, by 100 users, over 20 actions.
+const char* const kSeedSQLite = R"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n
+    WHERE i + 1 < ?1)
+  INSERT INTO "AuditTrail" ("At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")
+  SELECT ?2 + i * 1000, 'user' || (i % 100), '192.0.2.1', 'action ' || (i % 20), 'object ' || i,
+         '', 'Column=value' FROM n)";
+const char* const kSeedPg = R"(INSERT INTO "AuditTrail"
+    ("At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")
+  SELECT $2::bigint + i * 1000, 'user' || (i % 100), '192.0.2.1', 'action ' || (i % 20), 'object ' || i,
+         '', 'Column=value' FROM generate_series(0, $1::int - 1) i)";
+
+// Arg 0: the newest page; 1: one user's; 2: one action's; 3: a day in the middle.
+void ReadPage(benchmark::State& state, TkavAuditStore& store) {
+  TkavAuditFilter filters[] = {
+      {},
+      {"user42", "", 0, 0},
+      {"", "action 7", 0, 0},
+      {"", "", kStart + 500'000'000, kStart + 500'000'000 + 86'400'000},
+  };
+  const TkavAuditFilter& filter = filters[state.range(0)];
+  size_t shown = 0;
+  for (auto _ : state) shown = store.Page(filter, 0, 21).size();
+  state.counters["entries"] = static_cast<double>(shown);
+}
+
+TkavPgSecurity* PgSecurity(TPgPrivateServer& server) {
+  RegisterCore();
+  auto* security = new TkavPgSecurity(nullptr);
+  security->Connection()->SetHost(server.Host());
+  security->Connection()->SetUserName("postgres");
+  security->Connection()->SetDatabaseName("postgres");
+  CreateSecuritySchema(security->Connection());
+  security->OpenTables();
+  return security;
+}
+}  // namespace
+
+static void BM_GrantAndRevoke_SQLite(benchmark::State& state) {
+  TSecurityDatabase db;
+  if (state.range(0)) db.Security()->UseAuditTrail();
+  SeedGrantable(db.Table(kavUsers), db.Table(kavPermissions));
+  GrantAndRevoke(state, db.Manager());
+}
+BENCHMARK(BM_GrantAndRevoke_SQLite)
+    ->ArgName("trail")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
+
+static void BM_GrantAndRevoke_Postgres(benchmark::State& state) {
+  TPgPrivateServer server;
+  TOwned<TkavPgSecurity> security(PgSecurity(server));
+  if (state.range(0)) security->UseAuditTrail();
+  SeedGrantable(security->Table(kavUsers), security->Table(kavPermissions));
+  GrantAndRevoke(state, security->SecurityManager());
+}
+BENCHMARK(BM_GrantAndRevoke_Postgres)
+    ->ArgName("trail")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
+
+static void BM_PageOfAMillionEntries_SQLite(benchmark::State& state) {
+  static TSecurityDatabase* db = [] {
+    auto* made = new TSecurityDatabase();
+    made->Security()->Connection()->ExecSQL(kSeedSQLite, {kEntries, kStart});
+    made->Security()->Connection()->ExecSQL("ANALYZE");
+    made->Security()->UseAuditTrail();
+    return made;
+  }();
+  ReadPage(state, db->Manager()->AuditTrail()->Store());
+}
+BENCHMARK(BM_PageOfAMillionEntries_SQLite)
+    ->ArgName("filter")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMicrosecond);
+
+static void BM_PageOfAMillionEntries_Postgres(benchmark::State& state) {
+  static TPgPrivateServer* server = new TPgPrivateServer();
+  static TkavPgSecurity* security = [] {
+    TkavPgSecurity* made = PgSecurity(*server);
+    made->Connection()->ExecSQL(kSeedPg, {kEntries, kStart});
+    made->Connection()->ExecSQL(R"(ANALYZE "AuditTrail")");
+    made->UseAuditTrail();
+    return made;
+  }();
+  ReadPage(state, security->SecurityManager()->AuditTrail()->Store());
+}
+BENCHMARK(BM_PageOfAMillionEntries_Postgres)
+    ->ArgName("filter")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace kav

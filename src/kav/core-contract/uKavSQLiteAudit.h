@@ -1,0 +1,29 @@
+// The audit trail's table in the SQLite security file, written through the security tables'
+// connection so that an entry commits with its change.
+#pragma once
+
+#include <kav/core-contract/uKavAuditTrail.h>
+#include <kav/platform/db/SQLiteConnection.h>
+
+namespace kav {
+
+// The table and its indexes, when missing (the security schema helper runs it).
+void CreateAuditSchema(TSQLiteConnection* connection);
+
+class TkavSQLiteAuditStore : public TkavAuditStore {
+ public:
+  explicit TkavSQLiteAuditStore(TSQLiteConnection* connection) : FConnection(connection) {}
+
+  void Append(const TkavAuditEntry& entry) override;
+  std::vector<TkavAuditEntry> Page(const TkavAuditFilter& filter, int64_t beforeId,
+                                   int count) override;
+  void DeleteOlderThan(int64_t at) override;
+  void NoteOwnWrite(TDataSet* table) override;
+  void CheckForeignChanges(const std::vector<TDataSet*>& tables,
+                           const std::function<void(const String&)>& record) override;
+
+ private:
+  TSQLiteConnection* FConnection;
+};
+
+}  // namespace kav

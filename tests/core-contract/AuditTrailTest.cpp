@@ -1,0 +1,477 @@
+// The audit trail on both backends: each change leaves exactly its entry, in the transaction of
+// the change; refused changes leave none; pages read newest first through the filters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include <kav/core-contract/Core.h>
+#include <kav/core-contract/PasswordHash.h>
+#include <kav/core-contract/uKavAuditTrail.h>
+#include <kav/core-contract/uKavFormPolicy.h>
+#include <kav/core-contract/uKavPgAudit.h>
+#include <kav/core-contract/uKavPgSecurity.h>
+#include <kav/core-contract/uKavSQLiteAudit.h>
+#include "PgTestDatabase.h"
+#include "TempFile.h"
+
+namespace kav {
+
+namespace {
+constexpr const char* kAddress = "192.0.2.1";
+
+struct TExpected {
+  const char* Action;
+  String Object;
+  String UserName = "admin";
+  String Before = {};
+  String After = {};  // compared when not empty
+};
+
+// Hands each entry on, then fails: the write it belongs to must take the entry back with it.
+class TFailingAfterAppend : public TkavAuditStore {
+ public:
+  explicit TFailingAfterAppend(std::shared_ptr<TkavAuditStore> store) : FStore(std::move(store)) {}
+  void Append(const TkavAuditEntry& entry) override {
+    FStore->Append(entry);
+    throw Exception("disk full");
+  }
+  std::vector<TkavAuditEntry> Page(const TkavAuditFilter& filter, int64_t beforeId,
+                                   int count) override {
+    return FStore->Page(filter, beforeId, count);
+  }
+  void DeleteOlderThan(int64_t at) override { FStore->DeleteOlderThan(at); }
+  void NoteOwnWrite(TDataSet* table) override { FStore->NoteOwnWrite(table); }
+  void CheckForeignChanges(const std::vector<TDataSet*>& tables,
+                           const std::function<void(const String&)>& record) override {
+    FStore->CheckForeignChanges(tables, record);
+  }
+
+ private:
+  std::shared_ptr<TkavAuditStore> FStore;
+};
+
+struct AuditTrail : ::testing::TestWithParam<const char*> {
+  TOwned<TComponent> root{new TComponent(nullptr)};
+  TTempFolder folder;
+  std::optional<TPgTestDatabase> pg;
+  TkavSecurityManager* m = nullptr;
+  TDataSet* tables[kavSecurityTableCount] = {};
+  std::function<std::shared_ptr<TkavAuditStore>()> newStore;  // on the tables' connection
+  std::function<void(const String&)> otherProgram;            // runs SQL on a connection of its own
+
+  void SetUp() override {
+    RegisterCore();
+    if (String(GetParam()) == "PostgreSQL") {
+      pg.emplace();
+      auto* security = new TkavPgSecurity(root.get());
+      security->Connection()->SetHost(TPgTestDatabase::Host());
+      security->Connection()->SetUserName("postgres");
+      security->Connection()->SetDatabaseName(pg->Name());
+      CreateSecuritySchema(security->Connection());
+      security->OpenTables();
+      security->UseAuditTrail();
+      Bind(security);
+      newStore = [security] { return std::make_shared<TkavPgAuditStore>(security->Connection()); };
+      otherProgram = [this](const String& sql) { pg->Connect(root.get())->ExecSQL(sql); };
+    } else {
+      auto* security = new TkavSQLiteSecurity(root.get(), folder.File("security.db"));
+      CreateSecuritySchema(security->Connection());
+      security->OpenTables();
+      security->UseAuditTrail();
+      Bind(security);
+      newStore = [security] {
+        return std::make_shared<TkavSQLiteAuditStore>(security->Connection());
+      };
+      otherProgram = [this](const String& sql) {
+        TOwned<TSQLiteConnection> other(new TSQLiteConnection(nullptr));
+        other->SetDatabaseName(folder.File("security.db"));
+        other->ExecSQL(sql);
+      };
+    }
+    m->SetPasswordCost(1);
+    m->SetClientAddress(kAddress);
+    for (const char* user : {"admin", "alice", "carol", "dave"}) AddUser(user);
+    Table(kavGroups)->AppendRecord({Null, "Staff"});
+    Table(kavGroups)->AppendRecord({Null, "Empty"});
+    Table(kavPermissions)->AppendRecord({Null, "Reports"});
+    ASSERT_TRUE(m->SignIn("admin", "secret"));
+  }
+
+  template <class TSecurity>
+  void Bind(TSecurity* security) {
+    m = security->SecurityManager();
+    for (int t = 0; t < kavSecurityTableCount; ++t)
+      tables[t] = security->Table(static_cast<TkavSecurityTable>(t));
+  }
+
+  TDataSet* Table(TkavSecurityTable t) const { return tables[t]; }
+  TkavAuditStore& Store() const { return m->AuditTrail()->Store(); }
+
+  void AddUser(const String& name) {
+    TDataSet* users = Table(kavUsers);
+    users->Append();
+    users->FieldByName("UserName")->SetAsString(name);
+    users->FieldByName("Password")->SetAsString(HashPassword("secret", 1));
+    users->Post();
+  }
+  void EditUser(const String& name, const String& field, const Variant& value) {
+    ASSERT_TRUE(m->UserBindary()->Locate(name));
+    TDataSet* users = Table(kavUsers);
+    users->Edit();
+    users->FieldByName(field)->SetValue(value);
+    users->Post();
+  }
+  void DeleteRow(TkavSecurityTable t, const String& field, const String& value) {
+    ASSERT_TRUE(Table(t)->Locate(field, value));
+    Table(t)->Delete();
+  }
+
+  int64_t NewestId() const {
+    std::vector<TkavAuditEntry> newest = Store().Page({}, 0, 1);
+    return newest.empty() ? 0 : newest[0].Id;
+  }
+  // The entries after `mark`, oldest first.
+  std::vector<TkavAuditEntry> Since(int64_t mark) const {
+    std::vector<TkavAuditEntry> entries;
+    for (const TkavAuditEntry& e : Store().Page({}, 0, 1000))
+      if (e.Id > mark) entries.insert(entries.begin(), e);
+    return entries;
+  }
+};
+
+struct TCase {
+  const char* Name;
+  std::function<void(AuditTrail&)> Arrange;
+  std::function<void(AuditTrail&)> Act;
+  std::vector<TExpected> Entries;
+};
+
+void Nothing(AuditTrail&) {}
+
+const TCase kCases[] = {
+    {"user added",
+     Nothing,
+     [](AuditTrail& t) { t.AddUser("bob"); },
+     {{kavAudit::UserAdded, "bob"}}},
+    {"user edited: only the changed columns",
+     Nothing,
+     [](AuditTrail& t) { t.EditUser("alice", "FullName", "Alice A"); },
+     {{kavAudit::UserEdited, "alice", "admin", "", "FullName=Alice A"}}},
+    {"user renamed",
+     Nothing,
+     [](AuditTrail& t) { t.EditUser("dave", "UserName", "david"); },
+     {{kavAudit::UserEdited, "david", "admin", "UserName=dave", "UserName=david"}}},
+    {"user removed",
+     Nothing,
+     [](AuditTrail& t) { t.DeleteRow(kavUsers, "UserName", "carol"); },
+     {{kavAudit::UserRemoved, "carol"}}},
+    {"own password",
+     Nothing,
+     [](AuditTrail& t) { t.m->ModifyPassword("secret"); },
+     {{kavAudit::OwnPasswordChanged, "admin"}}},
+    {"password set by an administrator",
+     Nothing,
+     [](AuditTrail& t) { t.EditUser("alice", "Password", HashPassword("secret", 1)); },
+     {{kavAudit::PasswordSetByAdministrator, "alice"}}},
+    {"group added",
+     Nothing,
+     [](AuditTrail& t) {
+       t.Table(kavGroups)->AppendRecord({Null, "Ops"});
+     },
+     {{kavAudit::GroupAdded, "Ops", "admin", "", {}}}},
+    {"group edited",
+     Nothing,
+     [](AuditTrail& t) {
+       TDataSet* groups = t.Table(kavGroups);
+       ASSERT_TRUE(groups->Locate("GroupName", "Staff"));
+       groups->Edit();
+       groups->FieldByName("Description")->SetAsString("Everyone");
+       groups->Post();
+     },
+     {{kavAudit::GroupEdited, "Staff", "admin", "", "Description=Everyone"}}},
+    {"group removed",
+     Nothing,
+     [](AuditTrail& t) { t.DeleteRow(kavGroups, "GroupName", "Empty"); },
+     {{kavAudit::GroupRemoved, "Empty"}}},
+    {"permission granted to a user",
+     Nothing,
+     [](AuditTrail& t) {
+       ASSERT_TRUE(t.m->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
+     },
+     {{kavAudit::GrantedToUser, "alice: Reports"}}},
+    {"permission revoked from a user",
+     [](AuditTrail& t) { t.m->UserBindary()->UserPermissions()->Grant("alice", "Reports"); },
+     [](AuditTrail& t) {
+       ASSERT_TRUE(t.m->UserBindary()->UserPermissions()->Revoke("alice", "Reports"));
+     },
+     {{kavAudit::RevokedFromUser, "alice: Reports"}}},
+    {"permission granted to a group",
+     Nothing,
+     [](AuditTrail& t) {
+       ASSERT_TRUE(t.m->GroupBindary()->GroupPermissions()->Grant("Staff", "Reports"));
+     },
+     {{kavAudit::GrantedToGroup, "Staff: Reports"}}},
+    {"permission revoked from a group",
+     [](AuditTrail& t) { t.m->GroupBindary()->GroupPermissions()->Grant("Staff", "Reports"); },
+     [](AuditTrail& t) {
+       ASSERT_TRUE(t.m->GroupBindary()->GroupPermissions()->Revoke("Staff", "Reports"));
+     },
+     {{kavAudit::RevokedFromGroup, "Staff: Reports"}}},
+    {"member added",
+     Nothing,
+     [](AuditTrail& t) {
+       ASSERT_TRUE(t.m->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "Staff"));
+     },
+     {{kavAudit::MemberAdded, "alice: Staff"}}},
+    {"member removed",
+     [](AuditTrail& t) {
+       t.m->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "Staff");
+     },
+     [](AuditTrail& t) {
+       ASSERT_TRUE(t.m->GroupBindary()->GroupMembershipBindary()->RemoveMember("alice", "Staff"));
+     },
+     {{kavAudit::MemberRemoved, "alice: Staff"}}},
+    {"form policy recorded",
+     Nothing,
+     [](AuditTrail& t) {
+       t.m->PermissionBindary()->RecordPolicy("EditOrders", "btnSave", "OrdersForm",
+                                              kavPolicyEnable);
+     },
+     {{kavAudit::PolicyRecorded, "EditOrders"}}},
+    {"form policy changed",
+     [](AuditTrail& t) {
+       t.m->PermissionBindary()->RecordPolicy("EditOrders", "btnSave", "OrdersForm",
+                                              kavPolicyEnable);
+     },
+     [](AuditTrail& t) {
+       t.m->PermissionBindary()->RecordPolicy("EditOrders", "btnSave,btnDrop", "OrdersForm",
+                                              kavPolicyEnable);
+     },
+     {{kavAudit::PolicyChanged, "EditOrders", "admin", "Item=btnSave", "Item=btnSave,btnDrop"}}},
+    {"form policy removed",
+     [](AuditTrail& t) {
+       t.m->PermissionBindary()->RecordPolicy("EditOrders", "btnSave", "OrdersForm",
+                                              kavPolicyEnable);
+     },
+     [](AuditTrail& t) { t.DeleteRow(kavPermissions, "Permission", "EditOrders"); },
+     {{kavAudit::PolicyRemoved, "EditOrders"}}},
+    {"sign-in",
+     [](AuditTrail& t) { t.m->SignOut(); },
+     [](AuditTrail& t) { ASSERT_TRUE(t.m->SignIn("alice", "secret")); },
+     {{kavAudit::SignIn, "alice", "alice"}}},
+    {"sign-in refused, with the name typed",
+     [](AuditTrail& t) { t.m->SignOut(); },
+     [](AuditTrail& t) { ASSERT_FALSE(t.m->SignIn("alise", "secret")); },
+     {{kavAudit::SignInRefused, "alise", ""}}},
+    {"sign-out", Nothing, [](AuditTrail& t) { t.m->SignOut(); }, {{kavAudit::SignOut, "admin"}}},
+};
+}  // namespace
+
+// Passwords are set again to the same one under a new hash, so every case can sign in.
+TEST_P(AuditTrail, EachChangeLeavesExactlyItsEntry) {
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    if (m->SignedInUser() != "admin") ASSERT_TRUE(m->SignIn("admin", "secret"));
+    c.Arrange(*this);
+    int64_t mark = NewestId();
+    c.Act(*this);
+    std::vector<TkavAuditEntry> entries = Since(mark);
+    ASSERT_EQ(entries.size(), c.Entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const TkavAuditEntry& got = entries[i];
+      const TExpected& want = c.Entries[i];
+      EXPECT_EQ(got.Action, want.Action);
+      EXPECT_EQ(got.Object, want.Object);
+      EXPECT_EQ(got.UserName, want.UserName);
+      EXPECT_EQ(got.ClientAddress, kAddress);
+      if (!want.After.empty() || !want.Before.empty()) {
+        EXPECT_EQ(got.Before, want.Before);
+        EXPECT_EQ(got.After, want.After);
+      }
+    }
+  }
+  // Every detail leaves the password column out; seeding added users with one.
+  for (const TkavAuditEntry& e : Store().Page({}, 0, 1000)) {
+    EXPECT_EQ(e.Before.find("Password"), String::npos) << e.Action;
+    EXPECT_EQ(e.After.find("Password"), String::npos) << e.Action;
+    EXPECT_EQ(e.After.find('$'), String::npos) << e.Action;
+  }
+}
+
+TEST_P(AuditTrail, AnAdditionShowsTheRowWithoutItsPassword) {
+  int64_t mark = NewestId();
+  AddUser("bob");
+  std::vector<TkavAuditEntry> entries = Since(mark);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_NE(entries[0].After.find("UserName=bob"), String::npos) << entries[0].After;
+  EXPECT_EQ(entries[0].After.find("Password"), String::npos) << entries[0].After;
+  EXPECT_EQ(entries[0].Before, "");
+}
+
+TEST_P(AuditTrail, ARefusedChangeLeavesNoEntry) {
+  const std::pair<const char*, std::function<void()>> refusals[] = {
+      {"grant to an unknown user",
+       [&] { EXPECT_FALSE(m->UserBindary()->UserPermissions()->Grant("nobody", "Reports")); }},
+      {"grant of an unknown permission",
+       [&] { EXPECT_FALSE(m->UserBindary()->UserPermissions()->Grant("alice", "Nothing")); }},
+      {"membership of an unknown group",
+       [&] {
+         EXPECT_FALSE(m->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "None"));
+       }},
+      {"revoke of a grant that is not there",
+       [&] { EXPECT_FALSE(m->UserBindary()->UserPermissions()->Revoke("alice", "Reports")); }},
+      {"a user name taken",
+       [&] {
+         EXPECT_THROW(AddUser("alice"), EDatabaseError);
+         Table(kavUsers)->Cancel();
+       }},
+      {"a policy name governing another form",
+       [&] {
+         EXPECT_THROW(m->PermissionBindary()->RecordPolicy("Reports", "x", "Other", kavPolicyShow),
+                      EkavSecurityError);
+       }},
+  };
+  m->PermissionBindary()->RecordPolicy("Reports", "btn", "ReportsForm", kavPolicyShow);
+  for (const auto& [name, refuse] : refusals) {
+    SCOPED_TRACE(name);
+    int64_t mark = NewestId();
+    refuse();
+    EXPECT_TRUE(Since(mark).empty());
+  }
+}
+
+// The entry is written, then the store fails: the change and its entry go together.
+TEST_P(AuditTrail, AFailingWriteAfterTheEntryLeavesNeither) {
+  m->SetAuditStore(std::make_shared<TFailingAfterAppend>(newStore()));
+  const std::pair<const char*, std::function<void()>> writes[] = {
+      {"grant", [&] { m->UserBindary()->UserPermissions()->Grant("alice", "Reports"); }},
+      {"user added", [&] { AddUser("bob"); }},
+      {"user removed", [&] { DeleteRow(kavUsers, "UserName", "carol"); }},
+  };
+  int64_t mark = NewestId();
+  int users = Table(kavUsers)->RecordCount();
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(write(), Exception);
+    if (Table(kavUsers)->State() != dsBrowse) Table(kavUsers)->Cancel();
+  }
+  EXPECT_TRUE(Since(mark).empty());
+  EXPECT_FALSE(m->UserBindary()->UserPermissions()->Locate(VarArrayOf({"alice", "Reports"})));
+  Table(kavUsers)->Close();
+  Table(kavUsers)->Open();
+  EXPECT_EQ(Table(kavUsers)->RecordCount(), users);
+}
+
+TEST_P(AuditTrail, WithoutAStoreNothingIsRecorded) {
+  auto store = newStore();
+  m->SetAuditStore(nullptr);
+  EXPECT_EQ(m->AuditTrail(), nullptr);
+  int64_t before = store->Page({}, 0, 1).at(0).Id;
+  AddUser("bob");
+  EXPECT_TRUE(m->UserBindary()->UserPermissions()->Grant("bob", "Reports"));
+  m->SignOut();
+  EXPECT_TRUE(m->SignIn("bob", "secret"));
+  EXPECT_EQ(store->Page({}, 0, 1).at(0).Id, before);
+}
+
+// Entries at known times: "alice" and "bob" take turns, one entry a minute.
+TEST_P(AuditTrail, PagesRunNewestFirstThroughTheFilters) {
+  int64_t now = 1'800'000'000'000;
+  m->AuditTrail()->SetClock([&] { return now; });
+  std::vector<int64_t> ids;
+  m->SignOut();
+  for (int i = 0; i < 20; ++i) {
+    now += 60'000;
+    m->AuditTrail()->Record(i % 2 ? kavAudit::MemberAdded : kavAudit::UserAdded,
+                            "object " + IntToStr(i));
+  }
+  TkavAuditStore& store = Store();
+  std::vector<TkavAuditEntry> newest = store.Page({}, 0, 5);
+  ASSERT_EQ(newest.size(), 5u);
+  EXPECT_EQ(newest[0].Object, "object 19");
+  EXPECT_EQ(newest[4].Object, "object 15");
+  std::vector<TkavAuditEntry> next = store.Page({}, newest[4].Id, 5);
+  ASSERT_EQ(next.size(), 5u);
+  EXPECT_EQ(next[0].Object, "object 14");
+
+  TkavAuditFilter members{"", kavAudit::MemberAdded, 0, 0};
+  std::vector<TkavAuditEntry> filtered = store.Page(members, 0, 100);
+  ASSERT_EQ(filtered.size(), 10u);
+  EXPECT_EQ(filtered[0].Object, "object 19");
+  EXPECT_EQ(filtered[9].Object, "object 1");
+
+  int64_t start = 1'800'000'000'000;
+  TkavAuditFilter span{"", "", start + 3 * 60'000, start + 5 * 60'000};
+  std::vector<TkavAuditEntry> inSpan = store.Page(span, 0, 100);
+  ASSERT_EQ(inSpan.size(), 3u);
+  EXPECT_EQ(inSpan[0].Object, "object 4");
+  EXPECT_EQ(inSpan[2].Object, "object 2");
+
+  TkavAuditFilter byAdmin{"admin", "", 0, 0};
+  for (const TkavAuditEntry& e : store.Page(byAdmin, 0, 1000)) EXPECT_EQ(e.UserName, "admin");
+  TkavAuditFilter byNobody{"", kavAudit::UserAdded, start + 60'000, 0};
+  for (const TkavAuditEntry& e : store.Page(byNobody, 0, 1000)) EXPECT_EQ(e.UserName, "");
+}
+
+TEST_P(AuditTrail, RetentionDropsOldEntriesAtOnceAndThenDaily) {
+  int64_t day = TkavAuditTrail::kDay;
+  int64_t now = 1'800'000'000'000;
+  TkavAuditTrail* trail = m->AuditTrail();
+  trail->SetClock([&] { return now; });
+  trail->Record(kavAudit::UserAdded, "old");
+  now += 10 * day;
+  trail->Record(kavAudit::UserAdded, "newer");
+  trail->SetRetentionDays(5);
+  std::vector<TkavAuditEntry> kept = Store().Page({}, 0, 1000);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.back().Object, "newer");
+  now += 4 * day;
+  trail->Record(kavAudit::UserAdded, "recent");
+  EXPECT_EQ(Store().Page({}, 0, 1000).back().Object, "newer");  // pruned less than a day ago
+  now += 2 * day;
+  trail->Record(kavAudit::UserAdded, "latest");
+  kept = Store().Page({}, 0, 1000);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[1].Object, "recent");
+  trail->SetRetentionDays(0);
+  now += 100 * day;
+  trail->Record(kavAudit::UserAdded, "unlimited");
+  EXPECT_EQ(Store().Page({}, 0, 1000).size(), 3u);
+}
+
+// Writes past the trail show once, by table, by nobody; the trail's own writes never do.
+TEST_P(AuditTrail, ChangesByAnotherProgramAreRecordedWithTheTablesName) {
+  TkavAuditTrail* trail = m->AuditTrail();
+  int64_t mark = NewestId();
+  trail->CheckForeignChanges();
+  EXPECT_TRUE(Since(mark).empty());
+
+  otherProgram(R"(UPDATE "Users" SET "FullName" = 'changed' WHERE "UserName" = 'alice')");
+  otherProgram(R"(DELETE FROM "GroupMembership")");  // no row: no count on SQLite
+  otherProgram(R"(INSERT INTO "Groups" ("GroupName") VALUES ('Outsiders'))");
+  EXPECT_TRUE(m->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
+  mark = NewestId();
+  trail->CheckForeignChanges();
+  std::vector<TkavAuditEntry> entries = Since(mark);
+  std::vector<String> tables;
+  for (const TkavAuditEntry& e : entries) {
+    EXPECT_EQ(e.Action, kavAudit::ChangedByAnotherProgram);
+    EXPECT_EQ(e.UserName, "");
+    tables.push_back(e.Object);
+  }
+  std::vector<String> expected = {"Users", "Groups"};
+  if (String(GetParam()) == "PostgreSQL") expected = {"Users", "Groups", "GroupMembership"};
+  std::sort(tables.begin(), tables.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(tables, expected);
+
+  mark = NewestId();
+  trail->CheckForeignChanges();
+  EXPECT_TRUE(Since(mark).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AuditTrail, ::testing::Values("SQLite", "PostgreSQL"),
+                         [](const auto& info) { return String(info.param); });
+
+}  // namespace kav
