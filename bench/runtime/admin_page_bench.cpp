@@ -172,10 +172,17 @@ struct TOpenPage {
 
 void FirstRender(benchmark::State& state,
                  const std::function<TkavSecurityManager*(TComponent*)>& managerFor) {
-  int64_t sessionBytes = 0, pageBytes = 0;
+  int64_t sessionBytes = 0, tablesBytes = 0, pageBytes = 0;
+  // What the session's tables hold once read, as after sign-in (none on shared tables).
+  auto measuredManagerFor = [&](TComponent* owner) {
+    int64_t at = HeapInUse();
+    TkavSecurityManager* manager = managerFor(owner);
+    tablesBytes = HeapInUse() - at;
+    return manager;
+  };
   for (auto _ : state) {
     int64_t before = HeapInUse();
-    auto* page = new TOpenPage(managerFor);
+    auto* page = new TOpenPage(measuredManagerFor);
     state.PauseTiming();
     sessionBytes = HeapInUse() - before;
     pageBytes = static_cast<int64_t>(page->client.Html().size());
@@ -184,6 +191,7 @@ void FirstRender(benchmark::State& state,
   }
   state.counters["page_bytes"] = static_cast<double>(pageBytes);
   state.counters["session_heap_bytes"] = static_cast<double>(sessionBytes);
+  state.counters["tables_heap_bytes"] = static_cast<double>(tablesBytes);
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include <kav/platform/iw/IWTreeView.h>
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 #include <kav/platform/iw/IWEventRequest.h>
@@ -20,7 +21,6 @@ constexpr int kRowHeight = 18;  // px, as client.css draws an item
 TIWTreeViewItem::TIWTreeViewItem(TCollection* collection) : TCollectionItem(collection) {
   TIWTreeViewItems* items = Items();
   FId = items->FNextId++;
-  FItemName = "li" + IntToStr(FId);
   items->FById.emplace(FId, this);
   Changed();
 }
@@ -60,12 +60,52 @@ void TIWTreeViewItem::SetData(TObject* data) {
   if (previous) previous->Free();
 }
 
+String TIWTreeViewItem::ItemName() const {
+  return FItemName ? *FItemName : "li" + IntToStr(FId);
+}
+
+const String& TIWTreeViewItem::ImageFolded() const {
+  return Items()->ImageUrl(FImageFolded);
+}
+
+void TIWTreeViewItem::SetImageFolded(const String& url) {
+  FImageFolded = Items()->ImageIndex(url);
+  Changed();
+}
+
+const String& TIWTreeViewItem::ImageUnfolded() const {
+  return Items()->ImageUrl(FImageUnfolded);
+}
+
+void TIWTreeViewItem::SetImageUnfolded(const String& url) {
+  FImageUnfolded = Items()->ImageIndex(url);
+  Changed();
+}
+
+const String& TIWTreeViewItem::Image() const {
+  return Items()->ImageUrl(FImage);
+}
+
+void TIWTreeViewItem::SetImage(const String& url) {
+  FImage = Items()->ImageIndex(url);
+  Changed();
+}
+
 TIWTreeViewItems::TIWTreeViewItems(TIWTreeView* tree)
     : TCollection(TIWTreeViewItem::StaticClass(), FactoryOf<TIWTreeViewItem>()), FTree(tree) {}
 
 TIWTreeViewItems::~TIWTreeViewItems() {
   // The items still use the id table while they go.
   Clear();
+}
+
+uint16_t TIWTreeViewItems::ImageIndex(const String& url) {
+  auto known = std::find(FImageUrls.begin(), FImageUrls.end(), url);
+  if (known != FImageUrls.end()) return static_cast<uint16_t>(known - FImageUrls.begin());
+  if (FImageUrls.size() > std::numeric_limits<uint16_t>::max())
+    throw EListError("A tree holds at most 65,536 different images");
+  FImageUrls.push_back(url);
+  return static_cast<uint16_t>(FImageUrls.size() - 1);
 }
 
 TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {

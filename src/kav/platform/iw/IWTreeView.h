@@ -23,6 +23,7 @@
 // tree.
 #pragma once
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -61,29 +62,20 @@ class TIWTreeViewItem : public TCollectionItem {
   }
   // Image URLs; empty: none. An item with children shows the folded or unfolded one, an item
   // without children the plain one.
-  const String& ImageFolded() const { return FImageFolded; }
-  void SetImageFolded(const String& url) {
-    FImageFolded = url;
-    Changed();
-  }
-  const String& ImageUnfolded() const { return FImageUnfolded; }
-  void SetImageUnfolded(const String& url) {
-    FImageUnfolded = url;
-    Changed();
-  }
-  const String& Image() const { return FImage; }
-  void SetImage(const String& url) {
-    FImage = url;
-    Changed();
-  }
+  const String& ImageFolded() const;
+  void SetImageFolded(const String& url);
+  const String& ImageUnfolded() const;
+  void SetImageUnfolded(const String& url);
+  const String& Image() const;
+  void SetImage(const String& url);
   // The attached object, owned by the item; setting another frees the previous one.
   TObject* Data() const { return FData; }
   void SetData(TObject* data);
   int Tag() const { return FTag; }
   void SetTag(int tag) { FTag = tag; }
   // The platform name; "li" followed by the id until set.
-  const String& ItemName() const { return FItemName; }
-  void SetItemName(const String& name) { FItemName = name; }
+  String ItemName() const;
+  void SetItemName(const String& name) { FItemName = std::make_unique<String>(name); }
   int64_t Id() const { return FId; }
 
   // The children in flat order.
@@ -106,10 +98,11 @@ class TIWTreeViewItem : public TCollectionItem {
   std::vector<TIWTreeViewItem*> FChildren;
   String FCaption;
   TColor FFontColor = clNone;
-  String FImageFolded, FImageUnfolded, FImage;
+  // Indexes into the collection's image table: a tree has few images and many items.
+  uint16_t FImageFolded = 0, FImageUnfolded = 0, FImage = 0;
   TObject* FData = nullptr;
   int FTag = 0;
-  String FItemName;
+  std::unique_ptr<String> FItemName;  // only when set: most items keep the default
   int64_t FId;
   bool FExpanded = false;
   int FRootIndex = -1;       // among the top-level items, when it is one
@@ -137,8 +130,13 @@ class TIWTreeViewItems : public TCollection {
  private:
   friend class TIWTreeViewItem;
   friend class TIWTreeView;
+  // The index of `url` in the image table, added when new.
+  uint16_t ImageIndex(const String& url);
+  const String& ImageUrl(uint16_t index) const { return FImageUrls[index]; }
+
   TIWTreeView* FTree;
   int64_t FNextId = 0;
+  std::vector<String> FImageUrls{String()};  // index 0: no image
   std::unordered_map<int64_t, TIWTreeViewItem*> FById;
 };
 
