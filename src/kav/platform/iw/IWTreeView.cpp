@@ -21,7 +21,7 @@ constexpr int kRowHeight = 18;  // px, as client.css draws an item
 TIWTreeViewItem::TIWTreeViewItem(TCollection* collection) : TCollectionItem(collection) {
   TIWTreeViewItems* items = Items();
   FId = items->FNextId++;
-  items->FById.emplace(FId, this);
+  items->FById.emplace_back(FId, this);
   Changed();
 }
 
@@ -30,7 +30,7 @@ TIWTreeViewItem::~TIWTreeViewItem() {
   if (FParent) std::erase(FParent->FChildren, this);
   SetData(nullptr);
   if (TIWTreeViewItems* items = Items()) {
-    items->FById.erase(FId);
+    items->NoteIdFreed(FId);
     items->Tree()->ItemRemoved(*this);
     if (items->Tree()->Selected() == this) items->Tree()->SetSelected(nullptr);
   }
@@ -126,8 +126,21 @@ TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
 }
 
 TIWTreeViewItem* TIWTreeViewItems::FindById(int64_t id) const {
-  auto it = FById.find(id);
-  return it == FById.end() ? nullptr : it->second;
+  auto it = std::lower_bound(FById.begin(), FById.end(), id, [](const auto& entry, int64_t wanted) {
+    return entry.first < wanted;
+  });
+  return it == FById.end() || it->first != id ? nullptr : it->second;
+}
+
+void TIWTreeViewItems::NoteIdFreed(int64_t id) {
+  auto it = std::lower_bound(FById.begin(), FById.end(), id, [](const auto& entry, int64_t wanted) {
+    return entry.first < wanted;
+  });
+  if (it == FById.end() || it->first != id) return;
+  it->second = nullptr;
+  if (++FFreedIds * 2 < FById.size()) return;
+  std::erase_if(FById, [](const auto& entry) { return entry.second == nullptr; });
+  FFreedIds = 0;
 }
 
 TIWTreeView::TIWTreeView(TComponent* owner)

@@ -24,7 +24,6 @@
 #pragma once
 
 #include <memory>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -94,20 +93,21 @@ class TIWTreeViewItem : public TCollectionItem {
   // Queues the item for the next patch.
   void Changed();
 
+  // Small members side by side: a tree holds tens of thousands of items.
   TIWTreeViewItem* FParent = nullptr;
   std::vector<TIWTreeViewItem*> FChildren;
   String FCaption;
-  TColor FFontColor = clNone;
-  // Indexes into the collection's image table: a tree has few images and many items.
-  uint16_t FImageFolded = 0, FImageUnfolded = 0, FImage = 0;
   TObject* FData = nullptr;
-  int FTag = 0;
   std::unique_ptr<String> FItemName;  // only when set: most items keep the default
   int64_t FId;
+  TColor FFontColor = clNone;
+  int FTag = 0;
+  // Indexes into the collection's image table: a tree has few images and many items.
+  uint16_t FImageFolded = 0, FImageUnfolded = 0, FImage = 0;
   bool FExpanded = false;
-  int FRootIndex = -1;       // among the top-level items, when it is one
   bool FQueued = false;      // in the tree's list of changed items
   bool FSentFolds = false;   // whether the browser got it as an item that folds
+  int FRootIndex = -1;       // among the top-level items, when it is one
   uint32_t FSentIn = 0;      // the tree's page generation in which the browser holds it
   uint32_t FChildrenIn = 0;  // ... holds its children
 };
@@ -137,7 +137,11 @@ class TIWTreeViewItems : public TCollection {
   TIWTreeView* FTree;
   int64_t FNextId = 0;
   std::vector<String> FImageUrls{String()};  // index 0: no image
-  std::unordered_map<int64_t, TIWTreeViewItem*> FById;
+  // Ids only grow, so appending keeps the table sorted; a freed item leaves a gap, swept away
+  // once gaps are half the table. Far smaller than a hash table of every item.
+  std::vector<std::pair<int64_t, TIWTreeViewItem*>> FById;
+  size_t FFreedIds = 0;
+  void NoteIdFreed(int64_t id);
 };
 
 // Sender, the clicked item.
