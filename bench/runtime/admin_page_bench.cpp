@@ -3,8 +3,12 @@
 // first render also on the same rows in a private PostgreSQL server.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include <kav/core-contract/uKavPgSecurity.h>
 #include <kav/platform/iw/IWApplication.h>
@@ -172,10 +176,17 @@ struct TOpenPage {
 
 void FirstRender(benchmark::State& state,
                  const std::function<TkavSecurityManager*(TComponent*)>& managerFor) {
-  int64_t sessionBytes = 0, pageBytes = 0;
+  int64_t sessionBytes = 0, tablesBytes = 0, pageBytes = 0;
+  // What the session's tables hold once read, as after sign-in (none on shared tables).
+  auto measuredManagerFor = [&](TComponent* owner) {
+    int64_t at = HeapInUse();
+    TkavSecurityManager* manager = managerFor(owner);
+    tablesBytes = HeapInUse() - at;
+    return manager;
+  };
   for (auto _ : state) {
     int64_t before = HeapInUse();
-    auto* page = new TOpenPage(managerFor);
+    auto* page = new TOpenPage(measuredManagerFor);
     state.PauseTiming();
     sessionBytes = HeapInUse() - before;
     pageBytes = static_cast<int64_t>(page->client.Html().size());
@@ -184,6 +195,7 @@ void FirstRender(benchmark::State& state,
   }
   state.counters["page_bytes"] = static_cast<double>(pageBytes);
   state.counters["session_heap_bytes"] = static_cast<double>(sessionBytes);
+  state.counters["tables_heap_bytes"] = static_cast<double>(tablesBytes);
 }
 }  // namespace
 
@@ -200,6 +212,44 @@ template <class Backend>
 static void BM_AdminPageFirstRenderOwnTables(benchmark::State& state) {
   Backend::Manager();  // seeded before the clock runs
   FirstRender(state, &Backend::OpenSession);
+}
+
+namespace {
+int64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+std::vector<std::unique_ptr<TOpenPage>> OpenPages(int count) {
+  std::vector<std::unique_ptr<TOpenPage>> pages;
+  for (int i = 0; i < count; ++i)
+    pages.push_back(std::make_unique<TOpenPage>(&TSQLiteBackend::OpenSession));
+  return pages;
+}
+}  // namespace
+
+// Sessions side by side, each with its own tables and the page open: the heap and resident size
+// each adds, and the resident size once they have all ended and as many new ones have opened
+// (freed memory should be used again rather than grow the process).
+static void BM_AdminPageSessions(benchmark::State& state) {
+  TSQLiteBackend::Manager();  // seeded before the clock runs
+  const int count = static_cast<int>(state.range(0));
+  int64_t heapPerSession = 0, residentPerSession = 0, peak = 0, reopened = 0;
+  for (auto _ : state) {
+    int64_t heapBefore = HeapInUse(), residentBefore = ResidentBytes();
+    auto pages = OpenPages(count);
+    peak = ResidentBytes();
+    heapPerSession = (HeapInUse() - heapBefore) / count;
+    residentPerSession = (peak - residentBefore) / count;
+    pages.clear();
+    pages = OpenPages(count);
+    reopened = ResidentBytes();
+  }
+  state.counters["heap_per_session_bytes"] = static_cast<double>(heapPerSession);
+  state.counters["rss_per_session_bytes"] = static_cast<double>(residentPerSession);
+  state.counters["rss_reopened_over_peak_bytes"] = static_cast<double>(reopened - peak);
 }
 
 // Server time and answer size of one click on an item of the users tree, posted as a browser
@@ -242,6 +292,12 @@ BENCHMARK_TEMPLATE(BM_AdminPageFirstRenderOwnTables, TSQLiteBackend)
 BENCHMARK_TEMPLATE(BM_AdminPageFirstRenderOwnTables, TPgBackend)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_AdminPageSessions)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_AdminPageTreeClick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace kav

@@ -134,6 +134,20 @@ TEST_F(ControlsTest, ItemIdsAreNeverReusedAndFindTheLivingItem) {
   EXPECT_EQ(Items()->FindById(firstId), nullptr);
   EXPECT_EQ(Items()->FindById(next->Id()), next);
   EXPECT_EQ(next->ItemName(), "li" + IntToStr(next->Id()));
+
+  // Freeing items in any order, past half of them, leaves each id finding what it did.
+  std::vector<TIWTreeViewItem*> items;
+  for (int i = 0; i < 30; ++i) items.push_back(Items()->Add());
+  std::vector<bool> freed(items.size());
+  for (size_t i : {3u, 29u, 0u, 17u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 20u}) {
+    items[i]->Free();
+    freed[i] = true;
+    for (size_t j = 0; j < items.size(); ++j)
+      EXPECT_EQ(Items()->FindById(next->Id() + 1 + static_cast<int64_t>(j)),
+                freed[j] ? nullptr : items[j]);
+  }
+  EXPECT_EQ(Items()->FindById(next->Id()), next);
+  EXPECT_EQ(Items()->FindById(next->Id() + 31), nullptr);
 }
 
 TEST_F(ControlsTest, TreeRendersShownChildrenInsideTheirParentWithImagesAndColours) {

@@ -119,6 +119,7 @@ void TDataSet::Close() {
 
 void TDataSet::SetRows(std::vector<TDataRow> rows) {
   FRows = std::move(rows);
+  FRows.shrink_to_fit();  // rows read one at a time can leave half the buffer unused
   InvalidateIndexes();
   FCurrent = std::min(FCurrent, static_cast<int>(FRows.size()) - 1);
 }

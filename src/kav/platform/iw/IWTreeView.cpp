@@ -1,6 +1,7 @@
 #include <kav/platform/iw/IWTreeView.h>
 
 #include <algorithm>
+#include <limits>
 #include <unordered_set>
 
 #include <kav/platform/iw/IWEventRequest.h>
@@ -20,8 +21,7 @@ constexpr int kRowHeight = 18;  // px, as client.css draws an item
 TIWTreeViewItem::TIWTreeViewItem(TCollection* collection) : TCollectionItem(collection) {
   TIWTreeViewItems* items = Items();
   FId = items->FNextId++;
-  FItemName = "li" + IntToStr(FId);
-  items->FById.emplace(FId, this);
+  items->FById.emplace_back(FId, this);
   Changed();
 }
 
@@ -30,7 +30,7 @@ TIWTreeViewItem::~TIWTreeViewItem() {
   if (FParent) std::erase(FParent->FChildren, this);
   SetData(nullptr);
   if (TIWTreeViewItems* items = Items()) {
-    items->FById.erase(FId);
+    items->NoteIdFreed(FId);
     items->Tree()->ItemRemoved(*this);
     if (items->Tree()->Selected() == this) items->Tree()->SetSelected(nullptr);
   }
@@ -60,12 +60,52 @@ void TIWTreeViewItem::SetData(TObject* data) {
   if (previous) previous->Free();
 }
 
+String TIWTreeViewItem::ItemName() const {
+  return FItemName ? *FItemName : "li" + IntToStr(FId);
+}
+
+const String& TIWTreeViewItem::ImageFolded() const {
+  return Items()->ImageUrl(FImageFolded);
+}
+
+void TIWTreeViewItem::SetImageFolded(const String& url) {
+  FImageFolded = Items()->ImageIndex(url);
+  Changed();
+}
+
+const String& TIWTreeViewItem::ImageUnfolded() const {
+  return Items()->ImageUrl(FImageUnfolded);
+}
+
+void TIWTreeViewItem::SetImageUnfolded(const String& url) {
+  FImageUnfolded = Items()->ImageIndex(url);
+  Changed();
+}
+
+const String& TIWTreeViewItem::Image() const {
+  return Items()->ImageUrl(FImage);
+}
+
+void TIWTreeViewItem::SetImage(const String& url) {
+  FImage = Items()->ImageIndex(url);
+  Changed();
+}
+
 TIWTreeViewItems::TIWTreeViewItems(TIWTreeView* tree)
     : TCollection(TIWTreeViewItem::StaticClass(), FactoryOf<TIWTreeViewItem>()), FTree(tree) {}
 
 TIWTreeViewItems::~TIWTreeViewItems() {
   // The items still use the id table while they go.
   Clear();
+}
+
+uint16_t TIWTreeViewItems::ImageIndex(const String& url) {
+  auto known = std::find(FImageUrls.begin(), FImageUrls.end(), url);
+  if (known != FImageUrls.end()) return static_cast<uint16_t>(known - FImageUrls.begin());
+  if (FImageUrls.size() > std::numeric_limits<uint16_t>::max())
+    throw EListError("A tree holds at most 65,536 different images");
+  FImageUrls.push_back(url);
+  return static_cast<uint16_t>(FImageUrls.size() - 1);
 }
 
 TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
@@ -86,8 +126,21 @@ TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
 }
 
 TIWTreeViewItem* TIWTreeViewItems::FindById(int64_t id) const {
-  auto it = FById.find(id);
-  return it == FById.end() ? nullptr : it->second;
+  auto it = std::lower_bound(FById.begin(), FById.end(), id, [](const auto& entry, int64_t wanted) {
+    return entry.first < wanted;
+  });
+  return it == FById.end() || it->first != id ? nullptr : it->second;
+}
+
+void TIWTreeViewItems::NoteIdFreed(int64_t id) {
+  auto it = std::lower_bound(FById.begin(), FById.end(), id, [](const auto& entry, int64_t wanted) {
+    return entry.first < wanted;
+  });
+  if (it == FById.end() || it->first != id) return;
+  it->second = nullptr;
+  if (++FFreedIds * 2 < FById.size()) return;
+  std::erase_if(FById, [](const auto& entry) { return entry.second == nullptr; });
+  FFreedIds = 0;
 }
 
 TIWTreeView::TIWTreeView(TComponent* owner)

@@ -23,7 +23,7 @@
 // tree.
 #pragma once
 
-#include <unordered_map>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -61,29 +61,20 @@ class TIWTreeViewItem : public TCollectionItem {
   }
   // Image URLs; empty: none. An item with children shows the folded or unfolded one, an item
   // without children the plain one.
-  const String& ImageFolded() const { return FImageFolded; }
-  void SetImageFolded(const String& url) {
-    FImageFolded = url;
-    Changed();
-  }
-  const String& ImageUnfolded() const { return FImageUnfolded; }
-  void SetImageUnfolded(const String& url) {
-    FImageUnfolded = url;
-    Changed();
-  }
-  const String& Image() const { return FImage; }
-  void SetImage(const String& url) {
-    FImage = url;
-    Changed();
-  }
+  const String& ImageFolded() const;
+  void SetImageFolded(const String& url);
+  const String& ImageUnfolded() const;
+  void SetImageUnfolded(const String& url);
+  const String& Image() const;
+  void SetImage(const String& url);
   // The attached object, owned by the item; setting another frees the previous one.
   TObject* Data() const { return FData; }
   void SetData(TObject* data);
   int Tag() const { return FTag; }
   void SetTag(int tag) { FTag = tag; }
   // The platform name; "li" followed by the id until set.
-  const String& ItemName() const { return FItemName; }
-  void SetItemName(const String& name) { FItemName = name; }
+  String ItemName() const;
+  void SetItemName(const String& name) { FItemName = std::make_unique<String>(name); }
   int64_t Id() const { return FId; }
 
   // The children in flat order.
@@ -102,19 +93,21 @@ class TIWTreeViewItem : public TCollectionItem {
   // Queues the item for the next patch.
   void Changed();
 
+  // Small members side by side: a tree holds tens of thousands of items.
   TIWTreeViewItem* FParent = nullptr;
   std::vector<TIWTreeViewItem*> FChildren;
   String FCaption;
-  TColor FFontColor = clNone;
-  String FImageFolded, FImageUnfolded, FImage;
   TObject* FData = nullptr;
-  int FTag = 0;
-  String FItemName;
+  std::unique_ptr<String> FItemName;  // only when set: most items keep the default
   int64_t FId;
+  TColor FFontColor = clNone;
+  int FTag = 0;
+  // Indexes into the collection's image table: a tree has few images and many items.
+  uint16_t FImageFolded = 0, FImageUnfolded = 0, FImage = 0;
   bool FExpanded = false;
-  int FRootIndex = -1;       // among the top-level items, when it is one
   bool FQueued = false;      // in the tree's list of changed items
   bool FSentFolds = false;   // whether the browser got it as an item that folds
+  int FRootIndex = -1;       // among the top-level items, when it is one
   uint32_t FSentIn = 0;      // the tree's page generation in which the browser holds it
   uint32_t FChildrenIn = 0;  // ... holds its children
 };
@@ -137,9 +130,18 @@ class TIWTreeViewItems : public TCollection {
  private:
   friend class TIWTreeViewItem;
   friend class TIWTreeView;
+  // The index of `url` in the image table, added when new.
+  uint16_t ImageIndex(const String& url);
+  const String& ImageUrl(uint16_t index) const { return FImageUrls[index]; }
+
   TIWTreeView* FTree;
   int64_t FNextId = 0;
-  std::unordered_map<int64_t, TIWTreeViewItem*> FById;
+  std::vector<String> FImageUrls{String()};  // index 0: no image
+  // Ids only grow, so appending keeps the table sorted; a freed item leaves a gap, swept away
+  // once gaps are half the table. Far smaller than a hash table of every item.
+  std::vector<std::pair<int64_t, TIWTreeViewItem*>> FById;
+  size_t FFreedIds = 0;
+  void NoteIdFreed(int64_t id);
 };
 
 // Sender, the clicked item.
