@@ -19,6 +19,7 @@ void TIWEdit::RenderInput(TIWRenderContext& context, const String& text) const {
                   ElementAttributes() + " name=\"" + HtmlEscape(Name()) + "\" value=\"" +
                   HtmlEscape(shown) + "\" data-iw-input";
   if (IsReadOnly()) context.Html += " readonly";
+  if (!FHint.empty()) context.Html += " title=\"" + HtmlEscape(FHint) + "\"";
   if (FOnAsyncKeyUp) context.Html += " data-iw-keyup";
   context.Html += ">";
 }

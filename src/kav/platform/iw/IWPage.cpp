@@ -24,6 +24,7 @@ TIWRendering RenderingOf(const TIWAppForm& form, TIWRenderContext& shells) {
   r.Title = form.Title();
   r.LockUntilLoaded = form.LockUntilLoaded();
   r.LockOnSubmit = form.LockOnSubmit();
+  if (form.ActiveControl()) r.ActiveControl = form.ActiveControl()->Name();
   r.Controls = std::move(shells.Controls);
   r.Inputs = std::move(shells.Inputs);
   for (TIWControlShell& shell : shells.Shells)
@@ -123,6 +124,8 @@ String PageElement(const TIWRendering& rendering, const String& token, const Str
                 "\" data-iw-seq=\"" + IntToStr(rendering.Seq) + "\" data-iw-token=\"" +
                 MaskToken(token) + "\"";
   if (rendering.LockOnSubmit) html += " data-iw-lock-on-submit";
+  if (!rendering.ActiveControl.empty())
+    html += " data-iw-focus=\"" + HtmlEscape(rendering.ActiveControl) + "\"";
   html += ">";
   // A rule per image, so that an item names its image by a class.
   if (String rules = TIWServerInternalFiles::ImageRules(); !rules.empty())
@@ -140,7 +143,8 @@ String PageElement(const TIWRendering& rendering, const String& token, const Str
 
 String PageDocument(const TIWRendering& rendering, const String& pageElement) {
   String veil = rendering.LockUntilLoaded ? " class=\"iw-loading\"" : "";
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
+  return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
          HtmlEscape(rendering.Title) +
          "</title><link rel=\"stylesheet\" href=\"/iw/client.css\">"
          "<script src=\"/iw/client.js\" defer></script></head><body" +
