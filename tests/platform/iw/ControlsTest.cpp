@@ -193,6 +193,19 @@ TEST_F(ControlsTest, TreeItemsCostAFewDozenBytesBesideTheirCaptions) {
   EXPECT_LE(client.Html().size() - before.size(), captions + 1000 * 60);
 }
 
+TEST_F(ControlsTest, TheTreeTellsScreenReadersWhichItemTheFormSelected) {
+  Change([](TControlsForm& f) {
+    TIWTreeViewItem* top = f.tvItems->Items()->Add();
+    f.tvItems->SetSelected(f.tvItems->Items()->Add(top));
+    top->SetExpanded(true);
+  });
+  EXPECT_THAT(client.Html(), HasSubstr("<ul id=\"tvItems-rows\" role=\"tree\""));
+  EXPECT_THAT(client.Html(), HasSubstr("<li id=\"tvItems-1\" aria-selected=\"true\">"));
+  EXPECT_THAT(client.Html(), HasSubstr("<li id=\"tvItems-0\" class=\"iw-u\">"));
+  Change([](TControlsForm& f) { f.tvItems->SetSelected(nullptr); });
+  EXPECT_THAT(client.Html(), HasSubstr("<li id=\"tvItems-1\"><a>"));
+}
+
 TEST_F(ControlsTest, ItemClickReportsTheItemAndLeavesTheSelectionToTheForm) {
   Change([](TControlsForm& f) {
     TIWTreeViewItem* top = f.tvItems->Items()->Add();
@@ -253,6 +266,17 @@ TEST_F(ControlsTest, TabsShowTheActivePageAndHideHiddenPages) {
   EXPECT_THAT(client.Html(), HasSubstr("data-iw-active=\"2\""));
   EXPECT_THAT(client.Html(), HasSubstr("id=\"pgFirst\" style=\"position:absolute;left:0px;top:0px;"
                                        "right:0;bottom:0;display:none;\""));
+}
+
+TEST_F(ControlsTest, TabsAreATabListWhosePagesTheirTabsLabel) {
+  EXPECT_THAT(client.Html(), HasSubstr("class=\"iw-tab-bar\" role=\"tablist\""));
+  // Only the shown tab is a tab stop; the arrow keys reach the others.
+  EXPECT_THAT(client.Html(), HasSubstr("role=\"tab\" id=\"pgFirst-tab\" aria-controls=\"pgFirst\" "
+                                       "aria-selected=\"true\" class"));
+  EXPECT_THAT(client.Html(), HasSubstr("role=\"tab\" id=\"pgThird-tab\" aria-controls=\"pgThird\" "
+                                       "aria-selected=\"false\" tabindex=\"-1\" class"));
+  EXPECT_THAT(client.Html(), HasSubstr("role=\"tabpanel\" aria-labelledby=\"pgSecond-tab\" "
+                                       "id=\"pgSecond\""));
 }
 
 TEST_F(ControlsTest, APageNotShownIsWrittenWhenFirstShown) {

@@ -32,8 +32,16 @@ TIWTreeViewItem::~TIWTreeViewItem() {
   if (TIWTreeViewItems* items = Items()) {
     items->FById.erase(FId);
     items->Tree()->ItemRemoved(*this);
-    if (items->Tree()->Selected() == this) items->Tree()->SetSelected(nullptr);
+    if (items->Tree()->FSelected == this) items->Tree()->FSelected = nullptr;
   }
+}
+
+// The items it leaves and takes show it to screen readers.
+void TIWTreeView::SetSelected(TIWTreeViewItem* item) {
+  if (item == FSelected) return;
+  if (FSelected) FSelected->Changed();
+  FSelected = item;
+  if (FSelected) FSelected->Changed();
 }
 
 void TIWTreeViewItem::Changed() {
