@@ -146,7 +146,8 @@ String PageDocument(const TIWRendering& rendering, const String& pageElement) {
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
          HtmlEscape(rendering.Title) +
-         "</title><link rel=\"stylesheet\" href=\"/iw/client.css\">"
+         "</title><link rel=\"icon\" href=\"/favicon.svg\" type=\"image/svg+xml\">"
+         "<link rel=\"stylesheet\" href=\"/iw/client.css\">"
          "<script src=\"/iw/client.js\" defer></script></head><body" +
          veil + ">" + pageElement + "<div id=\"IW_Veil\"></div></body></html>\n";
 }

@@ -32,6 +32,7 @@ void RegisterIw() {
     RegisterIwResources();
     TIWServerInternalFiles::Add("IW_CLIENT_JS", "/iw/client.js");
     TIWServerInternalFiles::Add("IW_CLIENT_CSS", "/iw/client.css");
+    TIWServerInternalFiles::Add("IW_FAVICON", "/favicon.svg");
 
     RegisterClass<TIWScriptEvent>()
         .Property("EventName", &TIWScriptEvent::EventName, &TIWScriptEvent::SetEventName, String())
