@@ -51,7 +51,7 @@ class TControlsForm : public TIWAppForm {
     btOnSecond->OnClick().Set([this](TObject*) { ++clicks; });
     rgKind = Make<TIWRadioGroup>("rgKind");
     rgKind->Items()->Add("<img src=\"/gfx/hide.gif\"> Hide");
-    rgKind->Items()->Add("Show");
+    rgKind->Items()->Add("Show <img src=\"/gfx/on.gif\" alt=\"on\"><img src=\"/gfx/x.gif\">");
     rgKind->OnClick().Set([this](TObject*) { indexAtClick = rgKind->ItemIndex(); });
     imIcon = Make<TIWImageFile>("imIcon");
   }
@@ -347,7 +347,12 @@ TEST_F(ControlsTest, ShownTabsThatCannotBeShownAreRefused) {
 }
 
 TEST_F(ControlsTest, RadioClickRunsAfterTheIndexTookTheClickedItem) {
-  EXPECT_THAT(client.Html(), HasSubstr("data-iw-radio> <img src=\"/gfx/hide.gif\"> Hide</label>"));
+  // The image decorates the caption: screen readers skip it.
+  EXPECT_THAT(client.Html(),
+              HasSubstr("data-iw-radio> <img alt=\"\" src=\"/gfx/hide.gif\"> Hide</label>"));
+  // One with a text of its own keeps it.
+  EXPECT_THAT(client.Html(), HasSubstr("> Show <img src=\"/gfx/on.gif\" alt=\"on\">"
+                                       "<img alt=\"\" src=\"/gfx/x.gif\"></label>"));
   client.Type("rgKind", "1");
   EXPECT_EQ(client.Click("rgKind"), 200);
   EXPECT_EQ(Form()->indexAtClick, 1);

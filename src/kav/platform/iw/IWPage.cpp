@@ -135,6 +135,8 @@ String PageElement(const TIWRendering& rendering, const String& token, const Str
         "<div id=\"IW_Error\" class=\"iw-error\" role=\"alert\">" + HtmlEscape(error) + "</div>";
   // Appended, not concatenated: a whole page runs to megabytes.
   html.reserve(html.size() + body.size() + 64);
+  // Screen readers find the page by its heading; the page shows its title its own way.
+  html += "<h1 class=\"iw-title\">" + HtmlEscape(rendering.Title) + "</h1>";
   html += "<div class=\"iw-form\" data-iw-slot>";
   html += body;
   html += "</div></div>";
@@ -149,7 +151,7 @@ String PageDocument(const TIWRendering& rendering, const String& pageElement) {
          "</title><link rel=\"icon\" href=\"/favicon.svg\" type=\"image/svg+xml\">"
          "<link rel=\"stylesheet\" href=\"/iw/client.css\">"
          "<script src=\"/iw/client.js\" defer></script></head><body" +
-         veil + ">" + pageElement + "<div id=\"IW_Veil\"></div></body></html>\n";
+         veil + "><main>" + pageElement + "</main><div id=\"IW_Veil\"></div></body></html>\n";
 }
 
 String EventAnswer(const TIWRendering& rendering, const String& pageElement) {

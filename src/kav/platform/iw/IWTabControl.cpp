@@ -104,7 +104,10 @@ bool TIWTabPage::Shown() const {
 }
 
 void TIWTabPage::RenderHTML(TIWRenderContext& context) const {
+  // The page fills the frame, whatever size it was given.
   String style = "right:0;bottom:0;" + BackgroundCSS(FColor);
+  if (Width() > 0) style += "width:auto;";
+  if (Height() > 0) style += "height:auto;";
   auto* tabs = dynamic_cast<const TIWTabControl*>(Parent());
   const int index = tabs ? tabs->IndexOfPage(this) : -1;
   if (!Shown()) style += "display:none;";
