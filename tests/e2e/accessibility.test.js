@@ -28,12 +28,19 @@ async function violations(page) {
   return found.flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(' ')}`));
 }
 
-// The controls whose content is larger than their box (trees scroll, so their items are theirs).
+// The controls whose content is larger than their box (trees scroll, so their items are theirs),
+// and tab pages that cover their frame.
 function overflowing(page) {
-  return page.evaluate(() => [...document.querySelectorAll('.iw-form [id]')]
-    .filter((e) => e.checkVisibility() && !e.closest('[data-iw-tree]'))
-    .filter((e) => e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight)
-    .map((e) => `${e.id}: ${e.clientWidth}x${e.clientHeight} holds ${e.scrollWidth}x${e.scrollHeight}`));
+  return page.evaluate(() => {
+    const spilling = [...document.querySelectorAll('.iw-form [id]')]
+      .filter((e) => e.checkVisibility() && !e.closest('[data-iw-tree]'))
+      .filter((e) => e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight)
+      .map((e) => `${e.id}: ${e.clientWidth}x${e.clientHeight} holds ${e.scrollWidth}x${e.scrollHeight}`);
+    const overFrames = [...document.querySelectorAll('.iw-tab-page')].filter((p) => p.checkVisibility())
+      .filter((p) => p.offsetWidth > p.parentElement.clientWidth || p.offsetHeight > p.parentElement.clientHeight)
+      .map((p) => `${p.id}: over its frame`);
+    return [...spilling, ...overFrames];
+  });
 }
 
 async function expectClean(page, state) {
