@@ -46,7 +46,8 @@ void TMainForm::btBackClick(TObject*) {
 void TMainForm::btHelloClick(TObject*) {
   // A greeting needs a name: an empty one would greet nobody.
   const String& name = edName->Text();
-  lbGreeting->SetCaption(name.empty() ? String("Type a name to be greeted.") : "Hello, " + name + "!");
+  lbGreeting->SetCaption(name.empty() ? String("Type a name to be greeted.")
+                                      : "Hello, " + name + "!");
 }
 
 void TMainForm::btDeleteClick(TObject*) {

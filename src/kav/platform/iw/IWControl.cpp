@@ -79,7 +79,8 @@ void TIWControl::RenderChildren(TIWRenderContext& context) const {
 }
 
 namespace {
-std::vector<const TIWControl*> ChildrenInTabOrder(const TComponent& form, const TIWControl* parent) {
+std::vector<const TIWControl*> ChildrenInTabOrder(const TComponent& form,
+                                                  const TIWControl* parent) {
   std::vector<const TIWControl*> children;
   for (int i = 0; i < form.ComponentCount(); ++i) {
     auto* control = dynamic_cast<const TIWControl*>(form.Components(i));

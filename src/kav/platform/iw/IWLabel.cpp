@@ -13,8 +13,8 @@ void TIWLabel::SetFocusControl(TIWControl* control) {
 
 void TIWLabel::RenderHTML(TIWRenderContext& context) const {
   if (!FFocusControl) {
-    context.Html += "<span" + ElementAttributes("white-space:nowrap;") + ">" +
-                    HtmlEscape(FCaption) + "</span>";
+    context.Html +=
+        "<span" + ElementAttributes("white-space:nowrap;") + ">" + HtmlEscape(FCaption) + "</span>";
     return;
   }
   context.Html += "<label for=\"" + HtmlEscape(FFocusControl->Name()) + "\"" +
