@@ -54,12 +54,15 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
 
 void THomeForm::MakeOrderControls() {
   MakeLabel(this, "lbOrders", "Sample order (governed by the form policies of this page)", 220, 48);
-  MakeLabel(this, "lbCustomer", "Customer:", 220, 84);
+  TIWLabel* lbCustomer = MakeLabel(this, "lbCustomer", "Customer:", 220, 84);
   edCustomer = MakeControl<TIWEdit>(this, "edCustomer", 320, 80, 200, 22);
-  MakeLabel(this, "lbAmount", "Amount:", 220, 116);
+  lbCustomer->SetFocusControl(edCustomer);
+  TIWLabel* lbAmount = MakeLabel(this, "lbAmount", "Amount:", 220, 116);
   edAmount = MakeControl<TIWEdit>(this, "edAmount", 320, 112, 100, 22);
-  MakeLabel(this, "lbNotes", "Notes:", 220, 148);
+  lbAmount->SetFocusControl(edAmount);
+  TIWLabel* lbNotes = MakeLabel(this, "lbNotes", "Notes:", 220, 148);
   edNotes = MakeControl<TIWEdit>(this, "edNotes", 320, 144, 200, 22);
+  lbNotes->SetFocusControl(edNotes);
   cbRush = MakeControl<TIWDBCheckBox>(this, "cbRush", 320, 176, 200, 22);
   cbRush->SetCaption("Rush order");
   btSaveOrder = MakeButton(this, "btSaveOrder", "Save order", 320, 208);

@@ -15,7 +15,10 @@ TMainForm::TMainForm(TComponent* owner) : TIWAppForm(owner) {
   lbTitle = As<TIWLabel>(FindComponent("lbTitle"));
   lbName = MakeLabel(this, "lbName", "Your name:", 16, 52);
   edName = MakeControl<TIWEdit>(this, "edName", 100, 48, 160, 22);
+  lbName->SetFocusControl(edName);
+  SetActiveControl(edName);
   btHello = MakeButton(this, "btHello", "Say hello", 272, 48);
+  btHello->SetDefault(true);
   btHello->OnClick().Set([this](TObject* s) { btHelloClick(s); }, "btHelloClick");
   lbGreeting = MakeLabel(this, "lbGreeting", "Nobody greeted yet.", 16, 88);
   btDelete = MakeButton(this, "btDelete", "Delete greeting", 16, 120);
@@ -32,10 +35,19 @@ TMainForm::TMainForm(TComponent* owner) : TIWAppForm(owner) {
   btData->OnClick().Set([this](TObject* s) { btDataClick(s); }, "btDataClick");
   btPatches = MakeButton(this, "btPatches", "Partial updates ...", 144, 160);
   btPatches->OnClick().Set([this](TObject* s) { btPatchesClick(s); }, "btPatchesClick");
+  btBack = MakeButton(this, "btBack", "Back", 16, 200);
+  btBack->OnClick().Set([this](TObject* s) { btBackClick(s); }, "btBackClick");
+}
+
+void TMainForm::btBackClick(TObject*) {
+  Release();
 }
 
 void TMainForm::btHelloClick(TObject*) {
-  lbGreeting->SetCaption("Hello, " + edName->Text() + "!");
+  // A greeting needs a name: an empty one would greet nobody.
+  const String& name = edName->Text();
+  lbGreeting->SetCaption(name.empty() ? String("Type a name to be greeted.")
+                                      : "Hello, " + name + "!");
 }
 
 void TMainForm::btDeleteClick(TObject*) {

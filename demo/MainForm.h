@@ -23,6 +23,7 @@ class TMainForm : public TIWAppForm {
   void btControlsClick(TObject* sender);
   void btDataClick(TObject* sender);
   void btPatchesClick(TObject* sender);
+  void btBackClick(TObject* sender);
 
   TIWRegion* rgHeader;
   TIWLabel* lbTitle;
@@ -36,6 +37,7 @@ class TMainForm : public TIWAppForm {
   TIWButton* btControls;
   TIWButton* btData;
   TIWButton* btPatches;
+  TIWButton* btBack;
 };
 
 }  // namespace kav

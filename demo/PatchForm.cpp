@@ -29,6 +29,7 @@ TPatchForm::TPatchForm(TComponent* owner) : TIWAppForm(owner) {
   for (int i = 1; i <= 80; ++i) AddItem(nullptr, "Row " + IntToStr(i));
 
   edName = MakeControl<TIWEdit>(this, "edName", 272, 48, 160, 22);
+  edName->SetHint("Name to add");
   edName->OnAsyncKeyUp().Set([this](TObject* s) { edNameAsyncKeyUp(s); }, "edNameAsyncKeyUp");
   lbTyped = MakeLabel(this, "lbTyped", "Typed nothing.", 272, 80);
   btAdd = MakeButton(this, "btAdd", "Add", 440, 48);

@@ -10,12 +10,16 @@ TSignInForm::TSignInForm(TComponent* owner) : TIWAppForm(owner) {
   SetName("SignInForm");
   SetTitle("Sign in");
   MakeHeader(this, "Sign in");
-  MakeLabel(this, "lbUserName", "User name:", 16, 52);
+  TIWLabel* lbUserName = MakeLabel(this, "lbUserName", "User name:", 16, 52);
   edUserName = MakeControl<TIWEdit>(this, "edUserName", 110, 48, 180, 22);
-  MakeLabel(this, "lbPassword", "Password:", 16, 84);
+  lbUserName->SetFocusControl(edUserName);
+  TIWLabel* lbPassword = MakeLabel(this, "lbPassword", "Password:", 16, 84);
   edPassword = MakeControl<TIWEdit>(this, "edPassword", 110, 80, 180, 22);
   edPassword->SetPasswordPrompt(true);
+  lbPassword->SetFocusControl(edPassword);
+  SetActiveControl(edUserName);
   btSignIn = MakeButton(this, "btSignIn", "Sign in", 110, 116);
+  btSignIn->SetDefault(true);
   btSignIn->OnClick().Set([this](TObject* s) { btSignInClick(s); }, "btSignInClick");
   lbMessage = MakeLabel(this, "lbMessage", "", 16, 156);
 }

@@ -51,7 +51,7 @@ class TControlsForm : public TIWAppForm {
     btOnSecond->OnClick().Set([this](TObject*) { ++clicks; });
     rgKind = Make<TIWRadioGroup>("rgKind");
     rgKind->Items()->Add("<img src=\"/gfx/hide.gif\"> Hide");
-    rgKind->Items()->Add("Show");
+    rgKind->Items()->Add("Show <img src=\"/gfx/on.gif\" alt=\"on\"><img src=\"/gfx/x.gif\">");
     rgKind->OnClick().Set([this](TObject*) { indexAtClick = rgKind->ItemIndex(); });
     imIcon = Make<TIWImageFile>("imIcon");
   }
@@ -207,6 +207,19 @@ TEST_F(ControlsTest, TreeItemsCostAFewDozenBytesBesideTheirCaptions) {
   EXPECT_LE(client.Html().size() - before.size(), captions + 1000 * 60);
 }
 
+TEST_F(ControlsTest, TheTreeTellsScreenReadersWhichItemTheFormSelected) {
+  Change([](TControlsForm& f) {
+    TIWTreeViewItem* top = f.tvItems->Items()->Add();
+    f.tvItems->SetSelected(f.tvItems->Items()->Add(top));
+    top->SetExpanded(true);
+  });
+  EXPECT_THAT(client.Html(), HasSubstr("<ul id=\"tvItems-rows\" role=\"tree\""));
+  EXPECT_THAT(client.Html(), HasSubstr("<li id=\"tvItems-1\" aria-selected=\"true\">"));
+  EXPECT_THAT(client.Html(), HasSubstr("<li id=\"tvItems-0\" class=\"iw-u\">"));
+  Change([](TControlsForm& f) { f.tvItems->SetSelected(nullptr); });
+  EXPECT_THAT(client.Html(), HasSubstr("<li id=\"tvItems-1\"><a>"));
+}
+
 TEST_F(ControlsTest, ItemClickReportsTheItemAndLeavesTheSelectionToTheForm) {
   Change([](TControlsForm& f) {
     TIWTreeViewItem* top = f.tvItems->Items()->Add();
@@ -267,6 +280,17 @@ TEST_F(ControlsTest, TabsShowTheActivePageAndHideHiddenPages) {
   EXPECT_THAT(client.Html(), HasSubstr("data-iw-active=\"2\""));
   EXPECT_THAT(client.Html(), HasSubstr("id=\"pgFirst\" style=\"position:absolute;left:0px;top:0px;"
                                        "right:0;bottom:0;display:none;\""));
+}
+
+TEST_F(ControlsTest, TabsAreATabListWhosePagesTheirTabsLabel) {
+  EXPECT_THAT(client.Html(), HasSubstr("class=\"iw-tab-bar\" role=\"tablist\""));
+  // Only the shown tab is a tab stop; the arrow keys reach the others.
+  EXPECT_THAT(client.Html(), HasSubstr("role=\"tab\" id=\"pgFirst-tab\" aria-controls=\"pgFirst\" "
+                                       "aria-selected=\"true\" class"));
+  EXPECT_THAT(client.Html(), HasSubstr("role=\"tab\" id=\"pgThird-tab\" aria-controls=\"pgThird\" "
+                                       "aria-selected=\"false\" tabindex=\"-1\" class"));
+  EXPECT_THAT(client.Html(), HasSubstr("role=\"tabpanel\" aria-labelledby=\"pgSecond-tab\" "
+                                       "id=\"pgSecond\""));
 }
 
 TEST_F(ControlsTest, APageNotShownIsWrittenWhenFirstShown) {
@@ -337,7 +361,12 @@ TEST_F(ControlsTest, ShownTabsThatCannotBeShownAreRefused) {
 }
 
 TEST_F(ControlsTest, RadioClickRunsAfterTheIndexTookTheClickedItem) {
-  EXPECT_THAT(client.Html(), HasSubstr("data-iw-radio> <img src=\"/gfx/hide.gif\"> Hide</label>"));
+  // The image decorates the caption: screen readers skip it.
+  EXPECT_THAT(client.Html(),
+              HasSubstr("data-iw-radio> <img alt=\"\" src=\"/gfx/hide.gif\"> Hide</label>"));
+  // One with a text of its own keeps it.
+  EXPECT_THAT(client.Html(), HasSubstr("> Show <img src=\"/gfx/on.gif\" alt=\"on\">"
+                                       "<img alt=\"\" src=\"/gfx/x.gif\"></label>"));
   client.Type("rgKind", "1");
   EXPECT_EQ(client.Click("rgKind"), 200);
   EXPECT_EQ(Form()->indexAtClick, 1);

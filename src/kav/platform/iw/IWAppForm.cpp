@@ -5,6 +5,7 @@
 
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWContainerLayout.h>
+#include <kav/platform/iw/IWControl.h>
 #include <kav/platform/rtl/StreamReader.h>
 #include <kav/platform/rtl/TypInfo.h>
 
@@ -51,6 +52,13 @@ void TIWAppForm::SetAsMainForm(const TClassInfo* formClass) {
 
 const TClassInfo* TIWAppForm::MainFormClass() {
   return gMainFormClass;
+}
+
+void TIWAppForm::SetActiveControl(TIWControl* control) {
+  if (FActiveControl == control) return;
+  if (FActiveControl) FActiveControl->RemoveFreeNotification(this);
+  FActiveControl = control;
+  if (FActiveControl) FActiveControl->FreeNotification(this);
 }
 
 void TIWAppForm::SetLayoutMgr(TIWContainerLayout* layout) {
@@ -109,6 +117,7 @@ void TIWAppForm::Notification(TComponent* component, TOperation operation) {
   TComponent::Notification(component, operation);
   if (operation != opRemove) return;
   if (component == FLayoutMgr) FLayoutMgr = nullptr;
+  if (component == FActiveControl) FActiveControl = nullptr;
   RemoveRequestHook(component);
 }
 

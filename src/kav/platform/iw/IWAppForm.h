@@ -13,6 +13,7 @@ namespace kav {
 class TClassInfo;
 class TIWApplication;
 class TIWContainerLayout;
+class TIWControl;
 
 class TIWAppForm : public TComponent {
  public:
@@ -59,6 +60,9 @@ class TIWAppForm : public TComponent {
   void SetLockUntilLoaded(bool v) { FLockUntilLoaded = v; }
   bool LockOnSubmit() const { return FLockOnSubmit; }
   void SetLockOnSubmit(bool v) { FLockOnSubmit = v; }
+  // The control that has the focus when the form's page is shown; null: none.
+  TIWControl* ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TIWControl* control);
 
   // During creation.
   TNotifyEvent& OnCreate() { return FOnCreate; }
@@ -114,6 +118,7 @@ class TIWAppForm : public TComponent {
   int64_t FSerial;
   String FTitle;
   TIWContainerLayout* FLayoutMgr = nullptr;
+  TIWControl* FActiveControl = nullptr;
   bool FRenderInvisibleControls = false;
   bool FLockUntilLoaded = true;
   bool FLockOnSubmit = true;

@@ -9,6 +9,8 @@ void TIWButton::RenderHTML(TIWRenderContext& context) const {
   context.Html += "<button type=\"button\"";
   context.Html += ElementAttributes(background);
   context.Html += " data-iw-click";
+  if (FDefault) context.Html += " data-iw-default";
+  if (FCancel) context.Html += " data-iw-cancel";
   String script = FScriptEvents->Script("OnClick");
   if (!script.empty()) {
     context.Html += " data-iw-onclick=\"";

@@ -1,4 +1,5 @@
 // TIWButton: a push button; a click posts OnClick, after its click script (if any) agreed.
+// Enter in an edit of the page presses the Default button, Escape the Cancel one.
 #pragma once
 
 #include <kav/platform/iw/IWControl.h>
@@ -16,6 +17,10 @@ class TIWButton : public TIWControl {
   void SetCaption(const String& caption) { FCaption = caption; }
   TColor Color() const { return FColor; }  // clNone: the browser's button colour
   void SetColor(TColor color) { FColor = color; }
+  bool Default() const { return FDefault; }
+  void SetDefault(bool v) { FDefault = v; }
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool v) { FCancel = v; }
   TNotifyEvent& OnClick() { return FOnClick; }
   TIWScriptEvents* ScriptEvents() const { return FScriptEvents.get(); }
 
@@ -26,6 +31,8 @@ class TIWButton : public TIWControl {
  private:
   String FCaption;
   TColor FColor = clNone;
+  bool FDefault = false;
+  bool FCancel = false;
   TNotifyEvent FOnClick;
   TOwned<TIWScriptEvents> FScriptEvents{new TIWScriptEvents()};
 };

@@ -1,6 +1,8 @@
 #include <kav/platform/iw/IWControl.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <kav/platform/iw/IWEventRequest.h>
 #include <kav/platform/iw/IWHtml.h>
@@ -76,10 +78,23 @@ void TIWControl::RenderChildren(TIWRenderContext& context) const {
   if (Owner()) RenderControls(*Owner(), this, context);
 }
 
-void RenderControls(const TComponent& form, const TIWControl* parent, TIWRenderContext& context) {
+namespace {
+std::vector<const TIWControl*> ChildrenInTabOrder(const TComponent& form,
+                                                  const TIWControl* parent) {
+  std::vector<const TIWControl*> children;
   for (int i = 0; i < form.ComponentCount(); ++i) {
     auto* control = dynamic_cast<const TIWControl*>(form.Components(i));
-    if (!control || control->Parent() != parent) continue;
+    if (control && control->Parent() == parent) children.push_back(control);
+  }
+  std::stable_sort(children.begin(), children.end(), [](const TIWControl* a, const TIWControl* b) {
+    return a->TabOrder() < b->TabOrder();
+  });
+  return children;
+}
+}  // namespace
+
+void RenderControls(const TComponent& form, const TIWControl* parent, TIWRenderContext& context) {
+  for (const TIWControl* control : ChildrenInTabOrder(form, parent)) {
     if (!control->IsVisible() && !context.RenderInvisible) continue;
     context.Controls.insert(control->Name());
     if (control->IsInput()) context.Inputs.insert(control->Name());

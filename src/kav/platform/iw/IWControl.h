@@ -68,6 +68,11 @@ class TIWControl : public TComponent {
   void SetVisible(bool v) { FVisible = v; }
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool v) { FEnabled = v; }
+  // The control's place in the keyboard's order among its siblings: they are written in it, so
+  // absolute positions keep the layout and no tabindex is needed. Equal ones keep the form's
+  // order.
+  int TabOrder() const { return FTabOrder; }
+  void SetTabOrder(int v) { FTabOrder = v; }
   TFont* Font() const { return FFont.get(); }
 
   // The restriction overlay; the control's own state stays as it is.
@@ -126,14 +131,15 @@ class TIWControl : public TComponent {
  private:
   TIWControl* FParent = nullptr;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+  int FTabOrder = 0;
   bool FVisible = true;
   bool FEnabled = true;
   unsigned FRestrictions = 0;  // bit per TIWRestriction
   TOwned<TFont> FFont;
 };
 
-// Writes the controls owned by `form` whose parent is `parent`, in the owner's order; hidden
-// ones only when the context asks for them.
+// Writes the controls owned by `form` whose parent is `parent`, in tab order; hidden ones only
+// when the context asks for them.
 void RenderControls(const TComponent& form, const TIWControl* parent, TIWRenderContext& context);
 
 }  // namespace kav

@@ -19,6 +19,8 @@ void TIWEdit::RenderInput(TIWRenderContext& context, const String& text) const {
                   ElementAttributes() + " name=\"" + HtmlEscape(Name()) + "\" value=\"" +
                   HtmlEscape(shown) + "\" data-iw-input";
   if (IsReadOnly()) context.Html += " readonly";
+  if (!FHint.empty())
+    context.Html += " title=\"" + HtmlEscape(FHint) + "\" aria-label=\"" + HtmlEscape(FHint) + "\"";
   if (FOnAsyncKeyUp) context.Html += " data-iw-keyup";
   context.Html += ">";
 }

@@ -19,6 +19,9 @@ class TIWEdit : public TIWControl {
   void SetPasswordPrompt(bool v) { FPasswordPrompt = v; }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool v) { FReadOnly = v; }
+  // The edit's accessible name where no label names it; empty: none.
+  const String& Hint() const { return FHint; }
+  void SetHint(const String& hint) { FHint = hint; }
   TNotifyEvent& OnAsyncKeyUp() { return FOnAsyncKeyUp; }
 
   void RenderHTML(TIWRenderContext& context) const override;
@@ -36,6 +39,7 @@ class TIWEdit : public TIWControl {
   String FText;
   bool FPasswordPrompt = false;
   bool FReadOnly = false;
+  String FHint;
   TNotifyEvent FOnAsyncKeyUp;
 };
 

@@ -24,6 +24,7 @@ TIWRendering RenderingOf(const TIWAppForm& form, TIWRenderContext& shells) {
   r.Title = form.Title();
   r.LockUntilLoaded = form.LockUntilLoaded();
   r.LockOnSubmit = form.LockOnSubmit();
+  if (form.ActiveControl()) r.ActiveControl = form.ActiveControl()->Name();
   r.Controls = std::move(shells.Controls);
   r.Inputs = std::move(shells.Inputs);
   r.Usable = std::move(shells.Usable);
@@ -125,6 +126,8 @@ String PageElement(const TIWRendering& rendering, const String& token, const Str
                 "\" data-iw-seq=\"" + IntToStr(rendering.Seq) + "\" data-iw-token=\"" +
                 MaskToken(token) + "\"";
   if (rendering.LockOnSubmit) html += " data-iw-lock-on-submit";
+  if (!rendering.ActiveControl.empty())
+    html += " data-iw-focus=\"" + HtmlEscape(rendering.ActiveControl) + "\"";
   html += ">";
   // A rule per image, so that an item names its image by a class.
   if (String rules = TIWServerInternalFiles::ImageRules(); !rules.empty())
@@ -134,6 +137,8 @@ String PageElement(const TIWRendering& rendering, const String& token, const Str
         "<div id=\"IW_Error\" class=\"iw-error\" role=\"alert\">" + HtmlEscape(error) + "</div>";
   // Appended, not concatenated: a whole page runs to megabytes.
   html.reserve(html.size() + body.size() + 64);
+  // Screen readers find the page by its heading; the page shows its title its own way.
+  html += "<h1 class=\"iw-title\">" + HtmlEscape(rendering.Title) + "</h1>";
   html += "<div class=\"iw-form\" data-iw-slot>";
   html += body;
   html += "</div></div>";
@@ -142,11 +147,13 @@ String PageElement(const TIWRendering& rendering, const String& token, const Str
 
 String PageDocument(const TIWRendering& rendering, const String& pageElement) {
   String veil = rendering.LockUntilLoaded ? " class=\"iw-loading\"" : "";
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
+  return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
          HtmlEscape(rendering.Title) +
-         "</title><link rel=\"stylesheet\" href=\"/iw/client.css\">"
+         "</title><link rel=\"icon\" href=\"/favicon.svg\" type=\"image/svg+xml\">"
+         "<link rel=\"stylesheet\" href=\"/iw/client.css\">"
          "<script src=\"/iw/client.js\" defer></script></head><body" +
-         veil + ">" + pageElement + "<div id=\"IW_Veil\"></div></body></html>\n";
+         veil + "><main>" + pageElement + "</main><div id=\"IW_Veil\"></div></body></html>\n";
 }
 
 String EventAnswer(const TIWRendering& rendering, const String& pageElement) {

@@ -22,6 +22,7 @@ struct TIWRendering {
   String Title;
   bool LockUntilLoaded = false;
   bool LockOnSubmit = false;
+  String ActiveControl;  // the control focused when the page is shown; empty: none
   std::set<String, std::less<>> Controls;
   std::set<String, std::less<>> Inputs;
   std::set<String, std::less<>> Usable;    // controls written visible and enabled

@@ -3,6 +3,21 @@
 #include <kav/platform/iw/IWHtml.h>
 
 namespace kav {
+namespace {
+// An item's images only decorate its caption: screen readers skip those without an alt text.
+String WithDecorativeImages(const String& caption) {
+  String html;
+  size_t from = 0;
+  for (size_t at; (at = caption.find("<img", from)) != String::npos; from = at + 4) {
+    const size_t end = caption.find('>', at);
+    const bool hasAlt =
+        end != String::npos && caption.substr(at, end - at).find(" alt=") != String::npos;
+    html += caption.substr(from, at + 4 - from);
+    if (!hasAlt) html += " alt=\"\"";
+  }
+  return html + caption.substr(from);
+}
+}  // namespace
 
 void TIWRadioGroup::SetItemIndex(int index) {
   if (!InRange(index)) throw EListError("List index out of bounds (" + IntToStr(index) + ")");
@@ -18,7 +33,7 @@ void TIWRadioGroup::RenderHTML(TIWRenderContext& context) const {
                     "\" value=\"" + IntToStr(i) + "\" data-iw-radio";
     if (i == FItemIndex) context.Html += " checked";
     if (!enabled) context.Html += " disabled";
-    context.Html += "> " + FItems->Strings(i) + "</label>";
+    context.Html += "> " + WithDecorativeImages(FItems->Strings(i)) + "</label>";
   }
   context.Html += "</div>";
 }

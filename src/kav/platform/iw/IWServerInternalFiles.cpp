@@ -26,7 +26,8 @@ void TIWServerInternalFiles::Add(const String& resourceName, const String& path)
   TFileTable& t = Table();
   std::unique_lock guard(t.Lock);
   t.ByPath[path] = resource;
-  if (resource->ContentType.starts_with("image/"))
+  // Tree items name their images by class; the page's icon is none of theirs.
+  if (resource->ContentType.starts_with("image/") && resource->ContentType != "image/svg+xml")
     t.ImageClasses.emplace(path, static_cast<int>(t.ImageClasses.size()));
 }
 

@@ -10,6 +10,11 @@ namespace {
 String BackgroundCSS(TColor color) {
   return color == clNone ? String() : "background-color:" + ColorToCSS(color) + ";";
 }
+
+// The tab that labels a page.
+String TabId(const TIWTabPage& page) {
+  return page.Name() + "-tab";
+}
 }  // namespace
 
 TIWTabControl::TIWTabControl(TComponent* owner) : TIWControl(owner) {}
@@ -70,11 +75,14 @@ void TIWTabControl::RenderHTML(TIWRenderContext& context) const {
                   " data-iw-tabs data-iw-active=\"" + IntToStr(shown) +
                   "\" data-iw-active-style=\"" + HtmlEscape(active) +
                   "\" data-iw-inactive-style=\"" + HtmlEscape(inactive) +
-                  "\"><div class=\"iw-tab-bar\" data-iw-part>";
+                  "\"><div class=\"iw-tab-bar\" role=\"tablist\" data-iw-part>";
   for (size_t i = 0; i < pages.size(); ++i) {
     if (!pages[i]->IsVisible()) continue;
     const bool isShown = static_cast<int>(i) == shown;
-    context.Html += "<button type=\"button\" class=\"iw-tab" +
+    // Arrow keys move between the tabs: only the shown one is a tab stop.
+    context.Html += "<button type=\"button\" role=\"tab\" id=\"" + HtmlEscape(TabId(*pages[i])) +
+                    "\" aria-controls=\"" + HtmlEscape(pages[i]->Name()) + "\" aria-selected=\"" +
+                    (isShown ? "true\"" : "false\" tabindex=\"-1\"") + " class=\"iw-tab" +
                     String(isShown ? " iw-tab-active" : "") + "\" data-iw-tab=\"" +
                     IntToStr(static_cast<int64_t>(i)) + "\" style=\"" +
                     HtmlEscape(isShown ? active : inactive) + "\"";
@@ -96,11 +104,15 @@ bool TIWTabPage::Shown() const {
 }
 
 void TIWTabPage::RenderHTML(TIWRenderContext& context) const {
+  // The page fills the frame, whatever size it was given.
   String style = "right:0;bottom:0;" + BackgroundCSS(FColor);
+  if (Width() > 0) style += "width:auto;";
+  if (Height() > 0) style += "height:auto;";
   auto* tabs = dynamic_cast<const TIWTabControl*>(Parent());
   const int index = tabs ? tabs->IndexOfPage(this) : -1;
   if (!Shown()) style += "display:none;";
-  context.Html += "<div class=\"iw-tab-page\"" + ElementAttributes(style) + " data-iw-page=\"" +
+  context.Html += "<div class=\"iw-tab-page\" role=\"tabpanel\" aria-labelledby=\"" +
+                  HtmlEscape(TabId(*this)) + "\"" + ElementAttributes(style) + " data-iw-page=\"" +
                   IntToStr(index) + "\" data-iw-slot";
   if (!WritesControls()) context.Html += " data-iw-unwritten";
   context.Html += ">";

@@ -38,7 +38,7 @@ int TIWTestClient::Start() {
   FShownTabs.clear();
   if (response.Status == 200) {
     size_t from = response.Body.find("<div id=\"IW_Page\"");
-    size_t to = response.Body.find("<div id=\"IW_Veil\">");
+    size_t to = response.Body.find("</main><div id=\"IW_Veil\">");
     if (from != String::npos && to != String::npos) FHtml = response.Body.substr(from, to - from);
   }
   return FStatus;

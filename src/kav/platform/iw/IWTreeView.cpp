@@ -32,8 +32,16 @@ TIWTreeViewItem::~TIWTreeViewItem() {
   if (TIWTreeViewItems* items = Items()) {
     items->NoteIdFreed(FId);
     items->Tree()->ItemRemoved(*this);
-    if (items->Tree()->Selected() == this) items->Tree()->SetSelected(nullptr);
+    if (items->Tree()->FSelected == this) items->Tree()->FSelected = nullptr;
   }
+}
+
+// The items it leaves and takes show it to screen readers.
+void TIWTreeView::SetSelected(TIWTreeViewItem* item) {
+  if (item == FSelected) return;
+  if (FSelected) FSelected->Changed();
+  FSelected = item;
+  if (FSelected) FSelected->Changed();
 }
 
 void TIWTreeViewItem::Changed() {
@@ -162,7 +170,8 @@ void TIWTreeView::RenderHTML(TIWRenderContext& context) const {
   context.Html += "<div class=\"" + classes + "\"" + ElementAttributes("overflow:auto;" + images) +
                   " data-iw-tree>";
   if (context.ShellsOnly) {
-    context.Html += "<ul id=\"" + HtmlEscape(Name()) + "-rows\" data-iw-slot></ul></div>";
+    context.Html +=
+        "<ul id=\"" + HtmlEscape(Name()) + "-rows\" role=\"tree\" data-iw-slot></ul></div>";
     return;
   }
   PlaceWindow();
@@ -171,7 +180,7 @@ void TIWTreeView::RenderHTML(TIWRenderContext& context) const {
 }
 
 void TIWTreeView::RenderRows(String& html, bool scroll) const {
-  html += "<ul id=\"" + HtmlEscape(Name()) + "-rows\" data-iw-slot";
+  html += "<ul id=\"" + HtmlEscape(Name()) + "-rows\" role=\"tree\" data-iw-slot";
   const std::vector<TIWTreeViewItem*>& roots = Roots();
   int first = 0, last = static_cast<int>(roots.size());
   if (Windowed()) {
@@ -315,6 +324,8 @@ void TIWTreeView::RenderItemStart(const TIWTreeViewItem& item, String& html) con
   if (!imageClass.empty()) classes += (classes.empty() ? "" : " ") + imageClass;
   html += "<li id=\"" + HtmlEscape(ItemElementId(item.Id())) + "\"";
   if (!classes.empty()) html += " class=\"" + classes + "\"";
+  // The rest of the tree pattern's attributes follow from the markup: the browser adds them.
+  if (&item == FSelected) html += " aria-selected=\"true\"";
   html += "><a";
   if (item.FontColor() != clNone) html += " style=\"color:" + ColorToCSS(item.FontColor()) + "\"";
   html += ">";

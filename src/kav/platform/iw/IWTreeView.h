@@ -157,7 +157,7 @@ class TIWTreeView : public TIWControl {
   TIWTreeViewItems* Items() const { return FItems.get(); }
   // Set by the form (a click does not set it); freeing the item clears it.
   TIWTreeViewItem* Selected() const { return FSelected; }
-  void SetSelected(TIWTreeViewItem* item) { FSelected = item; }
+  void SetSelected(TIWTreeViewItem* item);
 
   // Children indented under their parents.
   bool AutoIndent() const { return FAutoIndent; }

@@ -32,6 +32,7 @@ void RegisterIw() {
     RegisterIwResources();
     TIWServerInternalFiles::Add("IW_CLIENT_JS", "/iw/client.js");
     TIWServerInternalFiles::Add("IW_CLIENT_CSS", "/iw/client.css");
+    TIWServerInternalFiles::Add("IW_FAVICON", "/favicon.svg");
 
     RegisterClass<TIWScriptEvent>()
         .Property("EventName", &TIWScriptEvent::EventName, &TIWScriptEvent::SetEventName, String())
@@ -46,6 +47,7 @@ void RegisterIw() {
         .Property("LockUntilLoaded", &TIWAppForm::LockUntilLoaded, &TIWAppForm::SetLockUntilLoaded,
                   true)
         .Property("LockOnSubmit", &TIWAppForm::LockOnSubmit, &TIWAppForm::SetLockOnSubmit, true)
+        .Reference("ActiveControl", &TIWAppForm::ActiveControl, &TIWAppForm::SetActiveControl)
         .Event("OnCreate", &TIWAppForm::OnCreate)
         .Event("OnRender", &TIWAppForm::OnRender);
     RegisterClass<TIWControl>()
@@ -55,6 +57,7 @@ void RegisterIw() {
         .Property("Height", &TIWControl::Height, &TIWControl::SetHeight, 0)
         .Property("Visible", &TIWControl::Visible, &TIWControl::SetVisible, true)
         .Property("Enabled", &TIWControl::Enabled, &TIWControl::SetEnabled, true)
+        .Property("TabOrder", &TIWControl::TabOrder, &TIWControl::SetTabOrder, 0)
         .Object("Font", &TIWControl::Font);
     RegisterClass<TIWRegion>().Color("Color", &TIWRegion::Color, &TIWRegion::SetColor, clNone);
     RegisterClass<TIWTreeViewItem>();
@@ -89,17 +92,21 @@ void RegisterIw() {
         .Event("OnClick", &TIWRadioGroup::OnClick);
     RegisterClass<TIWImageFile>().Property("ImageFile", &TIWImageFile::ImageFile,
                                            &TIWImageFile::SetImageFile, String());
-    RegisterClass<TIWLabel>().Property("Caption", &TIWLabel::Caption, &TIWLabel::SetCaption,
-                                       String());
+    RegisterClass<TIWLabel>()
+        .Property("Caption", &TIWLabel::Caption, &TIWLabel::SetCaption, String())
+        .Reference("FocusControl", &TIWLabel::FocusControl, &TIWLabel::SetFocusControl);
     RegisterClass<TIWButton>()
         .Property("Caption", &TIWButton::Caption, &TIWButton::SetCaption, String())
         .Color("Color", &TIWButton::Color, &TIWButton::SetColor, clNone)
+        .Property("Default", &TIWButton::Default, &TIWButton::SetDefault, false)
+        .Property("Cancel", &TIWButton::Cancel, &TIWButton::SetCancel, false)
         .Object("ScriptEvents", &TIWButton::ScriptEvents)
         .Event("OnClick", &TIWButton::OnClick);
     RegisterClass<TIWEdit>()
         .Property("Text", &TIWEdit::Text, &TIWEdit::SetText, String())
         .Property("PasswordPrompt", &TIWEdit::PasswordPrompt, &TIWEdit::SetPasswordPrompt, false)
         .Property("ReadOnly", &TIWEdit::ReadOnly, &TIWEdit::SetReadOnly, false)
+        .Property("Hint", &TIWEdit::Hint, &TIWEdit::SetHint, String())
         .Event("OnAsyncKeyUp", &TIWEdit::OnAsyncKeyUp);
     RegisterClass<TIWDBEdit>()
         .Reference("DataSource", &TIWDBEdit::DataSource, &TIWDBEdit::SetDataSource)

@@ -30,6 +30,7 @@
     for (const e of elementsOf(root, '[data-iw-radio-group]')) radioGroups.add(e);
     for (const e of elementsOf(root, '[data-iw-tabs]')) tabControls.add(e);
     for (const e of elementsOf(root, '[data-iw-tree]')) trees.add(e);
+    describeTreeItems(root);
   }
 
   function unindex(root) {
@@ -47,6 +48,7 @@
     if (!page()) return;
     index(page());
     for (const tree of trees) scrollAsTold(tree);
+    keepTabStops();
   }
 
   // A tree (or its rows) that the server scrolled: to a selected item, or where the page was.
@@ -127,6 +129,7 @@
       page().outerHTML = answer.page;
       if (page().dataset.iwForm !== form) folds.clear();
       indexPage();
+      focusActiveControl();
     } else {
       page().dataset.iwSeq = answer.seq;
       page().dataset.iwToken = answer.token;
@@ -141,6 +144,7 @@
       if (answer.error) showError(answer.error);
       else document.getElementById('IW_Error')?.remove();
     }
+    keepTabStops();
     // The user may have scrolled on while the rows were on their way.
     for (const tree of trees) followScroll(tree);
     // Folds still to be told stay as the user left them.
@@ -172,7 +176,10 @@
   // A tree item's children go into its own list, made on the first one.
   function slotOfItem(item) {
     let list = item.querySelector(':scope > ul');
-    if (!list) list = item.appendChild(document.createElement('ul'));
+    if (!list) {
+      list = item.appendChild(document.createElement('ul'));
+      list.setAttribute('role', 'group');
+    }
     return list;
   }
 
@@ -202,6 +209,7 @@
       const old = document.getElementById(fresh.id);
       copyAttributes(old, fresh);
       old.querySelector(':scope > a').replaceWith(fresh.querySelector(':scope > a'));
+      describeItem(old);
     } else {
       const fresh = parse(op.replace);
       replaceControl(fresh);
@@ -240,7 +248,9 @@
 
   // A selector for the focused element inside a control (a radio button) in its new element.
   function focusPath(control, focused) {
-    if (focused === control || !focused.name) return null;
+    if (focused === control) return null;
+    if (focused.matches('[role=treeitem], [role=tab]')) return '#' + CSS.escape(focused.id);
+    if (!focused.name) return null;
     return `[name="${CSS.escape(focused.name)}"][value="${CSS.escape(focused.value)}"]`;
   }
 
@@ -248,6 +258,7 @@
   function setFolded(item, folded) {
     item.classList.toggle('iw-f', folded);
     item.classList.toggle('iw-u', !folded);
+    describeItem(item);
     const children = item.querySelector(':scope > ul');
     if (folded && children) {
       unindex(children);
@@ -281,6 +292,8 @@
     for (const tab of control.querySelectorAll(':scope > .iw-tab-bar > [data-iw-tab]')) {
       const active = tab.dataset.iwTab === index;
       tab.classList.toggle('iw-tab-active', active);
+      tab.setAttribute('aria-selected', String(active));
+      tab.tabIndex = active ? 0 : -1;
       tab.setAttribute('style', active ? control.dataset.iwActiveStyle : control.dataset.iwInactiveStyle);
     }
     for (const tabPage of control.querySelectorAll(':scope > .iw-tab-body > [data-iw-page]')) {
@@ -397,9 +410,123 @@
     return true;
   }
 
+  // The tree pattern's attributes, which the server leaves to the markup: roles, levels and fold
+  // states of the items in or at `root`.
+  function describeTreeItems(root) {
+    if (!root.closest('[data-iw-tree]') && !root.querySelector('[data-iw-tree]')) return;
+    for (const item of elementsOf(root, '[data-iw-tree] li')) describeItem(item);
+  }
+
+  function describeItem(item) {
+    const parent = item.parentElement.closest('li');
+    item.setAttribute('role', 'treeitem');
+    item.setAttribute('aria-level', parent ? Number(parent.getAttribute('aria-level')) + 1 : 1);
+    if (item.matches('.iw-f, .iw-u')) item.setAttribute('aria-expanded', String(item.matches('.iw-u')));
+    else item.removeAttribute('aria-expanded');
+    if (!item.hasAttribute('tabindex')) item.tabIndex = -1;
+    const children = item.querySelector(':scope > ul');
+    if (children) children.setAttribute('role', 'group');
+  }
+
+  // Keyboard use of trees: one tab stop per tree, which the focused item keeps, else the selected
+  // one, else the first.
+  function keepTabStops() {
+    for (const tree of trees) {
+      const items = tree.querySelectorAll('[role=treeitem]');
+      const focused = tree.contains(document.activeElement) ? document.activeElement.closest('[role=treeitem]') : null;
+      const stop = focused || tree.querySelector('[role=treeitem][aria-selected=true]') || items[0];
+      for (const item of items) item.tabIndex = item === stop ? 0 : -1;
+    }
+  }
+
+  function focusItem(from, to) {
+    if (!to) return;
+    from.tabIndex = -1;
+    to.tabIndex = 0;
+    to.focus();
+  }
+
+  // The tree pattern's keys: arrows move, Right and Left unfold and fold (the children of an item
+  // never unfolded come from the server), Enter and Space are the item's click.
+  function treeKey(e) {
+    const item = e.target.closest?.('[role=treeitem]');
+    const tree = item?.closest('[data-iw-tree]');
+    if (!tree || e.target !== item || e.altKey || e.ctrlKey || e.metaKey) return false;
+    const items = [...tree.querySelectorAll('[role=treeitem]')];
+    const at = items.indexOf(item);
+    const folds = item.matches('.iw-f, .iw-u');
+    const unfolded = item.matches('.iw-u');
+    switch (e.key) {
+      case 'ArrowDown': focusItem(item, items[at + 1]); break;
+      case 'ArrowUp': focusItem(item, items[at - 1]); break;
+      case 'Home': focusItem(item, items[0]); break;
+      case 'End': focusItem(item, items[items.length - 1]); break;
+      case 'ArrowRight':
+        if (folds && !unfolded) toggleItem(tree, item);
+        else if (unfolded) focusItem(item, item.querySelector(':scope > ul > [role=treeitem]'));
+        break;
+      case 'ArrowLeft':
+        if (unfolded) toggleItem(tree, item);
+        else focusItem(item, item.parentElement.closest('[role=treeitem]'));
+        break;
+      case 'Enter':
+      case ' ':
+        if (!tree.hasAttribute('disabled')) post(tree.id, 'OnTreeItemClick', item.id.slice(tree.id.length + 1));
+        break;
+      default: return false;
+    }
+    e.preventDefault();
+    return true;
+  }
+
+  // The tab list's keys: arrows and Home/End show the tab they reach and focus it.
+  function tabKey(e) {
+    const tab = e.target.closest?.('[role=tab]');
+    if (!tab || e.altKey || e.ctrlKey || e.metaKey) return false;
+    const tabs = [...tab.parentElement.querySelectorAll(':scope > [role=tab]:not([disabled])')];
+    const at = tabs.indexOf(tab);
+    const to = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0, End: tabs.length - 1 }[e.key];
+    if (to === undefined) return false;
+    e.preventDefault();
+    const next = tabs[(to + tabs.length) % tabs.length];
+    tabClick(next);
+    next.focus();
+    return true;
+  }
+
+  // Enter in an edit presses the page's default button, Escape anywhere its cancel button.
+  function dialogKey(e) {
+    if (e.altKey || e.ctrlKey || e.metaKey || e.isComposing) return false;
+    let button;
+    if (e.key === 'Enter' && e.target.matches?.('input[type=text], input[type=password]')) button = usableButton('[data-iw-default]');
+    else if (e.key === 'Escape') button = usableButton('[data-iw-cancel]');
+    if (!button) return false;
+    e.preventDefault();
+    button.click();
+    return true;
+  }
+
+  function usableButton(selector) {
+    return [...page().querySelectorAll('button' + selector)].find((b) => !b.disabled && b.checkVisibility());
+  }
+
+  // A page shown whole starts in the control its form names.
+  function focusActiveControl() {
+    const name = page()?.dataset.iwFocus;
+    const control = name && document.getElementById(name);
+    if (!control) return;
+    const target = control.matches('input, button, [tabindex]') ? control : control.querySelector('input, button, [tabindex="0"]');
+    target?.focus();
+  }
+
+  document.addEventListener('keydown', (e) => {
+    treeKey(e) || tabKey(e) || dialogKey(e);
+  });
+
   document.addEventListener('DOMContentLoaded', () => {
     indexPage();
     document.body.classList.remove('iw-loading');
+    focusActiveControl();
   });
 
   window.IW = { post };
