@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <future>
 #include <thread>
 
@@ -33,6 +37,7 @@ class HttpServerTest : public ::testing::Test {
     server = std::make_unique<THttpServer>(SmallLimits(), [](THttpRequest r, auto reply) {
       THttpResponse answer = THttpResponse::Text(200, "ok:" + r.Body);
       answer.SetHeader("X-Target", UrlDecode(r.Target));
+      answer.SetHeader("X-Client", r.ClientAddress);
       reply(std::move(answer));
     });
     port = server->Listen("127.0.0.1", 0);
@@ -109,6 +114,14 @@ TEST_F(HttpServerTest, LineBreaksNeverReachAHeader) {
   EXPECT_EQ(r.Header("Set-Cookie"), "");
 }
 
+TEST_F(HttpServerTest, RequestsCarryThePeerAddress) {
+  for (const char* client : {"127.0.0.1", "127.0.0.7"}) {
+    TRawResponse r = ParseResponse(
+        RawExchange(port, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", client));
+    EXPECT_EQ(r.Header("X-Client"), client);
+  }
+}
+
 TEST_F(HttpServerTest, HeadAnswersWithoutBody) {
   TRawResponse r =
       ParseResponse(RawExchange(port, "HEAD / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
@@ -139,15 +152,66 @@ TEST(HttpReading, IsTheSameForAnySplitOfTheBytes) {
   }
 }
 
-TEST(HttpServer, AHalfSentRequestIsCutAfterTheIdleTimeout) {
+namespace {
+// Whether the server closes a connection that sends `start`, then `trickle` every 200 ms,
+// within eight seconds.
+bool ServerCuts(uint16_t port, const String& start, const String& trickle) {
+  int fd = ConnectFrom("127.0.0.1", port);
+  send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+  bool cut = false;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+       !cut && std::chrono::steady_clock::now() < until;) {
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    if (poll(&p, 1, 200) > 0) cut = recv(fd, &c, 1, 0) <= 0;
+    if (!trickle.empty()) send(fd, trickle.data(), trickle.size(), MSG_NOSIGNAL);
+  }
+  close(fd);
+  return cut;
+}
+}  // namespace
+
+// The headers have a short deadline of their own, counted from the request's first byte however
+// slowly the rest comes; a body has the idle timeout.
+TEST(HttpServer, SlowRequestsAreCutAtTheirDeadline) {
+  const struct {
+    const char* Case;
+    int HeaderSeconds, IdleSeconds;
+    String Start, Trickle;
+  } cases[] = {
+      {"half a header", 1, 30, "GET / HTTP/1.1\r\nHost: x\r\n", ""},
+      {"a header sent a line at a time", 1, 30, "GET / HTTP/1.1\r\n", "X-Slow: 1\r\n"},
+      {"half a body", 30, 1, "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\n\r\nabc", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    THttpLimits limits = SmallLimits();
+    limits.HeaderTimeout = std::chrono::seconds(c.HeaderSeconds);
+    limits.IdleTimeout = std::chrono::seconds(c.IdleSeconds);
+    THttpServer server(limits, [](THttpRequest, auto reply) { reply(THttpResponse()); });
+    EXPECT_TRUE(ServerCuts(server.Listen("127.0.0.1", 0), c.Start, c.Trickle));
+  }
+}
+
+TEST(HttpServer, OneAddressBeyondItsCapIsClosedAndOthersAreServed) {
   THttpLimits limits = SmallLimits();
-  limits.IdleTimeout = std::chrono::seconds(1);
-  THttpServer server(limits, [](THttpRequest, auto reply) { reply(THttpResponse()); });
+  limits.MaxConnectionsPerAddress = 2;
+  THttpServer server(limits,
+                     [](THttpRequest, auto reply) { reply(THttpResponse::Text(200, "ok")); });
   uint16_t port = server.Listen("127.0.0.1", 0);
-  auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(RawExchange(port, "GET / HTTP/1.1\r\nHost: x\r\n"), "");
-  // The server closed it: the client itself would have waited ten seconds.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+  const String get = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  int idle[] = {ConnectFrom("127.0.0.2", port), ConnectFrom("127.0.0.2", port)};
+  EXPECT_EQ(RawExchange(port, get, "127.0.0.2"), "");
+  EXPECT_EQ(ParseResponse(RawExchange(port, get, "127.0.0.3")).Body, "ok");
+  // A connection that ends gives its place back.
+  close(idle[0]);
+  String answer;
+  for (int i = 0; i < 50 && answer.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    answer = RawExchange(port, get, "127.0.0.2");
+  }
+  EXPECT_EQ(ParseResponse(answer).Body, "ok");
+  close(idle[1]);
 }
 
 TEST(HttpServer, ConnectionsBeyondTheCapAreClosed) {

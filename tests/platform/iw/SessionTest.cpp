@@ -15,20 +15,43 @@ namespace kav {
 using ::testing::HasSubstr;
 
 namespace {
+// A request answered in-process (before Start, in the caller's thread) as if it came from
+// `address`.
+TRawResponse ServeFrom(TIWServerController& server, const String& address, const String& method,
+                       const String& cookie, const String& body = {}) {
+  THttpRequest request;
+  request.Method = method;
+  request.Target = "/";
+  request.Body = body;
+  request.ClientAddress = address;
+  if (!cookie.empty())
+    request.Headers.emplace_back("Cookie",
+                                 String(TIWServerController::kSessionCookie) + "=" + cookie);
+  TRawResponse answer;
+  server.Serve(request, [&answer](THttpResponse response) {
+    answer.Status = response.Status;
+    answer.Head = "HTTP/1.1 " + IntToStr(response.Status);
+    for (const auto& [name, value] : response.Headers) answer.Head += "\r\n" + name + ": " + value;
+    answer.Body = response.Body;
+  });
+  return answer;
+}
+
+TIWEventRequest EventOf(const TRawResponse& page, const char* sender) {
+  TIWEventRequest e;
+  e.Form = StrToInt(AttributeValue(page.Body, "data-iw-form"));
+  e.Seq = StrToInt(AttributeValue(page.Body, "data-iw-seq"));
+  e.Token = AttributeValue(page.Body, "data-iw-token");
+  e.Sender = sender;
+  e.Event = "OnClick";
+  return e;
+}
+
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseTestForms();
     controller.SetPort(0);
-  }
-  TIWEventRequest EventOf(const TRawResponse& page, const char* sender) {
-    TIWEventRequest e;
-    e.Form = StrToInt(AttributeValue(page.Body, "data-iw-form"));
-    e.Seq = StrToInt(AttributeValue(page.Body, "data-iw-seq"));
-    e.Token = AttributeValue(page.Body, "data-iw-token");
-    e.Sender = sender;
-    e.Event = "OnClick";
-    return e;
   }
   TIWServerController controller;
 };
@@ -88,14 +111,60 @@ TEST_F(SessionTest, ASignInThatKeepsItsFormAnswersWithTheNewTokenAndTheNextClick
   EXPECT_EQ(HttpPost(port, next.Encode(), SessionCookieOf(signedIn)).Status, 200);
 }
 
-TEST_F(SessionTest, NewSessionsBeyondTheCapAreRefused) {
-  controller.SetMaxSessions(2);
-  uint16_t port = controller.Start();
-  String first = SessionCookieOf(HttpGet(port, "/"));
-  HttpGet(port, "/");
-  EXPECT_EQ(HttpGet(port, "/").Status, 503);
-  EXPECT_EQ(HttpGet(port, "/", first).Status, 200);
-  EXPECT_EQ(controller.SessionCount(), 2);
+// A session is in use once it has posted an event; until then it gives way to a new one at a
+// cap, the oldest first, and a session in use never does.
+TEST_F(SessionTest, UnusedSessionsGiveWayAtTheCapsAndSessionsInUseStay) {
+  const struct {
+    const char* Case;
+    int MaxSessions, MaxPerAddress;
+    const char* OtherAddress;  // where the sessions that fill the cap do not come from
+  } cases[] = {
+      {"the server-wide cap", 3, 100, "10.0.0.9"},
+      {"the cap of one address", 100, 3, "10.0.0.9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    TIWServerController server;
+    server.SetMaxSessions(c.MaxSessions);
+    server.SetMaxSessionsPerAddress(c.MaxPerAddress);
+    auto serve = [&](const String& method, const String& cookie, const String& body = {}) {
+      return ServeFrom(server, "10.0.0.1", method, cookie, body);
+    };
+    TRawResponse inUse = serve("GET", "");
+    String inUseId = SessionCookieOf(inUse);
+    EXPECT_EQ(serve("POST", inUseId, EventOf(inUse, "btGreet").Encode()).Status, 200);
+    String oldest = SessionCookieOf(serve("GET", ""));
+    TRawResponse younger = serve("GET", "");
+    EXPECT_EQ(server.FindSession(inUseId)->ClientAddress(), "10.0.0.1");
+    // Full: the oldest unused session gives way.
+    String newest = SessionCookieOf(serve("GET", ""));
+    EXPECT_EQ(server.FindSession(oldest), nullptr);
+    EXPECT_NE(server.FindSession(inUseId), nullptr);
+    EXPECT_NE(server.FindSession(newest), nullptr);
+    // Full of sessions in use: a new one is refused; the others go on.
+    String youngerId = SessionCookieOf(younger);
+    EXPECT_EQ(serve("POST", youngerId, EventOf(younger, "btGreet").Encode()).Status, 200);
+    EXPECT_EQ(serve("POST", newest, "").Status, 400);  // a bad event still marks it used
+    EXPECT_EQ(serve("GET", "").Status, 503);
+    EXPECT_EQ(serve("GET", inUseId).Status, 200);
+    EXPECT_EQ(ServeFrom(server, c.OtherAddress, "GET", "").Status,
+              c.MaxPerAddress == 3 ? 200 : 503);
+  }
+}
+
+TEST_F(SessionTest, UnusedSessionsExpireFirst) {
+  controller.SetSessionTimeout(std::chrono::seconds(600));
+  controller.SetUnusedSessionTimeout(std::chrono::seconds(60));
+  TRawResponse page = ServeFrom(controller, "10.0.0.1", "GET", "");
+  String used = SessionCookieOf(page);
+  ServeFrom(controller, "10.0.0.1", "POST", used, EventOf(page, "btGreet").Encode());
+  String unused = SessionCookieOf(ServeFrom(controller, "10.0.0.1", "GET", ""));
+  auto now = TIWServerController::TClock::now();
+  controller.ExpireIdleSessions(now + std::chrono::seconds(61));
+  EXPECT_EQ(controller.FindSession(unused), nullptr);
+  EXPECT_NE(controller.FindSession(used), nullptr);
+  controller.ExpireIdleSessions(now + std::chrono::seconds(601));
+  EXPECT_EQ(controller.SessionCount(), 0);
 }
 
 TEST_F(SessionTest, IdleSessionsExpireAndFreeTheirForms) {

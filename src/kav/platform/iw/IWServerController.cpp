@@ -74,7 +74,7 @@ void TIWServerController::WaitForStopSignal() {
 
 void TIWServerController::Stop() {
   if (FServer) FServer->Stop();
-  std::map<String, TSession, std::less<>> sessions;
+  TSessions sessions;
   {
     std::lock_guard guard(FLock);
     sessions.swap(FSessions);
@@ -109,25 +109,56 @@ void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply)
 std::shared_ptr<TIWApplication> TIWServerController::SessionFor(const THttpRequest& request,
                                                                 bool create, int& status) {
   String id = CookieSessionId(request);
+  std::shared_ptr<TIWApplication> evicted;  // freed after the lock is released
   std::lock_guard guard(FLock);
   auto it = id.empty() ? FSessions.end() : FSessions.find(id);
   if (it != FSessions.end()) {
     it->second.LastUsed = TClock::now();
+    if (request.Method == "POST") it->second.InUse = true;
     return it->second.App;
   }
   if (!create) {
     status = 409;
     return nullptr;
   }
-  if (static_cast<int>(FSessions.size()) >= FMaxSessions) {
+  if (!MakeRoomFor(request.ClientAddress, evicted)) {
     status = 503;
     return nullptr;
   }
   auto executor = [this](TSerialQueue::TTask task) { FExecutor(std::move(task)); };
   std::shared_ptr<TIWApplication> app(
       new TIWApplication(this, executor, static_cast<size_t>(FMaxQueued)), TObjectFree());
-  FSessions[app->SessionId()] = TSession{app, TClock::now()};
+  FSessions[app->SessionId()] = TSession{app, TClock::now(), request.ClientAddress};
   return app;
+}
+
+bool TIWServerController::MakeRoomFor(const String& address,
+                                      std::shared_ptr<TIWApplication>& evicted) {
+  int fromAddress = 0;
+  auto oldestUnused = FSessions.end(), oldestUnusedOfAddress = FSessions.end();
+  auto older = [](TSessions::iterator a, TSessions::iterator b) {
+    return a->second.LastUsed < b->second.LastUsed;
+  };
+  for (auto it = FSessions.begin(); it != FSessions.end(); ++it) {
+    bool sameAddress = it->second.ClientAddress == address;
+    fromAddress += sameAddress;
+    if (it->second.InUse || it->second.App->Queue().Busy()) continue;
+    if (oldestUnused == FSessions.end() || older(it, oldestUnused)) oldestUnused = it;
+    if (sameAddress &&
+        (oldestUnusedOfAddress == FSessions.end() || older(it, oldestUnusedOfAddress)))
+      oldestUnusedOfAddress = it;
+  }
+  auto victim = FSessions.end();
+  if (fromAddress >= FMaxSessionsPerAddress)
+    victim = oldestUnusedOfAddress;
+  else if (static_cast<int>(FSessions.size()) >= FMaxSessions)
+    victim = oldestUnused;
+  else
+    return true;
+  if (victim == FSessions.end()) return false;
+  evicted = std::move(victim->second.App);
+  FSessions.erase(victim);
+  return true;
 }
 
 void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, THttpRequest request,
@@ -171,6 +202,7 @@ void TIWServerController::SessionIdChanged(const String& previous, const String&
   auto node = FSessions.extract(previous);
   if (node.empty()) return;
   node.key() = current;
+  node.mapped().InUse = true;
   FSessions.insert(std::move(node));
 }
 
@@ -190,7 +222,9 @@ void TIWServerController::ExpireIdleSessions(TClock::time_point now) {
   {
     std::lock_guard guard(FLock);
     for (auto it = FSessions.begin(); it != FSessions.end();) {
-      bool idle = now - it->second.LastUsed > FSessionTimeout && !it->second.App->Queue().Busy();
+      auto timeout =
+          it->second.InUse ? FSessionTimeout : std::min(FSessionTimeout, FUnusedSessionTimeout);
+      bool idle = now - it->second.LastUsed > timeout && !it->second.App->Queue().Busy();
       if (idle) {
         expired.push_back(std::move(it->second.App));
         it = FSessions.erase(it);
