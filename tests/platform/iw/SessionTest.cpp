@@ -1,6 +1,10 @@
 // Sessions: the cookie, a new id at sign-in, the caps, expiry and one request at a time.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
 
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWEventRequest.h>
@@ -150,6 +154,34 @@ TEST_F(SessionTest, UnusedSessionsGiveWayAtTheCapsAndSessionsInUseStay) {
     EXPECT_EQ(ServeFrom(server, c.OtherAddress, "GET", "").Status,
               c.MaxPerAddress == 3 ? 200 : 503);
   }
+}
+
+// One address floods the server with page loads and holds idle connections; a signed-in user
+// and a new visitor from elsewhere are still served.
+TEST_F(SessionTest, AFloodFromOneAddressShutsOutNoOneElse) {
+  uint16_t port = controller.Start();
+  TRawResponse page = HttpGet(port, "/");
+  String signedIn =
+      SessionCookieOf(HttpPost(port, EventOf(page, "btSignIn").Encode(), SessionCookieOf(page)));
+  ASSERT_FALSE(signedIn.empty());
+  const String get = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  std::vector<std::thread> flood;
+  for (int t = 0; t < 8; ++t)
+    flood.emplace_back([&] {
+      for (int i = 0; i < 10000 / 8; ++i) RawExchange(port, get, "127.0.0.2");
+    });
+  for (auto& t : flood) t.join();
+  std::vector<int> idle;
+  for (int i = 0; i < 1000; ++i) idle.push_back(ConnectFrom("127.0.0.2", port));
+  EXPECT_LE(controller.SessionCount(), controller.MaxSessionsPerAddress() + 1);
+  // A generous bound on being served at all, not a measure of speed.
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(HttpGet(port, "/", signedIn).Status, 200);
+  TRawResponse visitor = HttpGet(port, "/");
+  EXPECT_EQ(visitor.Status, 200);
+  EXPECT_FALSE(SessionCookieOf(visitor).empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  for (int fd : idle) close(fd);
 }
 
 TEST_F(SessionTest, UnusedSessionsExpireFirst) {
