@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
     TIWServerController controller;
     controller.SetBoundAddress(options.Address);
     controller.SetPort(options.Port);
+    if (options.Database.PgDatabase.empty()) controller.SetSessionLock(&SessionSecurityLock());
     // Bound first: a port in use must not leave a new database and password file behind. Until
     // the database is ready only the sign-in page can be reached, which does not read it.
     uint16_t port = controller.Start();

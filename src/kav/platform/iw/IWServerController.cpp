@@ -46,6 +46,11 @@ THttpServer::TReply LoggedReply(const THttpRequest& request, THttpServer::TReply
   };
 }
 
+// Locks `lock` when there is one.
+std::unique_lock<std::recursive_mutex> LockIfAny(std::recursive_mutex* lock) {
+  return lock ? std::unique_lock(*lock) : std::unique_lock<std::recursive_mutex>();
+}
+
 THttpResponse Refusal(int status, const char* text) {
   THttpResponse r = THttpResponse::Text(status, String(text) + "\n");
   if (status == 405) r.SetHeader("Allow", "GET, HEAD, POST");
@@ -127,7 +132,11 @@ std::shared_ptr<TIWApplication> TIWServerController::SessionFor(const THttpReque
   }
   auto executor = [this](TSerialQueue::TTask task) { FExecutor(std::move(task)); };
   std::shared_ptr<TIWApplication> app(
-      new TIWApplication(this, executor, static_cast<size_t>(FMaxQueued)), TObjectFree());
+      new TIWApplication(this, executor, static_cast<size_t>(FMaxQueued)),
+      [lock = FSessionLock](TIWApplication* freed) {
+        auto guard = LockIfAny(lock);
+        TObjectFree()(freed);
+      });
   FSessions[app->SessionId()] = TSession{app, TClock::now(), request.ClientAddress};
   return app;
 }
@@ -167,6 +176,7 @@ void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, THtt
   bool queued = queue.Post([this, app, request = std::move(request), reply] {
     THttpResponse response;
     try {
+      auto guard = LockIfAny(FSessionLock);
       response = app->HandleRequest(request);
     } catch (const std::exception& e) {
       TIWLog::Error(String("a request failed in its session: ") + e.what());

@@ -45,6 +45,10 @@ class TIWServerController {
   int MaxQueuedRequests() const { return FMaxQueued; }  // per session; beyond it 429
   void SetMaxQueuedRequests(int n) { FMaxQueued = n; }
   THttpLimits& HttpLimits() { return FLimits; }
+  // Held while a session answers a request and while it is freed, for what sessions share
+  // without a lock of its own (one database connection for all). Null, the default: sessions
+  // run in parallel.
+  void SetSessionLock(std::recursive_mutex* lock) { FSessionLock = lock; }
 
   // Listens on the bound address and returns the port; from then on sessions run their
   // requests on the server's pool (before, in the caller's thread).
@@ -90,6 +94,7 @@ class TIWServerController {
   int FMaxSessionsPerAddress = 100;
   int FMaxQueued = 16;
   THttpLimits FLimits;
+  std::recursive_mutex* FSessionLock = nullptr;
   std::unique_ptr<THttpServer> FServer;
   TSerialQueue::TExecutor FExecutor;
 
