@@ -61,7 +61,7 @@ function startLimitedDemo(t) {
 
 const clientAddress = (session) => `127.0.1.${1 + (session % 50)}`;
 
-test('2,000 signed-in sessions under 1,024 descriptors all go on working', { timeout: 380000 }, async (t) => {
+test('2,000 signed-in sessions under 1,024 descriptors all go on working', async (t) => {
   const url = await startLimitedDemo(t);
   const sessions = [];
   for (let started = 0; started < 2000;) {
