@@ -242,7 +242,7 @@ String AsBrowserDecodes(const String& html) {
 void CheckPatch(const TIWAppForm& form, TIWRendering& last, THtmlPage& page) {
   TIWPatch patch;
   PatchPage(form, last, patch);
-  String answer = PatchAnswer(last, patch, String());
+  String answer = PatchAnswer(last, String(32, '0'), patch, String());
   nlohmann::json parsed;
   try {
     parsed = nlohmann::json::parse(answer);
