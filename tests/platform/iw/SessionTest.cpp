@@ -17,6 +17,7 @@
 namespace kav {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 // A request answered in-process (before Start, in the caller's thread) as if it came from
@@ -75,6 +76,30 @@ TEST_F(SessionTest, CookieIsHttpOnlyAndLaxWithA128BitId) {
   EXPECT_EQ(HttpGet(port, "/", id).Header("Set-Cookie"), "");
   EXPECT_NE(SessionCookieOf(HttpGet(port, "/")), id);
   EXPECT_EQ(controller.SessionCount(), 2);
+}
+
+TEST_F(SessionTest, EveryAnswerCarriesTheSecurityHeaders) {
+  uint16_t port = controller.Start();
+  const std::pair<String, String> headers[] = {
+      {"X-Frame-Options", "DENY"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Referrer-Policy", "same-origin"},
+  };
+  const TRawResponse answers[] = {
+      HttpGet(port, "/"),                   // a page
+      HttpGet(port, "/iw/client.js"),       // an internal file
+      HttpGet(port, "/nowhere"),            // a refusal before any session
+      HttpPost(port, "IW_Form=1", "0123"),  // an expired session
+  };
+  for (const TRawResponse& answer : answers) {
+    SCOPED_TRACE(answer.Head);
+    for (const auto& [name, value] : headers) EXPECT_EQ(answer.Header(name), value);
+    String policy = answer.Header("Content-Security-Policy");
+    for (const char* directive :
+         {"script-src 'self';", "frame-ancestors 'none'", "object-src 'none'", "base-uri 'none'"})
+      EXPECT_THAT(policy, HasSubstr(directive));
+    EXPECT_THAT(policy, Not(HasSubstr("unsafe-eval")));
+  }
 }
 
 TEST_F(SessionTest, ChangeSessionIdRetiresTheOldIdAndToken) {

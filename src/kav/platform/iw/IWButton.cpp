@@ -9,10 +9,10 @@ void TIWButton::RenderHTML(TIWRenderContext& context) const {
   context.Html += "<button type=\"button\"";
   context.Html += ElementAttributes(background);
   context.Html += " data-iw-click";
-  String script = FScriptEvents->Script("OnClick");
-  if (!script.empty()) {
-    context.Html += " data-iw-onclick=\"";
-    context.Html += HtmlEscape(script);
+  String question;
+  if (ConfirmQuestion(FScriptEvents->Script("OnClick"), question)) {
+    context.Html += " data-iw-confirm=\"";
+    context.Html += HtmlEscape(question);
     context.Html += '"';
   }
   context.Html += '>';

@@ -51,6 +51,18 @@ std::unique_lock<std::recursive_mutex> LockIfAny(std::recursive_mutex* lock) {
   return lock ? std::unique_lock(*lock) : std::unique_lock<std::recursive_mutex>();
 }
 
+// On every answer: no page runs a script of its own or can be framed, no file is taken for
+// another type, and other sites are not told our addresses. The pages set styles inline.
+void AddSecurityHeaders(THttpResponse& response) {
+  response.SetHeader("Content-Security-Policy",
+                     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+                     "object-src 'none'; base-uri 'none'; frame-ancestors 'none'; "
+                     "form-action 'self'");
+  response.SetHeader("X-Frame-Options", "DENY");
+  response.SetHeader("X-Content-Type-Options", "nosniff");
+  response.SetHeader("Referrer-Policy", "same-origin");
+}
+
 THttpResponse Refusal(int status, const char* text) {
   THttpResponse r = THttpResponse::Text(status, String(text) + "\n");
   if (status == 405) r.SetHeader("Allow", "GET, HEAD, POST");
@@ -90,6 +102,7 @@ void TIWServerController::Stop() {
 
 void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply) {
   reply = [reply = std::move(reply), gzip = AcceptsGzip(request)](THttpResponse response) {
+    AddSecurityHeaders(response);
     CompressAnswer(response, gzip);
     reply(std::move(response));
   };
