@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <future>
@@ -212,6 +214,55 @@ TEST(HttpServer, OneAddressBeyondItsCapIsClosedAndOthersAreServed) {
   }
   EXPECT_EQ(ParseResponse(answer).Body, "ok");
   close(idle[1]);
+}
+
+namespace {
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// In a child process held to 64 descriptors: a connection waits while the server has none
+// left, without the server spinning on accept, and is served once some are freed. Returns the
+// child's exit status: 0, or which step failed.
+int ServeOutOfDescriptors() {
+  rlimit limit{64, 64};
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;
+  THttpServer server(SmallLimits(),
+                     [](THttpRequest, auto reply) { reply(THttpResponse::Text(200, "ok")); });
+  uint16_t port = server.Listen("127.0.0.1", 0);
+  std::vector<int> filler;
+  for (int fd; (fd = dup(STDERR_FILENO)) >= 0;) filler.push_back(fd);
+  if (filler.empty()) return 11;
+  close(filler.back());
+  filler.pop_back();
+  int client = ConnectFrom("127.0.0.1", port);
+  String get = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  send(client, get.data(), get.size(), MSG_NOSIGNAL);
+  double before = CpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // Retrying at once would have burnt about the whole second.
+  if (CpuSeconds() - before > 0.5) return 12;
+  for (int i = 0; i < 4; ++i) {
+    close(filler.back());
+    filler.pop_back();
+  }
+  char answer[256] = {};
+  pollfd p{client, POLLIN, 0};
+  if (poll(&p, 1, 5000) <= 0 || recv(client, answer, sizeof answer - 1, 0) <= 0) return 13;
+  return String(answer).starts_with("HTTP/1.1 200") ? 0 : 14;
+}
+}  // namespace
+
+TEST(HttpServer, OutOfDescriptorsAcceptWaitsAndThenServes) {
+  pid_t child = fork();
+  if (child == 0) _exit(ServeOutOfDescriptors());
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(HttpServer, ConnectionsBeyondTheCapAreClosed) {
