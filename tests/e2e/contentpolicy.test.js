@@ -1,8 +1,9 @@
 // Every page of the demo under its content policy: nothing is refused (no inline script, no
-// eval), and a confirm still asks before it posts.
+// eval), and a confirm still asks before it posts. Only the names the demo listens on are served.
 'use strict';
 
 const assert = require('node:assert/strict');
+const http = require('node:http');
 const { test } = require('node:test');
 const h = require('./harness');
 
@@ -55,4 +56,26 @@ test('a confirm asks under the policy and the accepted click is posted', async (
   assert.equal(await asked, 'Are you sure you want to delete the greeting?');
   await h.waitForText(page, '#lbGreeting', 'Greeting deleted.');
   assert.deepEqual(violations, []);
+});
+
+// The status of a GET of / that names `host` in its Host header.
+function statusFor(url, host) {
+  return new Promise((resolve, reject) => {
+    http.get(url, { headers: { host } }, (response) => {
+      response.resume();
+      resolve(response.statusCode);
+    }).on('error', reject);
+  });
+}
+
+test('the demo answers only to the names it listens on', async (t) => {
+  const server = h.startDemo();
+  t.after(() => server.stop());
+  const url = await server.url;
+  const port = new URL(url).port;
+  const cases = [
+    [`127.0.0.1:${port}`, 200], [`localhost:${port}`, 200],
+    [`rebound.example:${port}`, 400], [`127.0.0.1.rebound.example:${port}`, 400],
+  ];
+  for (const [host, status] of cases) assert.equal(await statusFor(url, host), status, host);
 });

@@ -102,6 +102,34 @@ TEST_F(SessionTest, EveryAnswerCarriesTheSecurityHeaders) {
   }
 }
 
+TEST_F(SessionTest, OnlyAllowedHostsAreServed) {
+  controller.SetAllowedHosts({"127.0.0.1", "app.example", "::1"});
+  const struct {
+    const char* Host;  // null: no Host header
+    int Status;
+  } cases[] = {
+      {"127.0.0.1:8080", 200},
+      {"APP.example", 200},
+      {"app.example:443", 200},
+      {"[::1]:80", 200},
+      {"evil.example", 400},
+      {"127.0.0.1.evil.example", 400},
+      {"app.example.evil", 400},
+      {"", 400},
+      {nullptr, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Host ? c.Host : "none");
+    THttpRequest request;
+    request.Method = "GET";
+    request.Target = "/";
+    if (c.Host) request.Headers.emplace_back("Host", c.Host);
+    int status = 0;
+    controller.Serve(request, [&status](THttpResponse response) { status = response.Status; });
+    EXPECT_EQ(status, c.Status);
+  }
+}
+
 TEST_F(SessionTest, ChangeSessionIdRetiresTheOldIdAndToken) {
   uint16_t port = controller.Start();
   TRawResponse page = HttpGet(port, "/");

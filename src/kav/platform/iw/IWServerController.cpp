@@ -46,6 +46,12 @@ THttpServer::TReply LoggedReply(const THttpRequest& request, THttpServer::TReply
   };
 }
 
+// The host of a Host header without its port: "[::1]:80" is "::1", "a.example:80" "a.example".
+std::string_view HostName(std::string_view host) {
+  if (host.starts_with('[')) return host.substr(1, host.find(']') - 1);
+  return host.substr(0, host.find(':'));
+}
+
 // Locks `lock` when there is one.
 std::unique_lock<std::recursive_mutex> LockIfAny(std::recursive_mutex* lock) {
   return lock ? std::unique_lock(*lock) : std::unique_lock<std::recursive_mutex>();
@@ -107,6 +113,7 @@ void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply)
     reply(std::move(response));
   };
   reply = LoggedReply(request, std::move(reply));
+  if (!HostAllowed(request)) return reply(LoggedRefusal(400, "Host not allowed"));
   ExpireNowAndThen(TClock::now());
   String path = request.Path();
   bool read = request.Method == "GET" || request.Method == "HEAD";
@@ -122,6 +129,16 @@ void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply)
     return reply(
         LoggedRefusal(status, status == 409 ? "The session has expired" : "Too many sessions"));
   RunInSession(std::move(app), std::move(request), std::move(reply));
+}
+
+bool TIWServerController::HostAllowed(const THttpRequest& request) const {
+  if (FAllowedHosts.empty()) return true;
+  String host = request.Header("Host");
+  if (host.empty()) return false;
+  std::string_view name = HostName(host);
+  for (const String& allowed : FAllowedHosts)
+    if (SameText(name, allowed)) return true;
+  return false;
 }
 
 std::shared_ptr<TIWApplication> TIWServerController::SessionFor(const THttpRequest& request,

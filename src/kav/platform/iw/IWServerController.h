@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <kav/platform/iw/HttpServer.h>
 #include <kav/platform/iw/SerialQueue.h>
@@ -45,6 +46,10 @@ class TIWServerController {
   int MaxQueuedRequests() const { return FMaxQueued; }  // per session; beyond it 429
   void SetMaxQueuedRequests(int n) { FMaxQueued = n; }
   THttpLimits& HttpLimits() { return FLimits; }
+  // The host names (or addresses) the Host header may name, any port, A-Z folded; others get
+  // 400, so that a name rebound to this machine's address reaches nothing. Empty, the default:
+  // any host.
+  void SetAllowedHosts(std::vector<String> hosts) { FAllowedHosts = std::move(hosts); }
   // Held while a session answers a request and while it is freed, for what sessions share
   // without a lock of its own (one database connection for all). Null, the default: sessions
   // run in parallel.
@@ -85,6 +90,7 @@ class TIWServerController {
                     THttpServer::TReply reply);
   void Forget(const TIWApplication& app);
   void ExpireNowAndThen(TClock::time_point now);
+  bool HostAllowed(const THttpRequest& request) const;
 
   String FBoundAddress = "127.0.0.1";
   uint16_t FPort = 8080;
@@ -94,6 +100,7 @@ class TIWServerController {
   int FMaxSessionsPerAddress = 100;
   int FMaxQueued = 16;
   THttpLimits FLimits;
+  std::vector<String> FAllowedHosts;
   std::recursive_mutex* FSessionLock = nullptr;
   std::unique_ptr<THttpServer> FServer;
   TSerialQueue::TExecutor FExecutor;
