@@ -257,6 +257,10 @@ int ServeOutOfDescriptors() {
 }  // namespace
 
 TEST(HttpServer, OutOfDescriptorsAcceptWaitsAndThenServes) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' own checks open pipes, and fail falsely without a descriptor to spare.
+  GTEST_SKIP() << "runs in the build without sanitizers";
+#endif
   pid_t child = fork();
   if (child == 0) _exit(ServeOutOfDescriptors());
   int status = 0;
