@@ -23,12 +23,25 @@ TDemoDatabase& Database() {
   return database;
 }
 
+// The connection every session's tables use; made with the first session, after the database
+// is ready, and closed at exit.
+TSQLiteConnection* SharedConnection() {
+  static TOwned<TSQLiteConnection> connection = [] {
+    TOwned<TSQLiteConnection> made(new TSQLiteConnection(nullptr));
+    made->SetDatabaseName(Database().File);
+    return made;
+  }();
+  return connection.get();
+}
+
 // Calls `use` with the six tables and their manager on the chosen database, owned by `owner`,
-// not yet open.
+// not yet open; `shared`: on the sessions' shared connection.
 template <class F>
-auto WithSecurityTables(TComponent* owner, F&& use) {
+auto WithSecurityTables(TComponent* owner, bool shared, F&& use) {
   const TDemoDatabase& database = Database();
-  if (database.PgDatabase.empty()) return use(new TkavSQLiteSecurity(owner, database.File));
+  if (database.PgDatabase.empty())
+    return use(shared ? new TkavSQLiteSecurity(owner, SharedConnection())
+                      : new TkavSQLiteSecurity(owner, database.File));
   auto* security = new TkavPgSecurity(owner);
   TPgConnection* connection = security->Connection();
   connection->SetDatabaseName(database.PgDatabase);
@@ -74,7 +87,7 @@ void SeedSamples(TSecurity* security) {
 }  // namespace
 
 TkavSecurityManager* OpenSessionSecurity(TComponent* owner) {
-  return WithSecurityTables(owner, [](auto* security) {
+  return WithSecurityTables(owner, true, [](auto* security) {
     security->SetName("Security");
     security->OpenTables();
     security->UseAuditTrail();
@@ -83,10 +96,15 @@ TkavSecurityManager* OpenSessionSecurity(TComponent* owner) {
   });
 }
 
+std::recursive_mutex& SessionSecurityLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 void PrepareSecurityDatabase(const TDemoDatabase& database) {
   Database() = database;
   TOwned<TComponent> root(new TComponent(nullptr));
-  WithSecurityTables(root.get(), [&database](auto* security) {
+  WithSecurityTables(root.get(), false, [&database](auto* security) {
     CreateSecuritySchema(security->Connection());
     security->OpenTables();
     TkavFirstAdministratorSettings settings;

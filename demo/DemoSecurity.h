@@ -1,7 +1,11 @@
 // The demo's security database: made ready once at start-up, then opened by every signed-in
-// session on its own connection, so that each session has its own manager and datasets. The
-// tables live in an SQLite file, or in a PostgreSQL database that several demo servers share.
+// session, so that each session has its own manager and datasets. The tables live in an SQLite
+// file, which all sessions reach through one connection (a table's rows stay in memory between
+// requests, so thousands of sessions need no descriptor each), or in a PostgreSQL database that
+// several demo servers share, on a connection per session.
 #pragma once
+
+#include <mutex>
 
 #include <kav/core-contract/uKavSecurityManager.h>
 
@@ -28,8 +32,11 @@ struct TDemoDatabase {
 // the demo's sample users, groups and permissions (and the seeded users when asked). Prints where a
 // generated password went.
 void PrepareSecurityDatabase(const TDemoDatabase& database);
-// A new manager with its own connection and tables on that database. They belong to a
-// component named "Security" owned by `owner`.
+// A new manager with its own tables on that database. They belong to a component named
+// "Security" owned by `owner`.
 TkavSecurityManager* OpenSessionSecurity(TComponent* owner);
+// To be held by every session while it runs or is freed: the sessions share the SQLite
+// connection.
+std::recursive_mutex& SessionSecurityLock();
 
 }  // namespace kav

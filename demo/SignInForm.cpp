@@ -30,7 +30,9 @@ void TSignInForm::btSignInClick(TObject*) {
   auto* home = TIWAppForm::Create<THomeForm>();
   String refusal;
   try {
-    if (!home->Manager()->SignIn(edUserName->Text(), password))
+    TIWApplication* app = WebApplication();
+    String client = app ? app->ClientAddress() : String();
+    if (!home->Manager()->SignIn(edUserName->Text(), password, client))
       refusal = "The user name or the password is not right.";
   } catch (const EkavSignInThrottled& throttled) {
     refusal = throttled.what();

@@ -100,6 +100,14 @@ TOptions ParseOptions(int argc, char** argv) {
   return options;
 }
 
+// The names a browser reaches the demo by: the address it listens on, and localhost on a
+// loopback address. Listening on every address, the demo cannot tell its names and takes any.
+std::vector<String> HostsServed(const String& address) {
+  if (address == "0.0.0.0" || address == "::") return {};
+  bool loopback = address.starts_with("127.") || address == "::1";
+  return loopback ? std::vector<String>{address, "localhost"} : std::vector<String>{address};
+}
+
 void RegisterDemo() {
   InitializePackage();
   RegisterClass<TMainForm>()
@@ -140,6 +148,8 @@ int main(int argc, char** argv) {
     TIWServerController controller;
     controller.SetBoundAddress(options.Address);
     controller.SetPort(options.Port);
+    controller.SetAllowedHosts(HostsServed(options.Address));
+    if (options.Database.PgDatabase.empty()) controller.SetSessionLock(&SessionSecurityLock());
     // Bound first: a port in use must not leave a new database and password file behind. Until
     // the database is ready only the sign-in page can be reached, which does not read it.
     uint16_t port = controller.Start();

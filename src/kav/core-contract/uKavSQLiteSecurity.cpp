@@ -137,8 +137,17 @@ void CreateSecuritySchema(TSQLiteConnection* connection) {
 TkavSQLiteSecurity::TkavSQLiteSecurity(TComponent* owner, const String& databaseFile)
     : TComponent(owner), FConnection(new TSQLiteConnection(this)) {
   FConnection->SetDatabaseName(databaseFile);
+  AddManagerAndTables();
+}
+
+TkavSQLiteSecurity::TkavSQLiteSecurity(TComponent* owner, TSQLiteConnection* sharedConnection)
+    : TComponent(owner), FConnection(sharedConnection) {
+  AddManagerAndTables();
+}
+
+void TkavSQLiteSecurity::AddManagerAndTables() {
   FManager = new TkavSecurityManager(this);
-  FManager->SignInThrottle().SetStore(TSQLiteThrottleStore::ForFile(databaseFile));
+  FManager->SignInThrottle().SetStore(TSQLiteThrottleStore::ForFile(FConnection->DatabaseName()));
   // The manager lists its bindaries in the order of TkavSecurityTable.
   std::vector<TkavBindary*> bindaries = FManager->Bindaries();
   for (int i = 0; i < kavSecurityTableCount; ++i) {

@@ -23,13 +23,17 @@ enum TkavSecurityTable {
 constexpr int kavSecurityTableCount = 6;
 const char* SecurityTableName(TkavSecurityTable table);
 
-// Owns a connection to `databaseFile`, the six tables with their data sources, and a security
-// manager bound to them. Tables are opened by OpenTables (or by the pages that use them).
+// Owns a connection to `databaseFile` (or uses a shared one), the six tables with their data
+// sources, and a security manager bound to them. Tables are opened by OpenTables (or by the
+// pages that use them).
 class TkavSQLiteSecurity : public TComponent {
  public:
   KAV_CLASS(TkavSQLiteSecurity, TComponent)
 
   TkavSQLiteSecurity(TComponent* owner, const String& databaseFile);
+  // On a connection that others use too, which must outlive this component; whoever shares it
+  // keeps its users from running at the same time.
+  TkavSQLiteSecurity(TComponent* owner, TSQLiteConnection* sharedConnection);
 
   TkavSecurityManager* SecurityManager() const { return FManager; }
   TSQLiteConnection* Connection() const { return FConnection; }
@@ -40,6 +44,8 @@ class TkavSQLiteSecurity : public TComponent {
   void UseAuditTrail();
 
  private:
+  void AddManagerAndTables();
+
   TSQLiteConnection* FConnection;
   TSQLiteTable* FTables[kavSecurityTableCount];
   TkavSecurityManager* FManager;

@@ -123,10 +123,30 @@ TEST_F(FormTest, DisabledControlsCarryTheAttribute) {
   EXPECT_THAT(client.Html(), HasSubstr("id=\"btInside\" disabled"));
 }
 
-TEST_F(FormTest, ConfirmScriptIsRenderedForTheBrowser) {
-  Greet()->btGreet->ScriptEvents()->HookEvent("OnClick", "return confirm(\"Sure?\");");
-  client.Reload();
-  EXPECT_THAT(client.Html(), HasSubstr("data-iw-onclick=\"return confirm(&quot;Sure?&quot;);\""));
+// Only a confirm's question reaches the browser, as data: the page runs no script of its own.
+TEST_F(FormTest, AConfirmScriptReachesTheBrowserAsItsQuestion) {
+  const struct {
+    const char* Script;
+    const char* Attribute;  // null: none
+  } cases[] = {
+      {"return confirm(\"Sure?\");", "data-iw-confirm=\"Sure?\""},
+      {"  return confirm( 'It\\'s \"gone\" <b>' )  ",
+       "data-iw-confirm=\"It&#39;s &quot;gone&quot; &lt;b&gt;\""},
+      {"return confirm(\"a\\nb\")", "data-iw-confirm=\"a\nb\""},
+      {"alert(1); return confirm(\"Sure?\");", nullptr},
+      {"return confirm(\"Sure?\"); alert(1)", nullptr},
+      {"return confirm(\"unterminated);", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    Greet()->btGreet->ScriptEvents()->HookEvent("OnClick", c.Script);
+    client.Reload();
+    if (c.Attribute)
+      EXPECT_THAT(client.Html(), HasSubstr(c.Attribute));
+    else
+      EXPECT_THAT(client.Html(), Not(HasSubstr("data-iw-confirm")));
+    EXPECT_THAT(client.Html(), Not(HasSubstr("alert")));
+  }
 }
 
 TEST_F(FormTest, PerformRunsCodeInTheSession) {

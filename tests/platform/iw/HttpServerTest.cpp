@@ -2,6 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <future>
 #include <thread>
 
@@ -33,6 +39,7 @@ class HttpServerTest : public ::testing::Test {
     server = std::make_unique<THttpServer>(SmallLimits(), [](THttpRequest r, auto reply) {
       THttpResponse answer = THttpResponse::Text(200, "ok:" + r.Body);
       answer.SetHeader("X-Target", UrlDecode(r.Target));
+      answer.SetHeader("X-Client", r.ClientAddress);
       reply(std::move(answer));
     });
     port = server->Listen("127.0.0.1", 0);
@@ -109,6 +116,14 @@ TEST_F(HttpServerTest, LineBreaksNeverReachAHeader) {
   EXPECT_EQ(r.Header("Set-Cookie"), "");
 }
 
+TEST_F(HttpServerTest, RequestsCarryThePeerAddress) {
+  for (const char* client : {"127.0.0.1", "127.0.0.7"}) {
+    TRawResponse r = ParseResponse(
+        RawExchange(port, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", client));
+    EXPECT_EQ(r.Header("X-Client"), client);
+  }
+}
+
 TEST_F(HttpServerTest, HeadAnswersWithoutBody) {
   TRawResponse r =
       ParseResponse(RawExchange(port, "HEAD / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
@@ -139,15 +154,119 @@ TEST(HttpReading, IsTheSameForAnySplitOfTheBytes) {
   }
 }
 
-TEST(HttpServer, AHalfSentRequestIsCutAfterTheIdleTimeout) {
+namespace {
+// Whether the server closes a connection that sends `start`, then `trickle` every 200 ms,
+// within eight seconds.
+bool ServerCuts(uint16_t port, const String& start, const String& trickle) {
+  int fd = ConnectFrom("127.0.0.1", port);
+  send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+  bool cut = false;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+       !cut && std::chrono::steady_clock::now() < until;) {
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    if (poll(&p, 1, 200) > 0) cut = recv(fd, &c, 1, 0) <= 0;
+    if (!trickle.empty()) send(fd, trickle.data(), trickle.size(), MSG_NOSIGNAL);
+  }
+  close(fd);
+  return cut;
+}
+}  // namespace
+
+// The headers have a short deadline of their own, counted from the request's first byte however
+// slowly the rest comes; a body has the idle timeout.
+TEST(HttpServer, SlowRequestsAreCutAtTheirDeadline) {
+  const struct {
+    const char* Case;
+    int HeaderSeconds, IdleSeconds;
+    String Start, Trickle;
+  } cases[] = {
+      {"half a header", 1, 30, "GET / HTTP/1.1\r\nHost: x\r\n", ""},
+      {"a header sent a line at a time", 1, 30, "GET / HTTP/1.1\r\n", "X-Slow: 1\r\n"},
+      {"half a body", 30, 1, "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\n\r\nabc", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    THttpLimits limits = SmallLimits();
+    limits.HeaderTimeout = std::chrono::seconds(c.HeaderSeconds);
+    limits.IdleTimeout = std::chrono::seconds(c.IdleSeconds);
+    THttpServer server(limits, [](THttpRequest, auto reply) { reply(THttpResponse()); });
+    EXPECT_TRUE(ServerCuts(server.Listen("127.0.0.1", 0), c.Start, c.Trickle));
+  }
+}
+
+TEST(HttpServer, OneAddressBeyondItsCapIsClosedAndOthersAreServed) {
   THttpLimits limits = SmallLimits();
-  limits.IdleTimeout = std::chrono::seconds(1);
-  THttpServer server(limits, [](THttpRequest, auto reply) { reply(THttpResponse()); });
+  limits.MaxConnectionsPerAddress = 2;
+  THttpServer server(limits,
+                     [](THttpRequest, auto reply) { reply(THttpResponse::Text(200, "ok")); });
   uint16_t port = server.Listen("127.0.0.1", 0);
-  auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(RawExchange(port, "GET / HTTP/1.1\r\nHost: x\r\n"), "");
-  // The server closed it: the client itself would have waited ten seconds.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+  const String get = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  int idle[] = {ConnectFrom("127.0.0.2", port), ConnectFrom("127.0.0.2", port)};
+  EXPECT_EQ(RawExchange(port, get, "127.0.0.2"), "");
+  EXPECT_EQ(ParseResponse(RawExchange(port, get, "127.0.0.3")).Body, "ok");
+  // A connection that ends gives its place back.
+  close(idle[0]);
+  String answer;
+  for (int i = 0; i < 50 && answer.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    answer = RawExchange(port, get, "127.0.0.2");
+  }
+  EXPECT_EQ(ParseResponse(answer).Body, "ok");
+  close(idle[1]);
+}
+
+namespace {
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// In a child process held to 64 descriptors: a connection waits while the server has none
+// left, without the server spinning on accept, and is served once some are freed. Returns the
+// child's exit status: 0, or which step failed.
+int ServeOutOfDescriptors() {
+  rlimit limit{64, 64};
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;
+  THttpServer server(SmallLimits(),
+                     [](THttpRequest, auto reply) { reply(THttpResponse::Text(200, "ok")); });
+  uint16_t port = server.Listen("127.0.0.1", 0);
+  std::vector<int> filler;
+  for (int fd; (fd = dup(STDERR_FILENO)) >= 0;) filler.push_back(fd);
+  if (filler.empty()) return 11;
+  close(filler.back());
+  filler.pop_back();
+  int client = ConnectFrom("127.0.0.1", port);
+  String get = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  send(client, get.data(), get.size(), MSG_NOSIGNAL);
+  double before = CpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // Retrying at once would have burnt about the whole second.
+  if (CpuSeconds() - before > 0.5) return 12;
+  for (int i = 0; i < 4; ++i) {
+    close(filler.back());
+    filler.pop_back();
+  }
+  char answer[256] = {};
+  pollfd p{client, POLLIN, 0};
+  if (poll(&p, 1, 5000) <= 0 || recv(client, answer, sizeof answer - 1, 0) <= 0) return 13;
+  return String(answer).starts_with("HTTP/1.1 200") ? 0 : 14;
+}
+}  // namespace
+
+TEST(HttpServer, OutOfDescriptorsAcceptWaitsAndThenServes) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' own checks open pipes, and fail falsely without a descriptor to spare.
+  GTEST_SKIP() << "runs in the build without sanitizers";
+#endif
+  pid_t child = fork();
+  if (child == 0) _exit(ServeOutOfDescriptors());
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(HttpServer, ConnectionsBeyondTheCapAreClosed) {

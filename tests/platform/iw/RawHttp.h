@@ -16,8 +16,12 @@ struct TRawResponse {
   String Header(std::string_view name) const;
 };
 
-// Sends `bytes` to 127.0.0.1:port and reads until the server closes the connection.
-String RawExchange(uint16_t port, const String& bytes);
+// A socket connected to 127.0.0.1:port from `source` (any address of 127.0.0.0/8 is this
+// machine, so tests can play several clients).
+int ConnectFrom(const char* source, uint16_t port);
+// Sends `bytes` to 127.0.0.1:port from `source` and reads until the server closes the
+// connection.
+String RawExchange(uint16_t port, const String& bytes, const char* source = "127.0.0.1");
 TRawResponse ParseResponse(const String& raw);
 
 // A request with Connection: close; `cookie` is the session id or empty.

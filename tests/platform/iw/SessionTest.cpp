@@ -1,6 +1,10 @@
 // Sessions: the cookie, a new id at sign-in, the caps, expiry and one request at a time.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
 
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWEventRequest.h>
@@ -13,22 +17,46 @@
 namespace kav {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
+// A request answered in-process (before Start, in the caller's thread) as if it came from
+// `address`.
+TRawResponse ServeFrom(TIWServerController& server, const String& address, const String& method,
+                       const String& cookie, const String& body = {}) {
+  THttpRequest request;
+  request.Method = method;
+  request.Target = "/";
+  request.Body = body;
+  request.ClientAddress = address;
+  if (!cookie.empty())
+    request.Headers.emplace_back("Cookie",
+                                 String(TIWServerController::kSessionCookie) + "=" + cookie);
+  TRawResponse answer;
+  server.Serve(request, [&answer](THttpResponse response) {
+    answer.Status = response.Status;
+    answer.Head = "HTTP/1.1 " + IntToStr(response.Status);
+    for (const auto& [name, value] : response.Headers) answer.Head += "\r\n" + name + ": " + value;
+    answer.Body = response.Body;
+  });
+  return answer;
+}
+
+TIWEventRequest EventOf(const TRawResponse& page, const char* sender) {
+  TIWEventRequest e;
+  e.Form = StrToInt(AttributeValue(page.Body, "data-iw-form"));
+  e.Seq = StrToInt(AttributeValue(page.Body, "data-iw-seq"));
+  e.Token = AttributeValue(page.Body, "data-iw-token");
+  e.Sender = sender;
+  e.Event = "OnClick";
+  return e;
+}
+
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseTestForms();
     controller.SetPort(0);
-  }
-  TIWEventRequest EventOf(const TRawResponse& page, const char* sender) {
-    TIWEventRequest e;
-    e.Form = StrToInt(AttributeValue(page.Body, "data-iw-form"));
-    e.Seq = StrToInt(AttributeValue(page.Body, "data-iw-seq"));
-    e.Token = AttributeValue(page.Body, "data-iw-token");
-    e.Sender = sender;
-    e.Event = "OnClick";
-    return e;
   }
   TIWServerController controller;
 };
@@ -48,6 +76,58 @@ TEST_F(SessionTest, CookieIsHttpOnlyAndLaxWithA128BitId) {
   EXPECT_EQ(HttpGet(port, "/", id).Header("Set-Cookie"), "");
   EXPECT_NE(SessionCookieOf(HttpGet(port, "/")), id);
   EXPECT_EQ(controller.SessionCount(), 2);
+}
+
+TEST_F(SessionTest, EveryAnswerCarriesTheSecurityHeaders) {
+  uint16_t port = controller.Start();
+  const std::pair<String, String> headers[] = {
+      {"X-Frame-Options", "DENY"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Referrer-Policy", "same-origin"},
+  };
+  const TRawResponse answers[] = {
+      HttpGet(port, "/"),                   // a page
+      HttpGet(port, "/iw/client.js"),       // an internal file
+      HttpGet(port, "/nowhere"),            // a refusal before any session
+      HttpPost(port, "IW_Form=1", "0123"),  // an expired session
+  };
+  for (const TRawResponse& answer : answers) {
+    SCOPED_TRACE(answer.Head);
+    for (const auto& [name, value] : headers) EXPECT_EQ(answer.Header(name), value);
+    String policy = answer.Header("Content-Security-Policy");
+    for (const char* directive :
+         {"script-src 'self';", "frame-ancestors 'none'", "object-src 'none'", "base-uri 'none'"})
+      EXPECT_THAT(policy, HasSubstr(directive));
+    EXPECT_THAT(policy, Not(HasSubstr("unsafe-eval")));
+  }
+}
+
+TEST_F(SessionTest, OnlyAllowedHostsAreServed) {
+  controller.SetAllowedHosts({"127.0.0.1", "app.example", "::1"});
+  const struct {
+    const char* Host;  // null: no Host header
+    int Status;
+  } cases[] = {
+      {"127.0.0.1:8080", 200},
+      {"APP.example", 200},
+      {"app.example:443", 200},
+      {"[::1]:80", 200},
+      {"evil.example", 400},
+      {"127.0.0.1.evil.example", 400},
+      {"app.example.evil", 400},
+      {"", 400},
+      {nullptr, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Host ? c.Host : "none");
+    THttpRequest request;
+    request.Method = "GET";
+    request.Target = "/";
+    if (c.Host) request.Headers.emplace_back("Host", c.Host);
+    int status = 0;
+    controller.Serve(request, [&status](THttpResponse response) { status = response.Status; });
+    EXPECT_EQ(status, c.Status);
+  }
 }
 
 TEST_F(SessionTest, ChangeSessionIdRetiresTheOldIdAndToken) {
@@ -88,14 +168,88 @@ TEST_F(SessionTest, ASignInThatKeepsItsFormAnswersWithTheNewTokenAndTheNextClick
   EXPECT_EQ(HttpPost(port, next.Encode(), SessionCookieOf(signedIn)).Status, 200);
 }
 
-TEST_F(SessionTest, NewSessionsBeyondTheCapAreRefused) {
-  controller.SetMaxSessions(2);
+// A session is in use once it has posted an event; until then it gives way to a new one at a
+// cap, the oldest first, and a session in use never does.
+TEST_F(SessionTest, UnusedSessionsGiveWayAtTheCapsAndSessionsInUseStay) {
+  const struct {
+    const char* Case;
+    int MaxSessions, MaxPerAddress;
+    const char* OtherAddress;  // where the sessions that fill the cap do not come from
+  } cases[] = {
+      {"the server-wide cap", 3, 100, "10.0.0.9"},
+      {"the cap of one address", 100, 3, "10.0.0.9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    TIWServerController server;
+    server.SetMaxSessions(c.MaxSessions);
+    server.SetMaxSessionsPerAddress(c.MaxPerAddress);
+    auto serve = [&](const String& method, const String& cookie, const String& body = {}) {
+      return ServeFrom(server, "10.0.0.1", method, cookie, body);
+    };
+    TRawResponse inUse = serve("GET", "");
+    String inUseId = SessionCookieOf(inUse);
+    EXPECT_EQ(serve("POST", inUseId, EventOf(inUse, "btGreet").Encode()).Status, 200);
+    String oldest = SessionCookieOf(serve("GET", ""));
+    TRawResponse younger = serve("GET", "");
+    EXPECT_EQ(server.FindSession(inUseId)->ClientAddress(), "10.0.0.1");
+    // Full: the oldest unused session gives way.
+    String newest = SessionCookieOf(serve("GET", ""));
+    EXPECT_EQ(server.FindSession(oldest), nullptr);
+    EXPECT_NE(server.FindSession(inUseId), nullptr);
+    EXPECT_NE(server.FindSession(newest), nullptr);
+    // Full of sessions in use: a new one is refused; the others go on.
+    String youngerId = SessionCookieOf(younger);
+    EXPECT_EQ(serve("POST", youngerId, EventOf(younger, "btGreet").Encode()).Status, 200);
+    EXPECT_EQ(serve("POST", newest, "").Status, 400);  // a bad event still marks it used
+    EXPECT_EQ(serve("GET", "").Status, 503);
+    EXPECT_EQ(serve("GET", inUseId).Status, 200);
+    EXPECT_EQ(ServeFrom(server, c.OtherAddress, "GET", "").Status,
+              c.MaxPerAddress == 3 ? 200 : 503);
+  }
+}
+
+// One address floods the server with page loads and holds idle connections; a signed-in user
+// and a new visitor from elsewhere are still served.
+TEST_F(SessionTest, AFloodFromOneAddressShutsOutNoOneElse) {
   uint16_t port = controller.Start();
-  String first = SessionCookieOf(HttpGet(port, "/"));
-  HttpGet(port, "/");
-  EXPECT_EQ(HttpGet(port, "/").Status, 503);
-  EXPECT_EQ(HttpGet(port, "/", first).Status, 200);
-  EXPECT_EQ(controller.SessionCount(), 2);
+  TRawResponse page = HttpGet(port, "/");
+  String signedIn =
+      SessionCookieOf(HttpPost(port, EventOf(page, "btSignIn").Encode(), SessionCookieOf(page)));
+  ASSERT_FALSE(signedIn.empty());
+  const String get = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  std::vector<std::thread> flood;
+  for (int t = 0; t < 8; ++t)
+    flood.emplace_back([&] {
+      for (int i = 0; i < 10000 / 8; ++i) RawExchange(port, get, "127.0.0.2");
+    });
+  for (auto& t : flood) t.join();
+  std::vector<int> idle;
+  for (int i = 0; i < 1000; ++i) idle.push_back(ConnectFrom("127.0.0.2", port));
+  EXPECT_LE(controller.SessionCount(), controller.MaxSessionsPerAddress() + 1);
+  // A generous bound on being served at all, not a measure of speed.
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(HttpGet(port, "/", signedIn).Status, 200);
+  TRawResponse visitor = HttpGet(port, "/");
+  EXPECT_EQ(visitor.Status, 200);
+  EXPECT_FALSE(SessionCookieOf(visitor).empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  for (int fd : idle) close(fd);
+}
+
+TEST_F(SessionTest, UnusedSessionsExpireFirst) {
+  controller.SetSessionTimeout(std::chrono::seconds(600));
+  controller.SetUnusedSessionTimeout(std::chrono::seconds(60));
+  TRawResponse page = ServeFrom(controller, "10.0.0.1", "GET", "");
+  String used = SessionCookieOf(page);
+  ServeFrom(controller, "10.0.0.1", "POST", used, EventOf(page, "btGreet").Encode());
+  String unused = SessionCookieOf(ServeFrom(controller, "10.0.0.1", "GET", ""));
+  auto now = TIWServerController::TClock::now();
+  controller.ExpireIdleSessions(now + std::chrono::seconds(61));
+  EXPECT_EQ(controller.FindSession(unused), nullptr);
+  EXPECT_NE(controller.FindSession(used), nullptr);
+  controller.ExpireIdleSessions(now + std::chrono::seconds(601));
+  EXPECT_EQ(controller.SessionCount(), 0);
 }
 
 TEST_F(SessionTest, IdleSessionsExpireAndFreeTheirForms) {

@@ -15,6 +15,7 @@ struct THttpRequest {
   String Target;  // path and query as sent: "/gfx/user.gif?x=1"
   std::vector<std::pair<String, String>> Headers;
   String Body;
+  String ClientAddress;  // the peer's IP address as text; empty when read without a socket
 
   // The first header of that name (compared with A-Z folded), or empty.
   String Header(std::string_view name) const;

@@ -1,12 +1,15 @@
 #include <kav/platform/iw/HttpServer.h>
 
-#include <atomic>
+#include <sys/resource.h>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -35,11 +38,32 @@ String HeaderSafe(std::string_view value) {
 struct TServerState {
   THttpLimits Limits;
   THttpServer::THandler Handler;
-  std::atomic<int> Connections{0};
+  int MaxConnections = 0;  // the limits' cap held to the descriptors at Listen
   std::mutex Lock;
+  int Connections = 0;
+  std::map<String, int, std::less<>> ConnectionsPerAddress;
   std::condition_variable Idle;
   int RequestsUnderWay = 0;
   bool Stopping = false;
+
+  // Counts a new connection from `address`, or returns false when a cap is reached.
+  bool AdmitConnection(const String& address) {
+    std::lock_guard guard(Lock);
+    int& fromAddress = ConnectionsPerAddress[address];
+    if (Connections >= MaxConnections || fromAddress >= Limits.MaxConnectionsPerAddress) {
+      if (fromAddress == 0) ConnectionsPerAddress.erase(address);
+      return false;
+    }
+    ++fromAddress;
+    ++Connections;
+    return true;
+  }
+  void EndConnection(const String& address) {
+    std::lock_guard guard(Lock);
+    --Connections;
+    auto it = ConnectionsPerAddress.find(address);
+    if (it != ConnectionsPerAddress.end() && --it->second == 0) ConnectionsPerAddress.erase(it);
+  }
 
   bool BeginRequest() {
     std::lock_guard guard(Lock);
@@ -57,8 +81,9 @@ struct TServerState {
   }
 };
 
-THttpRequest ToRequest(http::request<http::string_body>&& req) {
+THttpRequest ToRequest(http::request<http::string_body>&& req, const String& clientAddress) {
   THttpRequest r;
+  r.ClientAddress = clientAddress;
   r.Method = String(req.method_string());
   r.Target = String(req.target());
   for (const auto& field : req) r.Headers.emplace_back(field.name_string(), field.value());
@@ -91,6 +116,7 @@ class TRequestReader {
     return FBuffer.size() >= FLimits.HeaderLimit ? 431 : 0;
   }
   bool Done() const { return FParser->is_done(); }
+  bool HeaderDone() const { return FParser->is_header_done(); }
   http::request<http::string_body> Release() { return FParser->release(); }
 
   net::mutable_buffer Prepare(size_t size) { return FBuffer.prepare(size); }
@@ -141,11 +167,13 @@ class TRequestReader {
 
 class TConnection : public std::enable_shared_from_this<TConnection> {
  public:
-  TConnection(tcp::socket socket, std::shared_ptr<TServerState> state)
-      : FStream(std::move(socket)), FState(std::move(state)), FReader(FState->Limits) {
-    ++FState->Connections;
-  }
-  ~TConnection() { --FState->Connections; }
+  // Only for a connection that AdmitConnection counted.
+  TConnection(tcp::socket socket, String clientAddress, std::shared_ptr<TServerState> state)
+      : FStream(std::move(socket)),
+        FClientAddress(std::move(clientAddress)),
+        FState(std::move(state)),
+        FReader(FState->Limits) {}
+  ~TConnection() { FState->EndConnection(FClientAddress); }
 
   void Start() {
     net::dispatch(FStream.get_executor(), [self = shared_from_this()] { self->Read(); });
@@ -154,12 +182,18 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
  private:
   void Read() {
     FReader.Begin();
-    FStream.expires_after(FState->Limits.IdleTimeout);
+    // A short deadline until the headers are in: a slow client holds a connection no longer.
+    FStream.expires_after(FState->Limits.HeaderTimeout);
+    FReadingHeader = true;
     Parse();
   }
 
   void Parse() {
     if (int refusal = FReader.Step()) return Refuse(refusal);
+    if (FReadingHeader && FReader.HeaderDone()) {
+      FReadingHeader = false;
+      FStream.expires_after(FState->Limits.IdleTimeout);
+    }
     if (FReader.Done()) return OnRequest();
     FStream.async_read_some(
         FReader.Prepare(kReadSize),
@@ -194,7 +228,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
                 });
     };
     try {
-      FState->Handler(ToRequest(std::move(req)), reply);
+      FState->Handler(ToRequest(std::move(req), FClientAddress), reply);
     } catch (const std::exception& e) {
       TIWLog::Error(String("a request's handler failed: ") + e.what());
       reply(THttpResponse::Text(500, "Internal server error\n"));
@@ -248,9 +282,29 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
 
   static constexpr size_t kReadSize = 16 * 1024;
   beast::tcp_stream FStream;
+  String FClientAddress;
   std::shared_ptr<TServerState> FState;
   TRequestReader FReader;
+  bool FReadingHeader = false;
 };
+
+// The soft limit up to the hard one: every connection and database file needs a descriptor.
+// Returns the limit in force.
+rlim_t RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return limit.rlim_cur;
+}
+
+bool OutOfDescriptors(const beast::error_code& ec) {
+  return ec == net::error::no_descriptors ||
+         (ec.category() == boost::system::system_category() && ec.value() == ENFILE);
+}
 
 // A pool thread outlives whatever a task throws; the task's own connection is gone with it.
 void RunSurvivingErrors(net::io_context& context) {
@@ -277,7 +331,7 @@ THttpReading ReadHttpRequests(std::string_view bytes, const THttpLimits& limits,
     if (reader.Done()) {
       auto req = reader.Release();
       bool keepAlive = req.keep_alive();
-      reading.Requests.push_back(ToRequest(std::move(req)));
+      reading.Requests.push_back(ToRequest(std::move(req), String()));
       if (!keepAlive) return reading;
       reader.Begin();
       continue;
@@ -294,25 +348,44 @@ struct THttpServer::TImpl {
   // The acceptor lives on a strand: its handler re-arms it while Stop closes it from another
   // pool thread.
   explicit TImpl(int threads)
-      : Context(threads), Acceptor(net::make_strand(Context)), Work(Context.get_executor()) {}
+      : Context(threads),
+        Acceptor(net::make_strand(Context)),
+        Backoff(Acceptor.get_executor()),
+        Work(Context.get_executor()) {}
 
   void Accept() {
     Acceptor.async_accept(net::make_strand(Context), [this](beast::error_code ec, tcp::socket s) {
       if (!Acceptor.is_open()) return;
-      if (!ec) {
-        if (State->Connections.load() >= State->Limits.MaxConnections) {
-          beast::error_code ignored;
-          s.close(ignored);
-        } else {
-          std::make_shared<TConnection>(std::move(s), State)->Start();
-        }
-      }
+      // Out of descriptors the pending connection stays queued: retrying at once would only
+      // spin. Wait for connections or sessions to free some.
+      if (OutOfDescriptors(ec)) return AcceptLater();
+      if (!ec) Admit(std::move(s));
       Accept();
     });
   }
 
+  void AcceptLater() {
+    Backoff.expires_after(std::chrono::milliseconds(100));
+    Backoff.async_wait([this](beast::error_code) {
+      if (Acceptor.is_open()) Accept();
+    });
+  }
+
+  void Admit(tcp::socket s) {
+    beast::error_code ec;
+    auto peer = s.remote_endpoint(ec);
+    String address = ec ? String() : String(peer.address().to_string());
+    if (ec || !State->AdmitConnection(address)) {
+      beast::error_code ignored;
+      s.close(ignored);
+      return;
+    }
+    std::make_shared<TConnection>(std::move(s), std::move(address), State)->Start();
+  }
+
   net::io_context Context;
   tcp::acceptor Acceptor;
+  net::steady_timer Backoff;
   net::executor_work_guard<net::io_context::executor_type> Work;
   std::shared_ptr<TServerState> State = std::make_shared<TServerState>();
   std::vector<std::thread> Threads;
@@ -331,6 +404,9 @@ THttpServer::~THttpServer() {
 
 uint16_t THttpServer::Listen(const String& address, uint16_t port) {
   TImpl& s = *FImpl;
+  rlim_t descriptors = RaiseDescriptorLimit();
+  s.State->MaxConnections =
+      static_cast<int>(std::min<rlim_t>(s.State->Limits.MaxConnections, descriptors / 2));
   try {
     tcp::endpoint endpoint(net::ip::make_address(address), port);
     s.Acceptor.open(endpoint.protocol());
@@ -366,6 +442,7 @@ void THttpServer::Stop() {
   net::post(s.Acceptor.get_executor(), [&s] {
     beast::error_code ignored;
     s.Acceptor.close(ignored);
+    s.Backoff.cancel();
   });
   {
     std::unique_lock lock(s.State->Lock);

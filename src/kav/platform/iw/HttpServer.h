@@ -15,8 +15,12 @@ namespace kav {
 struct THttpLimits {
   size_t HeaderLimit = 16 * 1024;  // beyond it: 431
   size_t BodyLimit = 1024 * 1024;  // beyond it: 413
-  int MaxConnections = 256;        // further connections are closed at once
-  std::chrono::seconds IdleTimeout{30};
+  // Further connections are closed at once. The server-wide cap is also held to half the
+  // descriptor limit, so that one address, held to its own cap, leaves room for the others.
+  int MaxConnections = 4096;
+  int MaxConnectionsPerAddress = 32;
+  std::chrono::seconds HeaderTimeout{10};  // to send a request's line and headers
+  std::chrono::seconds IdleTimeout{30};    // to send a body, read an answer or send nothing
   int Threads = 4;
 };
 
@@ -40,8 +44,8 @@ class THttpServer {
   THttpServer& operator=(const THttpServer&) = delete;
   ~THttpServer();  // Stop
 
-  // Binds, starts the pool and returns the bound port (port 0 picks a free one). A failure to
-  // bind raises Exception.
+  // Raises the process's soft descriptor limit to its hard one, binds, starts the pool and
+  // returns the bound port (port 0 picks a free one). A failure to bind raises Exception.
   uint16_t Listen(const String& address, uint16_t port);
   // Runs a task on the pool.
   void Post(std::function<void()> task);

@@ -121,6 +121,7 @@ void TIWApplication::FormShown(TIWAppForm* form) {
 
 THttpResponse TIWApplication::HandleRequest(const THttpRequest& request) {
   TIWApplicationScope scope(this);
+  FClientAddress = request.ClientAddress;
   if (request.Method == "POST") return AnswerEvent(request.Body);
   return AnswerPage();
 }

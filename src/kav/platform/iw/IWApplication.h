@@ -33,6 +33,8 @@ class TIWApplication : public TObject {
   // A new session id and anti-forgery token (at sign-in); the cookie follows with this answer.
   void ChangeSessionId();
   const String& AntiForgeryToken() const { return FToken; }
+  // The address the request being answered came from (for throttling and records).
+  const String& ClientAddress() const { return FClientAddress; }
 
   int FormCount() const { return static_cast<int>(FForms.size()); }
   TIWAppForm* Forms(int index) const;
@@ -92,6 +94,7 @@ class TIWApplication : public TObject {
   TSerialQueue FQueue;
   String FSessionId;
   String FToken;
+  String FClientAddress;
   bool FTokenRenewed = false;
   std::vector<TIWAppForm*> FForms;
   std::vector<TIWAppForm*> FShown;  // activation order, the active form last

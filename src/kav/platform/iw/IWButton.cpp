@@ -11,10 +11,10 @@ void TIWButton::RenderHTML(TIWRenderContext& context) const {
   context.Html += " data-iw-click";
   if (FDefault) context.Html += " data-iw-default";
   if (FCancel) context.Html += " data-iw-cancel";
-  String script = FScriptEvents->Script("OnClick");
-  if (!script.empty()) {
-    context.Html += " data-iw-onclick=\"";
-    context.Html += HtmlEscape(script);
+  String question;
+  if (ConfirmQuestion(FScriptEvents->Script("OnClick"), question)) {
+    context.Html += " data-iw-confirm=\"";
+    context.Html += HtmlEscape(question);
     context.Html += '"';
   }
   context.Html += '>';

@@ -1,5 +1,7 @@
-// TIWScriptEvents: browser-side scripts hooked to a control's events. A click script runs in the
-// browser before the click is posted; when it returns false, nothing is posted.
+// TIWScriptEvents: browser-side scripts hooked to a control's events. The pages' content policy
+// runs no script of theirs, so of a click script only a confirm reaches the browser, as its
+// question: return confirm("Sure?"); asks it before the click is posted, and Cancel posts
+// nothing. Other scripts are kept and streamed, not run.
 #pragma once
 
 #include <kav/platform/rtl/Collection.h>
@@ -33,5 +35,9 @@ class TIWScriptEvents : public TCollection {
   // The script of an event, or empty.
   String Script(std::string_view eventName) const;
 };
+
+// The question of a script of the form return confirm("...") (either quote, backslash escapes,
+// an optional semicolon); false for any other script.
+bool ConfirmQuestion(std::string_view script, String& question);
 
 }  // namespace kav

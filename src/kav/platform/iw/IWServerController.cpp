@@ -46,6 +46,29 @@ THttpServer::TReply LoggedReply(const THttpRequest& request, THttpServer::TReply
   };
 }
 
+// The host of a Host header without its port: "[::1]:80" is "::1", "a.example:80" "a.example".
+std::string_view HostName(std::string_view host) {
+  if (host.starts_with('[')) return host.substr(1, host.find(']') - 1);
+  return host.substr(0, host.find(':'));
+}
+
+// Locks `lock` when there is one.
+std::unique_lock<std::recursive_mutex> LockIfAny(std::recursive_mutex* lock) {
+  return lock ? std::unique_lock(*lock) : std::unique_lock<std::recursive_mutex>();
+}
+
+// On every answer: no page runs a script of its own or can be framed, no file is taken for
+// another type, and other sites are not told our addresses. The pages set styles inline.
+void AddSecurityHeaders(THttpResponse& response) {
+  response.SetHeader("Content-Security-Policy",
+                     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+                     "object-src 'none'; base-uri 'none'; frame-ancestors 'none'; "
+                     "form-action 'self'");
+  response.SetHeader("X-Frame-Options", "DENY");
+  response.SetHeader("X-Content-Type-Options", "nosniff");
+  response.SetHeader("Referrer-Policy", "same-origin");
+}
+
 THttpResponse Refusal(int status, const char* text) {
   THttpResponse r = THttpResponse::Text(status, String(text) + "\n");
   if (status == 405) r.SetHeader("Allow", "GET, HEAD, POST");
@@ -74,7 +97,7 @@ void TIWServerController::WaitForStopSignal() {
 
 void TIWServerController::Stop() {
   if (FServer) FServer->Stop();
-  std::map<String, TSession, std::less<>> sessions;
+  TSessions sessions;
   {
     std::lock_guard guard(FLock);
     sessions.swap(FSessions);
@@ -85,10 +108,12 @@ void TIWServerController::Stop() {
 
 void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply) {
   reply = [reply = std::move(reply), gzip = AcceptsGzip(request)](THttpResponse response) {
+    AddSecurityHeaders(response);
     CompressAnswer(response, gzip);
     reply(std::move(response));
   };
   reply = LoggedReply(request, std::move(reply));
+  if (!HostAllowed(request)) return reply(LoggedRefusal(400, "Host not allowed"));
   ExpireNowAndThen(TClock::now());
   String path = request.Path();
   bool read = request.Method == "GET" || request.Method == "HEAD";
@@ -106,28 +131,73 @@ void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply)
   RunInSession(std::move(app), std::move(request), std::move(reply));
 }
 
+bool TIWServerController::HostAllowed(const THttpRequest& request) const {
+  if (FAllowedHosts.empty()) return true;
+  String host = request.Header("Host");
+  if (host.empty()) return false;
+  std::string_view name = HostName(host);
+  for (const String& allowed : FAllowedHosts)
+    if (SameText(name, allowed)) return true;
+  return false;
+}
+
 std::shared_ptr<TIWApplication> TIWServerController::SessionFor(const THttpRequest& request,
                                                                 bool create, int& status) {
   String id = CookieSessionId(request);
+  std::shared_ptr<TIWApplication> evicted;  // freed after the lock is released
   std::lock_guard guard(FLock);
   auto it = id.empty() ? FSessions.end() : FSessions.find(id);
   if (it != FSessions.end()) {
     it->second.LastUsed = TClock::now();
+    if (request.Method == "POST") it->second.InUse = true;
     return it->second.App;
   }
   if (!create) {
     status = 409;
     return nullptr;
   }
-  if (static_cast<int>(FSessions.size()) >= FMaxSessions) {
+  if (!MakeRoomFor(request.ClientAddress, evicted)) {
     status = 503;
     return nullptr;
   }
   auto executor = [this](TSerialQueue::TTask task) { FExecutor(std::move(task)); };
   std::shared_ptr<TIWApplication> app(
-      new TIWApplication(this, executor, static_cast<size_t>(FMaxQueued)), TObjectFree());
-  FSessions[app->SessionId()] = TSession{app, TClock::now()};
+      new TIWApplication(this, executor, static_cast<size_t>(FMaxQueued)),
+      [lock = FSessionLock](TIWApplication* freed) {
+        auto guard = LockIfAny(lock);
+        TObjectFree()(freed);
+      });
+  FSessions[app->SessionId()] = TSession{app, TClock::now(), request.ClientAddress};
   return app;
+}
+
+bool TIWServerController::MakeRoomFor(const String& address,
+                                      std::shared_ptr<TIWApplication>& evicted) {
+  int fromAddress = 0;
+  auto oldestUnused = FSessions.end(), oldestUnusedOfAddress = FSessions.end();
+  auto older = [](TSessions::iterator a, TSessions::iterator b) {
+    return a->second.LastUsed < b->second.LastUsed;
+  };
+  for (auto it = FSessions.begin(); it != FSessions.end(); ++it) {
+    bool sameAddress = it->second.ClientAddress == address;
+    fromAddress += sameAddress;
+    if (it->second.InUse || it->second.App->Queue().Busy()) continue;
+    if (oldestUnused == FSessions.end() || older(it, oldestUnused)) oldestUnused = it;
+    if (sameAddress &&
+        (oldestUnusedOfAddress == FSessions.end() || older(it, oldestUnusedOfAddress)))
+      oldestUnusedOfAddress = it;
+  }
+  auto victim = FSessions.end();
+  if (fromAddress >= FMaxSessionsPerAddress)
+    victim = oldestUnusedOfAddress;
+  else if (static_cast<int>(FSessions.size()) >= FMaxSessions)
+    victim = oldestUnused;
+  else
+    return true;
+  if (victim == FSessions.end()) return false;
+  evicted = std::move(victim->second.App);
+  FSessions.erase(victim);
+  return true;
 }
 
 void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, THttpRequest request,
@@ -136,6 +206,7 @@ void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, THtt
   bool queued = queue.Post([this, app, request = std::move(request), reply] {
     THttpResponse response;
     try {
+      auto guard = LockIfAny(FSessionLock);
       response = app->HandleRequest(request);
     } catch (const std::exception& e) {
       TIWLog::Error(String("a request failed in its session: ") + e.what());
@@ -171,6 +242,7 @@ void TIWServerController::SessionIdChanged(const String& previous, const String&
   auto node = FSessions.extract(previous);
   if (node.empty()) return;
   node.key() = current;
+  node.mapped().InUse = true;
   FSessions.insert(std::move(node));
 }
 
@@ -190,7 +262,9 @@ void TIWServerController::ExpireIdleSessions(TClock::time_point now) {
   {
     std::lock_guard guard(FLock);
     for (auto it = FSessions.begin(); it != FSessions.end();) {
-      bool idle = now - it->second.LastUsed > FSessionTimeout && !it->second.App->Queue().Busy();
+      auto timeout =
+          it->second.InUse ? FSessionTimeout : std::min(FSessionTimeout, FUnusedSessionTimeout);
+      bool idle = now - it->second.LastUsed > timeout && !it->second.App->Queue().Busy();
       if (idle) {
         expired.push_back(std::move(it->second.App));
         it = FSessions.erase(it);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <kav/platform/iw/HttpServer.h>
 #include <kav/platform/iw/SerialQueue.h>
@@ -31,11 +32,28 @@ class TIWServerController {
   void SetPort(uint16_t port) { FPort = port; }
   std::chrono::seconds SessionTimeout() const { return FSessionTimeout; }  // default 10 min
   void SetSessionTimeout(std::chrono::seconds timeout) { FSessionTimeout = timeout; }
-  int MaxSessions() const { return FMaxSessions; }  // beyond it a new session gets 503
+  // A session counts as in use once it has posted an event or changed its id (a browser that
+  // ran the page's script, or a sign-in); until then it is only a page handed out, expires
+  // after the shorter timeout and gives way to a new session when a cap is reached.
+  std::chrono::seconds UnusedSessionTimeout() const { return FUnusedSessionTimeout; }  // 2 min
+  void SetUnusedSessionTimeout(std::chrono::seconds timeout) { FUnusedSessionTimeout = timeout; }
+  // Beyond it the oldest unused session gives way, and without one a new session gets 503.
+  int MaxSessions() const { return FMaxSessions; }
   void SetMaxSessions(int n) { FMaxSessions = n; }
+  // The same, counting only the sessions started from one client address.
+  int MaxSessionsPerAddress() const { return FMaxSessionsPerAddress; }
+  void SetMaxSessionsPerAddress(int n) { FMaxSessionsPerAddress = n; }
   int MaxQueuedRequests() const { return FMaxQueued; }  // per session; beyond it 429
   void SetMaxQueuedRequests(int n) { FMaxQueued = n; }
   THttpLimits& HttpLimits() { return FLimits; }
+  // The host names (or addresses) the Host header may name, any port, A-Z folded; others get
+  // 400, so that a name rebound to this machine's address reaches nothing. Empty, the default:
+  // any host.
+  void SetAllowedHosts(std::vector<String> hosts) { FAllowedHosts = std::move(hosts); }
+  // Held while a session answers a request and while it is freed, for what sessions share
+  // without a lock of its own (one database connection for all). Null, the default: sessions
+  // run in parallel.
+  void SetSessionLock(std::recursive_mutex* lock) { FSessionLock = lock; }
 
   // Listens on the bound address and returns the port; from then on sessions run their
   // requests on the server's pool (before, in the caller's thread).
@@ -58,26 +76,37 @@ class TIWServerController {
   struct TSession {
     std::shared_ptr<TIWApplication> App;
     TClock::time_point LastUsed;
+    String ClientAddress;  // where it was started
+    bool InUse = false;
   };
+  using TSessions = std::map<String, TSession, std::less<>>;
 
   void SessionIdChanged(const String& previous, const String& current);
   std::shared_ptr<TIWApplication> SessionFor(const THttpRequest& request, bool create, int& status);
+  // Under FLock: whether a session from `address` may be added, after moving the unused session
+  // that gives way for it (if one must) into `evicted`.
+  bool MakeRoomFor(const String& address, std::shared_ptr<TIWApplication>& evicted);
   void RunInSession(std::shared_ptr<TIWApplication> app, THttpRequest request,
                     THttpServer::TReply reply);
   void Forget(const TIWApplication& app);
   void ExpireNowAndThen(TClock::time_point now);
+  bool HostAllowed(const THttpRequest& request) const;
 
   String FBoundAddress = "127.0.0.1";
   uint16_t FPort = 8080;
   std::chrono::seconds FSessionTimeout{600};
-  int FMaxSessions = 1000;
+  std::chrono::seconds FUnusedSessionTimeout{120};
+  int FMaxSessions = 10000;
+  int FMaxSessionsPerAddress = 100;
   int FMaxQueued = 16;
   THttpLimits FLimits;
+  std::vector<String> FAllowedHosts;
+  std::recursive_mutex* FSessionLock = nullptr;
   std::unique_ptr<THttpServer> FServer;
   TSerialQueue::TExecutor FExecutor;
 
   mutable std::mutex FLock;
-  std::map<String, TSession, std::less<>> FSessions;
+  TSessions FSessions;
   TClock::time_point FLastSweep;
 };
 

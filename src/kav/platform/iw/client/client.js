@@ -372,9 +372,9 @@
     if (treeClick(e) || tabClick(e.target) || radioClick(e.target)) return;
     const control = e.target.closest('[data-iw-click]');
     if (!control || control.disabled) return;
-    const script = control.getAttribute('data-iw-onclick');
-    // A click script (a confirm) decides first; false keeps the click in the browser.
-    if (script && new Function(script).call(control) === false) return;
+    const question = control.getAttribute('data-iw-confirm');
+    // A confirm decides first; Cancel keeps the click in the browser.
+    if (question !== null && !window.confirm(question)) return;
     post(control.id, 'OnClick');
   });
 
