@@ -556,3 +556,74 @@ TEST_F(SecDlgPage, ConfirmTextsOfTheDestructiveButtons) {
 }
 
 }  // namespace kav
+
+namespace kav {
+
+// The signed-in user keeps their account, and a protected permission keeps a holder: each
+// refusal says why and changes nothing; with the switch off both removals go through.
+TEST_F(SecDlgPage, SelfRemovalAndTheLastHolderOfAProtectedPermissionAreRefused) {
+  ASSERT_TRUE(db.Manager()->SignIn("alice", "secret"));
+  Host()->SecurityDlg->ProtectedPermissions()->Add("Billing");  // Bob's alone
+  struct {
+    const char* tree;
+    const char* item;
+    bool child;
+    const char* button;
+    const char* error;
+  } cases[] = {
+      {"tvUsers", "alice", false, "btRemove", "You cannot remove your own account."},
+      {"tvUserMembers", "alice", false, "btRemoveMembers", "You cannot remove your own account."},
+      {"tvUsers", "Bob", false, "btRemove", "nobody would hold \"Billing\""},
+      {"tvUsers", "Billing", true, "btRemovePermission", "nobody would hold \"Billing\""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    Open();
+    Select(As<TIWTreeView>(Page()->FindComponent(c.tree)), c.item, c.child);
+    int users = db.Count(kavUsers), grants = db.Count(kavUserPermissions);
+    ASSERT_EQ(client.Click(c.button), 200);
+    EXPECT_THAT(client.Error(), HasSubstr(HtmlEscape(c.error)));
+    EXPECT_EQ(db.Count(kavUsers), users);
+    EXPECT_EQ(db.Count(kavUserPermissions), grants);
+    ASSERT_EQ(client.Click("btClose"), 200);
+  }
+  Host()->SecurityDlg->SetProtectSignedInUser(false);
+  Open();
+  Select(Page()->tvUsers, "Bob");
+  ASSERT_EQ(client.Click("btRemove"), 200);
+  Select(Page()->tvUsers, "alice");
+  ASSERT_EQ(client.Click("btRemove"), 200);
+  EXPECT_EQ(Keys(Page()->tvUsers), std::vector<String>{"<carol & co>"});
+}
+
+// Through a group: revoking its grant, removing the group or its last member is refused.
+TEST_F(SecDlgPage, AProtectedPermissionHeldThroughAGroupKeepsItsLastRoute) {
+  db.Manager()->UserBindary()->UserPermissions()->Revoke("alice", "Audit");
+  db.Manager()->GroupBindary()->GroupMembershipBindary()->RemoveMember("alice", "Admins");
+  Host()->SecurityDlg->ProtectedPermissions()->Add("Audit");  // Bob's through Admins alone
+  struct {
+    const char* tree;
+    const char* item;
+    bool child;
+    const char* button;
+  } cases[] = {
+      {"tvGroups", "Audit", true, "btRemovePermGroup"},
+      {"tvGroups", "Admins", false, "btRemoveGroup"},
+      {"tvGroupMembers", "Bob", true, "btRemovePermMembers"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    Open();
+    Select(As<TIWTreeView>(Page()->FindComponent(c.tree)), c.item, c.child);
+    int groups = db.Count(kavGroups), grants = db.Count(kavGroupPermissions),
+        members = db.Count(kavGroupMembership);
+    ASSERT_EQ(client.Click(c.button), 200);
+    EXPECT_THAT(client.Error(), HasSubstr(HtmlEscape("nobody would hold \"Audit\"")));
+    EXPECT_EQ(db.Count(kavGroups), groups);
+    EXPECT_EQ(db.Count(kavGroupPermissions), grants);
+    EXPECT_EQ(db.Count(kavGroupMembership), members);
+    ASSERT_EQ(client.Click("btClose"), 200);
+  }
+}
+
+}  // namespace kav

@@ -2,9 +2,12 @@
 // security administration page; and the user and group event types of the dialogs.
 #pragma once
 
+#include <memory>
+
 #include <kav/core-contract/uKavSecurityManager.h>
 #include <kav/platform/rtl/Component.h>
 #include <kav/platform/rtl/Event.h>
+#include <kav/platform/rtl/Strings.h>
 
 namespace kav {
 
@@ -17,6 +20,7 @@ class TkavIWSecurityDlg : public TComponent {
   KAV_CLASS(TkavIWSecurityDlg, TComponent)
 
   explicit TkavIWSecurityDlg(TComponent* owner);
+  ~TkavIWSecurityDlg() override;
 
   bool CanAddUser() const { return FCanAddUser; }
   void SetCanAddUser(bool v) { FCanAddUser = v; }
@@ -44,6 +48,11 @@ class TkavIWSecurityDlg : public TComponent {
   void SetRequiredPermission(const String& v) { FRequiredPermission = v; }
   bool ShowGroups() const { return FShowGroups; }
   void SetShowGroups(bool v) { FShowGroups = v; }
+  // On: the signed-in user cannot remove their own account, and no removal or revoke may leave
+  // nobody holding one of ProtectedPermissions.
+  bool ProtectSignedInUser() const { return FProtectSignedInUser; }
+  void SetProtectSignedInUser(bool v) { FProtectSignedInUser = v; }
+  TStrings* ProtectedPermissions() const { return FProtectedPermissions.get(); }
 
   TkavSecurityManager* SecurityManager() const { return FSecurityManager; }
   // Also asks for the manager's removal notice, so a manager that lives on another component
@@ -80,6 +89,8 @@ class TkavIWSecurityDlg : public TComponent {
   String FGroupsCaption = "Groups";
   String FMembershipCaption = "Membership";
   bool FShowGroups = true;
+  bool FProtectSignedInUser = true;
+  std::unique_ptr<TStrings> FProtectedPermissions;
   TkavUserEvent FOnUserAdded, FOnUserDeleted, FOnUserEdited;
   TkavGroupEvent FOnGroupAdded, FOnGroupDeleted, FOnGroupEdited;
   bool FCanAddUser = true, FCanDeleteUser = true, FCanEditUser = true;

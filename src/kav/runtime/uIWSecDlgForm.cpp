@@ -285,6 +285,7 @@ void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
   TkavUserBindary* users = Manager()->UserBindary();
   const String user = ItemKey(selected->Parent());
   if (!users->Locate(user)) return;
+  RefuseLockout(TkavRemoval::OfUserGrant(user, ItemKey(selected)));
   if (!users->UserPermissions()->Revoke(user, ItemKey(selected))) return;
   ClearSelection(tvUsers, tvUsersIndex);
   selected->Free();
@@ -294,6 +295,8 @@ void TIWSecDlgForm::btRemoveClick(TObject*) {
   TIWTreeViewItem* selected = tvUsers->Selected();
   if (!IsTopLevel(selected)) return;
   const String user = ItemKey(selected);
+  RefuseSelfRemoval(user);
+  RefuseLockout(TkavRemoval::OfUser(user));
   TkavUserBindary* users = Manager()->UserBindary();
   // Every permission shown under the user goes: one revoke per permission, not per tree item.
   for (const String& permission : ChildKeys(selected))
@@ -306,6 +309,15 @@ void TIWSecDlgForm::btRemoveClick(TObject*) {
   }
   ClearSelection(tvUsers, tvUsersIndex);
   RefreshUsers();
+}
+
+void TIWSecDlgForm::RefuseSelfRemoval(const String& user) const {
+  if (ProtectSignedInUser && user == Manager()->SignedInUser())
+    throw EkavSecurityError("You cannot remove your own account. Nothing was changed.");
+}
+
+void TIWSecDlgForm::RefuseLockout(const TkavRemoval& removal) const {
+  if (ProtectSignedInUser) kav::RefuseLockout(Manager(), ProtectedPermissions, removal);
 }
 
 void TIWSecDlgForm::GuardSubPage(TIWAppForm* page) {
@@ -395,6 +407,7 @@ void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
   TkavGroupBindary* groups = Manager()->GroupBindary();
   const String group = ItemKey(selected->Parent());
   if (!groups->Locate(group)) return;
+  RefuseLockout(TkavRemoval::OfGroupGrant(group, ItemKey(selected)));
   if (!groups->GroupPermissions()->Revoke(group, ItemKey(selected))) return;
   ClearSelection(tvGroups, tvGroupsIndex);
   selected->Free();
@@ -402,6 +415,7 @@ void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
 
 void TIWSecDlgForm::RemoveSelectedGroup(TIWTreeViewItem* selected) {
   const String group = ItemKey(selected);
+  RefuseLockout(TkavRemoval::OfGroup(group));
   TkavGroupBindary* groups = Manager()->GroupBindary();
   for (const String& permission : ChildKeys(selected))
     groups->GroupPermissions()->Revoke(group, permission);
@@ -472,6 +486,7 @@ void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
 void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
   TIWTreeViewItem* member = tvGroupMembers->Selected();
   if (!IsChild(member)) return;
+  RefuseLockout(TkavRemoval::OfMembership(ItemKey(member), ItemKey(member->Parent())));
   Manager()->GroupBindary()->GroupMembershipBindary()->RemoveMember(ItemKey(member),
                                                                     ItemKey(member->Parent()));
   RefreshGroups();
@@ -481,6 +496,8 @@ void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
 void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
   TIWTreeViewItem* user = tvUserMembers->Selected();
   if (!user) return;
+  RefuseSelfRemoval(ItemKey(user));
+  RefuseLockout(TkavRemoval::OfUser(ItemKey(user)));
   TkavUserBindary* users = Manager()->UserBindary();
   if (!users->Locate(ItemKey(user))) return;
   TDataSet* ds = users->RequireDataSet();

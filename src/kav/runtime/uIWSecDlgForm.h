@@ -3,6 +3,7 @@
 // tables at once. The dialog component TkavIWSecurityDlg creates, fills and shows it.
 #pragma once
 
+#include <kav/core-contract/uKavLockoutCheck.h>
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWButton.h>
 #include <kav/platform/iw/IWImageFile.h>
@@ -71,6 +72,8 @@ class TIWSecDlgForm : public TIWAppForm {
   bool CanAddUser = true, CanEditUser = true, CanDeleteUser = true;
   bool CanAddGroup = true, CanEditGroup = true, CanDeleteGroup = true;
   String RequiredPermission;  // the editing pages need it too
+  bool ProtectSignedInUser = true;
+  std::vector<String> ProtectedPermissions;
 
   TUserState FUserState = userEdit;
   TGroupState FGroupState = groupEdit;
@@ -119,6 +122,9 @@ class TIWSecDlgForm : public TIWAppForm {
   TIWEditUserForm* NewUserPage();
   TIWEditGroupForm* NewGroupPage();
   void RemoveSelectedGroup(TIWTreeViewItem* group);
+  // Raise before anything is changed when the switch is on and the removal would lock out.
+  void RefuseSelfRemoval(const String& user) const;
+  void RefuseLockout(const TkavRemoval& removal) const;
   TkavSecurityManager* FSecurityManager = nullptr;
   TComponent* FDialogComponent = nullptr;
 };
