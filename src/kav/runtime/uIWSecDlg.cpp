@@ -56,6 +56,7 @@ bool TkavIWSecurityDlg::Execute() {
     form->CanDeleteGroup = FCanDeleteGroup;
     form->RequiredPermission = FRequiredPermission;
     form->ProtectSignedInUser = FProtectSignedInUser;
+    form->ShowFeedback = FShowFeedback;
     form->ProtectedPermissions = FProtectedPermissions->Items();
     TkavPermissionGuard::Guard(form, m, FRequiredPermission);
   } catch (...) {
@@ -101,6 +102,7 @@ void RegisterIWSecDlg() {
       .Property("ShowGroups", &D::ShowGroups, &D::SetShowGroups, true)
       .Property("RequiredPermission", &D::RequiredPermission, &D::SetRequiredPermission, String())
       .Property("ProtectSignedInUser", &D::ProtectSignedInUser, &D::SetProtectSignedInUser, true)
+      .Property("ShowFeedback", &D::ShowFeedback, &D::SetShowFeedback, true)
       .Object("ProtectedPermissions", &D::ProtectedPermissions)
       .Reference("SecurityManager", &D::SecurityManager, &D::SetSecurityManager)
       .Event("OnUserAdded", &D::OnUserAdded)

@@ -52,6 +52,9 @@ class TkavIWSecurityDlg : public TComponent {
   // nobody holding one of ProtectedPermissions.
   bool ProtectSignedInUser() const { return FProtectSignedInUser; }
   void SetProtectSignedInUser(bool v) { FProtectSignedInUser = v; }
+  // On: refused posts explained plainly, and a status line saying what each button did.
+  bool ShowFeedback() const { return FShowFeedback; }
+  void SetShowFeedback(bool v) { FShowFeedback = v; }
   TStrings* ProtectedPermissions() const { return FProtectedPermissions.get(); }
 
   TkavSecurityManager* SecurityManager() const { return FSecurityManager; }
@@ -90,6 +93,7 @@ class TkavIWSecurityDlg : public TComponent {
   String FMembershipCaption = "Membership";
   bool FShowGroups = true;
   bool FProtectSignedInUser = true;
+  bool FShowFeedback = true;
   std::unique_ptr<TStrings> FProtectedPermissions;
   TkavUserEvent FOnUserAdded, FOnUserDeleted, FOnUserEdited;
   TkavGroupEvent FOnGroupAdded, FOnGroupDeleted, FOnGroupEdited;

@@ -337,6 +337,7 @@ TIWEditUserForm* TIWSecDlgForm::NewUserPage() {
   page->cbEnabled->SetDataField(users->EnabledField());
   page->dsUsers->SetDataSet(users->RequireDataSet());
   page->PasswordCost = Manager()->PasswordCost();
+  page->ShowFeedback = ShowFeedback;
   page->OnChange().Set([this](TObject* s, const String& name) { RefreshFromUserSubForm(s, name); },
                        "RefreshFromUserSubForm");
   return page;
@@ -437,6 +438,7 @@ TIWEditGroupForm* TIWSecDlgForm::NewGroupPage() {
   page->edGroupName->SetDataField(groups->GroupNameField());
   page->edGroupDescription->SetDataField(groups->GroupDescriptionField());
   page->dsGroups->SetDataSet(groups->RequireDataSet());
+  page->ShowFeedback = ShowFeedback;
   page->OnChange().Set([this](TObject* s, const String& name) { RefreshFromGroupSubForm(s, name); },
                        "RefreshFromGroupSubForm");
   return page;

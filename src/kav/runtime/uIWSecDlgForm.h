@@ -73,6 +73,7 @@ class TIWSecDlgForm : public TIWAppForm {
   bool CanAddGroup = true, CanEditGroup = true, CanDeleteGroup = true;
   String RequiredPermission;  // the editing pages need it too
   bool ProtectSignedInUser = true;
+  bool ShowFeedback = true;
   std::vector<String> ProtectedPermissions;
 
   TUserState FUserState = userEdit;
