@@ -627,3 +627,86 @@ TEST_F(SecDlgPage, AProtectedPermissionHeldThroughAGroupKeepsItsLastRoute) {
 }
 
 }  // namespace kav
+
+namespace kav {
+
+// Typing filters on the key and the full name, ignoring case; the selection stays while its item
+// is shown and goes, with the buttons, once it is hidden; clearing brings the whole list back.
+TEST_F(SecDlgPage, FindFiltersAsOneTypesAndClearingRestores) {
+  db.Append(kavUsers, {{"UserName", "dave"}, {"FullName", "Dave Alison"}, {"Enabled", true}});
+  Open();
+  using V = std::vector<String>;
+  struct {
+    const char* query;
+    V users;
+    const char* count;
+  } cases[] = {
+      {"ALI", V{"alice", "  Audit", "  Reports", "dave"}, "2 of 4"},
+      {"son", V{"dave"}, "1 of 4"},
+      {"&", V{"<carol & co>"}, "1 of 4"},
+      {"zzz", V{}, "0 of 4"},
+      {"", V{"alice", "  Audit", "  Reports", "Bob", "  Billing", "<carol & co>", "dave"}, ""},
+  };
+  for (auto& c : cases) {
+    ASSERT_EQ(client.KeyUp("edFindUsers", c.query), 200) << c.query;
+    EXPECT_EQ(Keys(Page()->tvUsers), c.users) << c.query;
+    EXPECT_EQ(client.Control<TIWLabel>("lbFindUsers")->Caption(), c.count) << c.query;
+  }
+  Select(Page()->tvUsers, "Reports", true);
+  ASSERT_EQ(client.KeyUp("edFindUsers", "alice"), 200);
+  EXPECT_EQ(ItemKey(Page()->tvUsers->Selected()), "Reports");
+  EXPECT_TRUE(Page()->btRemovePermission->Enabled());
+  ASSERT_EQ(client.KeyUp("edFindUsers", "bob"), 200);
+  EXPECT_EQ(Page()->tvUsersIndex, -1);
+  EXPECT_EQ(Page()->tvUsers->Selected(), nullptr);
+  EXPECT_FALSE(Page()->btRemovePermission->Enabled());
+}
+
+// A grant made while the list is filtered is still there once it is cleared; a rebuild keeps
+// the box's text; the Membership lists filter the same way and members still come from every
+// user.
+TEST_F(SecDlgPage, FindKeepsChangesAndRebuilds) {
+  Open();
+  ASSERT_EQ(client.KeyUp("edFindUsers", "bob"), 200);
+  Select(Page()->tvUsers, "Bob");
+  Select(Page()->tvPermissions, "Audit");
+  ASSERT_EQ(client.Click("btAddPermisson"), 200);
+  ASSERT_EQ(client.KeyUp("edFindUsers", ""), 200);
+  using V = std::vector<String>;
+  EXPECT_EQ(Keys(Page()->tvUsers),
+            (V{"alice", "  Audit", "  Reports", "Bob", "  Billing", "  Audit", "<carol & co>"}));
+  EXPECT_EQ(ItemKey(Page()->tvUsers->Selected()), "Bob");
+
+  ASSERT_EQ(client.ShowTab("tabPermissions", 2), 200);
+  ASSERT_EQ(client.KeyUp("edFindUserMembers", "CAROL"), 200);
+  EXPECT_EQ(Keys(Page()->tvUserMembers), V{"<carol & co>"});
+  ASSERT_EQ(client.KeyUp("edFindGroupMembers", "adm"), 200);
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Admins", "  alice", "  Bob"}));
+  Select(Page()->tvGroupMembers, "Bob", true);
+  ASSERT_EQ(client.Click("btRemovePermMembers"), 200);  // rebuilds the group trees
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Admins", "  alice"}));
+  EXPECT_EQ(Keys(Page()->tvUserMembers), V{"<carol & co>"});
+  EXPECT_EQ(client.Control<TIWLabel>("lbFindGroupMembers")->Caption(), "1 of 2");
+}
+
+// Without the switch there are no boxes and the trees keep their places.
+TEST_F(SecDlgPage, ShowFindOffLeavesThePageAsItWas) {
+  Host()->SecurityDlg->SetShowFind(false);
+  Open();
+  EXPECT_EQ(Page()->FindComponent("edFindUsers"), nullptr);
+  EXPECT_EQ(Page()->tvUsers->Top(), 28);
+  EXPECT_EQ(Page()->tvUsers->Height(), 340);
+}
+
+TEST(GroupedNumber, ThousandsAreSeparated) {
+  for (auto [value, text] : {std::pair{0, "0"},
+                             {12, "12"},
+                             {999, "999"},
+                             {1000, "1,000"},
+                             {10003, "10,003"},
+                             {100000, "100,000"},
+                             {1234567, "1,234,567"}})
+    EXPECT_EQ(GroupedNumber(value), text);
+}
+
+}  // namespace kav

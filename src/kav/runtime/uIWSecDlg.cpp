@@ -57,6 +57,7 @@ bool TkavIWSecurityDlg::Execute() {
     form->RequiredPermission = FRequiredPermission;
     form->ProtectSignedInUser = FProtectSignedInUser;
     form->ShowFeedback = FShowFeedback;
+    if (FShowFind) form->AddFindBoxes();
     form->ProtectedPermissions = FProtectedPermissions->Items();
     TkavPermissionGuard::Guard(form, m, FRequiredPermission);
   } catch (...) {
@@ -102,6 +103,7 @@ void RegisterIWSecDlg() {
       .Property("ShowGroups", &D::ShowGroups, &D::SetShowGroups, true)
       .Property("RequiredPermission", &D::RequiredPermission, &D::SetRequiredPermission, String())
       .Property("ProtectSignedInUser", &D::ProtectSignedInUser, &D::SetProtectSignedInUser, true)
+      .Property("ShowFind", &D::ShowFind, &D::SetShowFind, true)
       .Property("ShowFeedback", &D::ShowFeedback, &D::SetShowFeedback, true)
       .Object("ProtectedPermissions", &D::ProtectedPermissions)
       .Reference("SecurityManager", &D::SecurityManager, &D::SetSecurityManager)

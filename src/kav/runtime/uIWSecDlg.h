@@ -52,6 +52,9 @@ class TkavIWSecurityDlg : public TComponent {
   // nobody holding one of ProtectedPermissions.
   bool ProtectSignedInUser() const { return FProtectSignedInUser; }
   void SetProtectSignedInUser(bool v) { FProtectSignedInUser = v; }
+  // On: a find box above each list, filtering it on the server as one types.
+  bool ShowFind() const { return FShowFind; }
+  void SetShowFind(bool v) { FShowFind = v; }
   // On: refused posts explained plainly, and a status line saying what each button did.
   bool ShowFeedback() const { return FShowFeedback; }
   void SetShowFeedback(bool v) { FShowFeedback = v; }
@@ -94,6 +97,7 @@ class TkavIWSecurityDlg : public TComponent {
   bool FShowGroups = true;
   bool FProtectSignedInUser = true;
   bool FShowFeedback = true;
+  bool FShowFind = true;
   std::unique_ptr<TStrings> FProtectedPermissions;
   TkavUserEvent FOnUserAdded, FOnUserDeleted, FOnUserEdited;
   TkavGroupEvent FOnGroupAdded, FOnGroupDeleted, FOnGroupEdited;

@@ -100,6 +100,58 @@ TIWSecDlgForm::TIWSecDlgForm(TComponent* owner) : TIWAppForm(owner) {
   btRemovePermMembers = DefinedComponent<TIWButton>("btRemovePermMembers");
   btRemoveMembers = DefinedComponent<TIWButton>("btRemoveMembers");
   btCloseMembers = DefinedComponent<TIWButton>("btCloseMembers");
+  FFindBoxes.reserve(6);
+  for (auto [tree, index] : {std::pair{tvUsers, &tvUsersIndex},
+                             {tvPermissions, &tvPermissionsIndex},
+                             {tvGroups, &tvGroupsIndex},
+                             {tvPermGroups, &tvPermGroupsIndex},
+                             {tvGroupMembers, &tvGroupMembersIndex},
+                             {tvUserMembers, &tvUserMembersIndex}})
+    FFindBoxes.push_back({tree, index});
+}
+
+namespace {
+const int kFindBoxHeight = 21;
+const int kFindBoxGap = 5;
+}  // namespace
+
+void TIWSecDlgForm::AddFindBoxes() {
+  for (TFindBox& box : FFindBoxes) {
+    const String name = box.Tree->Name().substr(2);  // tvUsers -> Users
+    box.Edit = new TIWEdit(this);
+    box.Edit->SetName("edFind" + name);
+    box.Edit->SetParent(box.Tree->Parent());
+    box.Edit->SetLeft(box.Tree->Left());
+    box.Edit->SetTop(box.Tree->Top());
+    box.Edit->SetWidth(120);
+    box.Edit->SetHeight(kFindBoxHeight);
+    box.Edit->OnAsyncKeyUp().Set([this, &box](TObject*) { FindTyped(box); }, "FindTyped");
+    box.Count = new TIWLabel(this);
+    box.Count->SetName("lbFind" + name);
+    box.Count->SetParent(box.Tree->Parent());
+    box.Count->SetLeft(box.Tree->Left() + 126);
+    box.Count->SetTop(box.Tree->Top() + 3);
+    box.Tree->SetTop(box.Tree->Top() + kFindBoxHeight + kFindBoxGap);
+    box.Tree->SetHeight(box.Tree->Height() - kFindBoxHeight - kFindBoxGap);
+  }
+}
+
+TIWSecDlgForm::TFindBox& TIWSecDlgForm::FindOf(TIWTreeView* tree) {
+  for (TFindBox& box : FFindBoxes)
+    if (box.Tree == tree) return box;
+  throw EkavSecurityError("No find box for " + tree->Name());
+}
+
+void TIWSecDlgForm::FindTyped(TFindBox& box) {
+  box.Find.Show(box.Tree, *box.IndexField, box.Edit->Text());
+  box.Count->SetCaption(box.Find.CountText());
+  UpdateButtons();
+}
+
+void TIWSecDlgForm::Captured(TIWTreeView* tree, const std::unordered_map<String, String>& texts) {
+  TFindBox& box = FindOf(tree);
+  box.Find.Capture(tree, texts);
+  if (!box.Find.Query().empty()) FindTyped(box);
 }
 
 void TIWSecDlgForm::SetSecurityManager(TkavSecurityManager* manager) {
@@ -200,8 +252,12 @@ void TIWSecDlgForm::RefreshUsers() {
       ReadLinks(grants->RequireDataSet(), grants->UserNameField(), grants->PermissionField());
   TDataSet* ds = users->RequireDataSet();
   TField* name = ds->FieldByName(users->UserNameField());
+  TField* fullName =
+      users->FullNameField().empty() ? nullptr : ds->FieldByName(users->FullNameField());
+  std::unordered_map<String, String> fullNames;
   for (ds->First(); !ds->Eof(); ds->Next()) {
     String key = name->AsString();
+    if (fullName) fullNames[key] = fullName->AsString();
     AddKeyedItem(tvUserMembers, nullptr, key, kUserImage, kiPlainOnly);
     TIWTreeViewItem* user = AddKeyedItem(tvUsers, nullptr, key, kUserImage, kiAllReferences);
     auto it = granted.find(key);
@@ -209,19 +265,26 @@ void TIWSecDlgForm::RefreshUsers() {
     for (const String& permission : it->second)
       AddKeyedItem(tvUsers, user, permission, kPermissionImage, kiPlainOnly);
   }
+  Captured(tvUsers, fullNames);
+  Captured(tvUserMembers, fullNames);
 }
 
 void TIWSecDlgForm::RefreshGroups() {
   ClearTree(tvGroups, tvGroupsIndex);
   ClearTree(tvGroupMembers, tvGroupMembersIndex);
+  FGroupDescriptions.clear();
   TkavGroupBindary* groups = Manager()->GroupBindary();
   TkavGroupAccessBindary* grants = groups->GroupPermissions();
   auto granted =
       ReadLinks(grants->RequireDataSet(), grants->GroupNameField(), grants->PermissionField());
   TDataSet* ds = groups->RequireDataSet();
   TField* name = ds->FieldByName(groups->GroupNameField());
+  TField* description = groups->GroupDescriptionField().empty()
+                            ? nullptr
+                            : ds->FieldByName(groups->GroupDescriptionField());
   for (ds->First(); !ds->Eof(); ds->Next()) {
     String key = name->AsString();
+    if (description) FGroupDescriptions[key] = description->AsString();
     AddKeyedItem(tvGroupMembers, nullptr, key, kGroupImage, kiAllReferences);
     TIWTreeViewItem* group = AddKeyedItem(tvGroups, nullptr, key, kGroupImage, kiAllReferences);
     auto it = granted.find(key);
@@ -229,6 +292,7 @@ void TIWSecDlgForm::RefreshGroups() {
     for (const String& permission : it->second)
       AddKeyedItem(tvGroups, group, permission, kPermissionImage, kiPlainOnly);
   }
+  Captured(tvGroups, FGroupDescriptions);
 }
 
 void TIWSecDlgForm::RefreshPermissions() {
@@ -241,20 +305,29 @@ void TIWSecDlgForm::RefreshPermissions() {
     AddKeyedItem(tvPermissions, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
     AddKeyedItem(tvPermGroups, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
   }
+  Captured(tvPermissions);
+  Captured(tvPermGroups);
+}
+
+// Runs after RefreshGroups, on the whole group list; the users come from the whole user list,
+// whatever its find box shows.
+void TIWSecDlgForm::RefreshMembership() {
+  AddMembers();
+  Captured(tvGroupMembers, FGroupDescriptions);
 }
 
 // One pass over the membership rows instead of a locate per (group, user) pair. A row counts
 // only when its names equal a user item's and a group item's keys exactly; each group's members
 // follow the users table's order, a user listed twice there shows twice.
-void TIWSecDlgForm::RefreshMembership() {
-  // Members added below lie beyond these counts and are not visited.
+void TIWSecDlgForm::AddMembers() {
+  // Members added below lie beyond this count and are not visited.
   int groupCount = tvGroupMembers->Items()->Count();
-  int userCount = tvUserMembers->Items()->Count();
+  const std::vector<String> userKeys = FindOf(tvUserMembers).Find.Keys();
+  int userCount = static_cast<int>(userKeys.size());
   if (groupCount == 0 || userCount == 0) return;
   TPositions userPositions;
   userPositions.reserve(static_cast<size_t>(userCount));
-  for (int u = 0; u < userCount; ++u)
-    userPositions[ItemKey(tvUserMembers->Items()->Items(u))].push_back(u);
+  for (int u = 0; u < userCount; ++u) userPositions[userKeys[static_cast<size_t>(u)]].push_back(u);
   TPositions members =
       MemberPositions(Manager()->GroupBindary()->GroupMembershipBindary(), userPositions);
   for (int g = 0; g < groupCount; ++g) {
@@ -262,7 +335,7 @@ void TIWSecDlgForm::RefreshMembership() {
     auto found = members.find(ItemKey(group));
     if (found == members.end()) continue;
     for (int u : found->second)
-      AddKeyedItem(tvGroupMembers, group, ItemKey(tvUserMembers->Items()->Items(u)), kUserImage,
+      AddKeyedItem(tvGroupMembers, group, userKeys[static_cast<size_t>(u)], kUserImage,
                    kiPlainOnly);
   }
 }

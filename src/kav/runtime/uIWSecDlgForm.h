@@ -6,12 +6,14 @@
 #include <kav/core-contract/uKavLockoutCheck.h>
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWEdit.h>
 #include <kav/platform/iw/IWImageFile.h>
 #include <kav/platform/iw/IWLabel.h>
 #include <kav/platform/iw/IWRegion.h>
 #include <kav/platform/iw/IWTabControl.h>
 #include <kav/platform/iw/IWTreeView.h>
 #include <kav/runtime/uIWSecDlg.h>
+#include <kav/runtime/uIWTreeFind.h>
 
 namespace kav {
 
@@ -53,6 +55,9 @@ class TIWSecDlgForm : public TIWAppForm {
   // After the user or group page posted its row: rebuild the trees and tell the application.
   void RefreshFromUserSubForm(TObject* sender, const String& userName);
   void RefreshFromGroupSubForm(TObject* sender, const String& groupName);
+
+  // Puts a find box above each of the six trees, which get shorter by its height.
+  void AddFindBoxes();
 
   // Tree rebuilds.
   void RefreshUsers();
@@ -126,8 +131,22 @@ class TIWSecDlgForm : public TIWAppForm {
   // Raise before anything is changed when the switch is on and the removal would lock out.
   void RefuseSelfRemoval(const String& user) const;
   void RefuseLockout(const TkavRemoval& removal) const;
+  struct TFindBox {
+    TIWTreeView* Tree;
+    int* IndexField;
+    TIWEdit* Edit = nullptr;
+    TIWLabel* Count = nullptr;
+    TkavTreeFind Find;
+  };
+  TFindBox& FindOf(TIWTreeView* tree);
+  void AddMembers();
+  void FindTyped(TFindBox& box);
+  // After a rebuild: the tree's whole list is taken, and the box's text applied to it again.
+  void Captured(TIWTreeView* tree, const std::unordered_map<String, String>& texts = {});
   TkavSecurityManager* FSecurityManager = nullptr;
   TComponent* FDialogComponent = nullptr;
+  std::vector<TFindBox> FFindBoxes;
+  std::unordered_map<String, String> FGroupDescriptions;
 };
 
 void RegisterIWSecDlgForm();
