@@ -710,3 +710,33 @@ TEST(GroupedNumber, ThousandsAreSeparated) {
 }
 
 }  // namespace kav
+
+namespace kav {
+
+// The panel follows the last click on the Users tab: a user's rights and why, a permission's
+// holders and how; a change made on the page shows at once.
+TEST_F(SecDlgPage, TheEffectiveRightsPanelExplainsTheSelection) {
+  Open();
+  using V = std::vector<String>;
+  TIWTreeView* panel = Page()->tvEffectiveRights;
+  EXPECT_THAT(Page()->lbEffectiveRights->Caption(), HasSubstr("select a user or a permission"));
+  Select(Page()->tvUsers, "Bob");
+  EXPECT_EQ(Keys(panel), (V{"Billing \u2014 direct", "Audit \u2014 through Admins"}));
+  EXPECT_EQ(Page()->lbEffectiveRights->Caption(), "Effective rights of Bob: 2");
+  Select(Page()->tvPermissions, "Audit");
+  EXPECT_EQ(Keys(panel), (V{"alice \u2014 direct; through Admins", "Bob \u2014 through Admins"}));
+  ASSERT_EQ(client.Click("btAddPermisson"), 200);  // to Bob
+  EXPECT_EQ(Keys(panel),
+            (V{"alice \u2014 direct; through Admins", "Bob \u2014 direct; through Admins"}));
+  Select(Page()->tvUsers, "Reports", true);  // a permission item explains its user
+  EXPECT_EQ(Keys(panel), (V{"Reports \u2014 direct", "Audit \u2014 direct; through Admins"}));
+}
+
+TEST_F(SecDlgPage, WithoutThePanelThePageKeepsItsSize) {
+  Host()->SecurityDlg->SetShowEffectiveRights(false);
+  Open();
+  EXPECT_EQ(Page()->tvEffectiveRights, nullptr);
+  EXPECT_EQ(Page()->tabPermissions->Height(), 420);
+}
+
+}  // namespace kav

@@ -58,6 +58,7 @@ bool TkavIWSecurityDlg::Execute() {
     form->ProtectSignedInUser = FProtectSignedInUser;
     form->ShowFeedback = FShowFeedback;
     if (FShowFind) form->AddFindBoxes();
+    if (FShowEffectiveRights) form->AddEffectiveRightsPanel();
     form->ProtectedPermissions = FProtectedPermissions->Items();
     TkavPermissionGuard::Guard(form, m, FRequiredPermission);
   } catch (...) {
@@ -103,6 +104,7 @@ void RegisterIWSecDlg() {
       .Property("ShowGroups", &D::ShowGroups, &D::SetShowGroups, true)
       .Property("RequiredPermission", &D::RequiredPermission, &D::SetRequiredPermission, String())
       .Property("ProtectSignedInUser", &D::ProtectSignedInUser, &D::SetProtectSignedInUser, true)
+      .Property("ShowEffectiveRights", &D::ShowEffectiveRights, &D::SetShowEffectiveRights, true)
       .Property("ShowFind", &D::ShowFind, &D::SetShowFind, true)
       .Property("ShowFeedback", &D::ShowFeedback, &D::SetShowFeedback, true)
       .Object("ProtectedPermissions", &D::ProtectedPermissions)

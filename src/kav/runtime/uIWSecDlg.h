@@ -55,6 +55,10 @@ class TkavIWSecurityDlg : public TComponent {
   // On: a find box above each list, filtering it on the server as one types.
   bool ShowFind() const { return FShowFind; }
   void SetShowFind(bool v) { FShowFind = v; }
+  // On: a panel under the Users tab's lists says which permissions the selected user holds and
+  // why, or who holds the selected permission and how.
+  bool ShowEffectiveRights() const { return FShowEffectiveRights; }
+  void SetShowEffectiveRights(bool v) { FShowEffectiveRights = v; }
   // On: refused posts explained plainly, and a status line saying what each button did.
   bool ShowFeedback() const { return FShowFeedback; }
   void SetShowFeedback(bool v) { FShowFeedback = v; }
@@ -98,6 +102,7 @@ class TkavIWSecurityDlg : public TComponent {
   bool FProtectSignedInUser = true;
   bool FShowFeedback = true;
   bool FShowFind = true;
+  bool FShowEffectiveRights = true;
   std::unique_ptr<TStrings> FProtectedPermissions;
   TkavUserEvent FOnUserAdded, FOnUserDeleted, FOnUserEdited;
   TkavGroupEvent FOnGroupAdded, FOnGroupDeleted, FOnGroupEdited;

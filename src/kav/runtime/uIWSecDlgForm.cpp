@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <kav/core-contract/uKavEffectiveRights.h>
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
 #include <kav/platform/rtl/ClassBuilder.h>
@@ -136,6 +137,64 @@ void TIWSecDlgForm::AddFindBoxes() {
   }
 }
 
+namespace {
+const int kPanelHeight = 130;
+const char* const kDash = " \u2014 ";
+}  // namespace
+
+void TIWSecDlgForm::AddEffectiveRightsPanel() {
+  for (TIWControl* grown :
+       {static_cast<TIWControl*>(IWRegion1), static_cast<TIWControl*>(tabPermissions),
+        static_cast<TIWControl*>(IWTabControl1Page0), static_cast<TIWControl*>(IWTabControl1Page1),
+        static_cast<TIWControl*>(IWTabControl1Page2)})
+    grown->SetHeight(grown->Height() + kPanelHeight);
+  const int top = tvUsers->Top() + tvUsers->Height() + 6;
+  lbEffectiveRights = new TIWLabel(this);
+  lbEffectiveRights->SetName("lbEffectiveRights");
+  lbEffectiveRights->SetParent(IWTabControl1Page0);
+  lbEffectiveRights->SetLeft(tvUsers->Left());
+  lbEffectiveRights->SetTop(top);
+  lbEffectiveRights->Font()->SetName("Tahoma");
+  lbEffectiveRights->Font()->SetSize(10);
+  tvEffectiveRights = new TIWTreeView(this);
+  tvEffectiveRights->SetName("tvEffectiveRights");
+  tvEffectiveRights->SetParent(IWTabControl1Page0);
+  tvEffectiveRights->SetLeft(tvUsers->Left());
+  tvEffectiveRights->SetTop(top + 20);
+  tvEffectiveRights->SetWidth(tvPermissions->Left() + tvPermissions->Width() - tvUsers->Left());
+  tvEffectiveRights->SetHeight(kPanelHeight - 30);
+  tvEffectiveRights->SetUseFrame(true);
+  tvEffectiveRights->Font()->SetName("Tahoma");
+  tvEffectiveRights->Font()->SetSize(10);
+}
+
+void TIWSecDlgForm::UpdateEffectiveRights() {
+  if (!tvEffectiveRights) return;
+  int none = -1;
+  ClearTree(tvEffectiveRights, none);
+  TIWTreeViewItem* selected = FRightsSubject ? FRightsSubject->Selected() : nullptr;
+  if (!selected) {
+    lbEffectiveRights->SetCaption("Effective rights: select a user or a permission");
+    return;
+  }
+  if (FRightsSubject == tvUsers) {
+    const String user = ItemKey(RootOf(selected));
+    std::vector<TkavRoute> rights = RightsOf(Manager(), user);
+    lbEffectiveRights->SetCaption("Effective rights of " + user + ": " +
+                                  GroupedNumber(static_cast<int>(rights.size())));
+    for (const TkavRoute& r : rights)
+      AddKeyedItem(tvEffectiveRights, nullptr, r.Permission + kDash + r.Why(), kPermissionImage,
+                   kiPlainOnly);
+    return;
+  }
+  const String permission = ItemKey(selected);
+  std::vector<TkavRoute> holders = HoldersOf(Manager(), permission);
+  lbEffectiveRights->SetCaption("Holders of " + permission + ": " +
+                                GroupedNumber(static_cast<int>(holders.size())));
+  for (const TkavRoute& r : holders)
+    AddKeyedItem(tvEffectiveRights, nullptr, r.User + kDash + r.Why(), kUserImage, kiPlainOnly);
+}
+
 TIWSecDlgForm::TFindBox& TIWSecDlgForm::FindOf(TIWTreeView* tree) {
   for (TFindBox& box : FFindBoxes)
     if (box.Tree == tree) return box;
@@ -198,6 +257,7 @@ void TIWSecDlgForm::IWAppFormRender(TObject*) {
     IsPostBack = true;
   }
   UpdateButtons();
+  UpdateEffectiveRights();
 }
 
 void TIWSecDlgForm::UpdateButtons() {
@@ -226,9 +286,11 @@ void TIWSecDlgForm::btCloseClick(TObject*) {
 
 void TIWSecDlgForm::tvUsersTreeItemClick(TObject*, TIWTreeViewItem* item) {
   SelectItem(tvUsers, tvUsersIndex, item);
+  FRightsSubject = tvUsers;
 }
 void TIWSecDlgForm::tvPermissionsTreeItemClick(TObject*, TIWTreeViewItem* item) {
   SelectItem(tvPermissions, tvPermissionsIndex, item);
+  FRightsSubject = tvPermissions;
 }
 void TIWSecDlgForm::tvGroupsTreeItemClick(TObject*, TIWTreeViewItem* item) {
   SelectItem(tvGroups, tvGroupsIndex, item);

@@ -59,6 +59,9 @@ class TIWSecDlgForm : public TIWAppForm {
   // Puts a find box above each of the six trees, which get shorter by its height.
   void AddFindBoxes();
 
+  // Puts the effective-rights panel under the Users tab's lists; the page grows to hold it.
+  void AddEffectiveRightsPanel();
+
   // Tree rebuilds.
   void RefreshUsers();
   void RefreshGroups();
@@ -119,6 +122,8 @@ class TIWSecDlgForm : public TIWAppForm {
   TIWButton* btRemovePermMembers;
   TIWButton* btRemoveMembers;
   TIWButton* btCloseMembers;
+  TIWLabel* lbEffectiveRights = nullptr;  // with the panel only
+  TIWTreeView* tvEffectiveRights = nullptr;
 
  private:
   // The manager, or EkavSecurityError when it was destroyed under the open page.
@@ -140,6 +145,9 @@ class TIWSecDlgForm : public TIWAppForm {
   };
   TFindBox& FindOf(TIWTreeView* tree);
   void AddMembers();
+  // The panel explains the user or the permission clicked last on the Users tab.
+  void UpdateEffectiveRights();
+  TIWTreeView* FRightsSubject = nullptr;
   void FindTyped(TFindBox& box);
   // After a rebuild: the tree's whole list is taken, and the box's text applied to it again.
   void Captured(TIWTreeView* tree, const std::unordered_map<String, String>& texts = {});
