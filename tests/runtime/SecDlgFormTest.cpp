@@ -740,3 +740,63 @@ TEST_F(SecDlgPage, WithoutThePanelThePageKeepsItsSize) {
 }
 
 }  // namespace kav
+
+namespace kav {
+
+// The status line says what each button did, or that it changed nothing; a grant unfolds its
+// user so the new item shows. Without the switch there is no status line.
+TEST_F(SecDlgPage, TheStatusLineSaysWhatHappened) {
+  Open();
+  auto status = [&] { return client.Control<TIWLabel>("lbStatus")->Caption(); };
+  Select(Page()->tvUsers, "Bob");
+  Select(Page()->tvPermissions, "Audit");
+  ASSERT_EQ(client.Click("btAddPermisson"), 200);
+  EXPECT_EQ(status(), "Granted Audit to Bob.");
+  EXPECT_TRUE(Page()->tvUsers->Items()->Items(3)->Expanded());
+  ASSERT_EQ(client.Click("btAddPermisson"), 200);
+  EXPECT_EQ(status(), "Nothing changed: Bob already holds Audit.");
+  Select(Page()->tvUsers, "Billing", true);
+  ASSERT_EQ(client.Click("btRemovePermission"), 200);
+  EXPECT_EQ(status(), "Revoked Billing from Bob.");
+
+  ASSERT_EQ(client.ShowTab("tabPermissions", 1), 200);
+  Select(Page()->tvGroups, "Admins");
+  Select(Page()->tvPermGroups, "Audit");
+  ASSERT_EQ(client.Click("btAddPermGroup"), 200);
+  EXPECT_EQ(status(), "Nothing changed: group Admins already holds Audit.");
+  Select(Page()->tvPermGroups, "Reports");
+  ASSERT_EQ(client.Click("btAddPermGroup"), 200);
+  EXPECT_EQ(status(), "Granted Reports to group Admins.");
+
+  ASSERT_EQ(client.ShowTab("tabPermissions", 2), 200);
+  Select(Page()->tvGroupMembers, "Staff");
+  Select(Page()->tvUserMembers, "alice");
+  ASSERT_EQ(client.Click("btAddPermMembers"), 200);
+  EXPECT_EQ(status(), "Added alice to Staff.");
+  ASSERT_EQ(client.Click("btAddPermMembers"), 200);
+  EXPECT_EQ(status(), "Nothing changed: alice is already in Staff.");
+  Select(Page()->tvGroupMembers, "alice", true);  // the first: Admins'
+  ASSERT_EQ(client.Click("btRemovePermMembers"), 200);
+  EXPECT_EQ(status(), "Removed alice from Admins.");
+  ASSERT_EQ(client.Click("btClose"), 200);
+
+  Host()->SecurityDlg->SetShowFeedback(false);
+  Open();
+  EXPECT_EQ(Page()->FindComponent("lbStatus"), nullptr);
+}
+
+// After the user page posts, the user is selected and the status line says so.
+TEST_F(SecDlgPage, AnAddedUserIsSelected) {
+  Open();
+  ASSERT_EQ(client.Click("btAddUser"), 200);
+  client.Type("edUserName", "dave");
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  ASSERT_EQ(client.ActiveForm(), Page());
+  ASSERT_NE(Page()->tvUsers->Selected(), nullptr);
+  EXPECT_EQ(ItemKey(Page()->tvUsers->Selected()), "dave");
+  EXPECT_GE(Page()->tvUsersIndex, 0);
+  EXPECT_TRUE(Page()->btEditUser->Enabled());
+  EXPECT_EQ(client.Control<TIWLabel>("lbStatus")->Caption(), "Added user dave.");
+}
+
+}  // namespace kav

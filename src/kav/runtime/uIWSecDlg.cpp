@@ -59,6 +59,7 @@ bool TkavIWSecurityDlg::Execute() {
     form->ShowFeedback = FShowFeedback;
     if (FShowFind) form->AddFindBoxes();
     if (FShowEffectiveRights) form->AddEffectiveRightsPanel();
+    if (FShowFeedback) form->AddStatusLine();
     form->ProtectedPermissions = FProtectedPermissions->Items();
     TkavPermissionGuard::Guard(form, m, FRequiredPermission);
   } catch (...) {

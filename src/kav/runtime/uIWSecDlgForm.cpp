@@ -195,6 +195,32 @@ void TIWSecDlgForm::UpdateEffectiveRights() {
     AddKeyedItem(tvEffectiveRights, nullptr, r.User + kDash + r.Why(), kUserImage, kiPlainOnly);
 }
 
+void TIWSecDlgForm::AddStatusLine() {
+  lbStatus = new TIWLabel(this);
+  lbStatus->SetName("lbStatus");
+  lbStatus->SetLeft(IWRegion1->Left() + 8);
+  lbStatus->SetTop(IWRegion1->Top() + IWRegion1->Height() + 6);
+  lbStatus->Font()->SetName("Tahoma");
+  lbStatus->Font()->SetSize(10);
+}
+
+void TIWSecDlgForm::Status(const String& text) {
+  if (lbStatus) lbStatus->SetCaption(text);
+}
+
+void TIWSecDlgForm::ShowAdded(TIWTreeViewItem* parent) {
+  if (ShowFeedback) parent->SetExpanded(true);
+}
+
+void TIWSecDlgForm::SelectKey(TIWTreeView* tree, int& indexField, const String& key) {
+  if (!ShowFeedback) return;
+  TIWTreeViewItems* items = tree->Items();
+  for (int i = 0; i < items->Count(); ++i) {
+    TIWTreeViewItem* item = items->Items(i);
+    if (!item->Parent() && ItemKey(item) == key) return SelectItem(tree, indexField, item);
+  }
+}
+
 TIWSecDlgForm::TFindBox& TIWSecDlgForm::FindOf(TIWTreeView* tree) {
   for (TFindBox& box : FFindBoxes)
     if (box.Tree == tree) return box;
@@ -409,8 +435,12 @@ void TIWSecDlgForm::btAddPermissonClick(TObject*) {
   TIWTreeViewItem* user = RootOf(selected);
   TkavUserBindary* users = Manager()->UserBindary();
   if (!users->Locate(ItemKey(user))) return;
-  if (!users->UserPermissions()->Grant(ItemKey(user), ItemKey(permission))) return;
+  if (!users->UserPermissions()->Grant(ItemKey(user), ItemKey(permission)))
+    return Status("Nothing changed: " + ItemKey(user) + " already holds " + ItemKey(permission) +
+                  ".");
   AddKeyedItem(tvUsers, user, ItemKey(permission), kPermissionImage, kiPlainOnly);
+  ShowAdded(user);
+  Status("Granted " + ItemKey(permission) + " to " + ItemKey(user) + ".");
 }
 
 void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
@@ -422,6 +452,7 @@ void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
   if (!users->Locate(user)) return;
   RefuseLockout(TkavRemoval::OfUserGrant(user, ItemKey(selected)));
   if (!users->UserPermissions()->Revoke(user, ItemKey(selected))) return;
+  Status("Revoked " + ItemKey(selected) + " from " + user + ".");
   ClearSelection(tvUsers, tvUsersIndex);
   selected->Free();
 }
@@ -440,6 +471,7 @@ void TIWSecDlgForm::btRemoveClick(TObject*) {
     TDataSet* ds = users->RequireDataSet();
     ds->Edit();
     ds->Delete();
+    Status("Removed user " + user + ".");
     FOnUserDeleted(this, user);
   }
   ClearSelection(tvUsers, tvUsersIndex);
@@ -519,6 +551,8 @@ void TIWSecDlgForm::RefreshFromUserSubForm(TObject*, const String& userName) {
   RefreshUsers();
   RefreshGroups();
   RefreshMembership();
+  SelectKey(tvUsers, tvUsersIndex, userName);
+  Status((FUserState == userAdd ? "Added user " : "Saved user ") + userName + ".");
   if (FUserState == userAdd)
     FOnUserAdded(this, userName);
   else
@@ -532,8 +566,12 @@ void TIWSecDlgForm::btAddPermGroupClick(TObject*) {
   TIWTreeViewItem* group = RootOf(selected);
   TkavGroupBindary* groups = Manager()->GroupBindary();
   if (!groups->Locate(ItemKey(group))) return;
-  if (!groups->GroupPermissions()->Grant(ItemKey(group), ItemKey(permission))) return;
+  if (!groups->GroupPermissions()->Grant(ItemKey(group), ItemKey(permission)))
+    return Status("Nothing changed: group " + ItemKey(group) + " already holds " +
+                  ItemKey(permission) + ".");
   AddKeyedItem(tvGroups, group, ItemKey(permission), kPermissionImage, kiPlainOnly);
+  ShowAdded(group);
+  Status("Granted " + ItemKey(permission) + " to group " + ItemKey(group) + ".");
 }
 
 void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
@@ -545,6 +583,7 @@ void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
   if (!groups->Locate(group)) return;
   RefuseLockout(TkavRemoval::OfGroupGrant(group, ItemKey(selected)));
   if (!groups->GroupPermissions()->Revoke(group, ItemKey(selected))) return;
+  Status("Revoked " + ItemKey(selected) + " from group " + group + ".");
   ClearSelection(tvGroups, tvGroupsIndex);
   selected->Free();
 }
@@ -559,6 +598,7 @@ void TIWSecDlgForm::RemoveSelectedGroup(TIWTreeViewItem* selected) {
     TDataSet* ds = groups->RequireDataSet();
     ds->Edit();
     ds->Delete();
+    Status("Removed group " + group + ".");
     FOnGroupDeleted(this, group);
   }
   ClearSelection(tvGroups, tvGroupsIndex);
@@ -603,6 +643,8 @@ void TIWSecDlgForm::RefreshFromGroupSubForm(TObject*, const String& groupName) {
   RefreshUsers();
   RefreshGroups();
   RefreshMembership();
+  SelectKey(tvGroups, tvGroupsIndex, groupName);
+  Status((FGroupState == groupAdd ? "Added group " : "Saved group ") + groupName + ".");
   if (FGroupState == groupAdd)
     FOnGroupAdded(this, groupName);
   else
@@ -616,16 +658,20 @@ void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
   TIWTreeViewItem* group = RootOf(selected);
   TkavGroupBindary* groups = Manager()->GroupBindary();
   if (!groups->Locate(ItemKey(group))) return;
-  if (!groups->GroupMembershipBindary()->AddMember(ItemKey(user), ItemKey(group))) return;
+  if (!groups->GroupMembershipBindary()->AddMember(ItemKey(user), ItemKey(group)))
+    return Status("Nothing changed: " + ItemKey(user) + " is already in " + ItemKey(group) + ".");
   AddKeyedItem(tvGroupMembers, group, ItemKey(user), kUserImage, kiPlainOnly);
+  ShowAdded(group);
+  Status("Added " + ItemKey(user) + " to " + ItemKey(group) + ".");
 }
 
 void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
   TIWTreeViewItem* member = tvGroupMembers->Selected();
   if (!IsChild(member)) return;
   RefuseLockout(TkavRemoval::OfMembership(ItemKey(member), ItemKey(member->Parent())));
-  Manager()->GroupBindary()->GroupMembershipBindary()->RemoveMember(ItemKey(member),
-                                                                    ItemKey(member->Parent()));
+  if (Manager()->GroupBindary()->GroupMembershipBindary()->RemoveMember(ItemKey(member),
+                                                                        ItemKey(member->Parent())))
+    Status("Removed " + ItemKey(member) + " from " + ItemKey(member->Parent()) + ".");
   RefreshGroups();
   RefreshMembership();
 }
@@ -640,6 +686,7 @@ void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
   TDataSet* ds = users->RequireDataSet();
   ds->Edit();
   ds->Delete();
+  Status("Removed user " + ItemKey(user) + ".");
   RefreshUsers();
 }
 

@@ -62,6 +62,9 @@ class TIWSecDlgForm : public TIWAppForm {
   // Puts the effective-rights panel under the Users tab's lists; the page grows to hold it.
   void AddEffectiveRightsPanel();
 
+  // Puts the status line under the tabs; called after the other additions, which move it.
+  void AddStatusLine();
+
   // Tree rebuilds.
   void RefreshUsers();
   void RefreshGroups();
@@ -124,6 +127,7 @@ class TIWSecDlgForm : public TIWAppForm {
   TIWButton* btCloseMembers;
   TIWLabel* lbEffectiveRights = nullptr;  // with the panel only
   TIWTreeView* tvEffectiveRights = nullptr;
+  TIWLabel* lbStatus = nullptr;  // with feedback only
 
  private:
   // The manager, or EkavSecurityError when it was destroyed under the open page.
@@ -147,6 +151,12 @@ class TIWSecDlgForm : public TIWAppForm {
   void AddMembers();
   // The panel explains the user or the permission clicked last on the Users tab.
   void UpdateEffectiveRights();
+  // With feedback on: the status line says what the last button did.
+  void Status(const String& text);
+  // With feedback on: the parent unfolds so that its new item shows.
+  void ShowAdded(TIWTreeViewItem* parent);
+  // With feedback on: the item of `tree` keyed `key` becomes the selection.
+  void SelectKey(TIWTreeView* tree, int& indexField, const String& key);
   TIWTreeView* FRightsSubject = nullptr;
   void FindTyped(TFindBox& box);
   // After a rebuild: the tree's whole list is taken, and the box's text applied to it again.
