@@ -242,7 +242,7 @@ String AsBrowserDecodes(const String& html) {
 void CheckPatch(const TIWAppForm& form, TIWRendering& last, THtmlPage& page) {
   TIWPatch patch;
   PatchPage(form, last, patch);
-  String answer = PatchAnswer(last, patch, String());
+  String answer = PatchAnswer(last, "00112233", patch, String());  // any token will do
   nlohmann::json parsed;
   try {
     parsed = nlohmann::json::parse(answer);
