@@ -235,7 +235,7 @@ void THtmlPage::Apply(const nlohmann::json& op) {
     old->Attributes = fresh->Attributes;
     auto label = [](const THtmlNode& item) -> THtmlNode* {
       for (const auto& child : item.Children)
-        if (child->HasClass("iw-tree-label")) return child.get();
+        if (child->Tag == "a") return child.get();  // as the client script finds it
       throw EHtmlModel("a tree item without label");
     };
     THtmlNode* freshLabel = label(*fresh);
