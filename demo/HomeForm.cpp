@@ -15,6 +15,8 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
   SecurityDlg->SetName("SecurityDlg");
   SecurityDlg->SetSecurityManager(Manager());
   SecurityDlg->SetRequiredPermission(kSecurityAdminPermission);
+  // Nobody may remove or revoke the last route to administering security.
+  SecurityDlg->ProtectedPermissions()->Add(kSecurityAdminPermission);
   PasswordDlg = new TkavIWChangePasswordDlg(this);
   PasswordDlg->SetName("PasswordDlg");
   PasswordDlg->SetSecurityManager(Manager());

@@ -32,6 +32,7 @@ void TSignInForm::btSignInClick(TObject*) {
   try {
     TIWApplication* app = WebApplication();
     String client = app ? app->ClientAddress() : String();
+    home->Manager()->SetClientAddress(client);  // the audit trail's entries carry it
     if (!home->Manager()->SignIn(edUserName->Text(), password, client))
       refusal = "The user name or the password is not right.";
   } catch (const EkavSignInThrottled& throttled) {

@@ -51,11 +51,13 @@ THttpResponse TBenchSession::Load() {
 }
 
 THttpResponse TBenchSession::Post(const String& sender, const String& eventName,
-                                  const String& parameter) {
+                                  const String& parameter,
+                                  const std::vector<std::pair<String, String>>& values) {
   TIWEventRequest event = FPage;
   event.Sender = sender;
   event.Event = eventName;
   event.Parameter = parameter;
+  event.Values = values;
   THttpRequest request;
   request.Method = "POST";
   request.Headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");

@@ -14,8 +14,10 @@ class TBenchSession {
 
   // The whole page (a new session on the first call).
   THttpResponse Load();
-  // An event of a control; the answer's sequence number is kept for the next one.
-  THttpResponse Post(const String& sender, const String& eventName, const String& parameter = {});
+  // An event of a control, with the inputs' typed `values`; the answer's sequence number is
+  // kept for the next one.
+  THttpResponse Post(const String& sender, const String& eventName, const String& parameter = {},
+                     const std::vector<std::pair<String, String>>& values = {});
   const String& SessionId() const { return FSessionId; }
 
   // The page's sequence number in a whole page or in a patch answer.

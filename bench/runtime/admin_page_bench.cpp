@@ -280,6 +280,70 @@ static void BM_AdminPageTreeClick(benchmark::State& state) {
   state.counters["tree_items"] = count;
 }
 
+namespace {
+constexpr int kFindUsers = 100000;
+
+// 100,000 users; one in a hundred has "Zephyr" in the full name, so the six letters "zephyr"
+// match 1 % of them.
+TSecurityDatabase& FindDatabase() {
+  static TSecurityDatabase* db = [] {
+    RegisterBenchHost();
+    auto* made = new TSecurityDatabase();
+    TSQLiteConnection* c = made->Security()->Connection();
+    c->StartTransaction();
+    for (int u = 0; u < kFindUsers; ++u)
+      c->ExecSQL(R"(INSERT INTO "Users" (UserName, FullName) VALUES (?, ?))",
+                 {Name("user", u), (u % 100 == 0 ? "Zephyr Person " : "Person ") + IntToStr(u)});
+    c->Commit();
+    made->Security()->OpenTables();
+    return made;
+  }();
+  return *db;
+}
+
+// Server time of one key-up of the users' find box, from `from` typed to `to` typed.
+void FindKeyUp(benchmark::State& state, const String& from, const String& to) {
+  TkavSecurityManager* manager = FindDatabase().Manager();
+  TIWServerController controller;
+  TBenchSession session(controller);
+  session.Load();
+  std::shared_ptr<TIWApplication> app = controller.FindSession(session.SessionId());
+  auto* host = As<TBenchHost>(app->Forms(0));
+  host->Dialog->SetSecurityManager(manager);
+  String error;
+  app->Perform([host] { host->Dialog->Execute(); }, error);
+  session.Load();
+  auto keyUp = [&](const String& text) {
+    THttpResponse answer = session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", text}});
+    if (answer.Status != 200) state.SkipWithError("the key-up was refused");
+    return answer.Body.size();
+  };
+  size_t answerBytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    keyUp(from);
+    state.ResumeTiming();
+    answerBytes = keyUp(to);
+  }
+  auto* page = As<TIWSecDlgForm>(app->ActiveForm());
+  state.counters["answer_bytes"] = static_cast<double>(answerBytes);
+  state.counters["users_shown"] = page->tvUsers->Items()->Count();
+}
+}  // namespace
+
+// The sixth letter of a query matching 1 % of 100,000 users, to its whole answer.
+static void BM_AdminPageFindSixthLetter(benchmark::State& state) {
+  FindKeyUp(state, "zephy", "zephyr");
+}
+
+// Clearing that query: every user back.
+static void BM_AdminPageFindClear(benchmark::State& state) {
+  FindKeyUp(state, "zephyr", "");
+}
+
+BENCHMARK(BM_AdminPageFindSixthLetter)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_AdminPageFindClear)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 BENCHMARK_TEMPLATE(BM_AdminPageFirstRender, TSQLiteBackend)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -6,6 +6,7 @@
 #include <kav/core-contract/PasswordHash.h>
 #include <kav/core-contract/uKavBindingChecks.h>
 #include <kav/core-contract/uKavPgSecurity.h>
+#include <kav/core-contract/uKavRefusalText.h>
 #include "PgTestDatabase.h"
 
 namespace kav {
@@ -96,6 +97,31 @@ TEST_F(PgSecurity, FailedSignInsAreCountedForEveryServerOnTheDatabase) {
   EXPECT_THROW(second->SecurityManager()->SignIn("ann", "right"), EkavSignInThrottled);
   now += 1;
   EXPECT_TRUE(second->SecurityManager()->SignIn("ann", "right"));
+}
+
+}  // namespace kav
+
+namespace kav {
+
+// PostgreSQL's own refusals of a duplicate and a missing user name, said plainly.
+TEST_F(PgSecurity, RefusedPostsAreExplained) {
+  TkavPgSecurity* server = Server();
+  AddUser(server, "ann", "secret");
+  TPgTable* users = server->Table(kavUsers);
+  for (auto [name, expected] :
+       {std::pair<Variant, const char*>{"ann", "A user named ann already exists."},
+        {Null, "User name is required."}}) {
+    users->Append();
+    users->FieldByName("UserName")->SetValue(name);
+    try {
+      PostExplained(users, true, "user", "UserName", users->FieldByName("UserName")->AsString());
+      ADD_FAILURE() << "not refused";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), expected);
+    }
+    EXPECT_EQ(users->State(), dsInsert);
+    users->Cancel();
+  }
 }
 
 }  // namespace kav

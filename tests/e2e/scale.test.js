@@ -58,7 +58,7 @@ test('a grant to a user far down the list shows when the user is scrolled to aga
   await h.selectTreeItem(page, 'tvUsers', far);
   await h.selectTreeItem(page, 'tvPermissions', 'Approve orders');
   await page.click('#btAddPermisson');
-  await h.treeItem(page, 'tvUsers', far).and(page.locator('li.iw-f')).waitFor();
+  await h.treeItem(page, 'tvUsers', far).and(page.locator('li.iw-f, li.iw-u')).waitFor();  // unfolded with feedback
 
   await scrollTo('tvUsers', 0);
   await h.treeItem(page, 'tvUsers', 'admin').waitFor();

@@ -78,3 +78,25 @@ test('Close returns to the home page', async (t) => {
   await page.waitForSelector('#btSignOut');
   assert.equal(await page.title(), 'Demo application');
 });
+
+test('the administrator cannot remove their own account', async (t) => {
+  await openSecurity(t);
+  await select('tvUsers', 'admin');
+  page.once('dialog', (d) => d.accept());
+  await page.click('#btRemove');
+  await h.waitForText(page, '#IW_Error', 'You cannot remove your own account. Nothing was changed.');
+  assert.ok(await item('tvUsers', 'admin').isVisible());
+  assert.deepEqual(h.queryDatabase(server.dbFile, `SELECT count(*) FROM Users WHERE UserName = 'admin'`), ['1']);
+});
+
+test('a duplicate user name is refused in plain words and the page stays open', async (t) => {
+  await openSecurity(t);
+  await page.click('#btAddUser');
+  await page.waitForSelector('#edUserName');
+  await page.fill('#edUserName', 'ann');
+  await page.click('#cbOK');
+  await h.waitForText(page, '#IW_Error', 'A user named ann already exists.');
+  assert.ok(await page.isVisible('#edUserName'));
+  assert.equal(await page.inputValue('#edUserName'), 'ann');
+  await page.screenshot({ path: path.join(h.outputDir(__filename), 'refused-duplicate.png'), fullPage: true });
+});

@@ -39,6 +39,14 @@ struct EditPages : ::testing::Test, TPageFixture {
   std::vector<String> events;
 };
 
+// The pages as they are without the feedback switch.
+struct PlainEditPages : EditPages {
+  void SetUp() override {
+    Host()->SecurityDlg->SetShowFeedback(false);
+    EditPages::SetUp();
+  }
+};
+
 struct EnabledColumn : EditPages, ::testing::WithParamInterface<const char*> {
   EnabledColumn() : EditPages(GetParam()) {}
 };
@@ -84,7 +92,7 @@ TEST_F(EditPages, DifferingPasswordsKeepThePageOpenAndPostNothing) {
   EXPECT_TRUE(events.empty());
 }
 
-TEST_F(EditPages, RefusedPostShowsTheDatabaseMessageAndKeepsTheRow) {
+TEST_F(PlainEditPages, RefusedPostShowsTheDatabaseMessageAndKeepsTheRow) {
   client.Click("btAddUser");
   client.Type("edUserName", "alice");  // the unique constraint refuses it
   ASSERT_EQ(client.Click("cbOK"), 200);
@@ -95,6 +103,27 @@ TEST_F(EditPages, RefusedPostShowsTheDatabaseMessageAndKeepsTheRow) {
   client.Type("edUserName", "alice2");
   ASSERT_EQ(client.Click("cbOK"), 200);
   EXPECT_EQ(events, std::vector<String>{"+alice2"});
+}
+
+// With feedback on, the same refusals in a person's words; the page stays with its row.
+TEST_F(EditPages, RefusedPostsAreExplained) {
+  struct {
+    const char* button;
+    const char* field;
+    const char* name;
+    const char* expected;
+  } cases[] = {{"btAddUser", "edUserName", "alice", "A user named alice already exists."},
+               {"btAddGroup", "edGroupName", "Staff", "A group named Staff already exists."}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    ASSERT_EQ(client.Click(c.button), 200);
+    client.Type(c.field, c.name);
+    ASSERT_EQ(client.Click("cbOK"), 200);
+    EXPECT_EQ(client.Error(), HtmlEscape(c.expected));
+    EXPECT_NE(client.ActiveForm(), Admin());
+    ASSERT_EQ(client.Click("btCancel"), 200);
+  }
+  EXPECT_TRUE(events.empty());
 }
 
 TEST_F(EditPages, EditUserThroughAPermissionItemKeepsTheSelection) {

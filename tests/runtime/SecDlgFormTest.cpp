@@ -556,3 +556,247 @@ TEST_F(SecDlgPage, ConfirmTextsOfTheDestructiveButtons) {
 }
 
 }  // namespace kav
+
+namespace kav {
+
+// The signed-in user keeps their account, and a protected permission keeps a holder: each
+// refusal says why and changes nothing; with the switch off both removals go through.
+TEST_F(SecDlgPage, SelfRemovalAndTheLastHolderOfAProtectedPermissionAreRefused) {
+  ASSERT_TRUE(db.Manager()->SignIn("alice", "secret"));
+  Host()->SecurityDlg->ProtectedPermissions()->Add("Billing");  // Bob's alone
+  struct {
+    const char* tree;
+    const char* item;
+    bool child;
+    const char* button;
+    const char* error;
+  } cases[] = {
+      {"tvUsers", "alice", false, "btRemove", "You cannot remove your own account."},
+      {"tvUserMembers", "alice", false, "btRemoveMembers", "You cannot remove your own account."},
+      {"tvUsers", "Bob", false, "btRemove", "nobody would hold \"Billing\""},
+      {"tvUsers", "Billing", true, "btRemovePermission", "nobody would hold \"Billing\""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    Open();
+    Select(As<TIWTreeView>(Page()->FindComponent(c.tree)), c.item, c.child);
+    int users = db.Count(kavUsers), grants = db.Count(kavUserPermissions);
+    ASSERT_EQ(client.Click(c.button), 200);
+    EXPECT_THAT(client.Error(), HasSubstr(HtmlEscape(c.error)));
+    EXPECT_EQ(db.Count(kavUsers), users);
+    EXPECT_EQ(db.Count(kavUserPermissions), grants);
+    ASSERT_EQ(client.Click("btClose"), 200);
+  }
+  Host()->SecurityDlg->SetProtectSignedInUser(false);
+  Open();
+  Select(Page()->tvUsers, "Bob");
+  ASSERT_EQ(client.Click("btRemove"), 200);
+  Select(Page()->tvUsers, "alice");
+  ASSERT_EQ(client.Click("btRemove"), 200);
+  EXPECT_EQ(Keys(Page()->tvUsers), std::vector<String>{"<carol & co>"});
+}
+
+// Through a group: revoking its grant, removing the group or its last member is refused.
+TEST_F(SecDlgPage, AProtectedPermissionHeldThroughAGroupKeepsItsLastRoute) {
+  db.Manager()->UserBindary()->UserPermissions()->Revoke("alice", "Audit");
+  db.Manager()->GroupBindary()->GroupMembershipBindary()->RemoveMember("alice", "Admins");
+  Host()->SecurityDlg->ProtectedPermissions()->Add("Audit");  // Bob's through Admins alone
+  struct {
+    const char* tree;
+    const char* item;
+    bool child;
+    const char* button;
+  } cases[] = {
+      {"tvGroups", "Audit", true, "btRemovePermGroup"},
+      {"tvGroups", "Admins", false, "btRemoveGroup"},
+      {"tvGroupMembers", "Bob", true, "btRemovePermMembers"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    Open();
+    Select(As<TIWTreeView>(Page()->FindComponent(c.tree)), c.item, c.child);
+    int groups = db.Count(kavGroups), grants = db.Count(kavGroupPermissions),
+        members = db.Count(kavGroupMembership);
+    ASSERT_EQ(client.Click(c.button), 200);
+    EXPECT_THAT(client.Error(), HasSubstr(HtmlEscape("nobody would hold \"Audit\"")));
+    EXPECT_EQ(db.Count(kavGroups), groups);
+    EXPECT_EQ(db.Count(kavGroupPermissions), grants);
+    EXPECT_EQ(db.Count(kavGroupMembership), members);
+    ASSERT_EQ(client.Click("btClose"), 200);
+  }
+}
+
+}  // namespace kav
+
+namespace kav {
+
+// Typing filters on the key and the full name, ignoring case; the selection stays while its item
+// is shown and goes, with the buttons, once it is hidden; clearing brings the whole list back.
+TEST_F(SecDlgPage, FindFiltersAsOneTypesAndClearingRestores) {
+  db.Append(kavUsers, {{"UserName", "dave"}, {"FullName", "Dave Alison"}, {"Enabled", true}});
+  Open();
+  using V = std::vector<String>;
+  struct {
+    const char* query;
+    V users;
+    const char* count;
+  } cases[] = {
+      {"ALI", V{"alice", "  Audit", "  Reports", "dave"}, "2 of 4"},
+      {"son", V{"dave"}, "1 of 4"},
+      {"&", V{"<carol & co>"}, "1 of 4"},
+      {"zzz", V{}, "0 of 4"},
+      {"", V{"alice", "  Audit", "  Reports", "Bob", "  Billing", "<carol & co>", "dave"}, ""},
+  };
+  for (auto& c : cases) {
+    ASSERT_EQ(client.KeyUp("edFindUsers", c.query), 200) << c.query;
+    EXPECT_EQ(Keys(Page()->tvUsers), c.users) << c.query;
+    EXPECT_EQ(client.Control<TIWLabel>("lbFindUsers")->Caption(), c.count) << c.query;
+  }
+  Select(Page()->tvUsers, "Reports", true);
+  ASSERT_EQ(client.KeyUp("edFindUsers", "alice"), 200);
+  EXPECT_EQ(ItemKey(Page()->tvUsers->Selected()), "Reports");
+  EXPECT_TRUE(Page()->btRemovePermission->Enabled());
+  ASSERT_EQ(client.KeyUp("edFindUsers", "bob"), 200);
+  EXPECT_EQ(Page()->tvUsersIndex, -1);
+  EXPECT_EQ(Page()->tvUsers->Selected(), nullptr);
+  EXPECT_FALSE(Page()->btRemovePermission->Enabled());
+}
+
+// A grant made while the list is filtered is still there once it is cleared; a rebuild keeps
+// the box's text; the Membership lists filter the same way and members still come from every
+// user.
+TEST_F(SecDlgPage, FindKeepsChangesAndRebuilds) {
+  Open();
+  ASSERT_EQ(client.KeyUp("edFindUsers", "bob"), 200);
+  Select(Page()->tvUsers, "Bob");
+  Select(Page()->tvPermissions, "Audit");
+  ASSERT_EQ(client.Click("btAddPermisson"), 200);
+  ASSERT_EQ(client.KeyUp("edFindUsers", ""), 200);
+  using V = std::vector<String>;
+  EXPECT_EQ(Keys(Page()->tvUsers),
+            (V{"alice", "  Audit", "  Reports", "Bob", "  Billing", "  Audit", "<carol & co>"}));
+  EXPECT_EQ(ItemKey(Page()->tvUsers->Selected()), "Bob");
+
+  ASSERT_EQ(client.ShowTab("tabPermissions", 2), 200);
+  ASSERT_EQ(client.KeyUp("edFindUserMembers", "CAROL"), 200);
+  EXPECT_EQ(Keys(Page()->tvUserMembers), V{"<carol & co>"});
+  ASSERT_EQ(client.KeyUp("edFindGroupMembers", "adm"), 200);
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Admins", "  alice", "  Bob"}));
+  Select(Page()->tvGroupMembers, "Bob", true);
+  ASSERT_EQ(client.Click("btRemovePermMembers"), 200);  // rebuilds the group trees
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Admins", "  alice"}));
+  EXPECT_EQ(Keys(Page()->tvUserMembers), V{"<carol & co>"});
+  EXPECT_EQ(client.Control<TIWLabel>("lbFindGroupMembers")->Caption(), "1 of 2");
+}
+
+// Without the switch there are no boxes and the trees keep their places.
+TEST_F(SecDlgPage, ShowFindOffLeavesThePageAsItWas) {
+  Host()->SecurityDlg->SetShowFind(false);
+  Open();
+  EXPECT_EQ(Page()->FindComponent("edFindUsers"), nullptr);
+  EXPECT_EQ(Page()->tvUsers->Top(), 28);
+  EXPECT_EQ(Page()->tvUsers->Height(), 340);
+}
+
+TEST(GroupedNumber, ThousandsAreSeparated) {
+  for (auto [value, text] : {std::pair{0, "0"},
+                             {12, "12"},
+                             {999, "999"},
+                             {1000, "1,000"},
+                             {10003, "10,003"},
+                             {100000, "100,000"},
+                             {1234567, "1,234,567"}})
+    EXPECT_EQ(GroupedNumber(value), text);
+}
+
+}  // namespace kav
+
+namespace kav {
+
+// The panel follows the last click on the Users tab: a user's rights and why, a permission's
+// holders and how; a change made on the page shows at once.
+TEST_F(SecDlgPage, TheEffectiveRightsPanelExplainsTheSelection) {
+  Open();
+  using V = std::vector<String>;
+  TIWTreeView* panel = Page()->tvEffectiveRights;
+  EXPECT_THAT(Page()->lbEffectiveRights->Caption(), HasSubstr("select a user or a permission"));
+  Select(Page()->tvUsers, "Bob");
+  EXPECT_EQ(Keys(panel), (V{"Billing \u2014 direct", "Audit \u2014 through Admins"}));
+  EXPECT_EQ(Page()->lbEffectiveRights->Caption(), "Effective rights of Bob: 2");
+  Select(Page()->tvPermissions, "Audit");
+  EXPECT_EQ(Keys(panel), (V{"alice \u2014 direct; through Admins", "Bob \u2014 through Admins"}));
+  ASSERT_EQ(client.Click("btAddPermisson"), 200);  // to Bob
+  EXPECT_EQ(Keys(panel),
+            (V{"alice \u2014 direct; through Admins", "Bob \u2014 direct; through Admins"}));
+  Select(Page()->tvUsers, "Reports", true);  // a permission item explains its user
+  EXPECT_EQ(Keys(panel), (V{"Reports \u2014 direct", "Audit \u2014 direct; through Admins"}));
+}
+
+TEST_F(SecDlgPage, WithoutThePanelThePageKeepsItsSize) {
+  Host()->SecurityDlg->SetShowEffectiveRights(false);
+  Open();
+  EXPECT_EQ(Page()->tvEffectiveRights, nullptr);
+  EXPECT_EQ(Page()->tabPermissions->Height(), 420);
+}
+
+}  // namespace kav
+
+namespace kav {
+
+// The status line says what each button did, or that it changed nothing; a grant unfolds its
+// user so the new item shows. Without the switch there is no status line.
+TEST_F(SecDlgPage, TheStatusLineSaysWhatHappened) {
+  Open();
+  auto status = [&] { return client.Control<TIWLabel>("lbStatus")->Caption(); };
+  Select(Page()->tvUsers, "Bob");
+  Select(Page()->tvPermissions, "Audit");
+  ASSERT_EQ(client.Click("btAddPermisson"), 200);
+  EXPECT_EQ(status(), "Granted Audit to Bob.");
+  EXPECT_TRUE(Page()->tvUsers->Items()->Items(3)->Expanded());
+  ASSERT_EQ(client.Click("btAddPermisson"), 200);
+  EXPECT_EQ(status(), "Nothing changed: Bob already holds Audit.");
+  Select(Page()->tvUsers, "Billing", true);
+  ASSERT_EQ(client.Click("btRemovePermission"), 200);
+  EXPECT_EQ(status(), "Revoked Billing from Bob.");
+
+  ASSERT_EQ(client.ShowTab("tabPermissions", 1), 200);
+  Select(Page()->tvGroups, "Admins");
+  Select(Page()->tvPermGroups, "Audit");
+  ASSERT_EQ(client.Click("btAddPermGroup"), 200);
+  EXPECT_EQ(status(), "Nothing changed: group Admins already holds Audit.");
+  Select(Page()->tvPermGroups, "Reports");
+  ASSERT_EQ(client.Click("btAddPermGroup"), 200);
+  EXPECT_EQ(status(), "Granted Reports to group Admins.");
+
+  ASSERT_EQ(client.ShowTab("tabPermissions", 2), 200);
+  Select(Page()->tvGroupMembers, "Staff");
+  Select(Page()->tvUserMembers, "alice");
+  ASSERT_EQ(client.Click("btAddPermMembers"), 200);
+  EXPECT_EQ(status(), "Added alice to Staff.");
+  ASSERT_EQ(client.Click("btAddPermMembers"), 200);
+  EXPECT_EQ(status(), "Nothing changed: alice is already in Staff.");
+  Select(Page()->tvGroupMembers, "alice", true);  // the first: Admins'
+  ASSERT_EQ(client.Click("btRemovePermMembers"), 200);
+  EXPECT_EQ(status(), "Removed alice from Admins.");
+  ASSERT_EQ(client.Click("btClose"), 200);
+
+  Host()->SecurityDlg->SetShowFeedback(false);
+  Open();
+  EXPECT_EQ(Page()->FindComponent("lbStatus"), nullptr);
+}
+
+// After the user page posts, the user is selected and the status line says so.
+TEST_F(SecDlgPage, AnAddedUserIsSelected) {
+  Open();
+  ASSERT_EQ(client.Click("btAddUser"), 200);
+  client.Type("edUserName", "dave");
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  ASSERT_EQ(client.ActiveForm(), Page());
+  ASSERT_NE(Page()->tvUsers->Selected(), nullptr);
+  EXPECT_EQ(ItemKey(Page()->tvUsers->Selected()), "dave");
+  EXPECT_GE(Page()->tvUsersIndex, 0);
+  EXPECT_TRUE(Page()->btEditUser->Enabled());
+  EXPECT_EQ(client.Control<TIWLabel>("lbStatus")->Caption(), "Added user dave.");
+}
+
+}  // namespace kav

@@ -2,6 +2,7 @@
 
 #include <kav/core-contract/EnabledFlag.h>
 #include <kav/core-contract/uKavAuditTrail.h>
+#include <kav/core-contract/uKavEffectiveRights.h>
 #include <kav/core-contract/uKavLinkCleaner.h>
 #include <kav/core-contract/uKavNameGuard.h>
 #include <kav/platform/rtl/DateUtils.h>
@@ -167,29 +168,7 @@ bool TkavSecurityManager::CurrentUserIsEnabled() {
 }
 
 bool TkavSecurityManager::HasPermission(const String& permission) {
-  if (!CurrentUserIsEnabled()) return false;
-  if (FUserBindary->UserPermissions()->Locate(VarArrayOf({FSignedInUser, permission}))) return true;
-  return HeldThroughGroup(permission);
-}
-
-// Only the user's own membership rows are visited, through the table's index on the user name.
-bool TkavSecurityManager::HeldThroughGroup(const String& permission) {
-  TkavGroupMembershipBindary* members = FGroupBindary->GroupMembershipBindary();
-  TDataSet* ds = members->DataSet();
-  if (!ds) return false;
-  const String& userField = members->UserNameField();
-  TField* group = ds->FieldByName(members->GroupNameField());
-  std::vector<String> groups;
-  for (bool found = ds->Locate(userField, FSignedInUser); found;
-       found = ds->LocateNext(userField, FSignedInUser))
-    groups.push_back(group->AsString());
-  TDataSet* groupRows = FGroupBindary->RequireDataSet();
-  const String& groupField = FGroupBindary->GroupNameField();
-  for (const String& g : groups)
-    if (!groupRows->Lookup(groupField, g, groupField).IsNull() &&
-        FGroupBindary->GroupPermissions()->Locate(VarArrayOf({g, permission})))
-      return true;
-  return false;
+  return CurrentUserIsEnabled() && RouteOf(this, FSignedInUser, permission).Held();
 }
 
 }  // namespace kav

@@ -58,7 +58,8 @@ class TkavSecurityManager : public TComponent {
   // Stores the hash of `password` for the signed-in user; EkavSecurityError with nobody signed
   // in or when the user's row is gone.
   void ModifyPassword(const String& password);
-  // Held directly or through a group, by a signed-in user who still exists and is enabled.
+  // Held directly or through a group (RouteOf), by a signed-in user who still exists and is
+  // enabled.
   bool HasPermission(const String& permission);
 
   // The longest user, group or permission name a post may store, in characters.
@@ -92,7 +93,6 @@ class TkavSecurityManager : public TComponent {
   bool CurrentUserIsEnabled();
   bool MatchesStored(const String& password, const String& stored);
   void CheckThrottle(const String& account, const String& address, const String& password);
-  bool HeldThroughGroup(const String& permission);
 
   std::unique_ptr<TkavUserBindary> FUserBindary;
   std::unique_ptr<TkavGroupBindary> FGroupBindary;

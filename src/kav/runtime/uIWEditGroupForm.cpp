@@ -1,5 +1,6 @@
 #include <kav/runtime/uIWEditGroupForm.h>
 
+#include <kav/core-contract/uKavRefusalText.h>
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/rtl/ClassBuilder.h>
 
@@ -21,8 +22,9 @@ TDataSet* TIWEditGroupForm::GroupsTable() const {
 
 void TIWEditGroupForm::cbOKClick(TObject*) {
   TDataSet* groups = GroupsTable();
-  groups->Post();
-  FOnChange(this, groups->FieldByName(edGroupName->DataField())->AsString());
+  const String name = groups->FieldByName(edGroupName->DataField())->AsString();
+  PostExplained(groups, ShowFeedback, "group", edGroupName->DataField(), name);
+  FOnChange(this, name);
   WebApplication()->ActiveForm()->Release();
 }
 

@@ -18,6 +18,8 @@ class TIWEditGroupForm : public TIWAppForm {
 
   // Fired after a successful post with the typed group name.
   TkavGroupEvent& OnChange() { return FOnChange; }
+  // On: a post the database refuses is explained in words a person understands.
+  bool ShowFeedback = false;
 
   void cbOKClick(TObject* sender);
   void btCancelClick(TObject* sender);

@@ -1,6 +1,7 @@
 #include <kav/runtime/uIWEditUserForm.h>
 
 #include <kav/core-contract/PasswordHash.h>
+#include <kav/core-contract/uKavRefusalText.h>
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/rtl/ClassBuilder.h>
 
@@ -38,8 +39,9 @@ void TIWEditUserForm::cbOKClick(TObject*) {
     users->FieldByName(edPassword->DataField())
         ->SetAsString(HashPassword(password, static_cast<unsigned long>(PasswordCost)));
   lbMessage->SetCaption("");
-  users->Post();
-  FOnChange(this, users->FieldByName(edUserName->DataField())->AsString());
+  const String name = users->FieldByName(edUserName->DataField())->AsString();
+  PostExplained(users, ShowFeedback, "user", edUserName->DataField(), name);
+  FOnChange(this, name);
   WebApplication()->ActiveForm()->Release();
 }
 

@@ -24,6 +24,8 @@ class TIWEditUserForm : public TIWAppForm {
   TkavUserEvent& OnChange() { return FOnChange; }
   // Work factor for the hash of a new password.
   int PasswordCost = 5;
+  // On: a post the database refuses is explained in words a person understands.
+  bool ShowFeedback = false;
 
   void cbOKClick(TObject* sender);
   void btCancelClick(TObject* sender);

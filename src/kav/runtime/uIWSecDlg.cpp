@@ -7,7 +7,10 @@
 
 namespace kav {
 
-TkavIWSecurityDlg::TkavIWSecurityDlg(TComponent* owner) : TComponent(owner) {}
+TkavIWSecurityDlg::TkavIWSecurityDlg(TComponent* owner)
+    : TComponent(owner), FProtectedPermissions(std::make_unique<TStringList>()) {}
+
+TkavIWSecurityDlg::~TkavIWSecurityDlg() = default;
 
 void TkavIWSecurityDlg::SetSecurityManager(TkavSecurityManager* value) {
   ReferTo(FSecurityManager, value);
@@ -52,6 +55,12 @@ bool TkavIWSecurityDlg::Execute() {
     form->CanEditGroup = FCanEditGroup;
     form->CanDeleteGroup = FCanDeleteGroup;
     form->RequiredPermission = FRequiredPermission;
+    form->ProtectSignedInUser = FProtectSignedInUser;
+    form->ShowFeedback = FShowFeedback;
+    if (FShowFind) form->AddFindBoxes();
+    if (FShowEffectiveRights) form->AddEffectiveRightsPanel();
+    if (FShowFeedback) form->AddStatusLine();
+    form->ProtectedPermissions = FProtectedPermissions->Items();
     TkavPermissionGuard::Guard(form, m, FRequiredPermission);
   } catch (...) {
     form->Release();
@@ -95,6 +104,11 @@ void RegisterIWSecDlg() {
       .Property("MembershipCaption", &D::MembershipCaption, &D::SetMembershipCaption)
       .Property("ShowGroups", &D::ShowGroups, &D::SetShowGroups, true)
       .Property("RequiredPermission", &D::RequiredPermission, &D::SetRequiredPermission, String())
+      .Property("ProtectSignedInUser", &D::ProtectSignedInUser, &D::SetProtectSignedInUser, true)
+      .Property("ShowEffectiveRights", &D::ShowEffectiveRights, &D::SetShowEffectiveRights, true)
+      .Property("ShowFind", &D::ShowFind, &D::SetShowFind, true)
+      .Property("ShowFeedback", &D::ShowFeedback, &D::SetShowFeedback, true)
+      .Object("ProtectedPermissions", &D::ProtectedPermissions)
       .Reference("SecurityManager", &D::SecurityManager, &D::SetSecurityManager)
       .Event("OnUserAdded", &D::OnUserAdded)
       .Event("OnUserDeleted", &D::OnUserDeleted)

@@ -2,9 +2,12 @@
 // security administration page; and the user and group event types of the dialogs.
 #pragma once
 
+#include <memory>
+
 #include <kav/core-contract/uKavSecurityManager.h>
 #include <kav/platform/rtl/Component.h>
 #include <kav/platform/rtl/Event.h>
+#include <kav/platform/rtl/Strings.h>
 
 namespace kav {
 
@@ -17,6 +20,7 @@ class TkavIWSecurityDlg : public TComponent {
   KAV_CLASS(TkavIWSecurityDlg, TComponent)
 
   explicit TkavIWSecurityDlg(TComponent* owner);
+  ~TkavIWSecurityDlg() override;
 
   bool CanAddUser() const { return FCanAddUser; }
   void SetCanAddUser(bool v) { FCanAddUser = v; }
@@ -44,6 +48,21 @@ class TkavIWSecurityDlg : public TComponent {
   void SetRequiredPermission(const String& v) { FRequiredPermission = v; }
   bool ShowGroups() const { return FShowGroups; }
   void SetShowGroups(bool v) { FShowGroups = v; }
+  // On: the signed-in user cannot remove their own account, and no removal or revoke may leave
+  // nobody holding one of ProtectedPermissions.
+  bool ProtectSignedInUser() const { return FProtectSignedInUser; }
+  void SetProtectSignedInUser(bool v) { FProtectSignedInUser = v; }
+  // On: a find box above each list, filtering it on the server as one types.
+  bool ShowFind() const { return FShowFind; }
+  void SetShowFind(bool v) { FShowFind = v; }
+  // On: a panel under the Users tab's lists says which permissions the selected user holds and
+  // why, or who holds the selected permission and how.
+  bool ShowEffectiveRights() const { return FShowEffectiveRights; }
+  void SetShowEffectiveRights(bool v) { FShowEffectiveRights = v; }
+  // On: refused posts explained plainly, and a status line saying what each button did.
+  bool ShowFeedback() const { return FShowFeedback; }
+  void SetShowFeedback(bool v) { FShowFeedback = v; }
+  TStrings* ProtectedPermissions() const { return FProtectedPermissions.get(); }
 
   TkavSecurityManager* SecurityManager() const { return FSecurityManager; }
   // Also asks for the manager's removal notice, so a manager that lives on another component
@@ -80,6 +99,11 @@ class TkavIWSecurityDlg : public TComponent {
   String FGroupsCaption = "Groups";
   String FMembershipCaption = "Membership";
   bool FShowGroups = true;
+  bool FProtectSignedInUser = true;
+  bool FShowFeedback = true;
+  bool FShowFind = true;
+  bool FShowEffectiveRights = true;
+  std::unique_ptr<TStrings> FProtectedPermissions;
   TkavUserEvent FOnUserAdded, FOnUserDeleted, FOnUserEdited;
   TkavGroupEvent FOnGroupAdded, FOnGroupDeleted, FOnGroupEdited;
   bool FCanAddUser = true, FCanDeleteUser = true, FCanEditUser = true;

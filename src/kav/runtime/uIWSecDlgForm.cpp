@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <kav/core-contract/uKavEffectiveRights.h>
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
 #include <kav/platform/rtl/ClassBuilder.h>
@@ -100,6 +101,150 @@ TIWSecDlgForm::TIWSecDlgForm(TComponent* owner) : TIWAppForm(owner) {
   btRemovePermMembers = DefinedComponent<TIWButton>("btRemovePermMembers");
   btRemoveMembers = DefinedComponent<TIWButton>("btRemoveMembers");
   btCloseMembers = DefinedComponent<TIWButton>("btCloseMembers");
+  FFindBoxes.reserve(6);
+  for (auto [tree, index] : {std::pair{tvUsers, &tvUsersIndex},
+                             {tvPermissions, &tvPermissionsIndex},
+                             {tvGroups, &tvGroupsIndex},
+                             {tvPermGroups, &tvPermGroupsIndex},
+                             {tvGroupMembers, &tvGroupMembersIndex},
+                             {tvUserMembers, &tvUserMembersIndex}})
+    FFindBoxes.push_back({tree, index});
+}
+
+namespace {
+const int kFindBoxHeight = 21;
+const int kFindBoxGap = 5;
+
+// A find box has no visible label: its hint names it for screen readers and as a tooltip.
+String FindHint(const String& listName) {
+  if (listName.find("Perm") == 0) return "Find permissions";
+  if (listName.find("Group") == 0) return "Find groups";
+  return "Find users";
+}
+}  // namespace
+
+void TIWSecDlgForm::AddFindBoxes() {
+  for (TFindBox& box : FFindBoxes) {
+    const String name = box.Tree->Name().substr(2);  // tvUsers -> Users
+    box.Edit = new TIWEdit(this);
+    box.Edit->SetName("edFind" + name);
+    box.Edit->SetHint(FindHint(name));
+    box.Edit->SetParent(box.Tree->Parent());
+    box.Edit->SetLeft(box.Tree->Left());
+    box.Edit->SetTop(box.Tree->Top());
+    box.Edit->SetWidth(120);
+    box.Edit->SetHeight(kFindBoxHeight);
+    box.Edit->OnAsyncKeyUp().Set([this, &box](TObject*) { FindTyped(box); }, "FindTyped");
+    box.Count = new TIWLabel(this);
+    box.Count->SetName("lbFind" + name);
+    box.Count->SetParent(box.Tree->Parent());
+    box.Count->SetLeft(box.Tree->Left() + 126);
+    box.Count->SetTop(box.Tree->Top() + 3);
+    box.Tree->SetTop(box.Tree->Top() + kFindBoxHeight + kFindBoxGap);
+    box.Tree->SetHeight(box.Tree->Height() - kFindBoxHeight - kFindBoxGap);
+  }
+}
+
+namespace {
+const int kPanelHeight = 130;
+const char* const kDash = " \u2014 ";
+}  // namespace
+
+void TIWSecDlgForm::AddEffectiveRightsPanel() {
+  for (TIWControl* grown :
+       {static_cast<TIWControl*>(IWRegion1), static_cast<TIWControl*>(tabPermissions),
+        static_cast<TIWControl*>(IWTabControl1Page0), static_cast<TIWControl*>(IWTabControl1Page1),
+        static_cast<TIWControl*>(IWTabControl1Page2)})
+    grown->SetHeight(grown->Height() + kPanelHeight);
+  const int top = tvUsers->Top() + tvUsers->Height() + 6;
+  lbEffectiveRights = new TIWLabel(this);
+  lbEffectiveRights->SetName("lbEffectiveRights");
+  lbEffectiveRights->SetParent(IWTabControl1Page0);
+  lbEffectiveRights->SetLeft(tvUsers->Left());
+  lbEffectiveRights->SetTop(top);
+  lbEffectiveRights->Font()->SetName("Tahoma");
+  lbEffectiveRights->Font()->SetSize(10);
+  tvEffectiveRights = new TIWTreeView(this);
+  tvEffectiveRights->SetName("tvEffectiveRights");
+  tvEffectiveRights->SetParent(IWTabControl1Page0);
+  tvEffectiveRights->SetLeft(tvUsers->Left());
+  tvEffectiveRights->SetTop(top + 20);
+  tvEffectiveRights->SetWidth(tvPermissions->Left() + tvPermissions->Width() - tvUsers->Left());
+  tvEffectiveRights->SetHeight(kPanelHeight - 30);
+  tvEffectiveRights->SetUseFrame(true);
+  tvEffectiveRights->Font()->SetName("Tahoma");
+  tvEffectiveRights->Font()->SetSize(10);
+}
+
+void TIWSecDlgForm::UpdateEffectiveRights() {
+  if (!tvEffectiveRights) return;
+  int none = -1;
+  ClearTree(tvEffectiveRights, none);
+  TIWTreeViewItem* selected = FRightsSubject ? FRightsSubject->Selected() : nullptr;
+  if (!selected) {
+    lbEffectiveRights->SetCaption("Effective rights: select a user or a permission");
+    return;
+  }
+  if (FRightsSubject == tvUsers) {
+    const String user = ItemKey(RootOf(selected));
+    std::vector<TkavRoute> rights = RightsOf(Manager(), user);
+    lbEffectiveRights->SetCaption("Effective rights of " + user + ": " +
+                                  GroupedNumber(static_cast<int>(rights.size())));
+    for (const TkavRoute& r : rights)
+      AddKeyedItem(tvEffectiveRights, nullptr, r.Permission + kDash + r.Why(), kPermissionImage,
+                   kiPlainOnly);
+    return;
+  }
+  const String permission = ItemKey(selected);
+  std::vector<TkavRoute> holders = HoldersOf(Manager(), permission);
+  lbEffectiveRights->SetCaption("Holders of " + permission + ": " +
+                                GroupedNumber(static_cast<int>(holders.size())));
+  for (const TkavRoute& r : holders)
+    AddKeyedItem(tvEffectiveRights, nullptr, r.User + kDash + r.Why(), kUserImage, kiPlainOnly);
+}
+
+void TIWSecDlgForm::AddStatusLine() {
+  lbStatus = new TIWLabel(this);
+  lbStatus->SetName("lbStatus");
+  lbStatus->SetLeft(IWRegion1->Left() + 8);
+  lbStatus->SetTop(IWRegion1->Top() + IWRegion1->Height() + 6);
+  lbStatus->Font()->SetName("Tahoma");
+  lbStatus->Font()->SetSize(10);
+}
+
+void TIWSecDlgForm::Status(const String& text) {
+  if (lbStatus) lbStatus->SetCaption(text);
+}
+
+void TIWSecDlgForm::ShowAdded(TIWTreeViewItem* parent) {
+  if (ShowFeedback) parent->SetExpanded(true);
+}
+
+void TIWSecDlgForm::SelectKey(TIWTreeView* tree, int& indexField, const String& key) {
+  if (!ShowFeedback) return;
+  TIWTreeViewItems* items = tree->Items();
+  for (int i = 0; i < items->Count(); ++i) {
+    TIWTreeViewItem* item = items->Items(i);
+    if (!item->Parent() && ItemKey(item) == key) return SelectItem(tree, indexField, item);
+  }
+}
+
+TIWSecDlgForm::TFindBox& TIWSecDlgForm::FindOf(TIWTreeView* tree) {
+  for (TFindBox& box : FFindBoxes)
+    if (box.Tree == tree) return box;
+  throw EkavSecurityError("No find box for " + tree->Name());
+}
+
+void TIWSecDlgForm::FindTyped(TFindBox& box) {
+  box.Find.Show(box.Tree, *box.IndexField, box.Edit->Text());
+  box.Count->SetCaption(box.Find.CountText());
+  UpdateButtons();
+}
+
+void TIWSecDlgForm::Captured(TIWTreeView* tree, const std::unordered_map<String, String>& texts) {
+  TFindBox& box = FindOf(tree);
+  box.Find.Capture(tree, texts);
+  if (!box.Find.Query().empty()) FindTyped(box);
 }
 
 void TIWSecDlgForm::SetSecurityManager(TkavSecurityManager* manager) {
@@ -146,6 +291,7 @@ void TIWSecDlgForm::IWAppFormRender(TObject*) {
     IsPostBack = true;
   }
   UpdateButtons();
+  UpdateEffectiveRights();
 }
 
 void TIWSecDlgForm::UpdateButtons() {
@@ -174,9 +320,11 @@ void TIWSecDlgForm::btCloseClick(TObject*) {
 
 void TIWSecDlgForm::tvUsersTreeItemClick(TObject*, TIWTreeViewItem* item) {
   SelectItem(tvUsers, tvUsersIndex, item);
+  FRightsSubject = tvUsers;
 }
 void TIWSecDlgForm::tvPermissionsTreeItemClick(TObject*, TIWTreeViewItem* item) {
   SelectItem(tvPermissions, tvPermissionsIndex, item);
+  FRightsSubject = tvPermissions;
 }
 void TIWSecDlgForm::tvGroupsTreeItemClick(TObject*, TIWTreeViewItem* item) {
   SelectItem(tvGroups, tvGroupsIndex, item);
@@ -200,8 +348,12 @@ void TIWSecDlgForm::RefreshUsers() {
       ReadLinks(grants->RequireDataSet(), grants->UserNameField(), grants->PermissionField());
   TDataSet* ds = users->RequireDataSet();
   TField* name = ds->FieldByName(users->UserNameField());
+  TField* fullName =
+      users->FullNameField().empty() ? nullptr : ds->FieldByName(users->FullNameField());
+  std::unordered_map<String, String> fullNames;
   for (ds->First(); !ds->Eof(); ds->Next()) {
     String key = name->AsString();
+    if (fullName) fullNames[key] = fullName->AsString();
     AddKeyedItem(tvUserMembers, nullptr, key, kUserImage, kiPlainOnly);
     TIWTreeViewItem* user = AddKeyedItem(tvUsers, nullptr, key, kUserImage, kiAllReferences);
     auto it = granted.find(key);
@@ -209,19 +361,26 @@ void TIWSecDlgForm::RefreshUsers() {
     for (const String& permission : it->second)
       AddKeyedItem(tvUsers, user, permission, kPermissionImage, kiPlainOnly);
   }
+  Captured(tvUsers, fullNames);
+  Captured(tvUserMembers, fullNames);
 }
 
 void TIWSecDlgForm::RefreshGroups() {
   ClearTree(tvGroups, tvGroupsIndex);
   ClearTree(tvGroupMembers, tvGroupMembersIndex);
+  FGroupDescriptions.clear();
   TkavGroupBindary* groups = Manager()->GroupBindary();
   TkavGroupAccessBindary* grants = groups->GroupPermissions();
   auto granted =
       ReadLinks(grants->RequireDataSet(), grants->GroupNameField(), grants->PermissionField());
   TDataSet* ds = groups->RequireDataSet();
   TField* name = ds->FieldByName(groups->GroupNameField());
+  TField* description = groups->GroupDescriptionField().empty()
+                            ? nullptr
+                            : ds->FieldByName(groups->GroupDescriptionField());
   for (ds->First(); !ds->Eof(); ds->Next()) {
     String key = name->AsString();
+    if (description) FGroupDescriptions[key] = description->AsString();
     AddKeyedItem(tvGroupMembers, nullptr, key, kGroupImage, kiAllReferences);
     TIWTreeViewItem* group = AddKeyedItem(tvGroups, nullptr, key, kGroupImage, kiAllReferences);
     auto it = granted.find(key);
@@ -229,6 +388,7 @@ void TIWSecDlgForm::RefreshGroups() {
     for (const String& permission : it->second)
       AddKeyedItem(tvGroups, group, permission, kPermissionImage, kiPlainOnly);
   }
+  Captured(tvGroups, FGroupDescriptions);
 }
 
 void TIWSecDlgForm::RefreshPermissions() {
@@ -241,20 +401,29 @@ void TIWSecDlgForm::RefreshPermissions() {
     AddKeyedItem(tvPermissions, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
     AddKeyedItem(tvPermGroups, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
   }
+  Captured(tvPermissions);
+  Captured(tvPermGroups);
+}
+
+// Runs after RefreshGroups, on the whole group list; the users come from the whole user list,
+// whatever its find box shows.
+void TIWSecDlgForm::RefreshMembership() {
+  AddMembers();
+  Captured(tvGroupMembers, FGroupDescriptions);
 }
 
 // One pass over the membership rows instead of a locate per (group, user) pair. A row counts
 // only when its names equal a user item's and a group item's keys exactly; each group's members
 // follow the users table's order, a user listed twice there shows twice.
-void TIWSecDlgForm::RefreshMembership() {
-  // Members added below lie beyond these counts and are not visited.
+void TIWSecDlgForm::AddMembers() {
+  // Members added below lie beyond this count and are not visited.
   int groupCount = tvGroupMembers->Items()->Count();
-  int userCount = tvUserMembers->Items()->Count();
+  const std::vector<String> userKeys = FindOf(tvUserMembers).Find.Keys();
+  int userCount = static_cast<int>(userKeys.size());
   if (groupCount == 0 || userCount == 0) return;
   TPositions userPositions;
   userPositions.reserve(static_cast<size_t>(userCount));
-  for (int u = 0; u < userCount; ++u)
-    userPositions[ItemKey(tvUserMembers->Items()->Items(u))].push_back(u);
+  for (int u = 0; u < userCount; ++u) userPositions[userKeys[static_cast<size_t>(u)]].push_back(u);
   TPositions members =
       MemberPositions(Manager()->GroupBindary()->GroupMembershipBindary(), userPositions);
   for (int g = 0; g < groupCount; ++g) {
@@ -262,7 +431,7 @@ void TIWSecDlgForm::RefreshMembership() {
     auto found = members.find(ItemKey(group));
     if (found == members.end()) continue;
     for (int u : found->second)
-      AddKeyedItem(tvGroupMembers, group, ItemKey(tvUserMembers->Items()->Items(u)), kUserImage,
+      AddKeyedItem(tvGroupMembers, group, userKeys[static_cast<size_t>(u)], kUserImage,
                    kiPlainOnly);
   }
 }
@@ -274,8 +443,12 @@ void TIWSecDlgForm::btAddPermissonClick(TObject*) {
   TIWTreeViewItem* user = RootOf(selected);
   TkavUserBindary* users = Manager()->UserBindary();
   if (!users->Locate(ItemKey(user))) return;
-  if (!users->UserPermissions()->Grant(ItemKey(user), ItemKey(permission))) return;
+  if (!users->UserPermissions()->Grant(ItemKey(user), ItemKey(permission)))
+    return Status("Nothing changed: " + ItemKey(user) + " already holds " + ItemKey(permission) +
+                  ".");
   AddKeyedItem(tvUsers, user, ItemKey(permission), kPermissionImage, kiPlainOnly);
+  ShowAdded(user);
+  Status("Granted " + ItemKey(permission) + " to " + ItemKey(user) + ".");
 }
 
 void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
@@ -285,7 +458,9 @@ void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
   TkavUserBindary* users = Manager()->UserBindary();
   const String user = ItemKey(selected->Parent());
   if (!users->Locate(user)) return;
+  RefuseLockout(TkavRemoval::OfUserGrant(user, ItemKey(selected)));
   if (!users->UserPermissions()->Revoke(user, ItemKey(selected))) return;
+  Status("Revoked " + ItemKey(selected) + " from " + user + ".");
   ClearSelection(tvUsers, tvUsersIndex);
   selected->Free();
 }
@@ -294,6 +469,8 @@ void TIWSecDlgForm::btRemoveClick(TObject*) {
   TIWTreeViewItem* selected = tvUsers->Selected();
   if (!IsTopLevel(selected)) return;
   const String user = ItemKey(selected);
+  RefuseSelfRemoval(user);
+  RefuseLockout(TkavRemoval::OfUser(user));
   TkavUserBindary* users = Manager()->UserBindary();
   // Every permission shown under the user goes: one revoke per permission, not per tree item.
   for (const String& permission : ChildKeys(selected))
@@ -302,10 +479,20 @@ void TIWSecDlgForm::btRemoveClick(TObject*) {
     TDataSet* ds = users->RequireDataSet();
     ds->Edit();
     ds->Delete();
+    Status("Removed user " + user + ".");
     FOnUserDeleted(this, user);
   }
   ClearSelection(tvUsers, tvUsersIndex);
   RefreshUsers();
+}
+
+void TIWSecDlgForm::RefuseSelfRemoval(const String& user) const {
+  if (ProtectSignedInUser && user == Manager()->SignedInUser())
+    throw EkavSecurityError("You cannot remove your own account. Nothing was changed.");
+}
+
+void TIWSecDlgForm::RefuseLockout(const TkavRemoval& removal) const {
+  if (ProtectSignedInUser) kav::RefuseLockout(Manager(), ProtectedPermissions, removal);
 }
 
 void TIWSecDlgForm::GuardSubPage(TIWAppForm* page) {
@@ -325,6 +512,7 @@ TIWEditUserForm* TIWSecDlgForm::NewUserPage() {
   page->cbEnabled->SetDataField(users->EnabledField());
   page->dsUsers->SetDataSet(users->RequireDataSet());
   page->PasswordCost = Manager()->PasswordCost();
+  page->ShowFeedback = ShowFeedback;
   page->OnChange().Set([this](TObject* s, const String& name) { RefreshFromUserSubForm(s, name); },
                        "RefreshFromUserSubForm");
   return page;
@@ -371,6 +559,8 @@ void TIWSecDlgForm::RefreshFromUserSubForm(TObject*, const String& userName) {
   RefreshUsers();
   RefreshGroups();
   RefreshMembership();
+  SelectKey(tvUsers, tvUsersIndex, userName);
+  Status((FUserState == userAdd ? "Added user " : "Saved user ") + userName + ".");
   if (FUserState == userAdd)
     FOnUserAdded(this, userName);
   else
@@ -384,8 +574,12 @@ void TIWSecDlgForm::btAddPermGroupClick(TObject*) {
   TIWTreeViewItem* group = RootOf(selected);
   TkavGroupBindary* groups = Manager()->GroupBindary();
   if (!groups->Locate(ItemKey(group))) return;
-  if (!groups->GroupPermissions()->Grant(ItemKey(group), ItemKey(permission))) return;
+  if (!groups->GroupPermissions()->Grant(ItemKey(group), ItemKey(permission)))
+    return Status("Nothing changed: group " + ItemKey(group) + " already holds " +
+                  ItemKey(permission) + ".");
   AddKeyedItem(tvGroups, group, ItemKey(permission), kPermissionImage, kiPlainOnly);
+  ShowAdded(group);
+  Status("Granted " + ItemKey(permission) + " to group " + ItemKey(group) + ".");
 }
 
 void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
@@ -395,13 +589,16 @@ void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
   TkavGroupBindary* groups = Manager()->GroupBindary();
   const String group = ItemKey(selected->Parent());
   if (!groups->Locate(group)) return;
+  RefuseLockout(TkavRemoval::OfGroupGrant(group, ItemKey(selected)));
   if (!groups->GroupPermissions()->Revoke(group, ItemKey(selected))) return;
+  Status("Revoked " + ItemKey(selected) + " from group " + group + ".");
   ClearSelection(tvGroups, tvGroupsIndex);
   selected->Free();
 }
 
 void TIWSecDlgForm::RemoveSelectedGroup(TIWTreeViewItem* selected) {
   const String group = ItemKey(selected);
+  RefuseLockout(TkavRemoval::OfGroup(group));
   TkavGroupBindary* groups = Manager()->GroupBindary();
   for (const String& permission : ChildKeys(selected))
     groups->GroupPermissions()->Revoke(group, permission);
@@ -409,6 +606,7 @@ void TIWSecDlgForm::RemoveSelectedGroup(TIWTreeViewItem* selected) {
     TDataSet* ds = groups->RequireDataSet();
     ds->Edit();
     ds->Delete();
+    Status("Removed group " + group + ".");
     FOnGroupDeleted(this, group);
   }
   ClearSelection(tvGroups, tvGroupsIndex);
@@ -423,6 +621,7 @@ TIWEditGroupForm* TIWSecDlgForm::NewGroupPage() {
   page->edGroupName->SetDataField(groups->GroupNameField());
   page->edGroupDescription->SetDataField(groups->GroupDescriptionField());
   page->dsGroups->SetDataSet(groups->RequireDataSet());
+  page->ShowFeedback = ShowFeedback;
   page->OnChange().Set([this](TObject* s, const String& name) { RefreshFromGroupSubForm(s, name); },
                        "RefreshFromGroupSubForm");
   return page;
@@ -452,6 +651,8 @@ void TIWSecDlgForm::RefreshFromGroupSubForm(TObject*, const String& groupName) {
   RefreshUsers();
   RefreshGroups();
   RefreshMembership();
+  SelectKey(tvGroups, tvGroupsIndex, groupName);
+  Status((FGroupState == groupAdd ? "Added group " : "Saved group ") + groupName + ".");
   if (FGroupState == groupAdd)
     FOnGroupAdded(this, groupName);
   else
@@ -465,15 +666,20 @@ void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
   TIWTreeViewItem* group = RootOf(selected);
   TkavGroupBindary* groups = Manager()->GroupBindary();
   if (!groups->Locate(ItemKey(group))) return;
-  if (!groups->GroupMembershipBindary()->AddMember(ItemKey(user), ItemKey(group))) return;
+  if (!groups->GroupMembershipBindary()->AddMember(ItemKey(user), ItemKey(group)))
+    return Status("Nothing changed: " + ItemKey(user) + " is already in " + ItemKey(group) + ".");
   AddKeyedItem(tvGroupMembers, group, ItemKey(user), kUserImage, kiPlainOnly);
+  ShowAdded(group);
+  Status("Added " + ItemKey(user) + " to " + ItemKey(group) + ".");
 }
 
 void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
   TIWTreeViewItem* member = tvGroupMembers->Selected();
   if (!IsChild(member)) return;
-  Manager()->GroupBindary()->GroupMembershipBindary()->RemoveMember(ItemKey(member),
-                                                                    ItemKey(member->Parent()));
+  RefuseLockout(TkavRemoval::OfMembership(ItemKey(member), ItemKey(member->Parent())));
+  if (Manager()->GroupBindary()->GroupMembershipBindary()->RemoveMember(ItemKey(member),
+                                                                        ItemKey(member->Parent())))
+    Status("Removed " + ItemKey(member) + " from " + ItemKey(member->Parent()) + ".");
   RefreshGroups();
   RefreshMembership();
 }
@@ -481,11 +687,14 @@ void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
 void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
   TIWTreeViewItem* user = tvUserMembers->Selected();
   if (!user) return;
+  RefuseSelfRemoval(ItemKey(user));
+  RefuseLockout(TkavRemoval::OfUser(ItemKey(user)));
   TkavUserBindary* users = Manager()->UserBindary();
   if (!users->Locate(ItemKey(user))) return;
   TDataSet* ds = users->RequireDataSet();
   ds->Edit();
   ds->Delete();
+  Status("Removed user " + ItemKey(user) + ".");
   RefreshUsers();
 }
 

@@ -3,14 +3,17 @@
 // tables at once. The dialog component TkavIWSecurityDlg creates, fills and shows it.
 #pragma once
 
+#include <kav/core-contract/uKavLockoutCheck.h>
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWEdit.h>
 #include <kav/platform/iw/IWImageFile.h>
 #include <kav/platform/iw/IWLabel.h>
 #include <kav/platform/iw/IWRegion.h>
 #include <kav/platform/iw/IWTabControl.h>
 #include <kav/platform/iw/IWTreeView.h>
 #include <kav/runtime/uIWSecDlg.h>
+#include <kav/runtime/uIWTreeFind.h>
 
 namespace kav {
 
@@ -53,6 +56,15 @@ class TIWSecDlgForm : public TIWAppForm {
   void RefreshFromUserSubForm(TObject* sender, const String& userName);
   void RefreshFromGroupSubForm(TObject* sender, const String& groupName);
 
+  // Puts a find box above each of the six trees, which get shorter by its height.
+  void AddFindBoxes();
+
+  // Puts the effective-rights panel under the Users tab's lists; the page grows to hold it.
+  void AddEffectiveRightsPanel();
+
+  // Puts the status line under the tabs; called after the other additions, which move it.
+  void AddStatusLine();
+
   // Tree rebuilds.
   void RefreshUsers();
   void RefreshGroups();
@@ -71,6 +83,9 @@ class TIWSecDlgForm : public TIWAppForm {
   bool CanAddUser = true, CanEditUser = true, CanDeleteUser = true;
   bool CanAddGroup = true, CanEditGroup = true, CanDeleteGroup = true;
   String RequiredPermission;  // the editing pages need it too
+  bool ProtectSignedInUser = true;
+  bool ShowFeedback = true;
+  std::vector<String> ProtectedPermissions;
 
   TUserState FUserState = userEdit;
   TGroupState FGroupState = groupEdit;
@@ -110,6 +125,9 @@ class TIWSecDlgForm : public TIWAppForm {
   TIWButton* btRemovePermMembers;
   TIWButton* btRemoveMembers;
   TIWButton* btCloseMembers;
+  TIWLabel* lbEffectiveRights = nullptr;  // with the panel only
+  TIWTreeView* tvEffectiveRights = nullptr;
+  TIWLabel* lbStatus = nullptr;  // with feedback only
 
  private:
   // The manager, or EkavSecurityError when it was destroyed under the open page.
@@ -119,8 +137,34 @@ class TIWSecDlgForm : public TIWAppForm {
   TIWEditUserForm* NewUserPage();
   TIWEditGroupForm* NewGroupPage();
   void RemoveSelectedGroup(TIWTreeViewItem* group);
+  // Raise before anything is changed when the switch is on and the removal would lock out.
+  void RefuseSelfRemoval(const String& user) const;
+  void RefuseLockout(const TkavRemoval& removal) const;
+  struct TFindBox {
+    TIWTreeView* Tree;
+    int* IndexField;
+    TIWEdit* Edit = nullptr;
+    TIWLabel* Count = nullptr;
+    TkavTreeFind Find;
+  };
+  TFindBox& FindOf(TIWTreeView* tree);
+  void AddMembers();
+  // The panel explains the user or the permission clicked last on the Users tab.
+  void UpdateEffectiveRights();
+  // With feedback on: the status line says what the last button did.
+  void Status(const String& text);
+  // With feedback on: the parent unfolds so that its new item shows.
+  void ShowAdded(TIWTreeViewItem* parent);
+  // With feedback on: the item of `tree` keyed `key` becomes the selection.
+  void SelectKey(TIWTreeView* tree, int& indexField, const String& key);
+  TIWTreeView* FRightsSubject = nullptr;
+  void FindTyped(TFindBox& box);
+  // After a rebuild: the tree's whole list is taken, and the box's text applied to it again.
+  void Captured(TIWTreeView* tree, const std::unordered_map<String, String>& texts = {});
   TkavSecurityManager* FSecurityManager = nullptr;
   TComponent* FDialogComponent = nullptr;
+  std::vector<TFindBox> FFindBoxes;
+  std::unordered_map<String, String> FGroupDescriptions;
 };
 
 void RegisterIWSecDlgForm();

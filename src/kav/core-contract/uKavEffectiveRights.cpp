@@ -1,0 +1,101 @@
+#include <kav/core-contract/uKavEffectiveRights.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace kav {
+
+String TkavRoute::Why() const {
+  String why = Direct ? "direct" : "";
+  if (Groups.empty()) return why;
+  if (Direct) why += "; ";
+  why += "through ";
+  for (size_t i = 0; i < Groups.size(); ++i) why += (i ? ", " : "") + Groups[i];
+  return why;
+}
+
+std::vector<String> GroupsOf(TkavSecurityManager* manager, const String& user) {
+  TkavGroupBindary* groupBindary = manager->GroupBindary();
+  TkavGroupMembershipBindary* members = groupBindary->GroupMembershipBindary();
+  TDataSet* ds = members->DataSet();
+  std::vector<String> groups;
+  if (!ds) return groups;
+  const String& userField = members->UserNameField();
+  TField* group = ds->FieldByName(members->GroupNameField());
+  for (bool found = ds->Locate(userField, user); found; found = ds->LocateNext(userField, user))
+    if (std::find(groups.begin(), groups.end(), group->AsString()) == groups.end())
+      groups.push_back(group->AsString());
+  if (groups.empty()) return groups;
+  TDataSet* groupRows = groupBindary->RequireDataSet();
+  const String& groupField = groupBindary->GroupNameField();
+  std::erase_if(groups, [&](const String& g) {
+    return groupRows->Lookup(groupField, g, groupField).IsNull();
+  });
+  return groups;
+}
+
+TkavRoute RouteOf(TkavSecurityManager* manager, const String& user, const String& permission) {
+  TkavRoute route{user, permission, false, {}};
+  route.Direct = manager->UserBindary()->UserPermissions()->Locate(VarArrayOf({user, permission}));
+  for (const String& group : GroupsOf(manager, user))
+    if (manager->GroupBindary()->GroupPermissions()->Locate(VarArrayOf({group, permission})))
+      route.Groups.push_back(group);
+  return route;
+}
+
+std::vector<TkavRoute> RightsOf(TkavSecurityManager* manager, const String& user) {
+  TkavPermissionBindary* permissions = manager->PermissionBindary();
+  TDataSet* ds = permissions->RequireDataSet();
+  TField* name = ds->FieldByName(permissions->PermissionNameField());
+  std::vector<String> names;
+  for (ds->First(); !ds->Eof(); ds->Next()) names.push_back(name->AsString());
+  std::vector<TkavRoute> rights;
+  for (const String& permission : names) {
+    TkavRoute route = RouteOf(manager, user, permission);
+    if (route.Held()) rights.push_back(std::move(route));
+  }
+  return rights;
+}
+
+namespace {
+// The users named by grants of `permission` or by memberships of groups granted it.
+std::unordered_set<String> Candidates(TkavSecurityManager* manager, const String& permission) {
+  std::unordered_set<String> users;
+  auto collect = [&](TDataSet* ds, const String& keyField, const String& key,
+                     const String& valueField, auto&& take) {
+    TField* value = ds->FieldByName(valueField);
+    for (bool found = ds->Locate(keyField, key); found; found = ds->LocateNext(keyField, key))
+      take(value->AsString());
+  };
+  TkavUserAccessBindary* direct = manager->UserBindary()->UserPermissions();
+  collect(direct->RequireDataSet(), direct->PermissionField(), permission, direct->UserNameField(),
+          [&](const String& user) { users.insert(user); });
+  TkavGroupAccessBindary* granted = manager->GroupBindary()->GroupPermissions();
+  std::vector<String> groups;
+  collect(granted->RequireDataSet(), granted->PermissionField(), permission,
+          granted->GroupNameField(), [&](const String& group) { groups.push_back(group); });
+  TkavGroupMembershipBindary* members = manager->GroupBindary()->GroupMembershipBindary();
+  for (const String& group : groups)
+    collect(members->RequireDataSet(), members->GroupNameField(), group, members->UserNameField(),
+            [&](const String& user) { users.insert(user); });
+  return users;
+}
+}  // namespace
+
+std::vector<TkavRoute> HoldersOf(TkavSecurityManager* manager, const String& permission) {
+  std::unordered_set<String> candidates = Candidates(manager, permission);
+  TkavUserBindary* users = manager->UserBindary();
+  TDataSet* ds = users->RequireDataSet();
+  TField* name = ds->FieldByName(users->UserNameField());
+  std::vector<String> ordered;
+  for (ds->First(); !ds->Eof(); ds->Next())
+    if (candidates.count(name->AsString())) ordered.push_back(name->AsString());
+  std::vector<TkavRoute> holders;
+  for (const String& user : ordered) {
+    TkavRoute route = RouteOf(manager, user, permission);
+    if (route.Held()) holders.push_back(std::move(route));
+  }
+  return holders;
+}
+
+}  // namespace kav

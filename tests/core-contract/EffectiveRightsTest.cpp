@@ -1,0 +1,70 @@
+// Why a user holds a permission, and whom a permission reaches: on one fixture, the panel's
+// answers and HasPermission's must agree for every user and permission.
+#include <gtest/gtest.h>
+
+#include <kav/core-contract/uKavEffectiveRights.h>
+#include "SecurityDatabase.h"
+
+namespace kav {
+
+namespace {
+struct EffectiveRights : ::testing::Test {
+  TSecurityDatabase db;
+  TkavSecurityManager* m = db.Manager();
+  void SetUp() override {
+    for (const char* u : {"ann", "ben", "cat"}) db.AddUser(u);
+    for (const char* g : {"Sales", "Support"}) db.AddGroup(g);
+    for (const char* p : {"Edit orders", "View orders", "Approve orders"}) db.AddPermission(p);
+    auto* users = m->UserBindary()->UserPermissions();
+    auto* groups = m->GroupBindary()->GroupPermissions();
+    auto* members = m->GroupBindary()->GroupMembershipBindary();
+    users->Grant("ann", "Edit orders");
+    groups->Grant("Sales", "Edit orders");
+    groups->Grant("Support", "Edit orders");
+    groups->Grant("Support", "View orders");
+    members->AddMember("ann", "Sales");
+    members->AddMember("ann", "Support");
+    members->AddMember("ben", "Support");
+    // A membership of a group that is gone grants nothing.
+    db.Append(kavGroupPermissions, {{"GroupName", "Gone"}, {"Permission", "Approve orders"}});
+    db.Append(kavGroupMembership, {{"UserName", "cat"}, {"GroupName", "Gone"}});
+  }
+  std::vector<std::pair<String, String>> Listed(const std::vector<TkavRoute>& routes) {
+    std::vector<std::pair<String, String>> listed;
+    for (const TkavRoute& r : routes) listed.emplace_back(r.User + "/" + r.Permission, r.Why());
+    return listed;
+  }
+};
+}  // namespace
+
+TEST_F(EffectiveRights, RightsAndHoldersSayWhy) {
+  using L = std::vector<std::pair<String, String>>;
+  EXPECT_EQ(Listed(RightsOf(m, "ann")), (L{{"ann/Edit orders", "direct; through Sales, Support"},
+                                           {"ann/View orders", "through Support"}}));
+  EXPECT_EQ(Listed(RightsOf(m, "ben")),
+            (L{{"ben/Edit orders", "through Support"}, {"ben/View orders", "through Support"}}));
+  EXPECT_EQ(Listed(RightsOf(m, "cat")), L{});
+  EXPECT_EQ(Listed(HoldersOf(m, "Edit orders")),
+            (L{{"ann/Edit orders", "direct; through Sales, Support"},
+               {"ben/Edit orders", "through Support"}}));
+  EXPECT_EQ(Listed(HoldersOf(m, "Approve orders")), L{});
+}
+
+TEST_F(EffectiveRights, ThePanelAndHasPermissionAgreeEverywhere) {
+  m->GroupBindary()->GroupPermissions()->Grant("Sales", "Approve orders");  // after SetUp too
+  for (const char* user : {"ann", "ben", "cat"}) {
+    ASSERT_TRUE(m->SignIn(user, "secret"));
+    std::vector<TkavRoute> rights = RightsOf(m, user);
+    for (const char* p : {"Edit orders", "View orders", "Approve orders"}) {
+      bool listed = std::any_of(rights.begin(), rights.end(),
+                                [&](const TkavRoute& r) { return r.Permission == p; });
+      std::vector<TkavRoute> holders = HoldersOf(m, p);
+      bool holds = std::any_of(holders.begin(), holders.end(),
+                               [&](const TkavRoute& r) { return r.User == user; });
+      EXPECT_EQ(m->HasPermission(p), listed) << user << " " << p;
+      EXPECT_EQ(holds, listed) << user << " " << p;
+    }
+  }
+}
+
+}  // namespace kav

@@ -1,0 +1,72 @@
+// The administration page's find boxes on 10,000 users and its effective-rights panel, in a
+// real browser: typing filters the users on the server with the count beside the box, clearing
+// brings every user and the selection back; the panel explains a user's rights after another
+// administrator's group grant and a rebuild of the page.
+'use strict';
+
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { test } = require('node:test');
+const h = require('./harness');
+
+const shared = h.useBrowser();
+
+async function openSecurity(page) {
+  await page.click('#btSecurity');
+  await page.waitForSelector('#tvUsers');
+}
+
+test('find at 10,000 users: filter as one types, clear to get every user back', async (t) => {
+  const { server, page } = await h.startTest(t, shared.browser, { user: 'admin' });
+  h.queryDatabase(server.dbFile, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n
+    WHERE i < 10000) INSERT INTO Users (UserName, FullName) SELECT printf('user%05d', i),
+    printf('Person %d', i) FROM n`);
+  await openSecurity(page);
+  await page.locator('#edFindUsers').pressSequentially('USER0012');
+  await h.waitForText(page, '#lbFindUsers', '10 of 10,003');
+  assert.equal(await page.locator('#tvUsers > ul > li').count(), 10);
+  await h.selectTreeItem(page, 'tvUsers', 'user00125');
+  await page.screenshot({ path: path.join(h.outputDir(__filename), 'find.png'), fullPage: true });
+
+  // The full name matches too.
+  await page.locator('#edFindUsers').fill('');
+  await page.locator('#edFindUsers').pressSequentially('person 9999');
+  await h.waitForText(page, '#lbFindUsers', '1 of 10,003');
+  await h.treeItem(page, 'tvUsers', 'user09999').waitFor();
+  assert.ok(await page.isDisabled('#btRemove'), 'the hidden selection is gone');
+
+  await page.locator('#edFindUsers').fill('');
+  await page.locator('#edFindUsers').press('Backspace');
+  await h.waitForText(page, '#lbFindUsers', '');
+  await h.treeItem(page, 'tvUsers', 'admin').waitFor();
+  const height = await page.locator('#tvUsers').evaluate((e) => e.scrollHeight);
+  assert.ok(height >= 10003 * 18, `scroll height ${height}`);
+});
+
+test('the effective-rights panel after a group grant in another session and a rebuild', async (t) => {
+  const { url, page } = await h.startTest(t, shared.browser, { user: 'admin' });
+  await openSecurity(page);
+  await h.selectTreeItem(page, 'tvUsers', 'ann');
+  await h.waitForText(page, '#lbEffectiveRights', 'Effective rights of ann: 1');
+  await h.treeItem(page, 'tvEffectiveRights', 'View orders — through Sales').waitFor();
+
+  const other = await h.newSession(t, shared.browser, url, 'admin');
+  await openSecurity(other);
+  await other.click('#tabPermissions [data-iw-tab="1"]');
+  await h.selectTreeItem(other, 'tvGroups', 'Sales');
+  await h.selectTreeItem(other, 'tvPermGroups', 'Approve orders');
+  await other.click('#btAddPermGroup');
+  await h.unfoldTreeItem(other, 'tvGroups', 'Sales');
+  await h.treeItem(other, 'tvGroups', 'Approve orders', 'Sales').waitFor({ state: 'attached' });
+
+  // A rebuild: close and open the page again.
+  await page.click('#btClose');
+  await openSecurity(page);
+  await h.selectTreeItem(page, 'tvUsers', 'ann');
+  await h.waitForText(page, '#lbEffectiveRights', 'Effective rights of ann: 2');
+  await h.treeItem(page, 'tvEffectiveRights', 'Approve orders — through Sales').waitFor();
+  await h.selectTreeItem(page, 'tvPermissions', 'Approve orders');
+  await h.treeItem(page, 'tvEffectiveRights', 'admin — through Administrators').waitFor();
+  await h.treeItem(page, 'tvEffectiveRights', 'ann — through Sales').waitFor();
+  await page.screenshot({ path: path.join(h.outputDir(__filename), 'effective-rights.png'), fullPage: true });
+});
