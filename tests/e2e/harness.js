@@ -139,7 +139,17 @@ async function toggleTreeItem(item) {
 async function unfoldTreeItem(page, tree, key, parent) {
   const item = treeItem(page, tree, key, parent);
   await item.and(page.locator('li.iw-f, li.iw-u')).waitFor();
-  if (await item.evaluate((e) => e.classList.contains('iw-f'))) await toggleTreeItem(item);
+  // An answer under way may unfold it as well (a grant shows what it added), and a click just
+  // after would fold it again: look again until its children show.
+  const shown = item.locator(':scope > ul > li').first();
+  for (let tries = 0; tries < 5; tries++) {
+    if (await item.evaluate((e) => e.classList.contains('iw-f'))) await item.click({ position: { x: 6, y: 9 } });
+    try {
+      await shown.waitFor({ timeout: 2000 });
+      if (await item.evaluate((e) => e.classList.contains('iw-u'))) return;
+    } catch {}
+  }
+  await shown.waitFor();
 }
 
 // Clicks that item (unfolding its parent first) and waits for the highlight.
