@@ -19,9 +19,10 @@
     return document.getElementById('IW_Page');
   }
 
+  // In document order, `root` first: a tree item's level is taken from its parent's.
   function elementsOf(root, selector) {
     const found = [...root.querySelectorAll(selector)];
-    if (root.matches(selector)) found.push(root);
+    if (root.matches(selector)) found.unshift(root);
     return found;
   }
 
@@ -209,6 +210,8 @@
       const old = document.getElementById(fresh.id);
       copyAttributes(old, fresh);
       old.querySelector(':scope > a').replaceWith(fresh.querySelector(':scope > a'));
+      // The server's attributes replaced the tree pattern's, which this page adds itself.
+      describeTreeItems(old);
       describeItem(old);
     } else {
       const fresh = parse(op.replace);
