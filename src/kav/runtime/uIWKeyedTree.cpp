@@ -30,15 +30,20 @@ TIWTreeViewItem* RootOf(TIWTreeViewItem* item) {
 }
 
 void SelectItem(TIWTreeView* tree, int& indexField, TIWTreeViewItem* clicked) {
+  Deselect(tree, indexField);
+  indexField = clicked->Index();
+  tree->SetSelected(clicked);
+  clicked->SetFontColor(RGBColor(255, 255, 255));
+  clicked->SetCaption(HighlightedCaption(ItemKey(clicked)));
+}
+
+void Deselect(TIWTreeView* tree, int& indexField) {
   if (indexField >= 0) {
     TIWTreeViewItem* previous = tree->Items()->Items(indexField);
     previous->SetFontColor(RGBColor(0, 0, 255));
     previous->SetCaption(HtmlEscape(ItemKey(previous)));
   }
-  indexField = clicked->Index();
-  tree->SetSelected(clicked);
-  clicked->SetFontColor(RGBColor(255, 255, 255));
-  clicked->SetCaption(HighlightedCaption(ItemKey(clicked)));
+  ClearSelection(tree, indexField);
 }
 
 void ClearSelection(TIWTreeView* tree, int& indexField) {

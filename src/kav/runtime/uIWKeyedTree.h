@@ -23,6 +23,8 @@ TIWTreeViewItem* RootOf(TIWTreeViewItem* item);
 // The click handler of every tree: the previous selection goes back to its key in blue, the
 // clicked item becomes the selection, white on the blue highlight.
 void SelectItem(TIWTreeView* tree, int& indexField, TIWTreeViewItem* clicked);
+// The selection goes back to its key in blue and is cleared.
+void Deselect(TIWTreeView* tree, int& indexField);
 // Run with every rebuild of a tree and after freeing its selected item.
 void ClearSelection(TIWTreeView* tree, int& indexField);
 // Clears the tree's items and its selection in one step.

@@ -214,7 +214,9 @@ TEST_F(ControlsTest, TheTreeTellsScreenReadersWhichItemTheFormSelected) {
     top->SetExpanded(true);
   });
   EXPECT_THAT(client.Html(), HasSubstr("<ul id=\"tvItems-rows\" role=\"tree\""));
-  EXPECT_THAT(client.Html(), HasSubstr("<li id=\"tvItems-1\" aria-selected=\"true\">"));
+  // Newly selected, it is scrolled into view in the browser.
+  EXPECT_THAT(client.Html(),
+              HasSubstr("<li id=\"tvItems-1\" aria-selected=\"true\" data-iw-reveal>"));
   EXPECT_THAT(client.Html(), HasSubstr("<li id=\"tvItems-0\" class=\"iw-u\">"));
   Change([](TControlsForm& f) { f.tvItems->SetSelected(nullptr); });
   EXPECT_THAT(client.Html(), HasSubstr("<li id=\"tvItems-1\"><a>"));

@@ -41,6 +41,7 @@ void TIWTreeView::SetSelected(TIWTreeViewItem* item) {
   if (item == FSelected) return;
   if (FSelected) FSelected->Changed();
   FSelected = item;
+  FRevealSelected = item != nullptr;
   if (FSelected) FSelected->Changed();
 }
 
@@ -55,6 +56,26 @@ void TIWTreeViewItem::SetIndex(int index) {
     items->Tree()->FItemsStale = true;
     items->Tree()->FRootsStale = true;
   }
+}
+
+void TIWTreeViewItem::SetHidden(bool hidden) {
+  if (hidden == FHidden) return;
+  FHidden = hidden;
+  if (TIWTreeViewItems* items = Items()) {
+    TIWTreeView* tree = items->Tree();
+    tree->FItemsStale = true;
+    tree->FRootsStale = true;
+    // Other rows: the list starts at its top again, or where the selection shows.
+    tree->FScrollTop = 0;
+    tree->FWindowFirst = 0;
+    tree->FPlacedFor = -1;
+  }
+}
+
+bool TIWTreeViewItem::Shown() const {
+  for (const TIWTreeViewItem* item = this; item; item = item->FParent)
+    if (item->FHidden) return false;
+  return true;
 }
 
 TIWTreeViewItems* TIWTreeViewItem::Items() const {
@@ -203,6 +224,10 @@ const std::vector<TIWTreeViewItem*>& TIWTreeView::Roots() const {
   for (int i = 0; i < FItems->Count(); ++i) {
     TIWTreeViewItem* item = FItems->Items(i);
     if (item->Parent()) continue;
+    if (item->Hidden()) {
+      item->FRootIndex = -1;
+      continue;
+    }
     item->FRootIndex = static_cast<int>(FRoots.size());
     FRoots.push_back(item);
   }
@@ -227,7 +252,8 @@ bool TIWTreeView::Windowed() const {
 int64_t TIWTreeView::RowsUnder(const TIWTreeViewItem& item) const {
   if (!item.Expanded()) return 0;
   int64_t rows = 0;
-  for (const TIWTreeViewItem* child : item.Children()) rows += 1 + RowsUnder(*child);
+  for (const TIWTreeViewItem* child : item.Children())
+    if (!child->Hidden()) rows += 1 + RowsUnder(*child);
   return rows;
 }
 
@@ -235,7 +261,8 @@ std::vector<const TIWTreeViewItem*> TIWTreeView::ExpandedRoots() const {
   Roots();
   std::vector<const TIWTreeViewItem*> expanded;
   for (const TIWTreeViewItem* item : FExpandedItems)
-    if (!item->Parent() && !item->Children().empty()) expanded.push_back(item);
+    if (!item->Parent() && item->FRootIndex >= 0 && !item->Children().empty())
+      expanded.push_back(item);
   std::sort(expanded.begin(), expanded.end(),
             [](auto* a, auto* b) { return a->FRootIndex < b->FRootIndex; });
   return expanded;
@@ -280,7 +307,7 @@ void TIWTreeView::PlaceWindow() const {
   const int64_t selected = FSelected ? FSelected->Id() : -1;
   if (selected == FPlacedFor) return;
   FPlacedFor = selected;
-  if (!FSelected || !Windowed() || InWindow(*FSelected)) return;
+  if (!FSelected || !FSelected->Shown() || !Windowed() || InWindow(*FSelected)) return;
   const TIWTreeViewItem* root = FSelected;
   while (root->Parent()) root = root->Parent();
   const int index = root->FRootIndex;
@@ -298,7 +325,8 @@ void TIWTreeView::RenderItem(const TIWTreeViewItem& item, String& html) const {
   RenderItemStart(item, html);
   if (item.Expanded() && !item.Children().empty()) {
     html += "<ul>";
-    for (const TIWTreeViewItem* child : item.Children()) RenderItem(*child, html);
+    for (const TIWTreeViewItem* child : item.Children())
+      if (!child->Hidden()) RenderItem(*child, html);
     html += "</ul>";
   }
   html += "</li>";
@@ -326,6 +354,7 @@ void TIWTreeView::RenderItemStart(const TIWTreeViewItem& item, String& html) con
   if (!classes.empty()) html += " class=\"" + classes + "\"";
   // The rest of the tree pattern's attributes follow from the markup: the browser adds them.
   if (&item == FSelected) html += " aria-selected=\"true\"";
+  if (&item == FSelected && FRevealSelected) html += " data-iw-reveal";
   html += "><a";
   if (item.FontColor() != clNone) html += " style=\"color:" + ColorToCSS(item.FontColor()) + "\"";
   html += ">";
@@ -382,7 +411,8 @@ void TIWTreeView::MarkSent(TIWTreeViewItem& item) const {
     return;
   }
   item.FChildrenIn = FGeneration;
-  for (TIWTreeViewItem* child : item.Children()) MarkSent(*child);
+  for (TIWTreeViewItem* child : item.Children())
+    if (!child->Hidden()) MarkSent(*child);
 }
 
 void TIWTreeView::ForgetSent(TIWTreeViewItem& item) const {
@@ -454,10 +484,12 @@ void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
   }
   FChanged.clear();
   FRemoved.clear();
+  FRevealSelected = false;
 }
 
 void TIWTreeView::ContentSent() const {
   ForgetChanges();
+  FRevealSelected = false;
   FTracking = true;
   FItemsStale = false;
   FWindowStale = false;
@@ -523,7 +555,7 @@ TIWTreeViewItem* TIWTreeView::ItemOfParameter(const String& parameter) const {
     throw EIWRefused(400, "Malformed item of " + Name());
   }
   TIWTreeViewItem* item = FItems->FindById(id);
-  if (!item) throw EIWRefused(404, "No item " + IntToStr(id) + " in " + Name());
+  if (!item || !item->Shown()) throw EIWRefused(404, "No item " + IntToStr(id) + " in " + Name());
   return item;
 }
 

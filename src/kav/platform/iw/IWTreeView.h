@@ -13,6 +13,10 @@
 // <li id class><a>caption</a><ul>children</ul></li>: the fold marker and the image are drawn by
 // CSS (an image is a class per registered image), which keeps the markup of an item small.
 //
+// Hiding: a hidden item stays in the model with its children, its selection and its fold state,
+// but is neither written nor counted by the window, and refuses clicks as a freed item does. A
+// find box filters by hiding, so clearing it brings the items back without building them again.
+//
 // Windowing: a tree with a height and more top-level items than fit in a few of its boxes sends a
 // window of them, with the padding the others would take, so that it scrolls as the whole list;
 // as the user scrolls, the browser tells the server (OnTreeScroll, collapsed like key-ups) and
@@ -85,6 +89,12 @@ class TIWTreeViewItem : public TCollectionItem {
   String GetDisplayName() const override { return FCaption; }
   // Moving an item in the flat order renders the whole tree again with the next patch.
   void SetIndex(int index) override;
+  // Hiding or showing an item renders the whole tree again with the next patch (only the window
+  // of a windowed tree), scrolled to its top or to the selected item.
+  bool Hidden() const { return FHidden; }
+  void SetHidden(bool hidden);
+  // Neither it nor an item above it is hidden.
+  bool Shown() const;
 
  private:
   friend class TIWTreeViewItems;
@@ -105,6 +115,7 @@ class TIWTreeViewItem : public TCollectionItem {
   // Indexes into the collection's image table: a tree has few images and many items.
   uint16_t FImageFolded = 0, FImageUnfolded = 0, FImage = 0;
   bool FExpanded = false;
+  bool FHidden = false;
   bool FQueued = false;      // in the tree's list of changed items
   bool FSentFolds = false;   // whether the browser got it as an item that folds
   int FRootIndex = -1;       // among the top-level items, when it is one
@@ -155,7 +166,8 @@ class TIWTreeView : public TIWControl {
   ~TIWTreeView() override;
 
   TIWTreeViewItems* Items() const { return FItems.get(); }
-  // Set by the form (a click does not set it); freeing the item clears it.
+  // Set by the form (a click does not set it); freeing the item clears it. The browser scrolls
+  // the item it is given next into view, within the tree's box.
   TIWTreeViewItem* Selected() const { return FSelected; }
   void SetSelected(TIWTreeViewItem* item);
 
@@ -209,7 +221,8 @@ class TIWTreeView : public TIWControl {
   // The scroll position in pixels the browser posts with OnTreeScroll.
   int64_t ScrollOfParameter(const String& parameter) const;
 
-  // The top-level items in flat order, found again after a removal or a move.
+  // The top-level items not hidden, in flat order, found again after a removal, a move or a
+  // hiding.
   const std::vector<TIWTreeViewItem*>& Roots() const;
   int WindowSize() const;   // top-level items in a window
   int WindowFirst() const;  // the index of its first one
@@ -243,7 +256,7 @@ class TIWTreeView : public TIWControl {
     return parent ? HoldsChildrenOf(parent) : !FSentWindowed;
   }
   bool Sendable(const TIWTreeViewItem& item) const {
-    return Holds(item) || ShowsChildrenOf(item.Parent());
+    return Holds(item) || (!item.Hidden() && ShowsChildrenOf(item.Parent()));
   }
   // The browser got the item as RenderItem wrote it; descendants it no longer shows are gone.
   void MarkSent(TIWTreeViewItem& item) const;
@@ -280,6 +293,7 @@ class TIWTreeView : public TIWControl {
   mutable int64_t FScrollTop = 0;      // px, as the browser told it or the server moved it
   mutable bool FScrollMoved = false;   // by the server: the browser scrolls with the next window
   mutable int64_t FPlacedFor = -1;     // the selected item the window was last placed for
+  mutable bool FRevealSelected = false;  // newly selected: the browser scrolls it into view
 };
 
 }  // namespace kav
