@@ -70,3 +70,28 @@ test('the effective-rights panel after a group grant in another session and a re
   await h.treeItem(page, 'tvEffectiveRights', 'ann — through Sales').waitFor();
   await page.screenshot({ path: path.join(h.outputDir(__filename), 'effective-rights.png'), fullPage: true });
 });
+
+test('a grant selects its new item and scrolls it into view', async (t) => {
+  const { server, page } = await h.startTest(t, shared.browser, { user: 'admin' });
+  h.queryDatabase(server.dbFile, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n
+    WHERE i < 40) INSERT INTO Users (UserName) SELECT printf('user%02d', i) FROM n`);
+  await openSecurity(page);
+  // The last user, at the bottom of the box: its new item goes below what shows.
+  await h.selectTreeItem(page, 'tvUsers', 'user40');
+  await h.selectTreeItem(page, 'tvPermissions', 'Approve orders');
+  const tree = page.locator('#tvUsers');
+  const scrolledBefore = await tree.evaluate((e) => e.scrollTop);
+  await page.click('#btAddPermisson');
+  const added = h.treeItem(page, 'tvUsers', 'Approve orders', 'user40');
+  await added.and(page.locator('[aria-selected=true]')).waitFor();
+  const inView = () =>
+    added.evaluate((item) => {
+      const box = item.closest('[data-iw-tree]');
+      const top = box.getBoundingClientRect().top + box.clientTop;
+      const row = item.querySelector(':scope > a').getBoundingClientRect();
+      return row.top >= top && row.bottom <= top + box.clientHeight;
+    });
+  for (let tries = 0; tries < 20 && !(await inView()); tries++) await page.waitForTimeout(100);
+  assert.ok(await inView(), 'the new item shows in the box');
+  assert.ok((await tree.evaluate((e) => e.scrollTop)) > scrolledBefore, 'the box scrolled to it');
+});
