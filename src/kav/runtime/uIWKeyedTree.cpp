@@ -1,7 +1,6 @@
 #include <kav/runtime/uIWKeyedTree.h>
 
 #include <kav/platform/iw/IWHtml.h>
-#include <kav/platform/rtl/Strings.h>
 
 namespace kav {
 
@@ -9,9 +8,7 @@ TIWTreeViewItem* AddKeyedItem(TIWTreeView* tree, TIWTreeViewItem* parent, const 
                               const String& imageURL, TKeyedImage images) {
   TIWTreeViewItem* item = tree->Items()->Add(parent);
   item->SetCaption(HtmlEscape(key));
-  auto* keys = new TStringList();
-  keys->Add(key);
-  item->SetData(keys);
+  item->SetKey(key);
   item->SetImage(imageURL);
   if (images == kiAllReferences) {
     item->SetImageFolded(imageURL);
@@ -21,7 +18,7 @@ TIWTreeViewItem* AddKeyedItem(TIWTreeView* tree, TIWTreeViewItem* parent, const 
 }
 
 const String& ItemKey(const TIWTreeViewItem* item) {
-  return As<TStringList>(item->Data())->Strings(0);
+  return item->Key();
 }
 
 TIWTreeViewItem* RootOf(TIWTreeViewItem* item) {

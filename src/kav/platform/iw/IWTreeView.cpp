@@ -26,8 +26,8 @@ TIWTreeViewItem::TIWTreeViewItem(TCollection* collection) : TCollectionItem(coll
 }
 
 TIWTreeViewItem::~TIWTreeViewItem() {
-  while (!FChildren.empty()) FChildren.back()->Free();
-  if (FParent) std::erase(FParent->FChildren, this);
+  while (FFirstChild) FFirstChild->Free();
+  if (FParent) FParent->RemoveChild(this);
   SetData(nullptr);
   if (TIWTreeViewItems* items = Items()) {
     items->NoteIdFreed(FId);
@@ -76,6 +76,45 @@ bool TIWTreeViewItem::Shown() const {
   for (const TIWTreeViewItem* item = this; item; item = item->FParent)
     if (item->FHidden) return false;
   return true;
+}
+
+void TIWTreeViewItem::SetCaption(const String& caption) {
+  if (FKeyIsCaption && caption != FCaption) {
+    FKey = std::make_unique<String>(FCaption);
+    FKeyIsCaption = false;
+  }
+  FCaption = caption;
+  if (FKey && *FKey == FCaption) {
+    FKey.reset();
+    FKeyIsCaption = true;
+  }
+  Changed();
+}
+
+const String& TIWTreeViewItem::Key() const {
+  static const String none;
+  return FKeyIsCaption ? FCaption : FKey ? *FKey : none;
+}
+
+void TIWTreeViewItem::SetKey(const String& key) {
+  FKeyIsCaption = key == FCaption;
+  if (FKeyIsCaption)
+    FKey.reset();
+  else
+    FKey = std::make_unique<String>(key);
+}
+
+void TIWTreeViewItem::AppendChild(TIWTreeViewItem* child) {
+  (FLastChild ? FLastChild->FNextSibling : FFirstChild) = child;
+  FLastChild = child;
+}
+
+void TIWTreeViewItem::RemoveChild(TIWTreeViewItem* child) {
+  TIWTreeViewItem* before = nullptr;
+  for (TIWTreeViewItem* c = FFirstChild; c != child; c = c->FNextSibling) before = c;
+  (before ? before->FNextSibling : FFirstChild) = child->FNextSibling;
+  if (FLastChild == child) FLastChild = before;
+  child->FNextSibling = nullptr;
 }
 
 TIWTreeViewItems* TIWTreeViewItem::Items() const {
@@ -143,8 +182,8 @@ TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
   auto* item = static_cast<TIWTreeViewItem*>(TCollection::Add());
   item->FParent = parent;
   if (parent) {
-    parent->FChildren.push_back(item);
-    if (parent->FChildren.size() == 1) parent->Changed();  // it folds now
+    parent->AppendChild(item);
+    if (parent->FFirstChild == item) parent->Changed();  // it folds now
   }
   FTree->ItemAdded(*item);
   return item;

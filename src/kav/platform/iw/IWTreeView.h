@@ -27,6 +27,7 @@
 // tree.
 #pragma once
 
+#include <iterator>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -39,7 +40,42 @@
 namespace kav {
 
 class TIWTreeView;
+class TIWTreeViewItem;
 class TIWTreeViewItems;
+
+// The children of one item, in order: a walk along their sibling links.
+class TIWTreeViewChildren {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TIWTreeViewItem*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = TIWTreeViewItem* const*;
+    using reference = TIWTreeViewItem* const&;
+    iterator() = default;
+    explicit iterator(TIWTreeViewItem* item) : FItem(item) {}
+    reference operator*() const { return FItem; }
+    iterator& operator++();
+    iterator operator++(int) {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const iterator&) const = default;
+
+   private:
+    TIWTreeViewItem* FItem = nullptr;
+  };
+  explicit TIWTreeViewChildren(TIWTreeViewItem* first) : FFirst(first) {}
+  iterator begin() const { return iterator(FFirst); }
+  iterator end() const { return iterator(nullptr); }
+  bool empty() const { return FFirst == nullptr; }
+  size_t size() const;
+
+ private:
+  TIWTreeViewItem* FFirst;
+};
 
 class TIWTreeViewItem : public TCollectionItem {
  public:
@@ -54,10 +90,11 @@ class TIWTreeViewItem : public TCollectionItem {
   TIWTreeViewItem* Parent() const { return FParent; }
   // Rendered as HTML, taken as given: whoever sets it escapes what must show literally.
   const String& Caption() const { return FCaption; }
-  void SetCaption(const String& caption) {
-    FCaption = caption;
-    Changed();
-  }
+  void SetCaption(const String& caption);
+  // The text the form knows the item by, not shown; empty until set. Most keys read as their
+  // caption, so a key equal to the caption takes no storage of its own.
+  const String& Key() const;
+  void SetKey(const String& key);
   TColor FontColor() const { return FFontColor; }  // clNone: the tree's font colour
   void SetFontColor(TColor color) {
     FFontColor = color;
@@ -81,8 +118,8 @@ class TIWTreeViewItem : public TCollectionItem {
   void SetItemName(const String& name) { FItemName = std::make_unique<String>(name); }
   int64_t Id() const { return FId; }
 
-  // The children in flat order.
-  const std::vector<TIWTreeViewItem*>& Children() const { return FChildren; }
+  // The children in the order they were added.
+  TIWTreeViewChildren Children() const { return TIWTreeViewChildren(FFirstChild); }
   // Whether the item shows its children (the browser's fold state, told to the server).
   bool Expanded() const { return FExpanded; }
   void SetExpanded(bool expanded);
@@ -103,10 +140,18 @@ class TIWTreeViewItem : public TCollectionItem {
   // Queues the item for the next patch.
   void Changed();
 
-  // Small members side by side: a tree holds tens of thousands of items.
+  friend class TIWTreeViewChildren;
+  void AppendChild(TIWTreeViewItem* child);
+  void RemoveChild(TIWTreeViewItem* child);
+
+  // Small members side by side: a tree holds tens of thousands of items. Children are linked
+  // through their siblings rather than held in a list of each parent's own.
   TIWTreeViewItem* FParent = nullptr;
-  std::vector<TIWTreeViewItem*> FChildren;
+  TIWTreeViewItem* FFirstChild = nullptr;
+  TIWTreeViewItem* FLastChild = nullptr;
+  TIWTreeViewItem* FNextSibling = nullptr;
   String FCaption;
+  std::unique_ptr<String> FKey;  // only when it differs from the caption
   TObject* FData = nullptr;
   std::unique_ptr<String> FItemName;  // only when set: most items keep the default
   int64_t FId;
@@ -116,12 +161,24 @@ class TIWTreeViewItem : public TCollectionItem {
   uint16_t FImageFolded = 0, FImageUnfolded = 0, FImage = 0;
   bool FExpanded = false;
   bool FHidden = false;
+  bool FKeyIsCaption = false;
   bool FQueued = false;      // in the tree's list of changed items
   bool FSentFolds = false;   // whether the browser got it as an item that folds
   int FRootIndex = -1;       // among the top-level items, when it is one
   uint32_t FSentIn = 0;      // the tree's page generation in which the browser holds it
   uint32_t FChildrenIn = 0;  // ... holds its children
 };
+
+inline TIWTreeViewChildren::iterator& TIWTreeViewChildren::iterator::operator++() {
+  FItem = FItem->FNextSibling;
+  return *this;
+}
+
+inline size_t TIWTreeViewChildren::size() const {
+  size_t count = 0;
+  for (const TIWTreeViewItem* child = FFirst; child; child = child->FNextSibling) ++count;
+  return count;
+}
 
 class TIWTreeViewItems : public TCollection {
  public:
