@@ -26,7 +26,7 @@ TIWTreeViewItem::TIWTreeViewItem(TCollection* collection) : TCollectionItem(coll
 }
 
 TIWTreeViewItem::~TIWTreeViewItem() {
-  while (FFirstChild) FFirstChild->Free();
+  while (FLastChild) FLastChild->FNextSibling->Free();
   if (FParent) FParent->RemoveChild(this);
   SetData(nullptr);
   if (TIWTreeViewItems* items = Items()) {
@@ -80,40 +80,60 @@ bool TIWTreeViewItem::Shown() const {
 
 void TIWTreeViewItem::SetCaption(const String& caption) {
   if (FKeyIsCaption && caption != FCaption) {
-    FKey = std::make_unique<String>(FCaption);
+    if (!FRare) FRare = std::make_unique<TRareTexts>();
+    FRare->Key = std::make_unique<String>(FCaption);
     FKeyIsCaption = false;
   }
   FCaption = caption;
-  if (FKey && *FKey == FCaption) {
-    FKey.reset();
+  if (FRare && FRare->Key && *FRare->Key == FCaption) {
+    FRare->Key.reset();
     FKeyIsCaption = true;
+    DropRareTextsIfEmpty();
   }
   Changed();
 }
 
 const String& TIWTreeViewItem::Key() const {
   static const String none;
-  return FKeyIsCaption ? FCaption : FKey ? *FKey : none;
+  if (FKeyIsCaption) return FCaption;
+  return FRare && FRare->Key ? *FRare->Key : none;
 }
 
 void TIWTreeViewItem::SetKey(const String& key) {
   FKeyIsCaption = key == FCaption;
-  if (FKeyIsCaption)
-    FKey.reset();
-  else
-    FKey = std::make_unique<String>(key);
+  if (FKeyIsCaption) {
+    if (FRare) FRare->Key.reset();
+    DropRareTextsIfEmpty();
+    return;
+  }
+  if (!FRare) FRare = std::make_unique<TRareTexts>();
+  FRare->Key = std::make_unique<String>(key);
+}
+
+void TIWTreeViewItem::SetItemName(const String& name) {
+  if (!FRare) FRare = std::make_unique<TRareTexts>();
+  FRare->ItemName = std::make_unique<String>(name);
+}
+
+void TIWTreeViewItem::DropRareTextsIfEmpty() {
+  if (FRare && !FRare->Key && !FRare->ItemName) FRare.reset();
 }
 
 void TIWTreeViewItem::AppendChild(TIWTreeViewItem* child) {
-  (FLastChild ? FLastChild->FNextSibling : FFirstChild) = child;
+  child->FNextSibling = FLastChild ? FLastChild->FNextSibling : child;
+  if (FLastChild) FLastChild->FNextSibling = child;
   FLastChild = child;
 }
 
 void TIWTreeViewItem::RemoveChild(TIWTreeViewItem* child) {
-  TIWTreeViewItem* before = nullptr;
-  for (TIWTreeViewItem* c = FFirstChild; c != child; c = c->FNextSibling) before = c;
-  (before ? before->FNextSibling : FFirstChild) = child->FNextSibling;
-  if (FLastChild == child) FLastChild = before;
+  TIWTreeViewItem* before = FLastChild;
+  while (before->FNextSibling != child) before = before->FNextSibling;
+  if (before == child) {
+    FLastChild = nullptr;  // it was the only one
+  } else {
+    before->FNextSibling = child->FNextSibling;
+    if (FLastChild == child) FLastChild = before;
+  }
   child->FNextSibling = nullptr;
 }
 
@@ -129,7 +149,7 @@ void TIWTreeViewItem::SetData(TObject* data) {
 }
 
 String TIWTreeViewItem::ItemName() const {
-  return FItemName ? *FItemName : "li" + IntToStr(FId);
+  return FRare && FRare->ItemName ? *FRare->ItemName : "li" + IntToStr(FId);
 }
 
 const String& TIWTreeViewItem::ImageFolded() const {
@@ -183,7 +203,7 @@ TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
   item->FParent = parent;
   if (parent) {
     parent->AppendChild(item);
-    if (parent->FFirstChild == item) parent->Changed();  // it folds now
+    if (item->FNextSibling == item) parent->Changed();  // its first child: it folds now
   }
   FTree->ItemAdded(*item);
   return item;

@@ -43,7 +43,8 @@ class TIWTreeView;
 class TIWTreeViewItem;
 class TIWTreeViewItems;
 
-// The children of one item, in order: a walk along their sibling links.
+// The children of one item, in order: a walk along their ring of sibling links, from the one
+// after the last (the first) round to the last.
 class TIWTreeViewChildren {
  public:
   class iterator {
@@ -54,7 +55,7 @@ class TIWTreeViewChildren {
     using pointer = TIWTreeViewItem* const*;
     using reference = TIWTreeViewItem* const&;
     iterator() = default;
-    explicit iterator(TIWTreeViewItem* item) : FItem(item) {}
+    iterator(TIWTreeViewItem* item, TIWTreeViewItem* last) : FItem(item), FLast(last) {}
     reference operator*() const { return FItem; }
     iterator& operator++();
     iterator operator++(int) {
@@ -62,19 +63,20 @@ class TIWTreeViewChildren {
       ++*this;
       return before;
     }
-    bool operator==(const iterator&) const = default;
+    bool operator==(const iterator& other) const { return FItem == other.FItem; }
 
    private:
     TIWTreeViewItem* FItem = nullptr;
+    TIWTreeViewItem* FLast = nullptr;
   };
-  explicit TIWTreeViewChildren(TIWTreeViewItem* first) : FFirst(first) {}
-  iterator begin() const { return iterator(FFirst); }
-  iterator end() const { return iterator(nullptr); }
-  bool empty() const { return FFirst == nullptr; }
+  explicit TIWTreeViewChildren(TIWTreeViewItem* last) : FLast(last) {}
+  iterator begin() const;
+  iterator end() const { return iterator(nullptr, FLast); }
+  bool empty() const { return FLast == nullptr; }
   size_t size() const;
 
  private:
-  TIWTreeViewItem* FFirst;
+  TIWTreeViewItem* FLast;
 };
 
 class TIWTreeViewItem : public TCollectionItem {
@@ -115,11 +117,11 @@ class TIWTreeViewItem : public TCollectionItem {
   void SetTag(int tag) { FTag = tag; }
   // The platform name; "li" followed by the id until set.
   String ItemName() const;
-  void SetItemName(const String& name) { FItemName = std::make_unique<String>(name); }
+  void SetItemName(const String& name);
   int64_t Id() const { return FId; }
 
   // The children in the order they were added.
-  TIWTreeViewChildren Children() const { return TIWTreeViewChildren(FFirstChild); }
+  TIWTreeViewChildren Children() const { return TIWTreeViewChildren(FLastChild); }
   // Whether the item shows its children (the browser's fold state, told to the server).
   bool Expanded() const { return FExpanded; }
   void SetExpanded(bool expanded);
@@ -144,39 +146,47 @@ class TIWTreeViewItem : public TCollectionItem {
   void AppendChild(TIWTreeViewItem* child);
   void RemoveChild(TIWTreeViewItem* child);
 
-  // Small members side by side: a tree holds tens of thousands of items. Children are linked
-  // through their siblings rather than held in a list of each parent's own.
+  // Texts few items have: a key other than the caption, a platform name.
+  struct TRareTexts {
+    std::unique_ptr<String> Key, ItemName;
+  };
+  void DropRareTextsIfEmpty();
+
+  // Small members side by side, the widest first: a tree holds tens of thousands of items.
+  // Children are linked through their siblings rather than held in a list of each parent's own.
+  int FRootIndex = -1;  // among the top-level items, when it is one
   TIWTreeViewItem* FParent = nullptr;
-  TIWTreeViewItem* FFirstChild = nullptr;
   TIWTreeViewItem* FLastChild = nullptr;
-  TIWTreeViewItem* FNextSibling = nullptr;
-  String FCaption;
-  std::unique_ptr<String> FKey;  // only when it differs from the caption
+  TIWTreeViewItem* FNextSibling = nullptr;  // after the last child: the first
   TObject* FData = nullptr;
-  std::unique_ptr<String> FItemName;  // only when set: most items keep the default
+  std::unique_ptr<TRareTexts> FRare;
+  String FCaption;
   int64_t FId;
   TColor FFontColor = clNone;
   int FTag = 0;
-  // Indexes into the collection's image table: a tree has few images and many items.
-  uint16_t FImageFolded = 0, FImageUnfolded = 0, FImage = 0;
-  bool FExpanded = false;
-  bool FHidden = false;
-  bool FKeyIsCaption = false;
-  bool FQueued = false;      // in the tree's list of changed items
-  bool FSentFolds = false;   // whether the browser got it as an item that folds
-  int FRootIndex = -1;       // among the top-level items, when it is one
   uint32_t FSentIn = 0;      // the tree's page generation in which the browser holds it
   uint32_t FChildrenIn = 0;  // ... holds its children
+  // Indexes into the collection's image table: a tree has few images and many items.
+  uint16_t FImageFolded = 0, FImageUnfolded = 0, FImage = 0;
+  bool FExpanded : 1 = false;
+  bool FHidden : 1 = false;
+  bool FKeyIsCaption : 1 = false;
+  bool FQueued : 1 = false;     // in the tree's list of changed items
+  bool FSentFolds : 1 = false;  // whether the browser got it as an item that folds
 };
 
 inline TIWTreeViewChildren::iterator& TIWTreeViewChildren::iterator::operator++() {
-  FItem = FItem->FNextSibling;
+  FItem = FItem == FLast ? nullptr : FItem->FNextSibling;
   return *this;
+}
+
+inline TIWTreeViewChildren::iterator TIWTreeViewChildren::begin() const {
+  return iterator(FLast ? FLast->FNextSibling : nullptr, FLast);
 }
 
 inline size_t TIWTreeViewChildren::size() const {
   size_t count = 0;
-  for (const TIWTreeViewItem* child = FFirst; child; child = child->FNextSibling) ++count;
+  for (auto it = begin(); it != end(); ++it) ++count;
   return count;
 }
 
