@@ -304,6 +304,10 @@ TEST_F(PatchTest, HiddenItemsAreNeitherSentNorCountedAndComeBackAsTheyWere) {
   html = Act([this] { Form().Item(0)->SetHidden(true); }).back()["replace"];
   EXPECT_THAT(html, Not(HasSubstr(">c1</a>")));
   EXPECT_FALSE(Form().Item(2)->Shown());
+  // What changes in a hidden item waits until it shows.
+  EXPECT_EQ(Act([this] { Form().Item(0)->SetCaption("renamed"); }), nlohmann::json::array());
+  html = Act([this] { Form().Item(0)->SetHidden(false); }).back()["replace"];
+  EXPECT_THAT(html, HasSubstr(">renamed</a>"));
 }
 
 TEST_F(PatchTest, ControlsAreReplacedUpdatedInsertedAndRemoved) {
