@@ -275,7 +275,7 @@ TEST_F(PatchTest, HiddenItemsAreNeitherSentNorCountedAndComeBackAsTheyWere) {
     for (int i = 0; i < 1000; ++i) Form().Item(i)->SetHidden(i % 10 != 0);
   }));
   EXPECT_EQ(pad, (100 - 40) * 18);  // 100 shown, 40 of them in the window
-  EXPECT_THAT(rows, HasSubstr(">u500</a>"));
+  EXPECT_THAT(rows, HasSubstr("data-iw-reveal><a>u500</a>"));  // the selection, in view
   EXPECT_THAT(rows, Not(HasSubstr(">u501</a>")));
   EXPECT_EQ(client.Post("tvItems", "OnTreeItemClick", IntToStr(Form().Item(501)->Id())), 404);
 

@@ -69,6 +69,7 @@ void TIWTreeViewItem::SetHidden(bool hidden) {
     tree->FScrollTop = 0;
     tree->FWindowFirst = 0;
     tree->FPlacedFor = -1;
+    tree->FRevealSelected = tree->FSelected != nullptr;
   }
 }
 

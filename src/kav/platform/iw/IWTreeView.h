@@ -129,7 +129,7 @@ class TIWTreeViewItem : public TCollectionItem {
   // Moving an item in the flat order renders the whole tree again with the next patch.
   void SetIndex(int index) override;
   // Hiding or showing an item renders the whole tree again with the next patch (only the window
-  // of a windowed tree), scrolled to its top or to the selected item.
+  // of a windowed tree), scrolled to its top or, in the browser, to the selected item.
   bool Hidden() const { return FHidden; }
   void SetHidden(bool hidden);
   // Neither it nor an item above it is hidden.
