@@ -1,6 +1,7 @@
 #include <kav/runtime/uIWTreeFind.h>
 
 #include <cctype>
+#include <string_view>
 
 namespace kav {
 
@@ -22,15 +23,18 @@ String GroupedNumber(int value) {
 
 void TkavTreeFind::Capture(TIWTreeView* tree, const std::unordered_map<String, String>& texts) {
   FRows.clear();
+  FTexts.clear();
   TIWTreeViewItems* items = tree->Items();
   for (int i = 0; i < items->Count(); ++i) {
     TIWTreeViewItem* item = items->Items(i);
     if (item->Parent()) continue;
-    TRow row{item->Id(), LowerCased(ItemKey(item)), true};
+    FTexts += LowerCased(ItemKey(item));
     auto text = texts.find(ItemKey(item));
-    if (text != texts.end()) row.Lowered += "\n" + LowerCased(text->second);
-    FRows.push_back(std::move(row));
+    if (text != texts.end()) FTexts += "\n" + LowerCased(text->second);
+    FRows.push_back({item->Id(), static_cast<uint32_t>(FTexts.size()), true});
   }
+  FRows.shrink_to_fit();
+  FTexts.shrink_to_fit();
   FShownCount = TotalCount();
 }
 
@@ -40,8 +44,11 @@ void TkavTreeFind::Show(TIWTreeView* tree, int& indexField, const String& query)
   FShownCount = 0;
   TIWTreeViewItems* items = tree->Items();
   // Only the items whose state changes are looked up: a letter more changes few.
+  const std::string_view texts = FTexts;
+  uint32_t begin = 0;
   for (TRow& row : FRows) {
-    const bool shown = row.Lowered.find(wanted) != String::npos;
+    const bool shown = texts.substr(begin, row.End - begin).find(wanted) != String::npos;
+    begin = row.End;
     FShownCount += shown;
     if (shown == row.Shown) continue;
     row.Shown = shown;

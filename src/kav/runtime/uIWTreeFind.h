@@ -4,6 +4,7 @@
 // and the selection made on the shown ones are still there afterwards.
 #pragma once
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -27,12 +28,15 @@ class TkavTreeFind {
   String CountText() const;
 
  private:
+  // One row per top-level item; the texts it is found by, lowered, lie in FTexts from the end of
+  // the row before to its own end: one block for them all rather than one each.
   struct TRow {
     int64_t Id;  // of the top-level item
-    String Lowered;
+    uint32_t End;
     bool Shown;
   };
   std::vector<TRow> FRows;
+  String FTexts;
   int FShownCount = 0;
   String FQuery;
 };
