@@ -180,7 +180,8 @@ TYPED_TEST(TableTest, AnEditOfAColumnSomeoneChangedSinceItWasReadIsRefused) {
     first->FieldByName(c.first)->SetAsString("1");
     first->Post();
     // The pending row is not read again under the edit.
-    EXPECT_EQ(second->Lookup("UserName", "bob", c.first).IsNull(), String(c.first) == "FullName");
+    Variant asRead = String(c.first) == "FullName" ? Variant(Null) : Variant(0);
+    EXPECT_TRUE(second->Lookup("UserName", "bob", c.first) == asRead);
     String bob = "SELECT FullName, AccessCount FROM users WHERE UserName = 'bob'";
     if (String(c.first) == c.second) {
       try {
