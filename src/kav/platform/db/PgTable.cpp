@@ -220,7 +220,7 @@ TPgTable::TDataRow TPgTable::WriteUpdate(const TDataRow& row, const std::vector<
   std::optional<TDataRow> stored;
   Write([&](TPgConnection& connection) {
     connection.Run(sql, params, [&](const TPgRow& r) { stored = RowOf(r); });
-    if (!stored) DatabaseError(kRowChanged);
+    if (!stored) RowChangedError();
     RunWriteHook(rcEdit, &*stored);
   });
   return *stored;
@@ -245,7 +245,7 @@ void TPgTable::WriteDelete(const TDataRow& row) {
   String sql = "DELETE FROM " + FRelation + " WHERE " +
                QuotedPgIdentifier(FColumns[FKeyColumn].Name) + " = $1";
   Write([&](TPgConnection& connection) {
-    if (connection.Run(sql, {row.RowId}) == 0) DatabaseError(kRowChanged);
+    if (connection.Run(sql, {row.RowId}) == 0) RowChangedError();
     RunWriteHook(rcDelete, nullptr);
   });
 }

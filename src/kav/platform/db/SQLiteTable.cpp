@@ -112,7 +112,7 @@ TSQLiteTable::TDataRow TSQLiteTable::ReadRow(int64_t rowId) {
         for (size_t i = 0; i < values.size(); ++i) values[i] = row.Column(static_cast<int>(i));
         found = TDataRow{rowId, ToFieldTypes(std::move(values))};
       });
-  if (!found) DatabaseError(kRowChanged);
+  if (!found) RowChangedError();
   return *found;
 }
 
@@ -204,7 +204,7 @@ TSQLiteTable::TDataRow TSQLiteTable::WriteUpdate(const TDataRow& row,
   InWriteTransaction([&](TSQLiteConnection& connection) {
     connection.Run(guarded, guardedParams);
     if (connection.Changes() == 0) {
-      if (!ReadsAsBeforeEdit(ReadRow(row.RowId), changed)) DatabaseError(kRowChanged);
+      if (!ReadsAsBeforeEdit(ReadRow(row.RowId), changed)) RowChangedError();
       connection.Run(sql, params);
     }
     stored = ReadRow(row.RowId);
@@ -224,7 +224,7 @@ void TSQLiteTable::WriteDelete(const TDataRow& row) {
   String sql = "DELETE FROM " + QuotedTableName() + " WHERE rowid = ?1";
   InWriteTransaction([&](TSQLiteConnection& connection) {
     connection.Run(sql, {row.RowId});
-    if (connection.Changes() == 0) DatabaseError(kRowChanged);
+    if (connection.Changes() == 0) RowChangedError();
     RunWriteHook(rcDelete, nullptr);
   });
 }
