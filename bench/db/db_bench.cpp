@@ -218,4 +218,23 @@ static void BM_LocateThenAppendOn100kRows(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_LocateThenAppendOn100kRows, SQLiteDatabase)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_LocateThenAppendOn100kRows, PgDatabase)->Unit(benchmark::kMicrosecond);
 
+// An edit's post (an editing page's OK, a sign-in's access count): change one column of the
+// next row and write it under the condition that the column still holds what was read. The
+// cursor moves by Next, since a Locate after an edit pays for rebuilding its index.
+template <class Database>
+static void BM_EditPostOn100kRows(benchmark::State& state) {
+  auto* table = OpenMembership<Database>();
+  int serial = 0;
+  for (auto _ : state) {
+    table->Next();
+    if (table->Eof()) table->First();
+    table->Edit();
+    table->FieldByName("Since")->SetAsDateTime(EncodeDate(2024, 1 + ++serial % 12, 1));
+    table->Post();
+  }
+  table->Free();
+}
+BENCHMARK_TEMPLATE(BM_EditPostOn100kRows, SQLiteDatabase)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_EditPostOn100kRows, PgDatabase)->Unit(benchmark::kMicrosecond);
+
 }  // namespace kav

@@ -28,6 +28,11 @@ TEST(RefusalText, DuplicateAndMissingNamesOnBothDatabasesAndEverythingElseVerbat
       {"UNIQUE constraint failed: Users.FullName", "user", "Name",
        "The change was refused: UNIQUE constraint failed: Users.FullName"},
       {"database is locked", "user", "UserName", "The change was refused: database is locked"},
+      // A row changed or deleted since it was read, also from a named table.
+      {"Record not found or changed by another user", "user", "UserName",
+       "This user was changed by someone else; reload to see the change."},
+      {"Groups: Record not found or changed by another user", "group", "GroupName",
+       "This group was changed by someone else; reload to see the change."},
   };
   for (auto& c : cases)
     EXPECT_EQ(RefusalText(c.database, c.noun, c.field, "ann"), c.expected) << c.database;

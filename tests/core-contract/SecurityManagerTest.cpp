@@ -42,6 +42,24 @@ TEST_F(Manager, SignInCountsTheAccessAndStampsIt) {
   EXPECT_FALSE(users->FieldByName("LastAccessTime")->IsNull());
 }
 
+// Another session signs the same user in between our read of the row and our write of it.
+TEST_F(Manager, SignInsRacingOnOneUserAreBothCounted) {
+  db.AddUser("alice", "pw");
+  TOwned<TComponent> owner(new TComponent(nullptr));
+  TkavSecurityManager* other = db.Open(owner.get())->SecurityManager();
+  TSQLiteTable* users = db.Table(kavUsers);
+  bool raced = false;
+  users->BeforePost().Set([&](TDataSet*) {
+    if (raced) return;
+    raced = true;
+    ASSERT_TRUE(other->SignIn("alice", "pw"));
+  });
+  EXPECT_TRUE(m->SignIn("alice", "pw"));
+  EXPECT_TRUE(raced);
+  ASSERT_TRUE(m->UserBindary()->Locate("alice"));
+  EXPECT_EQ(users->FieldByName("AccessCount")->AsInteger(), 2);
+}
+
 TEST_F(Manager, PasswordChangeForTheSignedInUserOnly) {
   db.AddUser("alice", "old");
   EXPECT_FALSE(m->IsCurrentPassword("old"));

@@ -270,6 +270,58 @@ TEST_F(EditPages, TheEventFiresAfterEveryTreeIsRebuilt) {
                      "tvGroupMembers:Outside EU", "tvGroupMembers:  alice", "event Outside EU"}));
 }
 
+// Another session changes the row an editing page shows. When it changed a field the page
+// changes too, OK is refused in words and the page stays with its row; opening the page again
+// shows the other's value. A sign-in meanwhile (its access count) leaves a new password alone.
+TEST_F(EditPages, AFieldSomeoneElseChangedWhileThePageWasOpenIsNotOverwritten) {
+  TkavSQLiteSecurity* other = db.Open(Host());
+  struct {
+    TkavSecurityTable table;
+    const char* tree;
+    const char* button;
+    const char* field;
+    const char* column;
+    const char* key;
+    const char* message;
+  } cases[] = {{kavUsers, "tvUsers", "btEditUser", "edFullName", "FullName", "alice",
+                "This user was changed by someone else; reload to see the change."},
+               {kavGroups, "tvGroups", "btEditGroup", "edGroupDescription", "Description", "Staff",
+                "This group was changed by someone else; reload to see the change."}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    ASSERT_EQ(client.ClickItem(c.tree, 0), 200);
+    ASSERT_EQ(client.Click(c.button), 200);
+    TIWAppForm* page = client.ActiveForm();
+    client.Type(c.field, "Mine");
+    TSQLiteTable* theirs = other->Table(c.table);
+    ASSERT_TRUE(theirs->Locate(c.table == kavUsers ? "UserName" : "GroupName", c.key));
+    theirs->Edit();
+    theirs->FieldByName(c.column)->SetAsString("Theirs");
+    theirs->Post();
+    ASSERT_EQ(client.Click("cbOK"), 200);
+    EXPECT_EQ(client.Error(), HtmlEscape(c.message));
+    EXPECT_EQ(client.ActiveForm(), page);
+    EXPECT_EQ(db.Table(c.table)->State(), dsEdit);
+    ASSERT_EQ(client.Click("btCancel"), 200);
+    ASSERT_EQ(client.ClickItem(c.tree, 0), 200);
+    ASSERT_EQ(client.Click(c.button), 200);
+    EXPECT_THAT(client.Html(), HasSubstr("value=\"Theirs\""));
+    ASSERT_EQ(client.Click("btCancel"), 200);
+  }
+  EXPECT_TRUE(events.empty());
+
+  ASSERT_EQ(client.ClickItem("tvUsers", 0), 200);
+  ASSERT_EQ(client.Click("btEditUser"), 200);
+  client.Type("edPassword", "n3w");
+  client.Type("edVerify", "n3w");
+  ASSERT_TRUE(other->SecurityManager()->SignIn("alice", "old-secret"));
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_EQ(events, std::vector<String>{"~alice"});
+  ASSERT_TRUE(db.Manager()->UserBindary()->Locate("alice"));
+  EXPECT_EQ(Users()->FieldByName("AccessCount")->AsInteger(), 1);
+  EXPECT_TRUE(db.Manager()->SignIn("alice", "n3w"));
+}
+
 // Tables freed while an editing page is open (a session's data module gone): OK reports it and
 // writes nothing, Cancel still leaves the page.
 TEST(EditPagesOnFreedTables, OKSaysSoAndCancelLeaves) {

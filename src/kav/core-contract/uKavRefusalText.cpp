@@ -31,6 +31,11 @@ bool IsDuplicate(const String& text) {
          Contains(text, "duplicate key value violates unique constraint");
 }
 
+// The tables' words for an edit whose row someone else changed or deleted since it was read.
+bool IsChangedMeanwhile(const String& text) {
+  return Contains(text, "Record not found or changed by another user");
+}
+
 bool IsMissing(const String& text) {
   return Contains(text, "NOT NULL constraint failed") ||
          Contains(text, "violates not-null constraint");
@@ -44,6 +49,8 @@ String Capitalised(String word) {
 
 String RefusalText(const String& databaseText, const String& noun, const String& nameField,
                    const String& name) {
+  if (IsChangedMeanwhile(databaseText))
+    return "This " + noun + " was changed by someone else; reload to see the change.";
   if (NamesColumn(databaseText, nameField)) {
     if (IsDuplicate(databaseText)) return "A " + noun + " named " + name + " already exists.";
     if (IsMissing(databaseText)) return Capitalised(noun) + " name is required.";

@@ -8,8 +8,9 @@ namespace kav {
 
 // `noun` is "user" or "group", `nameField` the column holding its name, `name` the name that
 // was to be stored. A duplicate or missing name is said plainly ("A user named ann already
-// exists.", "User name is required."); anything else as "The change was refused: " and the
-// database's own text.
+// exists.", "User name is required."), and so is a row someone else changed or deleted since
+// it was read ("This user was changed by someone else; reload to see the change."); anything
+// else as "The change was refused: " and the database's own text.
 String RefusalText(const String& databaseText, const String& noun, const String& nameField,
                    const String& name);
 

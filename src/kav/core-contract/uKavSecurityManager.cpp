@@ -116,19 +116,35 @@ bool TkavSecurityManager::CheckSignIn(const String& userName, const String& pass
     return false;
   }
   FThrottle.Succeeded(userName);
-  ds->Edit();
-  try {
-    TField* count = ds->FieldByName(users->AccessCountField());
-    count->SetAsInteger(count->AsInteger() + 1);
-    ds->FieldByName(users->LastAccessField())->SetAsDateTime(Date());
-    ds->FieldByName(users->LastAccessTimeField())->SetAsDateTime(Time());
-    ds->Post();
-  } catch (const Exception&) {
-    ds->Cancel();
-    throw;
-  }
+  if (!CountAccess(userName)) return false;
   FSignedInUser = userName;
   return true;
+}
+
+// Another session's sign-in may count the same row between our read and our write; the count
+// is then read again and the write repeated, so neither count is lost. False when the user is
+// gone meanwhile.
+bool TkavSecurityManager::CountAccess(const String& userName) {
+  TkavUserBindary* users = FUserBindary.get();
+  TDataSet* ds = users->DataSet();
+  for (int attempt = 1;; ++attempt) {
+    ds->Edit();
+    try {
+      TField* count = ds->FieldByName(users->AccessCountField());
+      count->SetAsInteger(count->AsInteger() + 1);
+      ds->FieldByName(users->LastAccessField())->SetAsDateTime(Date());
+      ds->FieldByName(users->LastAccessTimeField())->SetAsDateTime(Time());
+      ds->Post();
+      return true;
+    } catch (const ERecordChanged&) {
+      ds->Cancel();
+      if (attempt == kCountAttempts) throw;
+    } catch (const Exception&) {
+      ds->Cancel();
+      throw;
+    }
+    if (!users->Locate(userName)) return false;
+  }
 }
 
 bool TkavSecurityManager::IsCurrentPassword(const String& password) {

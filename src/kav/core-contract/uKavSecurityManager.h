@@ -89,6 +89,8 @@ class TkavSecurityManager : public TComponent {
 
  private:
   bool CheckSignIn(const String& userName, const String& password, const String& clientAddress);
+  static constexpr int kCountAttempts = 5;
+  bool CountAccess(const String& userName);
   void RecordSignIn(const char* action, const String& userName, const String& clientAddress);
   bool CurrentUserIsEnabled();
   bool MatchesStored(const String& password, const String& stored);

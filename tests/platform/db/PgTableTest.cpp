@@ -69,6 +69,44 @@ TEST_F(PgTableTest, FieldTypesFollowColumnTypesAndDatesAreStoredNatively) {
   EXPECT_EQ(typed->FieldByName("x")->AsFloat(), 0.1);
 }
 
+// Values this table reads inexactly (times to the millisecond, numbers as doubles): an edit from
+// such a value is not refused for the digits it could not read, only for a different value.
+TEST_F(PgTableTest, AnEditFromAValueReadInexactlyIsRefusedOnlyForAnotherValue) {
+  CreateTrackedTable("inexact", "t TIME, ts TIMESTAMP, p NUMERIC, r REAL");
+  struct {
+    const char* column;
+    const char* stored;
+    const char* storedByOthers;
+    const char* edited;
+  } cases[] = {{"t", "07:05:09.123456", "07:05:09.456", "08:00:00"},
+               {"ts", "2024-02-29 07:05:09.123456", "2024-02-29 07:05:10", "2024-03-01 08:00:00"},
+               {"p", "1.23456789012345678901", "2", "3"},
+               {"r", "0.1", "0.2", "0.5"}};
+  Table* inexact = OpenTable(Main, "inexact");
+  Connection* other = Connect();
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    String column = c.column;
+    for (bool changedMeanwhile : {false, true}) {
+      Main->ExecSQL("DELETE FROM inexact");
+      Main->ExecSQL("INSERT INTO inexact (" + column + ") VALUES ($1)", {c.stored});
+      inexact->First();
+      inexact->Edit();
+      inexact->FieldByName(column)->SetAsString(c.edited);
+      String stored = "SELECT " + column + "::text FROM inexact";
+      if (changedMeanwhile) {
+        other->ExecSQL("UPDATE inexact SET " + column + " = $1", {c.storedByOthers});
+        EXPECT_THROW(inexact->Post(), EDatabaseError);
+        inexact->Cancel();
+        EXPECT_EQ(Select(stored), std::vector<Names>{{c.storedByOthers}});
+      } else {
+        inexact->Post();
+        EXPECT_EQ(Select(stored), std::vector<Names>{{c.edited}});
+      }
+    }
+  }
+}
+
 // A setting is one value for its own keyword: nothing in it is read as further settings.
 TEST_F(PgTableTest, SettingsAreNeverReadAsAConnectionString) {
   for (const char* name : {"dbname=postgres", "postgres user=nobody host=/nowhere",

@@ -164,6 +164,44 @@ TEST_F(SQLiteTableTest, FieldTypesFollowDeclaredTypesAndDatesAreStoredAsISOText)
   EXPECT_EQ(typed->FieldByName("d")->AsString(), "someday");
 }
 
+// Another program may store a value in another form than this table writes it. An edit from
+// such a value is not refused for the form, only for a different value.
+TEST_F(SQLiteTableTest, AnEditFromAValueStoredInAnotherFormIsRefusedOnlyForAnotherValue) {
+  Connection->ExecSQL("CREATE TABLE odd (t TIME, dt DATETIME, flag BOOLEAN)");
+  struct {
+    const char* column;
+    const char* stored;
+    const char* storedByOthers;  // a different value in the same form
+    const char* edited;
+    const char* written;
+  } cases[] = {{"t", "07:05:09.000", "07:05:10.000", "08:00:00", "08:00:00"},
+               {"dt", "2024-02-29 07:05:09", "2024-02-29 07:05:10", "2024-03-01 08:00:00",
+                "2024-03-01T08:00:00"},
+               {"flag", "true", "false", "false", "0"}};
+  TSQLiteTable* odd = OpenTable(Connection, "odd");
+  TSQLiteConnection* other = Db.Connect(Owner.get());
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    String column = c.column;
+    for (bool changedMeanwhile : {false, true}) {
+      Connection->ExecSQL("DELETE FROM odd");
+      Connection->ExecSQL("INSERT INTO odd (" + column + ") VALUES (?1)", {c.stored});
+      odd->First();
+      odd->Edit();
+      odd->FieldByName(column)->SetAsString(c.edited);
+      if (changedMeanwhile) {
+        other->ExecSQL("UPDATE odd SET " + column + " = ?1", {c.storedByOthers});
+        EXPECT_THROW(odd->Post(), EDatabaseError);
+        odd->Cancel();
+        EXPECT_EQ(Select("SELECT " + column + " FROM odd"), std::vector<Names>{{c.storedByOthers}});
+      } else {
+        odd->Post();
+        EXPECT_EQ(Select("SELECT " + column + " FROM odd"), std::vector<Names>{{c.written}});
+      }
+    }
+  }
+}
+
 TEST_F(SQLiteTableTest, AFileThatCannotBeOpenedRaises) {
   auto* missing = new TSQLiteConnection(Owner.get());
   EXPECT_THROW(missing->Open(), EDatabaseError);

@@ -154,6 +154,69 @@ TYPED_TEST(TableTest, ARowDeletedByAnotherConnectionCannotBeWritten) {
   EXPECT_EQ(this->Select("SELECT count(*) FROM users"), (std::vector<Names>{{"2"}}));
 }
 
+// Two sessions edit bob from what they both read (FullName Null, AccessCount 0). The second
+// post of a column the first changed is refused, stays pending and leaves the first's value,
+// which the next Locate shows; a post of another column is kept beside the first's change.
+TYPED_TEST(TableTest, AnEditOfAColumnSomeoneChangedSinceItWasReadIsRefused) {
+  const String changed = "Record not found or changed by another user";
+  struct {
+    const char* first;
+    const char* second;
+  } cases[] = {{"FullName", "FullName"},
+               {"AccessCount", "AccessCount"},
+               {"FullName", "AccessCount"},
+               {"AccessCount", "FullName"}};
+  auto* other = this->Connect();
+  for (auto& c : cases) {
+    SCOPED_TRACE(String(c.first) + " then " + c.second);
+    this->Main->ExecSQL("UPDATE users SET FullName = NULL, AccessCount = 0");
+    auto* first = this->OpenTable(this->Main);
+    auto* second = this->OpenTable(other);
+    ASSERT_TRUE(first->Locate("UserName", "bob"));
+    ASSERT_TRUE(second->Locate("UserName", "bob"));
+    second->Edit();
+    second->FieldByName(c.second)->SetAsString("2");
+    first->Edit();
+    first->FieldByName(c.first)->SetAsString("1");
+    first->Post();
+    // The pending row is not read again under the edit.
+    Variant asRead = String(c.first) == "FullName" ? Variant(Null) : Variant(0);
+    EXPECT_TRUE(second->Lookup("UserName", "bob", c.first) == asRead);
+    String bob = "SELECT FullName, AccessCount FROM users WHERE UserName = 'bob'";
+    if (String(c.first) == c.second) {
+      try {
+        second->Post();
+        ADD_FAILURE() << "not refused";
+      } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), changed);
+      }
+      EXPECT_EQ(second->State(), dsEdit);
+      EXPECT_EQ(second->FieldByName(c.second)->AsString(), "2");
+      EXPECT_EQ(this->Select(bob)[0][String(c.first) == "FullName" ? 0 : 1], "1");
+      second->Cancel();
+      ASSERT_TRUE(second->Locate("UserName", "bob"));
+      EXPECT_EQ(second->FieldByName(c.first)->AsString(), "1");
+    } else {
+      second->Post();
+      Names both = String(c.first) == "FullName" ? Names{"1", "2"} : Names{"2", "1"};
+      EXPECT_EQ(this->Select(bob), std::vector<Names>{both});
+      EXPECT_EQ(second->FieldByName(c.first)->AsString(), "1");  // the stored row, read back
+    }
+    first->Free();
+    second->Free();
+  }
+}
+
+// A delete is not held back by a change made since the row was read: removing the row is what
+// was asked, and the change goes with it.
+TYPED_TEST(TableTest, ADeleteRemovesARowChangedSinceItWasRead) {
+  auto* users = this->OpenTable(this->Main);
+  ASSERT_TRUE(users->Locate("UserName", "bob"));
+  this->Connect()->ExecSQL("UPDATE users SET FullName = 'Bob B' WHERE UserName = 'bob'");
+  users->Delete();
+  EXPECT_EQ(this->Select("SELECT UserName FROM users"), std::vector<Names>{{"alice"}});
+}
+
 TYPED_TEST(TableTest, HostileNamesFailCleanlyAndChangeNothing) {
   for (String name : {String("users\"; DROP TABLE users; --"), String("users\0x", 7),
                       String("users) ; DELETE FROM users; --"), String()}) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <kav/platform/db/DataSet.h>
+#include <kav/platform/db/DbError.h>
 
 namespace kav {
 
@@ -48,7 +49,10 @@ class TConnectedTable : public TDataSet {
   }
 
  protected:
-  static constexpr const char* kRowChanged = "Record not found or changed by another user";
+  [[noreturn]] void RowChangedError() const {
+    const char* text = "Record not found or changed by another user";
+    throw ERecordChanged(Name().empty() ? String(text) : Name() + ": " + text);
+  }
 
   void ReleaseRows() override { SetRows({}); }
 

@@ -165,6 +165,8 @@ class TDataSet : public TComponent {
   virtual void WriteDelete(const TDataRow& row) = 0;
 
   void SetRows(std::vector<TDataRow> rows);
+  // While an edit is pending: a field of the row as this dataset read it, before the edit.
+  Variant ValueBeforeEdit(int index) const { return FRows[FCurrent].Values[index]; }
   // For the writes of database tables, inside their transaction: `stored` is the row as written
   // (insert, edit); the row before is the current one.
   void RunWriteHook(TRecordChangeKind kind, const TDataRow* stored);

@@ -6,5 +6,7 @@
 namespace kav {
 
 KAV_DECLARE_EXCEPTION(EDatabaseError, Exception)
+// A write found its row gone or changed by someone else since it was read.
+KAV_DECLARE_EXCEPTION(ERecordChanged, EDatabaseError)
 
 }  // namespace kav

@@ -192,6 +192,10 @@ TPgTable::TDataRow TPgTable::WriteInsert(const TDataRow& row, const std::vector<
   return *stored;
 }
 
+// The condition carries the values this dataset read of the columns the edit changes, so a
+// change by anyone else to one of them refuses the post, while one to another column is kept.
+// Each column is compared in the form this table reads it (ReadForm), so a value it cannot hold
+// exactly does not refuse every edit.
 TPgTable::TDataRow TPgTable::WriteUpdate(const TDataRow& row, const std::vector<bool>& changed) {
   String assignments;
   std::vector<Variant> params;
@@ -203,23 +207,45 @@ TPgTable::TDataRow TPgTable::WriteUpdate(const TDataRow& row, const std::vector<
   }
   if (params.empty()) return row;
   params.emplace_back(row.RowId);
-  String sql = "UPDATE " + FRelation + " SET " + assignments + " WHERE " +
-               QuotedPgIdentifier(FColumns[FKeyColumn].Name) + " = $" +
-               IntToStr(static_cast<int64_t>(params.size())) + " RETURNING " + ColumnList();
+  String condition = QuotedPgIdentifier(FColumns[FKeyColumn].Name) + " = $" +
+                     IntToStr(static_cast<int64_t>(params.size()));
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    if (!changed[i]) continue;
+    params.push_back(StoredForm(FColumns[i].DataType, ValueBeforeEdit(static_cast<int>(i))));
+    condition += " AND " + ReadForm(FColumns[i]) + " IS NOT DISTINCT FROM $" +
+                 IntToStr(static_cast<int64_t>(params.size()));
+  }
+  String sql = "UPDATE " + FRelation + " SET " + assignments + " WHERE " + condition +
+               " RETURNING " + ColumnList();
   std::optional<TDataRow> stored;
   Write([&](TPgConnection& connection) {
     connection.Run(sql, params, [&](const TPgRow& r) { stored = RowOf(r); });
-    if (!stored) DatabaseError(kRowChanged);
+    if (!stored) RowChangedError();
     RunWriteHook(rcEdit, &*stored);
   });
   return *stored;
+}
+
+// Times and timestamps to the millisecond, as RowOf cuts them; numbers through their text, as
+// the rows are read, so a numeric with more digits than a double holds compares as read.
+String TPgTable::ReadForm(const TFieldDef& column) {
+  String name = QuotedPgIdentifier(column.Name);
+  switch (column.DataType) {
+    case ftTime:
+    case ftDateTime:
+      return "date_trunc('milliseconds', " + name + ")";
+    case ftFloat:
+      return name + "::text::float8";
+    default:
+      return name;
+  }
 }
 
 void TPgTable::WriteDelete(const TDataRow& row) {
   String sql = "DELETE FROM " + FRelation + " WHERE " +
                QuotedPgIdentifier(FColumns[FKeyColumn].Name) + " = $1";
   Write([&](TPgConnection& connection) {
-    if (connection.Run(sql, {row.RowId}) == 0) DatabaseError(kRowChanged);
+    if (connection.Run(sql, {row.RowId}) == 0) RowChangedError();
     RunWriteHook(rcDelete, nullptr);
   });
 }

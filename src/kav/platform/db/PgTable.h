@@ -37,8 +37,10 @@ class TPgTable : public TPgConnectedTable {
   std::vector<TFieldDef> ReadFieldDefs() override;
   void LoadRows() override;
   bool RowsAreStale() override;
-  // A write that changes no row (another connection deleted it) raises EDatabaseError; so does
-  // a write the server refuses, with the server's message. Either way nothing is written.
+  // A write whose row is gone raises EDatabaseError (another connection deleted it), and so
+  // does an edit of a column that someone else changed since this dataset read it; a change to
+  // a column the edit leaves alone is kept. A write the server refuses raises with the server's
+  // message. Either way nothing is written.
   TDataRow WriteInsert(const TDataRow& row, const std::vector<bool>& assigned) override;
   TDataRow WriteUpdate(const TDataRow& row, const std::vector<bool>& changed) override;
   void WriteDelete(const TDataRow& row) override;
@@ -46,6 +48,8 @@ class TPgTable : public TPgConnectedTable {
  private:
   String ColumnList() const;
   TDataRow RowOf(const TPgRow& row);
+  // The column as an SQL expression that equals a value read from it exactly.
+  static String ReadForm(const TFieldDef& column);
   // What may have moved since the rows were last known to be current: while none of it has,
   // the change count need not be asked.
   struct TFreshnessMark {

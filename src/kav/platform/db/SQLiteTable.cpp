@@ -112,7 +112,7 @@ TSQLiteTable::TDataRow TSQLiteTable::ReadRow(int64_t rowId) {
         for (size_t i = 0; i < values.size(); ++i) values[i] = row.Column(static_cast<int>(i));
         found = TDataRow{rowId, ToFieldTypes(std::move(values))};
       });
-  if (!found) DatabaseError(kRowChanged);
+  if (!found) RowChangedError();
   return *found;
 }
 
@@ -173,6 +173,11 @@ TSQLiteTable::TDataRow TSQLiteTable::WriteInsert(const TDataRow& row,
   return stored;
 }
 
+// The condition carries the values this dataset read of the columns the edit changes, so a
+// change by anyone else to one of them refuses the post, while one to another column is kept.
+// A row that holds a value in another form than this table writes ("10:00:00.000" for 10:00,
+// 'true' for 1) fails the condition too; the row as read then decides, and the UPDATE's write
+// lock, held until the transaction ends, keeps every other writer out meanwhile.
 TSQLiteTable::TDataRow TSQLiteTable::WriteUpdate(const TDataRow& row,
                                                  const std::vector<bool>& changed) {
   String assignments;
@@ -187,21 +192,39 @@ TSQLiteTable::TDataRow TSQLiteTable::WriteUpdate(const TDataRow& row,
   params.emplace_back(row.RowId);
   String sql = "UPDATE " + QuotedTableName() + " SET " + assignments + " WHERE rowid = ?" +
                IntToStr(static_cast<int64_t>(params.size()));
+  String guarded = sql;
+  std::vector<Variant> guardedParams = params;
+  for (size_t i = 0; i < FColumns.size(); ++i) {
+    if (!changed[i]) continue;
+    guardedParams.push_back(StoredForm(FColumns[i].DataType, ValueBeforeEdit(static_cast<int>(i))));
+    guarded += " AND " + QuotedIdentifier(FColumns[i].Name) + " IS ?" +
+               IntToStr(static_cast<int64_t>(guardedParams.size()));
+  }
   TDataRow stored;
   InWriteTransaction([&](TSQLiteConnection& connection) {
-    connection.Run(sql, params);
-    if (connection.Changes() == 0) DatabaseError(kRowChanged);
+    connection.Run(guarded, guardedParams);
+    if (connection.Changes() == 0) {
+      if (!ReadsAsBeforeEdit(ReadRow(row.RowId), changed)) RowChangedError();
+      connection.Run(sql, params);
+    }
     stored = ReadRow(row.RowId);
     RunWriteHook(rcEdit, &stored);
   });
   return stored;
 }
 
+bool TSQLiteTable::ReadsAsBeforeEdit(const TDataRow& current,
+                                     const std::vector<bool>& changed) const {
+  for (size_t i = 0; i < FColumns.size(); ++i)
+    if (changed[i] && !(current.Values[i] == ValueBeforeEdit(static_cast<int>(i)))) return false;
+  return true;
+}
+
 void TSQLiteTable::WriteDelete(const TDataRow& row) {
   String sql = "DELETE FROM " + QuotedTableName() + " WHERE rowid = ?1";
   InWriteTransaction([&](TSQLiteConnection& connection) {
     connection.Run(sql, {row.RowId});
-    if (connection.Changes() == 0) DatabaseError(kRowChanged);
+    if (connection.Changes() == 0) RowChangedError();
     RunWriteHook(rcDelete, nullptr);
   });
 }

@@ -32,8 +32,10 @@ class TSQLiteTable : public TSQLiteConnectedTable {
   std::vector<TFieldDef> ReadFieldDefs() override;
   void LoadRows() override;
   bool RowsAreStale() override;
-  // A write that changes no row (another connection deleted it) raises EDatabaseError; so does
-  // a write the database refuses, with SQLite's message. Either way nothing is written.
+  // A write whose row is gone raises EDatabaseError (another connection deleted it), and so
+  // does an edit of a column that someone else changed since this dataset read it; a change to
+  // a column the edit leaves alone is kept. A write the database refuses raises with SQLite's
+  // message. Either way nothing is written.
   TDataRow WriteInsert(const TDataRow& row, const std::vector<bool>& assigned) override;
   TDataRow WriteUpdate(const TDataRow& row, const std::vector<bool>& changed) override;
   void WriteDelete(const TDataRow& row) override;
@@ -42,6 +44,8 @@ class TSQLiteTable : public TSQLiteConnectedTable {
   String QuotedTableName() const;
   String ColumnList() const;
   TDataRow ReadRow(int64_t rowId);
+  // Whether the changed columns of `current` hold what the pending edit started from.
+  bool ReadsAsBeforeEdit(const TDataRow& current, const std::vector<bool>& changed) const;
   int64_t ChangeCount();
   template <class F>
   void InWriteTransaction(F write);
