@@ -201,10 +201,19 @@ std::unique_ptr<THtmlNode> ParseElement(std::string_view html) {
   return element;
 }
 
+namespace {
+// The script scrolls to an item told to show once and drops the attribute.
+void DropRevealed(THtmlNode& node) {
+  node.Attributes.erase("data-iw-reveal");
+  for (const auto& child : node.Children) DropRevealed(*child);
+}
+}  // namespace
+
 THtmlPage::THtmlPage(std::string_view body) : FRoot(std::make_unique<THtmlNode>()) {
   FRoot->Tag = "div";
   FRoot->Attributes = {{"class", "iw-form"}, {"data-iw-slot", ""}};
   THtmlParser(body).ParseInto(*FRoot);
+  DropRevealed(*FRoot);
 }
 
 THtmlNode* THtmlPage::ById(const String& id) const {
@@ -260,6 +269,7 @@ void THtmlPage::Apply(const nlohmann::json& op) {
   } else {
     throw EHtmlModel("an unknown operation " + op.dump());
   }
+  DropRevealed(*FRoot);
 }
 
 String THtmlPage::Canonical() const {

@@ -199,7 +199,7 @@ class TFormBuilder {
     auto* tree = Pick<TIWTreeView>();
     TIWTreeViewItem* item = tree ? PickItem(*tree) : nullptr;
     if (!item) return;
-    switch (FInput.ConsumeIntegralInRange(0, 4)) {
+    switch (FInput.ConsumeIntegralInRange(0, 6)) {
       case 0:
         return item->Free();
       case 1:
@@ -210,6 +210,10 @@ class TFormBuilder {
         return item->SetImage(Text());
       case 4:
         return item->SetIndex(FInput.ConsumeIntegralInRange(0, tree->Items()->Count() - 1));
+      case 5:
+        return item->SetHidden(!item->Hidden());
+      case 6:
+        return tree->SetSelected(tree->Selected() == item ? nullptr : item);
     }
   }
 

@@ -318,6 +318,13 @@ void FindKeyUp(benchmark::State& state, const String& from, const String& to) {
     if (answer.Status != 200) state.SkipWithError("the key-up was refused");
     return answer.Body.size();
   };
+  auto* page = As<TIWSecDlgForm>(app->ActiveForm());
+  // Ids only grow: the last one tells whether items were built again.
+  auto lastId = [page] {
+    TIWTreeViewItems* items = page->tvUsers->Items();
+    return items->Items(items->Count() - 1)->Id();
+  };
+  const int64_t firstLastId = lastId();
   size_t answerBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -325,9 +332,12 @@ void FindKeyUp(benchmark::State& state, const String& from, const String& to) {
     state.ResumeTiming();
     answerBytes = keyUp(to);
   }
-  auto* page = As<TIWSecDlgForm>(app->ActiveForm());
+  state.counters["items_built"] = static_cast<double>(lastId() - firstLastId);
   state.counters["answer_bytes"] = static_cast<double>(answerBytes);
-  state.counters["users_shown"] = page->tvUsers->Items()->Count();
+  int shown = 0;
+  for (int i = 0; i < page->tvUsers->Items()->Count(); ++i)
+    shown += !page->tvUsers->Items()->Items(i)->Hidden();
+  state.counters["users_shown"] = shown;
 }
 }  // namespace
 

@@ -219,10 +219,18 @@ test('a whole administration round with the keyboard alone', async (t) => {
   await Promise.all([page.waitForResponse((r) => r.request().method() === 'POST'), page.keyboard.press('Enter')]);
   assert.deepEqual(permissionsOf('ben'), ['Approve orders', 'Edit orders']);
 
-  // Revoke: unfold the user with the arrow key (its permissions come from the server), pick the
-  // permission, the button, the confirm.
+  // The grant's item is selected, under its user unfolded to show it.
+  await page.locator('#tvUsers li[aria-level="2"][aria-selected=true]', { hasText: 'Approve orders' }).waitFor();
+
+  // Revoke: fold the user and unfold it again with the arrow keys (its permissions come from the
+  // server), pick the permission, the button, the confirm.
   await pressUntil(page, 'Shift+Tab', '#tvUsers');
+  if (await page.evaluate(() => document.activeElement.getAttribute('aria-level') === '2')) {
+    await page.keyboard.press('ArrowLeft');  // to its user
+  }
   await arrowTo(page, 'tvUsers', 'ben');
+  await page.keyboard.press('ArrowLeft');
+  await h.treeItem(page, 'tvUsers', 'ben').and(page.locator('[aria-expanded=false]')).waitFor();
   await page.keyboard.press('ArrowRight');
   await page.locator('#tvUsers li[aria-expanded=true] > ul > li').first().waitFor();
   await page.keyboard.press('ArrowRight');  // to the first child

@@ -1,7 +1,8 @@
 // The administration page's find boxes on 10,000 users and its effective-rights panel, in a
 // real browser: typing filters the users on the server with the count beside the box, clearing
-// brings every user and the selection back; the panel explains a user's rights after another
-// administrator's group grant and a rebuild of the page.
+// brings every user and the selection back, scrolled to; the panel explains a user's rights after
+// another administrator's group grant and a rebuild of the page; a grant's new item is selected
+// and scrolled into view.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -16,6 +17,19 @@ async function openSecurity(page) {
   await page.waitForSelector('#tvUsers');
 }
 
+// Waits until the item's caption shows whole inside its tree's box.
+async function waitInView(item) {
+  const inView = () =>
+    item.evaluate((e) => {
+      const box = e.closest('[data-iw-tree]');
+      const top = box.getBoundingClientRect().top + box.clientTop;
+      const row = e.querySelector(':scope > a').getBoundingClientRect();
+      return row.top >= top && row.bottom <= top + box.clientHeight;
+    });
+  for (let tries = 0; tries < 20 && !(await inView()); tries++) await item.page().waitForTimeout(100);
+  assert.ok(await inView(), 'the item shows in its box');
+}
+
 test('find at 10,000 users: filter as one types, clear to get every user back', async (t) => {
   const { server, page } = await h.startTest(t, shared.browser, { user: 'admin' });
   h.queryDatabase(server.dbFile, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n
@@ -27,6 +41,14 @@ test('find at 10,000 users: filter as one types, clear to get every user back', 
   assert.equal(await page.locator('#tvUsers > ul > li').count(), 10);
   await h.selectTreeItem(page, 'tvUsers', 'user00125');
   await page.screenshot({ path: path.join(h.outputDir(__filename), 'find.png'), fullPage: true });
+
+  // Clearing brings every user back with the selection, scrolled to.
+  await page.locator('#edFindUsers').fill('');
+  await page.locator('#edFindUsers').press('Backspace');
+  await h.waitForText(page, '#lbFindUsers', '');
+  const kept = h.treeItem(page, 'tvUsers', 'user00125');
+  await kept.and(page.locator('[aria-selected=true]')).waitFor();
+  await waitInView(kept);
 
   // The full name matches too.
   await page.locator('#edFindUsers').fill('');
@@ -69,4 +91,21 @@ test('the effective-rights panel after a group grant in another session and a re
   await h.treeItem(page, 'tvEffectiveRights', 'admin — through Administrators').waitFor();
   await h.treeItem(page, 'tvEffectiveRights', 'ann — through Sales').waitFor();
   await page.screenshot({ path: path.join(h.outputDir(__filename), 'effective-rights.png'), fullPage: true });
+});
+
+test('a grant selects its new item and scrolls it into view', async (t) => {
+  const { server, page } = await h.startTest(t, shared.browser, { user: 'admin' });
+  h.queryDatabase(server.dbFile, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n
+    WHERE i < 40) INSERT INTO Users (UserName) SELECT printf('user%02d', i) FROM n`);
+  await openSecurity(page);
+  // The last user, at the bottom of the box: its new item goes below what shows.
+  await h.selectTreeItem(page, 'tvUsers', 'user40');
+  await h.selectTreeItem(page, 'tvPermissions', 'Approve orders');
+  const tree = page.locator('#tvUsers');
+  const scrolledBefore = await tree.evaluate((e) => e.scrollTop);
+  await page.click('#btAddPermisson');
+  const added = h.treeItem(page, 'tvUsers', 'Approve orders', 'user40');
+  await added.and(page.locator('[aria-selected=true]')).waitFor();
+  await waitInView(added);
+  assert.ok((await tree.evaluate((e) => e.scrollTop)) > scrolledBefore, 'the box scrolled to it');
 });

@@ -126,6 +126,31 @@ TEST_F(EditPages, RefusedPostsAreExplained) {
   EXPECT_TRUE(events.empty());
 }
 
+// A blank name is refused by the page before any post: the database would take spaces.
+TEST_F(EditPages, ABlankNameIsRefusedByThePage) {
+  struct {
+    const char* button;
+    const char* field;
+    const char* name;
+    const char* expected;
+  } cases[] = {{"btAddUser", "edUserName", "", "User name is required."},
+               {"btAddUser", "edUserName", "  ", "User name is required."},
+               {"btAddGroup", "edGroupName", "", "Group name is required."},
+               {"btAddGroup", "edGroupName", " \t", "Group name is required."}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.button + String(" '") + c.name + "'");
+    ASSERT_EQ(client.Click(c.button), 200);
+    client.Type(c.field, c.name);
+    ASSERT_EQ(client.Click("cbOK"), 200);
+    EXPECT_EQ(client.Error(), HtmlEscape(c.expected));
+    EXPECT_NE(client.ActiveForm(), Admin());
+    ASSERT_EQ(client.Click("btCancel"), 200);
+  }
+  EXPECT_EQ(db.Count(kavUsers), 1);
+  EXPECT_EQ(db.Count(kavGroups), 1);
+  EXPECT_TRUE(events.empty());
+}
+
 TEST_F(EditPages, EditUserThroughAPermissionItemKeepsTheSelection) {
   ASSERT_EQ(client.ClickItem("tvUsers", 1), 200);  // alice's permission
   ASSERT_EQ(client.Click("btEditUser"), 200);

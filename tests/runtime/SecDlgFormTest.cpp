@@ -36,19 +36,19 @@ struct SecDlgPage : ::testing::Test, TPageFixture {
     ASSERT_EQ(client.ActiveForm()->ClassName(), "TIWSecDlgForm");
   }
   TIWSecDlgForm* Page() const { return As<TIWSecDlgForm>(client.ActiveForm()); }
-  // The keys of a tree, children indented by two spaces.
+  // The keys of a tree's shown items, children indented by two spaces.
   static std::vector<String> Keys(TIWTreeView* tree) {
     std::vector<String> keys;
     for (int i = 0; i < tree->Items()->Count(); ++i) {
       TIWTreeViewItem* item = tree->Items()->Items(i);
-      keys.push_back((item->Parent() ? "  " : "") + ItemKey(item));
+      if (item->Shown()) keys.push_back((item->Parent() ? "  " : "") + ItemKey(item));
     }
     return keys;
   }
   int IndexOf(TIWTreeView* tree, const String& key, bool child = false) {
     for (int i = 0; i < tree->Items()->Count(); ++i) {
       TIWTreeViewItem* item = tree->Items()->Items(i);
-      if (ItemKey(item) == key && (item->Parent() != nullptr) == child) return i;
+      if (item->Shown() && ItemKey(item) == key && (item->Parent() != nullptr) == child) return i;
     }
     ADD_FAILURE() << "no item " << key;
     return -1;
@@ -220,6 +220,7 @@ TEST_F(SecDlgPage, ButtonsFollowTheSelectionAndTheSwitches) {
 }
 
 TEST_F(SecDlgPage, GrantThroughAPermissionItemThenRevoke) {
+  Host()->SecurityDlg->SetShowFeedback(false);  // which selects the new item
   Open();
   Select(Page()->tvUsers, "Billing", true);  // grants go to its user, Bob
   Select(Page()->tvPermissions, "Audit");
@@ -660,6 +661,9 @@ TEST_F(SecDlgPage, FindFiltersAsOneTypesAndClearingRestores) {
   EXPECT_EQ(Page()->tvUsersIndex, -1);
   EXPECT_EQ(Page()->tvUsers->Selected(), nullptr);
   EXPECT_FALSE(Page()->btRemovePermission->Enabled());
+  TIWTreeViewItem* reports = Page()->tvUsers->Items()->Items(2);  // hidden, no longer highlighted
+  EXPECT_EQ(reports->Caption(), "Reports");
+  EXPECT_EQ(reports->FontColor(), RGBColor(0, 0, 255));
 }
 
 // A grant made while the list is filtered is still there once it is cleared; a rebuild keeps
@@ -667,15 +671,19 @@ TEST_F(SecDlgPage, FindFiltersAsOneTypesAndClearingRestores) {
 // user.
 TEST_F(SecDlgPage, FindKeepsChangesAndRebuilds) {
   Open();
+  const int64_t aliceId = Page()->tvUsers->Items()->Items(0)->Id();
   ASSERT_EQ(client.KeyUp("edFindUsers", "bob"), 200);
   Select(Page()->tvUsers, "Bob");
   Select(Page()->tvPermissions, "Audit");
   ASSERT_EQ(client.Click("btAddPermisson"), 200);
   ASSERT_EQ(client.KeyUp("edFindUsers", ""), 200);
+  EXPECT_EQ(Page()->tvUsers->Items()->Items(0)->Id(), aliceId);  // shown again, not rebuilt
   using V = std::vector<String>;
+  // The new item is last in the flat order, as a grant made without a filter is.
   EXPECT_EQ(Keys(Page()->tvUsers),
-            (V{"alice", "  Audit", "  Reports", "Bob", "  Billing", "  Audit", "<carol & co>"}));
-  EXPECT_EQ(ItemKey(Page()->tvUsers->Selected()), "Bob");
+            (V{"alice", "  Audit", "  Reports", "Bob", "  Billing", "<carol & co>", "  Audit"}));
+  EXPECT_EQ(ItemKey(Page()->tvUsers->Selected()), "Audit");  // the grant, selected
+  EXPECT_EQ(ItemKey(Page()->tvUsers->Selected()->Parent()), "Bob");
 
   ASSERT_EQ(client.ShowTab("tabPermissions", 2), 200);
   ASSERT_EQ(client.KeyUp("edFindUserMembers", "CAROL"), 200);
@@ -753,6 +761,10 @@ TEST_F(SecDlgPage, TheStatusLineSaysWhatHappened) {
   ASSERT_EQ(client.Click("btAddPermisson"), 200);
   EXPECT_EQ(status(), "Granted Audit to Bob.");
   EXPECT_TRUE(Page()->tvUsers->Items()->Items(3)->Expanded());
+  TIWTreeViewItem* granted = Page()->tvUsers->Selected();  // the new item
+  EXPECT_EQ(granted->Parent(), Page()->tvUsers->Items()->Items(3));
+  EXPECT_EQ(granted->Caption(), HighlightedCaption("Audit"));
+  EXPECT_EQ(Page()->tvUsersIndex, granted->Index());
   ASSERT_EQ(client.Click("btAddPermisson"), 200);
   EXPECT_EQ(status(), "Nothing changed: Bob already holds Audit.");
   Select(Page()->tvUsers, "Billing", true);
@@ -773,6 +785,7 @@ TEST_F(SecDlgPage, TheStatusLineSaysWhatHappened) {
   Select(Page()->tvUserMembers, "alice");
   ASSERT_EQ(client.Click("btAddPermMembers"), 200);
   EXPECT_EQ(status(), "Added alice to Staff.");
+  EXPECT_EQ(ItemKey(Page()->tvGroupMembers->Selected()->Parent()), "Staff");
   ASSERT_EQ(client.Click("btAddPermMembers"), 200);
   EXPECT_EQ(status(), "Nothing changed: alice is already in Staff.");
   Select(Page()->tvGroupMembers, "alice", true);  // the first: Admins'
@@ -783,6 +796,11 @@ TEST_F(SecDlgPage, TheStatusLineSaysWhatHappened) {
   Host()->SecurityDlg->SetShowFeedback(false);
   Open();
   EXPECT_EQ(Page()->FindComponent("lbStatus"), nullptr);
+  Select(Page()->tvUsers, "Bob");
+  Select(Page()->tvPermissions, "Reports");
+  ASSERT_EQ(client.Click("btAddPermisson"), 200);
+  EXPECT_EQ(ItemKey(Page()->tvUsers->Selected()), "Bob");  // stays, folded
+  EXPECT_FALSE(Page()->tvUsers->Selected()->Expanded());
 }
 
 // After the user page posts, the user is selected and the status line says so.

@@ -23,6 +23,9 @@ TDataSet* TIWEditGroupForm::GroupsTable() const {
 void TIWEditGroupForm::cbOKClick(TObject*) {
   TDataSet* groups = GroupsTable();
   const String name = groups->FieldByName(edGroupName->DataField())->AsString();
+  // Refused here as the database would refuse it: not every schema does.
+  if (ShowFeedback && name.find_first_not_of(" \t") == String::npos)
+    throw EDatabaseError("Group name is required.");
   PostExplained(groups, ShowFeedback, "group", edGroupName->DataField(), name);
   FOnChange(this, name);
   WebApplication()->ActiveForm()->Release();

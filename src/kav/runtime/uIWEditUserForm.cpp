@@ -30,6 +30,10 @@ TDataSet* TIWEditUserForm::UsersTable() const {
 
 void TIWEditUserForm::cbOKClick(TObject*) {
   TDataSet* users = UsersTable();
+  const String name = users->FieldByName(edUserName->DataField())->AsString();
+  // Refused here as the database would refuse it: not every schema does.
+  if (ShowFeedback && name.find_first_not_of(" \t") == String::npos)
+    throw EDatabaseError("User name is required.");
   String password = edPassword->Text();
   if (password != edVerify->Text()) {
     lbMessage->SetCaption("The password and its verification differ; nothing was saved.");
@@ -39,7 +43,6 @@ void TIWEditUserForm::cbOKClick(TObject*) {
     users->FieldByName(edPassword->DataField())
         ->SetAsString(HashPassword(password, static_cast<unsigned long>(PasswordCost)));
   lbMessage->SetCaption("");
-  const String name = users->FieldByName(edUserName->DataField())->AsString();
   PostExplained(users, ShowFeedback, "user", edUserName->DataField(), name);
   FOnChange(this, name);
   WebApplication()->ActiveForm()->Release();

@@ -1,7 +1,6 @@
 #include <kav/runtime/uIWKeyedTree.h>
 
 #include <kav/platform/iw/IWHtml.h>
-#include <kav/platform/rtl/Strings.h>
 
 namespace kav {
 
@@ -9,9 +8,7 @@ TIWTreeViewItem* AddKeyedItem(TIWTreeView* tree, TIWTreeViewItem* parent, const 
                               const String& imageURL, TKeyedImage images) {
   TIWTreeViewItem* item = tree->Items()->Add(parent);
   item->SetCaption(HtmlEscape(key));
-  auto* keys = new TStringList();
-  keys->Add(key);
-  item->SetData(keys);
+  item->SetKey(key);
   item->SetImage(imageURL);
   if (images == kiAllReferences) {
     item->SetImageFolded(imageURL);
@@ -21,7 +18,7 @@ TIWTreeViewItem* AddKeyedItem(TIWTreeView* tree, TIWTreeViewItem* parent, const 
 }
 
 const String& ItemKey(const TIWTreeViewItem* item) {
-  return As<TStringList>(item->Data())->Strings(0);
+  return item->Key();
 }
 
 TIWTreeViewItem* RootOf(TIWTreeViewItem* item) {
@@ -30,15 +27,20 @@ TIWTreeViewItem* RootOf(TIWTreeViewItem* item) {
 }
 
 void SelectItem(TIWTreeView* tree, int& indexField, TIWTreeViewItem* clicked) {
+  Deselect(tree, indexField);
+  indexField = clicked->Index();
+  tree->SetSelected(clicked);
+  clicked->SetFontColor(RGBColor(255, 255, 255));
+  clicked->SetCaption(HighlightedCaption(ItemKey(clicked)));
+}
+
+void Deselect(TIWTreeView* tree, int& indexField) {
   if (indexField >= 0) {
     TIWTreeViewItem* previous = tree->Items()->Items(indexField);
     previous->SetFontColor(RGBColor(0, 0, 255));
     previous->SetCaption(HtmlEscape(ItemKey(previous)));
   }
-  indexField = clicked->Index();
-  tree->SetSelected(clicked);
-  clicked->SetFontColor(RGBColor(255, 255, 255));
-  clicked->SetCaption(HighlightedCaption(ItemKey(clicked)));
+  ClearSelection(tree, indexField);
 }
 
 void ClearSelection(TIWTreeView* tree, int& indexField) {

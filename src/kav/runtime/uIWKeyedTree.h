@@ -1,5 +1,5 @@
-// The conventions every tree of the package's pages follows: each item carries a key list whose
-// entry 0 is the item's key (the exact text from the table); the selected item's caption is the
+// The conventions every tree of the package's pages follows: each item carries its key (the
+// exact text from the table) as the item's Key; the selected item's caption is the
 // highlight markup around the key; each tree has a selection record, an index field (-1 for
 // none) that always designates the same item as the tree's selected-item reference.
 #pragma once
@@ -15,7 +15,7 @@ enum TKeyedImage { kiAllReferences, kiPlainOnly };
 // Appends an item under `parent` (null: top level) whose caption is the key, shown literally.
 TIWTreeViewItem* AddKeyedItem(TIWTreeView* tree, TIWTreeViewItem* parent, const String& key,
                               const String& imageURL, TKeyedImage images);
-// Entry 0 of the item's key list.
+// The item's key.
 const String& ItemKey(const TIWTreeViewItem* item);
 // The top-level item above `item` (a top-level item is its own root).
 TIWTreeViewItem* RootOf(TIWTreeViewItem* item);
@@ -23,6 +23,8 @@ TIWTreeViewItem* RootOf(TIWTreeViewItem* item);
 // The click handler of every tree: the previous selection goes back to its key in blue, the
 // clicked item becomes the selection, white on the blue highlight.
 void SelectItem(TIWTreeView* tree, int& indexField, TIWTreeViewItem* clicked);
+// The selection goes back to its key in blue and is cleared.
+void Deselect(TIWTreeView* tree, int& indexField);
 // Run with every rebuild of a tree and after freeing its selected item.
 void ClearSelection(TIWTreeView* tree, int& indexField);
 // Clears the tree's items and its selection in one step.

@@ -108,7 +108,7 @@ TIWSecDlgForm::TIWSecDlgForm(TComponent* owner) : TIWAppForm(owner) {
                              {tvPermGroups, &tvPermGroupsIndex},
                              {tvGroupMembers, &tvGroupMembersIndex},
                              {tvUserMembers, &tvUserMembersIndex}})
-    FFindBoxes.push_back({tree, index});
+    FFindBoxes.push_back({tree, index, nullptr, nullptr, {}});
 }
 
 namespace {
@@ -216,8 +216,10 @@ void TIWSecDlgForm::Status(const String& text) {
   if (lbStatus) lbStatus->SetCaption(text);
 }
 
-void TIWSecDlgForm::ShowAdded(TIWTreeViewItem* parent) {
-  if (ShowFeedback) parent->SetExpanded(true);
+void TIWSecDlgForm::ShowAdded(TIWTreeView* tree, int& indexField, TIWTreeViewItem* added) {
+  if (!ShowFeedback) return;
+  added->Parent()->SetExpanded(true);
+  SelectItem(tree, indexField, added);
 }
 
 void TIWSecDlgForm::SelectKey(TIWTreeView* tree, int& indexField, const String& key) {
@@ -418,7 +420,9 @@ void TIWSecDlgForm::RefreshMembership() {
 void TIWSecDlgForm::AddMembers() {
   // Members added below lie beyond this count and are not visited.
   int groupCount = tvGroupMembers->Items()->Count();
-  const std::vector<String> userKeys = FindOf(tvUserMembers).Find.Keys();
+  std::vector<String> userKeys;
+  for (int u = 0; u < tvUserMembers->Items()->Count(); ++u)
+    userKeys.push_back(ItemKey(tvUserMembers->Items()->Items(u)));
   int userCount = static_cast<int>(userKeys.size());
   if (groupCount == 0 || userCount == 0) return;
   TPositions userPositions;
@@ -446,8 +450,8 @@ void TIWSecDlgForm::btAddPermissonClick(TObject*) {
   if (!users->UserPermissions()->Grant(ItemKey(user), ItemKey(permission)))
     return Status("Nothing changed: " + ItemKey(user) + " already holds " + ItemKey(permission) +
                   ".");
-  AddKeyedItem(tvUsers, user, ItemKey(permission), kPermissionImage, kiPlainOnly);
-  ShowAdded(user);
+  ShowAdded(tvUsers, tvUsersIndex,
+            AddKeyedItem(tvUsers, user, ItemKey(permission), kPermissionImage, kiPlainOnly));
   Status("Granted " + ItemKey(permission) + " to " + ItemKey(user) + ".");
 }
 
@@ -577,8 +581,8 @@ void TIWSecDlgForm::btAddPermGroupClick(TObject*) {
   if (!groups->GroupPermissions()->Grant(ItemKey(group), ItemKey(permission)))
     return Status("Nothing changed: group " + ItemKey(group) + " already holds " +
                   ItemKey(permission) + ".");
-  AddKeyedItem(tvGroups, group, ItemKey(permission), kPermissionImage, kiPlainOnly);
-  ShowAdded(group);
+  ShowAdded(tvGroups, tvGroupsIndex,
+            AddKeyedItem(tvGroups, group, ItemKey(permission), kPermissionImage, kiPlainOnly));
   Status("Granted " + ItemKey(permission) + " to group " + ItemKey(group) + ".");
 }
 
@@ -668,8 +672,8 @@ void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
   if (!groups->Locate(ItemKey(group))) return;
   if (!groups->GroupMembershipBindary()->AddMember(ItemKey(user), ItemKey(group)))
     return Status("Nothing changed: " + ItemKey(user) + " is already in " + ItemKey(group) + ".");
-  AddKeyedItem(tvGroupMembers, group, ItemKey(user), kUserImage, kiPlainOnly);
-  ShowAdded(group);
+  ShowAdded(tvGroupMembers, tvGroupMembersIndex,
+            AddKeyedItem(tvGroupMembers, group, ItemKey(user), kUserImage, kiPlainOnly));
   Status("Added " + ItemKey(user) + " to " + ItemKey(group) + ".");
 }
 

@@ -153,8 +153,9 @@ class TIWSecDlgForm : public TIWAppForm {
   void UpdateEffectiveRights();
   // With feedback on: the status line says what the last button did.
   void Status(const String& text);
-  // With feedback on: the parent unfolds so that its new item shows.
-  void ShowAdded(TIWTreeViewItem* parent);
+  // With feedback on: the parent unfolds and its new item becomes the selection, which the
+  // browser scrolls into view.
+  void ShowAdded(TIWTreeView* tree, int& indexField, TIWTreeViewItem* added);
   // With feedback on: the item of `tree` keyed `key` becomes the selection.
   void SelectKey(TIWTreeView* tree, int& indexField, const String& key);
   TIWTreeView* FRightsSubject = nullptr;

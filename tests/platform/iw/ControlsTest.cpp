@@ -123,6 +123,40 @@ TEST_F(ControlsTest, TreeItemsAppendInOneFlatCollectionAndFreeTheirDescendants) 
   EXPECT_THROW(Items()->Items(2), EListError);
 }
 
+// Children keep the order they were added in whichever of them go; a key stays what it was set
+// to however the caption changes, whether it reads as the caption or not.
+TEST_F(ControlsTest, ChildrenKeepTheirOrderAndKeysOutliveCaptionChanges) {
+  TIWTreeViewItem* parent = Items()->Add();
+  std::vector<TIWTreeViewItem*> children;
+  for (int i = 0; i < 5; ++i) children.push_back(Items()->Add(parent));
+  auto order = [&] {
+    std::vector<TIWTreeViewItem*> shown(parent->Children().begin(), parent->Children().end());
+    EXPECT_EQ(shown.size(), parent->Children().size());
+    return shown;
+  };
+  for (size_t gone : {2u, 4u, 0u}) children[gone]->Free();
+  EXPECT_EQ(order(), (std::vector{children[1], children[3]}));
+  Items()->Add(parent);
+  EXPECT_EQ(order().size(), 3u);
+  EXPECT_EQ(order()[1], children[3]);
+
+  TIWTreeViewItem* item = children[1];
+  EXPECT_EQ(item->Key(), "");
+  struct {
+    const char* caption;  // set in turn; the key set once, before the first
+    const char* key;
+  } steps[] = {{"ann", "ann"}, {"<b>ann</b>", "ann"}, {"ann", "ann"}, {"x &amp; y", "x & y"},
+               {"<b>x &amp; y</b>", "x & y"}, {"x & y", "x & y"}};
+  const char* key = nullptr;
+  for (auto& step : steps) {
+    SCOPED_TRACE(step.caption);
+    item->SetCaption(step.caption);
+    if (key != step.key) item->SetKey(key = step.key);
+    EXPECT_EQ(item->Key(), step.key);
+    EXPECT_EQ(item->Caption(), step.caption);
+  }
+}
+
 TEST_F(ControlsTest, ItemIdsAreNeverReusedAndFindTheLivingItem) {
   int64_t firstId = -1;
   Change([&](TControlsForm& f) {
@@ -214,7 +248,9 @@ TEST_F(ControlsTest, TheTreeTellsScreenReadersWhichItemTheFormSelected) {
     top->SetExpanded(true);
   });
   EXPECT_THAT(client.Html(), HasSubstr("<ul id=\"tvItems-rows\" role=\"tree\""));
-  EXPECT_THAT(client.Html(), HasSubstr("<li id=\"tvItems-1\" aria-selected=\"true\">"));
+  // Newly selected, it is scrolled into view in the browser.
+  EXPECT_THAT(client.Html(),
+              HasSubstr("<li id=\"tvItems-1\" aria-selected=\"true\" data-iw-reveal>"));
   EXPECT_THAT(client.Html(), HasSubstr("<li id=\"tvItems-0\" class=\"iw-u\">"));
   Change([](TControlsForm& f) { f.tvItems->SetSelected(nullptr); });
   EXPECT_THAT(client.Html(), HasSubstr("<li id=\"tvItems-1\"><a>"));

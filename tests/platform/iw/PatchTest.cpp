@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <tuple>
+
 #include <nlohmann/json.hpp>
 
 #include <kav/platform/iw/IWHtml.h>
@@ -232,9 +235,11 @@ TEST_F(PatchTest, ALongTreeSendsAWindowOfItsRowsThatFollowsTheScroll) {
   window = rows(Act([this] { Form().tvItems->SetSelected(Form().Item(10)); }));
   EXPECT_THAT(window, HasSubstr("data-iw-scroll=\"126\""));
   EXPECT_THAT(window, HasSubstr(">u10</a>"));
+  EXPECT_THAT(window, HasSubstr("aria-selected=\"true\" data-iw-reveal>"));
   EXPECT_TRUE(Act([] {}).empty());
   client.Reload();
   EXPECT_THAT(client.Html(), HasSubstr("data-iw-scroll=\"126\">"));
+  EXPECT_THAT(client.Html(), Not(HasSubstr("data-iw-reveal")));  // told once
 
   for (const char* malformed : {"-1", "x", ""}) {
     SCOPED_TRACE(malformed);
@@ -248,6 +253,61 @@ TEST_F(PatchTest, ALongTreeSendsAWindowOfItsRowsThatFollowsTheScroll) {
   }));
   EXPECT_THAT(window, HasSubstr("style=\"padding:1080px 0 0px\""));
   EXPECT_THAT(window, HasSubstr(">v99</a>"));
+}
+
+// Hidden items stay in the model: the window and its padding count only the shown ones, a
+// hidden item takes no clicks, and showing them again needs no new items and keeps the
+// selection in the window.
+TEST_F(PatchTest, HiddenItemsAreNeitherSentNorCountedAndComeBackAsTheyWere) {
+  Act([this] {
+    Form().tvItems->SetHeight(180);
+    Form().tvItems->Items()->Clear();
+    for (int i = 0; i < 1000; ++i) Form().tvItems->Items()->Add()->SetCaption("u" + IntToStr(i));
+    Form().tvItems->SetSelected(Form().Item(500));
+  });
+  auto padding = [](const nlohmann::json& operations) {
+    const String rows = operations.back()["replace"].get<String>();
+    int64_t above = -1, below = -1;
+    std::sscanf(rows.c_str() + rows.find("padding:"), "padding:%ldpx 0 %ldpx", &above, &below);
+    return std::tuple{rows, above + below};
+  };
+  auto [rows, pad] = padding(Act([this] {
+    for (int i = 0; i < 1000; ++i) Form().Item(i)->SetHidden(i % 10 != 0);
+  }));
+  EXPECT_EQ(pad, (100 - 40) * 18);  // 100 shown, 40 of them in the window
+  EXPECT_THAT(rows, HasSubstr("data-iw-reveal><a>u500</a>"));  // the selection, in view
+  EXPECT_THAT(rows, Not(HasSubstr(">u501</a>")));
+  EXPECT_EQ(client.Post("tvItems", "OnTreeItemClick", IntToStr(Form().Item(501)->Id())), 404);
+
+  const int64_t lastId = Form().Item(999)->Id();
+  std::tie(rows, pad) = padding(Act([this] {
+    Form().tvItems->SetSelected(Form().Item(10));
+    for (int i = 0; i < 1000; ++i) Form().Item(i)->SetHidden(false);
+  }));
+  EXPECT_EQ(pad, (1000 - 40) * 18);
+  EXPECT_THAT(rows, HasSubstr(">u10</a>"));
+  EXPECT_EQ(Form().Item(999)->Id(), lastId);
+  EXPECT_EQ(Form().tvItems->Selected(), Form().Item(10));
+
+  // A hidden child is not written under its unfolded parent, nor are a hidden item's children.
+  Act([this] {
+    Form().tvItems->SetHeight(0);
+    Form().tvItems->Items()->Clear();
+    TIWTreeViewItem* top = Form().tvItems->Items()->Add();
+    for (int i = 0; i < 2; ++i) Form().tvItems->Items()->Add(top)->SetCaption("c" + IntToStr(i));
+    top->SetExpanded(true);
+  });
+  String html = Act([this] { Form().Item(1)->SetHidden(true); }).back()["replace"];
+  EXPECT_THAT(html, Not(HasSubstr(">c0</a>")));
+  EXPECT_THAT(html, HasSubstr(">c1</a>"));
+  EXPECT_FALSE(Form().Item(1)->Shown());
+  html = Act([this] { Form().Item(0)->SetHidden(true); }).back()["replace"];
+  EXPECT_THAT(html, Not(HasSubstr(">c1</a>")));
+  EXPECT_FALSE(Form().Item(2)->Shown());
+  // What changes in a hidden item waits until it shows.
+  EXPECT_EQ(Act([this] { Form().Item(0)->SetCaption("renamed"); }), nlohmann::json::array());
+  html = Act([this] { Form().Item(0)->SetHidden(false); }).back()["replace"];
+  EXPECT_THAT(html, HasSubstr(">renamed</a>"));
 }
 
 TEST_F(PatchTest, ControlsAreReplacedUpdatedInsertedAndRemoved) {

@@ -26,8 +26,8 @@ TIWTreeViewItem::TIWTreeViewItem(TCollection* collection) : TCollectionItem(coll
 }
 
 TIWTreeViewItem::~TIWTreeViewItem() {
-  while (!FChildren.empty()) FChildren.back()->Free();
-  if (FParent) std::erase(FParent->FChildren, this);
+  while (FLastChild) FLastChild->FNextSibling->Free();
+  if (FParent) FParent->RemoveChild(this);
   SetData(nullptr);
   if (TIWTreeViewItems* items = Items()) {
     items->NoteIdFreed(FId);
@@ -41,6 +41,7 @@ void TIWTreeView::SetSelected(TIWTreeViewItem* item) {
   if (item == FSelected) return;
   if (FSelected) FSelected->Changed();
   FSelected = item;
+  FRevealSelected = item != nullptr;
   if (FSelected) FSelected->Changed();
 }
 
@@ -57,6 +58,86 @@ void TIWTreeViewItem::SetIndex(int index) {
   }
 }
 
+void TIWTreeViewItem::SetHidden(bool hidden) {
+  if (hidden == FHidden) return;
+  FHidden = hidden;
+  if (TIWTreeViewItems* items = Items()) {
+    TIWTreeView* tree = items->Tree();
+    tree->FItemsStale = true;
+    tree->FRootsStale = true;
+    // Other rows: the list starts at its top again, or where the selection shows.
+    tree->FScrollTop = 0;
+    tree->FWindowFirst = 0;
+    tree->FPlacedFor = -1;
+    tree->FRevealSelected = tree->FSelected != nullptr;
+  }
+}
+
+bool TIWTreeViewItem::Shown() const {
+  for (const TIWTreeViewItem* item = this; item; item = item->FParent)
+    if (item->FHidden) return false;
+  return true;
+}
+
+void TIWTreeViewItem::SetCaption(const String& caption) {
+  if (FKeyIsCaption && caption != FCaption) {
+    if (!FRare) FRare = std::make_unique<TRareTexts>();
+    FRare->Key = std::make_unique<String>(FCaption);
+    FKeyIsCaption = false;
+  }
+  FCaption = caption;
+  if (FRare && FRare->Key && *FRare->Key == FCaption) {
+    FRare->Key.reset();
+    FKeyIsCaption = true;
+    DropRareTextsIfEmpty();
+  }
+  Changed();
+}
+
+const String& TIWTreeViewItem::Key() const {
+  static const String none;
+  if (FKeyIsCaption) return FCaption;
+  return FRare && FRare->Key ? *FRare->Key : none;
+}
+
+void TIWTreeViewItem::SetKey(const String& key) {
+  FKeyIsCaption = key == FCaption;
+  if (FKeyIsCaption) {
+    if (FRare) FRare->Key.reset();
+    DropRareTextsIfEmpty();
+    return;
+  }
+  if (!FRare) FRare = std::make_unique<TRareTexts>();
+  FRare->Key = std::make_unique<String>(key);
+}
+
+void TIWTreeViewItem::SetItemName(const String& name) {
+  if (!FRare) FRare = std::make_unique<TRareTexts>();
+  FRare->ItemName = std::make_unique<String>(name);
+}
+
+void TIWTreeViewItem::DropRareTextsIfEmpty() {
+  if (FRare && !FRare->Key && !FRare->ItemName) FRare.reset();
+}
+
+void TIWTreeViewItem::AppendChild(TIWTreeViewItem* child) {
+  child->FNextSibling = FLastChild ? FLastChild->FNextSibling : child;
+  if (FLastChild) FLastChild->FNextSibling = child;
+  FLastChild = child;
+}
+
+void TIWTreeViewItem::RemoveChild(TIWTreeViewItem* child) {
+  TIWTreeViewItem* before = FLastChild;
+  while (before->FNextSibling != child) before = before->FNextSibling;
+  if (before == child) {
+    FLastChild = nullptr;  // it was the only one
+  } else {
+    before->FNextSibling = child->FNextSibling;
+    if (FLastChild == child) FLastChild = before;
+  }
+  child->FNextSibling = nullptr;
+}
+
 TIWTreeViewItems* TIWTreeViewItem::Items() const {
   return As<TIWTreeViewItems>(Collection());
 }
@@ -69,7 +150,7 @@ void TIWTreeViewItem::SetData(TObject* data) {
 }
 
 String TIWTreeViewItem::ItemName() const {
-  return FItemName ? *FItemName : "li" + IntToStr(FId);
+  return FRare && FRare->ItemName ? *FRare->ItemName : "li" + IntToStr(FId);
 }
 
 const String& TIWTreeViewItem::ImageFolded() const {
@@ -122,8 +203,8 @@ TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
   auto* item = static_cast<TIWTreeViewItem*>(TCollection::Add());
   item->FParent = parent;
   if (parent) {
-    parent->FChildren.push_back(item);
-    if (parent->FChildren.size() == 1) parent->Changed();  // it folds now
+    parent->AppendChild(item);
+    if (item->FNextSibling == item) parent->Changed();  // its first child: it folds now
   }
   FTree->ItemAdded(*item);
   return item;
@@ -203,6 +284,10 @@ const std::vector<TIWTreeViewItem*>& TIWTreeView::Roots() const {
   for (int i = 0; i < FItems->Count(); ++i) {
     TIWTreeViewItem* item = FItems->Items(i);
     if (item->Parent()) continue;
+    if (item->Hidden()) {
+      item->FRootIndex = -1;
+      continue;
+    }
     item->FRootIndex = static_cast<int>(FRoots.size());
     FRoots.push_back(item);
   }
@@ -227,7 +312,8 @@ bool TIWTreeView::Windowed() const {
 int64_t TIWTreeView::RowsUnder(const TIWTreeViewItem& item) const {
   if (!item.Expanded()) return 0;
   int64_t rows = 0;
-  for (const TIWTreeViewItem* child : item.Children()) rows += 1 + RowsUnder(*child);
+  for (const TIWTreeViewItem* child : item.Children())
+    if (!child->Hidden()) rows += 1 + RowsUnder(*child);
   return rows;
 }
 
@@ -235,7 +321,8 @@ std::vector<const TIWTreeViewItem*> TIWTreeView::ExpandedRoots() const {
   Roots();
   std::vector<const TIWTreeViewItem*> expanded;
   for (const TIWTreeViewItem* item : FExpandedItems)
-    if (!item->Parent() && !item->Children().empty()) expanded.push_back(item);
+    if (!item->Parent() && item->FRootIndex >= 0 && !item->Children().empty())
+      expanded.push_back(item);
   std::sort(expanded.begin(), expanded.end(),
             [](auto* a, auto* b) { return a->FRootIndex < b->FRootIndex; });
   return expanded;
@@ -280,7 +367,7 @@ void TIWTreeView::PlaceWindow() const {
   const int64_t selected = FSelected ? FSelected->Id() : -1;
   if (selected == FPlacedFor) return;
   FPlacedFor = selected;
-  if (!FSelected || !Windowed() || InWindow(*FSelected)) return;
+  if (!FSelected || !FSelected->Shown() || !Windowed() || InWindow(*FSelected)) return;
   const TIWTreeViewItem* root = FSelected;
   while (root->Parent()) root = root->Parent();
   const int index = root->FRootIndex;
@@ -298,7 +385,8 @@ void TIWTreeView::RenderItem(const TIWTreeViewItem& item, String& html) const {
   RenderItemStart(item, html);
   if (item.Expanded() && !item.Children().empty()) {
     html += "<ul>";
-    for (const TIWTreeViewItem* child : item.Children()) RenderItem(*child, html);
+    for (const TIWTreeViewItem* child : item.Children())
+      if (!child->Hidden()) RenderItem(*child, html);
     html += "</ul>";
   }
   html += "</li>";
@@ -326,6 +414,7 @@ void TIWTreeView::RenderItemStart(const TIWTreeViewItem& item, String& html) con
   if (!classes.empty()) html += " class=\"" + classes + "\"";
   // The rest of the tree pattern's attributes follow from the markup: the browser adds them.
   if (&item == FSelected) html += " aria-selected=\"true\"";
+  if (&item == FSelected && FRevealSelected) html += " data-iw-reveal";
   html += "><a";
   if (item.FontColor() != clNone) html += " style=\"color:" + ColorToCSS(item.FontColor()) + "\"";
   html += ">";
@@ -382,7 +471,8 @@ void TIWTreeView::MarkSent(TIWTreeViewItem& item) const {
     return;
   }
   item.FChildrenIn = FGeneration;
-  for (TIWTreeViewItem* child : item.Children()) MarkSent(*child);
+  for (TIWTreeViewItem* child : item.Children())
+    if (!child->Hidden()) MarkSent(*child);
 }
 
 void TIWTreeView::ForgetSent(TIWTreeViewItem& item) const {
@@ -454,10 +544,12 @@ void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
   }
   FChanged.clear();
   FRemoved.clear();
+  FRevealSelected = false;
 }
 
 void TIWTreeView::ContentSent() const {
   ForgetChanges();
+  FRevealSelected = false;
   FTracking = true;
   FItemsStale = false;
   FWindowStale = false;
@@ -523,7 +615,7 @@ TIWTreeViewItem* TIWTreeView::ItemOfParameter(const String& parameter) const {
     throw EIWRefused(400, "Malformed item of " + Name());
   }
   TIWTreeViewItem* item = FItems->FindById(id);
-  if (!item) throw EIWRefused(404, "No item " + IntToStr(id) + " in " + Name());
+  if (!item || !item->Shown()) throw EIWRefused(404, "No item " + IntToStr(id) + " in " + Name());
   return item;
 }
 

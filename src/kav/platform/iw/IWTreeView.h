@@ -13,6 +13,10 @@
 // <li id class><a>caption</a><ul>children</ul></li>: the fold marker and the image are drawn by
 // CSS (an image is a class per registered image), which keeps the markup of an item small.
 //
+// Hiding: a hidden item stays in the model with its children, its selection and its fold state,
+// but is neither written nor counted by the window, and refuses clicks as a freed item does. A
+// find box filters by hiding, so clearing it brings the items back without building them again.
+//
 // Windowing: a tree with a height and more top-level items than fit in a few of its boxes sends a
 // window of them, with the padding the others would take, so that it scrolls as the whole list;
 // as the user scrolls, the browser tells the server (OnTreeScroll, collapsed like key-ups) and
@@ -23,6 +27,7 @@
 // tree.
 #pragma once
 
+#include <iterator>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -35,7 +40,44 @@
 namespace kav {
 
 class TIWTreeView;
+class TIWTreeViewItem;
 class TIWTreeViewItems;
+
+// The children of one item, in order: a walk along their ring of sibling links, from the one
+// after the last (the first) round to the last.
+class TIWTreeViewChildren {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TIWTreeViewItem*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = TIWTreeViewItem* const*;
+    using reference = TIWTreeViewItem* const&;
+    iterator() = default;
+    iterator(TIWTreeViewItem* item, TIWTreeViewItem* last) : FItem(item), FLast(last) {}
+    reference operator*() const { return FItem; }
+    iterator& operator++();
+    iterator operator++(int) {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const iterator& other) const { return FItem == other.FItem; }
+
+   private:
+    TIWTreeViewItem* FItem = nullptr;
+    TIWTreeViewItem* FLast = nullptr;
+  };
+  explicit TIWTreeViewChildren(TIWTreeViewItem* last) : FLast(last) {}
+  iterator begin() const;
+  iterator end() const { return iterator(nullptr, FLast); }
+  bool empty() const { return FLast == nullptr; }
+  size_t size() const;
+
+ private:
+  TIWTreeViewItem* FLast;
+};
 
 class TIWTreeViewItem : public TCollectionItem {
  public:
@@ -50,10 +92,11 @@ class TIWTreeViewItem : public TCollectionItem {
   TIWTreeViewItem* Parent() const { return FParent; }
   // Rendered as HTML, taken as given: whoever sets it escapes what must show literally.
   const String& Caption() const { return FCaption; }
-  void SetCaption(const String& caption) {
-    FCaption = caption;
-    Changed();
-  }
+  void SetCaption(const String& caption);
+  // The text the form knows the item by, not shown; empty until set. Most keys read as their
+  // caption, so a key equal to the caption takes no storage of its own.
+  const String& Key() const;
+  void SetKey(const String& key);
   TColor FontColor() const { return FFontColor; }  // clNone: the tree's font colour
   void SetFontColor(TColor color) {
     FFontColor = color;
@@ -74,17 +117,23 @@ class TIWTreeViewItem : public TCollectionItem {
   void SetTag(int tag) { FTag = tag; }
   // The platform name; "li" followed by the id until set.
   String ItemName() const;
-  void SetItemName(const String& name) { FItemName = std::make_unique<String>(name); }
+  void SetItemName(const String& name);
   int64_t Id() const { return FId; }
 
-  // The children in flat order.
-  const std::vector<TIWTreeViewItem*>& Children() const { return FChildren; }
+  // The children in the order they were added.
+  TIWTreeViewChildren Children() const { return TIWTreeViewChildren(FLastChild); }
   // Whether the item shows its children (the browser's fold state, told to the server).
   bool Expanded() const { return FExpanded; }
   void SetExpanded(bool expanded);
   String GetDisplayName() const override { return FCaption; }
   // Moving an item in the flat order renders the whole tree again with the next patch.
   void SetIndex(int index) override;
+  // Hiding or showing an item renders the whole tree again with the next patch (only the window
+  // of a windowed tree), scrolled to its top or, in the browser, to the selected item.
+  bool Hidden() const { return FHidden; }
+  void SetHidden(bool hidden);
+  // Neither it nor an item above it is hidden.
+  bool Shown() const;
 
  private:
   friend class TIWTreeViewItems;
@@ -93,24 +142,53 @@ class TIWTreeViewItem : public TCollectionItem {
   // Queues the item for the next patch.
   void Changed();
 
-  // Small members side by side: a tree holds tens of thousands of items.
+  friend class TIWTreeViewChildren;
+  void AppendChild(TIWTreeViewItem* child);
+  void RemoveChild(TIWTreeViewItem* child);
+
+  // Texts few items have: a key other than the caption, a platform name.
+  struct TRareTexts {
+    std::unique_ptr<String> Key, ItemName;
+  };
+  void DropRareTextsIfEmpty();
+
+  // Small members side by side, the widest first: a tree holds tens of thousands of items.
+  // Children are linked through their siblings rather than held in a list of each parent's own.
+  int FRootIndex = -1;  // among the top-level items, when it is one
   TIWTreeViewItem* FParent = nullptr;
-  std::vector<TIWTreeViewItem*> FChildren;
-  String FCaption;
+  TIWTreeViewItem* FLastChild = nullptr;
+  TIWTreeViewItem* FNextSibling = nullptr;  // after the last child: the first
   TObject* FData = nullptr;
-  std::unique_ptr<String> FItemName;  // only when set: most items keep the default
+  std::unique_ptr<TRareTexts> FRare;
+  String FCaption;
   int64_t FId;
   TColor FFontColor = clNone;
   int FTag = 0;
-  // Indexes into the collection's image table: a tree has few images and many items.
-  uint16_t FImageFolded = 0, FImageUnfolded = 0, FImage = 0;
-  bool FExpanded = false;
-  bool FQueued = false;      // in the tree's list of changed items
-  bool FSentFolds = false;   // whether the browser got it as an item that folds
-  int FRootIndex = -1;       // among the top-level items, when it is one
   uint32_t FSentIn = 0;      // the tree's page generation in which the browser holds it
   uint32_t FChildrenIn = 0;  // ... holds its children
+  // Indexes into the collection's image table: a tree has few images and many items.
+  uint16_t FImageFolded = 0, FImageUnfolded = 0, FImage = 0;
+  bool FExpanded : 1 = false;
+  bool FHidden : 1 = false;
+  bool FKeyIsCaption : 1 = false;
+  bool FQueued : 1 = false;     // in the tree's list of changed items
+  bool FSentFolds : 1 = false;  // whether the browser got it as an item that folds
 };
+
+inline TIWTreeViewChildren::iterator& TIWTreeViewChildren::iterator::operator++() {
+  FItem = FItem == FLast ? nullptr : FItem->FNextSibling;
+  return *this;
+}
+
+inline TIWTreeViewChildren::iterator TIWTreeViewChildren::begin() const {
+  return iterator(FLast ? FLast->FNextSibling : nullptr, FLast);
+}
+
+inline size_t TIWTreeViewChildren::size() const {
+  size_t count = 0;
+  for (auto it = begin(); it != end(); ++it) ++count;
+  return count;
+}
 
 class TIWTreeViewItems : public TCollection {
  public:
@@ -155,7 +233,8 @@ class TIWTreeView : public TIWControl {
   ~TIWTreeView() override;
 
   TIWTreeViewItems* Items() const { return FItems.get(); }
-  // Set by the form (a click does not set it); freeing the item clears it.
+  // Set by the form (a click does not set it); freeing the item clears it. The browser scrolls
+  // the item it is given next into view, within the tree's box.
   TIWTreeViewItem* Selected() const { return FSelected; }
   void SetSelected(TIWTreeViewItem* item);
 
@@ -209,7 +288,8 @@ class TIWTreeView : public TIWControl {
   // The scroll position in pixels the browser posts with OnTreeScroll.
   int64_t ScrollOfParameter(const String& parameter) const;
 
-  // The top-level items in flat order, found again after a removal or a move.
+  // The top-level items not hidden, in flat order, found again after a removal, a move or a
+  // hiding.
   const std::vector<TIWTreeViewItem*>& Roots() const;
   int WindowSize() const;   // top-level items in a window
   int WindowFirst() const;  // the index of its first one
@@ -243,7 +323,7 @@ class TIWTreeView : public TIWControl {
     return parent ? HoldsChildrenOf(parent) : !FSentWindowed;
   }
   bool Sendable(const TIWTreeViewItem& item) const {
-    return Holds(item) || ShowsChildrenOf(item.Parent());
+    return Holds(item) || (!item.Hidden() && ShowsChildrenOf(item.Parent()));
   }
   // The browser got the item as RenderItem wrote it; descendants it no longer shows are gone.
   void MarkSent(TIWTreeViewItem& item) const;
@@ -280,6 +360,7 @@ class TIWTreeView : public TIWControl {
   mutable int64_t FScrollTop = 0;      // px, as the browser told it or the server moved it
   mutable bool FScrollMoved = false;   // by the server: the browser scrolls with the next window
   mutable int64_t FPlacedFor = -1;     // the selected item the window was last placed for
+  mutable bool FRevealSelected = false;  // newly selected: the browser scrolls it into view
 };
 
 }  // namespace kav

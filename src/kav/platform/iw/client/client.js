@@ -49,6 +49,7 @@
     if (!page()) return;
     index(page());
     for (const tree of trees) scrollAsTold(tree);
+    revealAsTold();
     keepTabStops();
   }
 
@@ -58,6 +59,20 @@
     if (!rows?.hasAttribute('data-iw-scroll')) return;
     rows.parentElement.scrollTop = Number(rows.dataset.iwScroll);
     rows.removeAttribute('data-iw-scroll');  // told once
+  }
+
+  // A tree item the server selected anew is scrolled into its tree's box, once.
+  function revealAsTold() {
+    for (const item of page()?.querySelectorAll('[data-iw-reveal]') ?? []) {
+      item.removeAttribute('data-iw-reveal');
+      const tree = item.closest('[data-iw-tree]');
+      const label = item.querySelector(':scope > a');
+      if (!tree || !label) continue;
+      const top = tree.getBoundingClientRect().top + tree.clientTop;
+      const row = label.getBoundingClientRect();
+      if (row.top < top) tree.scrollTop -= top - row.top;
+      else if (row.bottom > top + tree.clientHeight) tree.scrollTop += row.bottom - top - tree.clientHeight;
+    }
   }
 
   // A windowed tree scrolled past its rows asks for the rows there.
@@ -145,6 +160,7 @@
       if (answer.error) showError(answer.error);
       else document.getElementById('IW_Error')?.remove();
     }
+    revealAsTold();
     keepTabStops();
     // The user may have scrolled on while the rows were on their way.
     for (const tree of trees) followScroll(tree);
