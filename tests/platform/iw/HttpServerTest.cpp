@@ -308,6 +308,35 @@ TEST(HttpServer, StopLetsTheRequestUnderWayFinish) {
   EXPECT_THROW(HttpGet(port, "/"), Exception);  // nobody listens any more
 }
 
+// A reply may be called, or only dropped, after the server is gone (a session's queue or a
+// worker thread holds it): neither may reach the server's freed sockets or pool.
+TEST(HttpServer, RepliesThatOutliveTheServerDoNothing) {
+  for (bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "answered, then dropped late" : "answered late");
+    THttpServer::TReply kept;
+    std::promise<void> entered;
+    THttpLimits limits = SmallLimits();
+    limits.StopTimeout = std::chrono::seconds(0);
+    auto server = std::make_unique<THttpServer>(limits, [&](THttpRequest, auto reply) {
+      kept = reply;
+      if (answered) reply(THttpResponse::Text(200, "now"));
+      entered.set_value();
+    });
+    uint16_t port = server->Listen("127.0.0.1", 0);
+    auto pending = std::async(std::launch::async, [port] { return HttpGet(port, "/"); });
+    entered.get_future().wait();
+    if (answered) {
+      EXPECT_EQ(pending.get().Body, "now");
+      server.reset();
+    } else {
+      server.reset();
+      EXPECT_EQ(pending.get().Status, 0);
+      kept(THttpResponse::Text(200, "too late"));
+    }
+    kept = nullptr;
+  }
+}
+
 TEST(HttpServer, SurvivesHandlersThatThrowAndAnswersTheNextRequest) {
   THttpServer server(SmallLimits(), [](THttpRequest r, auto reply) {
     if (r.Target == "/int") throw 42;

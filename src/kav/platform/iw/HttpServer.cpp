@@ -34,7 +34,15 @@ String HeaderSafe(std::string_view value) {
   return out;
 }
 
-// What the listener and its connections share; kept alive by every connection.
+// A connection waiting for its handler's answer.
+class TAnswerable {
+ public:
+  virtual ~TAnswerable() = default;
+  // Hands the answer to the connection's strand; none closes the connection. Called once.
+  virtual void Answer(std::optional<THttpResponse> response) = 0;
+};
+
+// What the listener and its connections share; kept alive by every connection and reply.
 struct TServerState {
   THttpLimits Limits;
   THttpServer::THandler Handler;
@@ -79,7 +87,59 @@ struct TServerState {
     std::lock_guard guard(Lock);
     return Stopping;
   }
+
+  // The connections awaiting an answer are held here rather than by their replies: a reply
+  // kept past Stop (in a session's queue, by a worker thread) would otherwise free its socket
+  // after the pool that owns it.
+  std::map<uint64_t, std::shared_ptr<TAnswerable>> Awaiting;  // under Lock
+  uint64_t LastTicket = 0;
+
+  uint64_t Await(std::shared_ptr<TAnswerable> connection) {
+    std::lock_guard guard(Lock);
+    Awaiting.emplace(++LastTicket, std::move(connection));
+    return LastTicket;
+  }
+  // The first answer for a ticket reaches its connection; later ones, and any after Stop,
+  // nothing. Under the lock, so that Stop cannot free the pool while one is being handed over.
+  void Deliver(uint64_t ticket, std::optional<THttpResponse> response) {
+    std::shared_ptr<TAnswerable> connection;  // released after the lock
+    std::lock_guard guard(Lock);
+    auto node = Awaiting.extract(ticket);
+    if (node.empty()) return;
+    connection = std::move(node.mapped());
+    connection->Answer(std::move(response));
+  }
+  // After the pool has stopped: the connections still waiting are closed while it exists.
+  void DropAwaiting() {
+    std::map<uint64_t, std::shared_ptr<TAnswerable>> dropped;
+    {
+      std::lock_guard guard(Lock);
+      dropped.swap(Awaiting);
+    }
+  }
 };
+
+// What a handler's reply holds: called, it answers once; its last copy dropped unanswered,
+// the connection is closed.
+class TReplyTicket {
+ public:
+  TReplyTicket(std::shared_ptr<TServerState> state, uint64_t ticket)
+      : FState(std::move(state)), FTicket(ticket) {}
+  TReplyTicket(const TReplyTicket&) = delete;
+  TReplyTicket& operator=(const TReplyTicket&) = delete;
+  ~TReplyTicket() { FState->Deliver(FTicket, std::nullopt); }
+  void Answer(THttpResponse response) { FState->Deliver(FTicket, std::move(response)); }
+
+ private:
+  std::shared_ptr<TServerState> FState;
+  uint64_t FTicket;
+};
+
+THttpServer::TReply AwaitingReply(const std::shared_ptr<TServerState>& state,
+                                  std::shared_ptr<TAnswerable> connection) {
+  auto ticket = std::make_shared<TReplyTicket>(state, state->Await(std::move(connection)));
+  return [ticket](THttpResponse response) { ticket->Answer(std::move(response)); };
+}
 
 THttpRequest ToRequest(http::request<http::string_body>&& req, const String& clientAddress) {
   THttpRequest r;
@@ -165,7 +225,7 @@ class TRequestReader {
   std::optional<http::request_parser<http::string_body>> FParser;
 };
 
-class TConnection : public std::enable_shared_from_this<TConnection> {
+class TConnection : public TAnswerable, public std::enable_shared_from_this<TConnection> {
  public:
   // Only for a connection that AdmitConnection counted.
   TConnection(tcp::socket socket, String clientAddress, std::shared_ptr<TServerState> state)
@@ -221,12 +281,9 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     bool head = req.method() == http::verb::head;
     if (!FState->BeginRequest())
       return Write(THttpResponse::Text(503, "Server is stopping\n"), true, head, false);
-    auto reply = [self = shared_from_this(), keepAlive, head](THttpResponse response) {
-      net::post(self->FStream.get_executor(),
-                [self, response = std::move(response), keepAlive, head]() mutable {
-                  self->Write(std::move(response), !keepAlive, head, true);
-                });
-    };
+    FKeepAlive = keepAlive;
+    FHead = head;
+    THttpServer::TReply reply = AwaitingReply(FState, shared_from_this());
     try {
       FState->Handler(ToRequest(std::move(req), FClientAddress), reply);
     } catch (const std::exception& e) {
@@ -236,6 +293,16 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       TIWLog::Error("a request's handler failed with an unknown exception");
       reply(THttpResponse::Text(500, "Internal server error\n"));
     }
+  }
+
+  void Answer(std::optional<THttpResponse> response) override {
+    net::post(FStream.get_executor(),
+              [self = shared_from_this(), response = std::move(response)]() mutable {
+                if (response) return self->Write(std::move(*response), !self->FKeepAlive,
+                                                 self->FHead, true);
+                self->FState->EndRequest();
+                self->Close();
+              });
   }
 
   void Write(THttpResponse answer, bool close, bool head, bool counted) {
@@ -286,6 +353,8 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   std::shared_ptr<TServerState> FState;
   TRequestReader FReader;
   bool FReadingHeader = false;
+  bool FKeepAlive = false;  // of the request awaiting its answer
+  bool FHead = false;
 };
 
 // The soft limit up to the hard one: every connection and database file needs a descriptor.
@@ -447,13 +516,14 @@ void THttpServer::Stop() {
   {
     std::unique_lock lock(s.State->Lock);
     s.State->Stopping = true;
-    s.State->Idle.wait_for(lock, std::chrono::seconds(10),
+    s.State->Idle.wait_for(lock, s.State->Limits.StopTimeout,
                            [&] { return s.State->RequestsUnderWay == 0; });
   }
   s.Work.reset();
   s.Context.stop();
   for (auto& t : s.Threads) t.join();
   s.Threads.clear();
+  s.State->DropAwaiting();
 }
 
 }  // namespace kav

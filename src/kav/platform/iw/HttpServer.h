@@ -21,6 +21,7 @@ struct THttpLimits {
   int MaxConnectionsPerAddress = 32;
   std::chrono::seconds HeaderTimeout{10};  // to send a request's line and headers
   std::chrono::seconds IdleTimeout{30};    // to send a body, read an answer or send nothing
+  std::chrono::seconds StopTimeout{10};    // for the requests under way at Stop
   int Threads = 4;
 };
 
