@@ -2,12 +2,19 @@
 
 #include <sys/resource.h>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -15,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include <kav/platform/iw/HttpForwarding.h>
 #include <kav/platform/iw/IWLog.h>
 
 namespace kav {
@@ -46,6 +54,8 @@ class TAnswerable {
 struct TServerState {
   THttpLimits Limits;
   THttpServer::THandler Handler;
+  std::optional<net::ssl::context> Tls;  // set: every connection is TLS
+  TTrustedProxies Proxies;
   int MaxConnections = 0;  // the limits' cap held to the descriptors at Listen
   std::mutex Lock;
   int Connections = 0;
@@ -58,7 +68,9 @@ struct TServerState {
   bool AdmitConnection(const String& address) {
     std::lock_guard guard(Lock);
     int& fromAddress = ConnectionsPerAddress[address];
-    if (Connections >= MaxConnections || fromAddress >= Limits.MaxConnectionsPerAddress) {
+    // Every client behind a trusted proxy shares its address: only the server's cap holds.
+    bool capped = !Proxies.Trusts(address) && fromAddress >= Limits.MaxConnectionsPerAddress;
+    if (Connections >= MaxConnections || capped) {
       if (fromAddress == 0) ConnectionsPerAddress.erase(address);
       return false;
     }
@@ -225,25 +237,50 @@ class TRequestReader {
   std::optional<http::request_parser<http::string_body>> FParser;
 };
 
-class TConnection : public TAnswerable, public std::enable_shared_from_this<TConnection> {
+std::shared_ptr<http::response<http::string_body>> ToResponse(THttpResponse answer, bool close,
+                                                              bool head);
+
+using TTlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+// One client's connection, over `Stream`: plain TCP or TLS.
+template <class Stream>
+class TConnection : public TAnswerable, public std::enable_shared_from_this<TConnection<Stream>> {
+  static constexpr bool kTls = std::is_same_v<Stream, TTlsStream>;
+
  public:
   // Only for a connection that AdmitConnection counted.
-  TConnection(tcp::socket socket, String clientAddress, std::shared_ptr<TServerState> state)
-      : FStream(std::move(socket)),
-        FClientAddress(std::move(clientAddress)),
+  TConnection(Stream stream, String peerAddress, std::shared_ptr<TServerState> state)
+      : FStream(std::move(stream)),
+        FPeerAddress(std::move(peerAddress)),
         FState(std::move(state)),
         FReader(FState->Limits) {}
-  ~TConnection() { FState->EndConnection(FClientAddress); }
+  ~TConnection() { FState->EndConnection(FPeerAddress); }
 
   void Start() {
-    net::dispatch(FStream.get_executor(), [self = shared_from_this()] { self->Read(); });
+    net::dispatch(Tcp().get_executor(), [self = this->shared_from_this()] { self->Begin(); });
   }
 
  private:
+  beast::tcp_stream& Tcp() { return beast::get_lowest_layer(FStream); }
+
+  void Begin() {
+    if constexpr (kTls) {
+      // The handshake comes before the request's line: it has the headers' deadline too.
+      Tcp().expires_after(FState->Limits.HeaderTimeout);
+      FStream.async_handshake(net::ssl::stream_base::server,
+                              [self = this->shared_from_this()](beast::error_code ec) {
+                                if (ec) return self->Close();
+                                self->Read();
+                              });
+    } else {
+      Read();
+    }
+  }
+
   void Read() {
     FReader.Begin();
     // A short deadline until the headers are in: a slow client holds a connection no longer.
-    FStream.expires_after(FState->Limits.HeaderTimeout);
+    Tcp().expires_after(FState->Limits.HeaderTimeout);
     FReadingHeader = true;
     Parse();
   }
@@ -252,12 +289,13 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
     if (int refusal = FReader.Step()) return Refuse(refusal);
     if (FReadingHeader && FReader.HeaderDone()) {
       FReadingHeader = false;
-      FStream.expires_after(FState->Limits.IdleTimeout);
+      Tcp().expires_after(FState->Limits.IdleTimeout);
     }
     if (FReader.Done()) return OnRequest();
-    FStream.async_read_some(
-        FReader.Prepare(kReadSize),
-        [self = shared_from_this()](beast::error_code ec, size_t n) { self->OnReadSome(ec, n); });
+    FStream.async_read_some(FReader.Prepare(kReadSize),
+                            [self = this->shared_from_this()](beast::error_code ec, size_t n) {
+                              self->OnReadSome(ec, n);
+                            });
   }
 
   void OnReadSome(beast::error_code ec, size_t n) {
@@ -283,9 +321,12 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
       return Write(THttpResponse::Text(503, "Server is stopping\n"), true, head, false);
     FKeepAlive = keepAlive;
     FHead = head;
-    THttpServer::TReply reply = AwaitingReply(FState, shared_from_this());
+    THttpServer::TReply reply = AwaitingReply(FState, this->shared_from_this());
+    THttpRequest request = ToRequest(std::move(req), FPeerAddress);
+    request.Secure = kTls;
+    FState->Proxies.Apply(request);
     try {
-      FState->Handler(ToRequest(std::move(req), FClientAddress), reply);
+      FState->Handler(std::move(request), reply);
     } catch (const std::exception& e) {
       TIWLog::Error(String("a request's handler failed: ") + e.what());
       reply(THttpResponse::Text(500, "Internal server error\n"));
@@ -296,10 +337,10 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
   }
 
   void Answer(std::optional<THttpResponse> response) override {
-    net::post(FStream.get_executor(),
-              [self = shared_from_this(), response = std::move(response)]() mutable {
-                if (response) return self->Write(std::move(*response), !self->FKeepAlive,
-                                                 self->FHead, true);
+    net::post(Tcp().get_executor(),
+              [self = this->shared_from_this(), response = std::move(response)]() mutable {
+                if (response)
+                  return self->Write(std::move(*response), !self->FKeepAlive, self->FHead, true);
                 self->FState->EndRequest();
                 self->Close();
               });
@@ -314,48 +355,88 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
       close = true;
       res = ToResponse(THttpResponse::Text(500, "Internal server error\n"), close, head);
     }
-    FStream.expires_after(FState->Limits.IdleTimeout);
+    Tcp().expires_after(FState->Limits.IdleTimeout);
     http::async_write(
         FStream, *res,
-        [self = shared_from_this(), res, close, counted](beast::error_code ec, size_t) {
+        [self = this->shared_from_this(), res, close, counted](beast::error_code ec, size_t) {
           if (counted) self->FState->EndRequest();
-          if (ec || close) return self->Close();
+          if (ec) return self->Close();
+          if (close) return self->Finish();
           self->Read();
         });
   }
 
-  static std::shared_ptr<http::response<http::string_body>> ToResponse(THttpResponse answer,
-                                                                       bool close, bool head) {
-    auto res = std::make_shared<http::response<http::string_body>>(
-        static_cast<http::status>(answer.Status), 11);
-    res->set(http::field::content_type, HeaderSafe(answer.ContentType));
-    for (const auto& [name, value] : answer.Headers)
-      res->insert(HeaderSafe(name), HeaderSafe(value));
-    res->keep_alive(!close);
-    if (head) {
-      res->content_length(answer.Body.size());
+  // Ends the connection after its last answer: over TLS with a close_notify first, so that
+  // the client can tell the end from a cut.
+  void Finish() {
+    if constexpr (kTls) {
+      Tcp().expires_after(FState->Limits.HeaderTimeout);
+      FStream.async_shutdown(
+          [self = this->shared_from_this()](beast::error_code) { self->Close(); });
     } else {
-      res->body() = std::move(answer.Body);
-      res->prepare_payload();
+      Close();
     }
-    return res;
   }
 
   void Close() {
     beast::error_code ignored;
-    FStream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    FStream.close();
+    Tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
+    Tcp().close();
   }
 
   static constexpr size_t kReadSize = 16 * 1024;
-  beast::tcp_stream FStream;
-  String FClientAddress;
+  Stream FStream;
+  String FPeerAddress;
   std::shared_ptr<TServerState> FState;
   TRequestReader FReader;
   bool FReadingHeader = false;
   bool FKeepAlive = false;  // of the request awaiting its answer
   bool FHead = false;
 };
+
+std::shared_ptr<http::response<http::string_body>> ToResponse(THttpResponse answer, bool close,
+                                                              bool head) {
+  auto res = std::make_shared<http::response<http::string_body>>(
+      static_cast<http::status>(answer.Status), 11);
+  res->set(http::field::content_type, HeaderSafe(answer.ContentType));
+  for (const auto& [name, value] : answer.Headers) res->insert(HeaderSafe(name), HeaderSafe(value));
+  res->keep_alive(!close);
+  if (head) {
+    res->content_length(answer.Body.size());
+  } else {
+    res->body() = std::move(answer.Body);
+    res->prepare_payload();
+  }
+  return res;
+}
+
+// A file the server needs must be readable: say which one and why not.
+void RequireReadable(const String& file, const char* what) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) throw Exception(String("Cannot read the TLS ") + what + " file " + file + ": " +
+                          std::strerror(errno));
+  std::fclose(f);
+}
+
+net::ssl::context LoadTls(const String& certificateFile, const String& keyFile) {
+  RequireReadable(certificateFile, "certificate");
+  RequireReadable(keyFile, "key");
+  net::ssl::context tls(net::ssl::context::tls_server);
+  SSL_CTX_set_min_proto_version(tls.native_handle(), TLS1_2_VERSION);
+  beast::error_code ec;
+  tls.use_certificate_chain_file(certificateFile, ec);
+  if (ec)
+    throw Exception("Cannot use the TLS certificate file " + certificateFile +
+                    " as a PEM certificate chain: " + ec.message());
+  tls.use_private_key_file(keyFile, net::ssl::context::pem, ec);
+  if (ec && ERR_GET_REASON(static_cast<unsigned long>(ec.value())) == X509_R_KEY_VALUES_MISMATCH)
+    throw Exception("The TLS key in " + keyFile + " does not belong to the certificate in " +
+                    certificateFile);
+  if (ec)
+    throw Exception("Cannot use the TLS key file " + keyFile + " as a PEM private key: " +
+                    ec.message());
+  return tls;
+}
 
 // The soft limit up to the hard one: every connection and database file needs a descriptor.
 // Returns the limit in force.
@@ -443,13 +524,20 @@ struct THttpServer::TImpl {
   void Admit(tcp::socket s) {
     beast::error_code ec;
     auto peer = s.remote_endpoint(ec);
-    String address = ec ? String() : String(peer.address().to_string());
+    String address = ec ? String() : CanonicalAddress(peer.address().to_string());
     if (ec || !State->AdmitConnection(address)) {
       beast::error_code ignored;
       s.close(ignored);
       return;
     }
-    std::make_shared<TConnection>(std::move(s), std::move(address), State)->Start();
+    if (State->Tls)
+      std::make_shared<TConnection<TTlsStream>>(TTlsStream(std::move(s), *State->Tls),
+                                                std::move(address), State)
+          ->Start();
+    else
+      std::make_shared<TConnection<beast::tcp_stream>>(beast::tcp_stream(std::move(s)),
+                                                       std::move(address), State)
+          ->Start();
   }
 
   net::io_context Context;
@@ -469,6 +557,14 @@ THttpServer::THttpServer(THttpLimits limits, THandler handler)
 
 THttpServer::~THttpServer() {
   Stop();
+}
+
+void THttpServer::UseTls(const String& certificateChainFile, const String& privateKeyFile) {
+  FImpl->State->Tls.emplace(LoadTls(certificateChainFile, privateKeyFile));
+}
+
+void THttpServer::SetTrustedProxies(const std::vector<String>& addresses) {
+  FImpl->State->Proxies = TTrustedProxies(addresses);
 }
 
 uint16_t THttpServer::Listen(const String& address, uint16_t port) {
