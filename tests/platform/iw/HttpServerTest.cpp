@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <kav/platform/iw/HttpServer.h>
+#include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWServerController.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
 #include <kav/platform/iw/Iw.h>
@@ -448,7 +449,8 @@ TEST(Https, UnusableFilesAreRefusedNamingTheFile) {
 }
 
 // The session cookie is Secure and Strict-Transport-Security is sent exactly when the browser
-// reached us over https: by TLS here, or as a listed proxy says.
+// reached us over https: by TLS here, or as a listed proxy says; the session's client address
+// (for its limits, throttle and audit trail) is the one a listed proxy forwards.
 TEST(Https, SecureCookieAndStrictTransportOnlyOverHttps) {
   RegisterIw();
   UseTestForms();
@@ -460,11 +462,12 @@ TEST(Https, SecureCookieAndStrictTransportOnlyOverHttps) {
     bool Tls;
     const char* Source;
     bool Secure;
+    const char* Client;
   } cases[] = {
-      {"plain HTTP", false, "127.0.0.1", false},
-      {"a peer not listed says https", false, "127.0.0.3", false},
-      {"a listed proxy says https", false, "127.0.0.2", true},
-      {"TLS", true, "127.0.0.1", true},
+      {"plain HTTP", false, "127.0.0.1", false, "127.0.0.1"},
+      {"a peer not listed says https", false, "127.0.0.3", false, "127.0.0.3"},
+      {"a listed proxy says https", false, "127.0.0.2", true, "198.51.100.7"},
+      {"TLS", true, "127.0.0.1", true, "127.0.0.1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Case);
@@ -480,6 +483,9 @@ TEST(Https, SecureCookieAndStrictTransportOnlyOverHttps) {
     EXPECT_THAT(page.Body, HasSubstr("<html"));
     EXPECT_EQ(page.Header("Set-Cookie").find("; Secure") != String::npos, c.Secure);
     EXPECT_EQ(page.Header("Strict-Transport-Security"), c.Secure ? "max-age=31536000" : "");
+    auto session = controller.FindSession(SessionCookieOf(page));
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->ClientAddress(), c.Client);
   }
 }
 
