@@ -530,6 +530,9 @@ struct THttpServer::TImpl {
       s.close(ignored);
       return;
     }
+    // An answer may leave in more than one write (TLS records); Nagle would hold the last one
+    // back until the client's delayed acknowledgement, some 40 ms.
+    s.set_option(tcp::no_delay(true), ec);
     if (State->Tls)
       std::make_shared<TConnection<TTlsStream>>(TTlsStream(std::move(s), *State->Tls),
                                                 std::move(address), State)
