@@ -110,7 +110,7 @@ void TIWServerController::Stop() {
 }
 
 void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply) {
-  // Over plain HTTP the header would be ignored, and would let anyone on the path claim it.
+  // Browsers ignore it over plain HTTP, where anyone on the path could have added it.
   String hsts = request.Secure ? FStrictTransportSecurity : String();
   reply = [reply = std::move(reply), gzip = AcceptsGzip(request), hsts](THttpResponse response) {
     AddSecurityHeaders(response);

@@ -59,8 +59,8 @@ class TIWServerController {
   // The reverse proxies whose X-Forwarded-For and X-Forwarded-Proto are believed; they give a
   // request its client address and say whether it came over https. Empty, the default: none.
   void SetTrustedProxies(std::vector<String> addresses) { FTrustedProxies = std::move(addresses); }
-  // Sent on every answer to a request that came over https, whose session cookie is then
-  // Secure too.
+  // Sent on every answer to a request that came over https (whose session cookie is then
+  // Secure too); by default a year, without includeSubDomains. Empty: not sent.
   const String& StrictTransportSecurity() const { return FStrictTransportSecurity; }
   void SetStrictTransportSecurity(const String& value) { FStrictTransportSecurity = value; }
   // Held while a session answers a request and while it is freed, for what sessions share
