@@ -26,9 +26,10 @@ struct TCertificate {
     char folder[] = "/tmp/kav-https-bench-XXXXXX";
     if (!mkdtemp(folder)) throw Exception("mkdtemp failed");
     Folder = folder;
-    String command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes"
-                     " -days 2 -subj /CN=127.0.0.1 -keyout " + Folder + "/key.pem -out " +
-                     Folder + "/cert.pem 2>/dev/null";
+    String command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes"
+        " -days 2 -subj /CN=127.0.0.1 -keyout " +
+        Folder + "/key.pem -out " + Folder + "/cert.pem 2>/dev/null";
     if (std::system(command.c_str()) != 0) throw Exception("openssl failed");
   }
   ~TCertificate() { std::filesystem::remove_all(Folder); }
@@ -68,8 +69,8 @@ class TClient {
 
   // Sends a GET and reads its whole answer of `bodySize` bytes.
   void Get(bool last, size_t bodySize) {
-    String request = String("GET / HTTP/1.1\r\nHost: x\r\n") +
-                     (last ? "Connection: close\r\n" : "") + "\r\n";
+    String request =
+        String("GET / HTTP/1.1\r\nHost: x\r\n") + (last ? "Connection: close\r\n" : "") + "\r\n";
     Send(request.data(), request.size());
     String answer;
     char buf[16384];
@@ -83,8 +84,10 @@ class TClient {
 
  private:
   void Send(const char* data, size_t size) {
-    if (FSsl) SSL_write(FSsl.get(), data, static_cast<int>(size));
-    else send(FSocket, data, size, MSG_NOSIGNAL);
+    if (FSsl)
+      SSL_write(FSsl.get(), data, static_cast<int>(size));
+    else
+      send(FSocket, data, size, MSG_NOSIGNAL);
   }
   int Receive(char* buf, size_t size) {
     if (FSsl) return SSL_read(FSsl.get(), buf, static_cast<int>(size));

@@ -476,9 +476,8 @@ TEST(Https, SecureCookieAndStrictTransportOnlyOverHttps) {
     controller.SetTrustedProxies({"127.0.0.2"});
     if (c.Tls) controller.SetTlsFiles(Certificate().CertificateFile, Certificate().KeyFile);
     uint16_t port = controller.Start();
-    TRawResponse page = ParseResponse(
-        c.Tls ? TlsExchange(port, kGet, Certificate().CertificateFile)
-              : RawExchange(port, viaProxy, c.Source));
+    TRawResponse page = ParseResponse(c.Tls ? TlsExchange(port, kGet, Certificate().CertificateFile)
+                                            : RawExchange(port, viaProxy, c.Source));
     EXPECT_EQ(page.Status, 200);
     EXPECT_THAT(page.Body, HasSubstr("<html"));
     EXPECT_EQ(page.Header("Set-Cookie").find("; Secure") != String::npos, c.Secure);

@@ -57,8 +57,7 @@ String RawExchange(uint16_t port, const String& bytes, const char* source) {
 
 namespace {
 void Run(const String& command) {
-  if (std::system((command + " 2>/dev/null").c_str()) != 0)
-    throw Exception("failed: " + command);
+  if (std::system((command + " 2>/dev/null").c_str()) != 0) throw Exception("failed: " + command);
 }
 
 // Reads what the server sends until it closes; returns whether it closed with a close_notify.

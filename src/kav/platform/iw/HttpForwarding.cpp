@@ -35,8 +35,7 @@ String CanonicalAddress(std::string_view text) {
   String copy(text);
   char out[INET6_ADDRSTRLEN] = {};
   in_addr v4{};
-  if (inet_pton(AF_INET, copy.c_str(), &v4) == 1)
-    return inet_ntop(AF_INET, &v4, out, sizeof out);
+  if (inet_pton(AF_INET, copy.c_str(), &v4) == 1) return inet_ntop(AF_INET, &v4, out, sizeof out);
   in6_addr v6{};
   if (inet_pton(AF_INET6, copy.c_str(), &v6) != 1) return String();
   // A dual-stack socket shows IPv4 peers this way; one client must have one address.

@@ -413,8 +413,9 @@ std::shared_ptr<http::response<http::string_body>> ToResponse(THttpResponse answ
 // A file the server needs must be readable: say which one and why not.
 void RequireReadable(const String& file, const char* what) {
   std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) throw Exception(String("Cannot read the TLS ") + what + " file " + file + ": " +
-                          std::strerror(errno));
+  if (!f)
+    throw Exception(String("Cannot read the TLS ") + what + " file " + file + ": " +
+                    std::strerror(errno));
   std::fclose(f);
 }
 
@@ -433,8 +434,8 @@ net::ssl::context LoadTls(const String& certificateFile, const String& keyFile) 
     throw Exception("The TLS key in " + keyFile + " does not belong to the certificate in " +
                     certificateFile);
   if (ec)
-    throw Exception("Cannot use the TLS key file " + keyFile + " as a PEM private key: " +
-                    ec.message());
+    throw Exception("Cannot use the TLS key file " + keyFile +
+                    " as a PEM private key: " + ec.message());
   return tls;
 }
 
