@@ -26,13 +26,18 @@ struct TOptions {
   uint16_t Port = 8080;
   TIWLogLevel LogLevel = llWarning;
   TDemoDatabase Database;
+  String TlsCertificate, TlsKey;
+  std::vector<String> TrustedProxies;
 };
 
 const char* const kUsage =
     "usage: kav-demo [--address ADDRESS] [--port PORT] [--db FILE [--seed-users N]]\n"
     "       kav-demo [--address ADDRESS] [--port PORT] --pg DBNAME"
     " [--pg-host HOST|SOCKETDIR] [--pg-port PORT] [--pg-user USER]\n"
-    "       either with [--log-level error|warning|info|off] (default warning)\n"
+    "       either with [--log-level error|warning|info|off] (default warning),\n"
+    "       [--tls-cert FILE --tls-key FILE] (HTTPS: a PEM certificate chain and its key)\n"
+    "       and [--trusted-proxy ADDRESS]... (a proxy whose X-Forwarded-For and\n"
+    "       X-Forwarded-Proto are believed; repeatable)\n"
     "The PostgreSQL password is taken from PGPASSWORD or the password file.\n";
 
 [[noreturn]] void Usage(const String& problem) {
@@ -89,10 +94,18 @@ TOptions ParseOptions(int argc, char** argv) {
     } else if (arg == "--pg-user") {
       options.Database.PgUser = value;
       usesPgSetting = true;
+    } else if (arg == "--tls-cert") {
+      options.TlsCertificate = value;
+    } else if (arg == "--tls-key") {
+      options.TlsKey = value;
+    } else if (arg == "--trusted-proxy") {
+      options.TrustedProxies.push_back(value);
     } else {
       Usage("unknown option " + arg);
     }
   }
+  if (options.TlsCertificate.empty() != options.TlsKey.empty())
+    Usage("--tls-cert and --tls-key go together");
   bool usesPg = !options.Database.PgDatabase.empty();
   if (usesPg && usesFile) Usage("--db and --pg exclude each other");
   if (usesPg && options.Database.SeedUsers > 0) Usage("--seed-users needs an SQLite file");
@@ -149,12 +162,15 @@ int main(int argc, char** argv) {
     controller.SetBoundAddress(options.Address);
     controller.SetPort(options.Port);
     controller.SetAllowedHosts(HostsServed(options.Address));
+    controller.SetTlsFiles(options.TlsCertificate, options.TlsKey);
+    controller.SetTrustedProxies(options.TrustedProxies);
     if (options.Database.PgDatabase.empty()) controller.SetSessionLock(&SessionSecurityLock());
     // Bound first: a port in use must not leave a new database and password file behind. Until
     // the database is ready only the sign-in page can be reached, which does not read it.
     uint16_t port = controller.Start();
     PrepareSecurityDatabase(options.Database);
-    std::cout << "listening on http://" << options.Address << ":" << port << "/" << std::endl;
+    std::cout << "listening on " << (options.TlsCertificate.empty() ? "http" : "https") << "://"
+              << options.Address << ":" << port << "/" << std::endl;
     controller.WaitForStopSignal();
     controller.Stop();
   } catch (const std::exception& e) {

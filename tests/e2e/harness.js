@@ -40,14 +40,15 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 
 // Resolves with the server's URL once it prints it. `dbFile` is the SQLite file it serves,
 // unless `databaseArgs` name another database for it (`['--pg', name, ...]`). `binary` is
-// another server taking the demo's options, such as the example application.
-function startDemo({ databaseArgs, binary } = {}) {
+// another server taking the demo's options, such as the example application; `args` are more
+// of its options.
+function startDemo({ databaseArgs, binary, args = [] } = {}) {
   const demo = binary ?? process.env.KAV_DEMO;
   if (!demo) throw new Error('KAV_DEMO names the demo server binary');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kav-e2e-'));
   const dbFile = path.join(dir, 'demo.db');
   const database = databaseArgs ?? ['--db', dbFile];
-  const child = spawn(demo, ['--address', '127.0.0.1', '--port', '0', ...database], {
+  const child = spawn(demo, ['--address', '127.0.0.1', '--port', '0', ...database, ...args], {
     stdio: ['ignore', 'pipe', 'inherit'],
     env: { ...process.env, KAV_ADMIN_PASSWORD: adminPassword },
   });
@@ -61,7 +62,7 @@ function startDemo({ databaseArgs, binary } = {}) {
     let seen = '';
     child.stdout.on('data', (chunk) => {
       seen += chunk;
-      const match = /listening on (http:\/\/\S+)/.exec(seen);
+      const match = /listening on (https?:\/\/\S+)/.exec(seen);
       if (match) resolve(match[1]);
     });
     child.once('exit', (code) => reject(new Error(`demo server exited with ${code}: ${seen}`)));
@@ -169,8 +170,9 @@ function queryDatabase(dbFile, sql) {
   return out.split('\n').filter((line) => line.length > 0);
 }
 
-async function launchBrowser() {
-  return chromium.launch({ executablePath: findOnPath('chromium'), headless: true });
+// `args` are more of Chromium's switches.
+async function launchBrowser(args = []) {
+  return chromium.launch({ executablePath: findOnPath('chromium'), headless: true, args });
 }
 
 // A folder for this test file's screenshots, under the build tree.

@@ -1,4 +1,4 @@
-// The HTTP server's limits and its stop, with bytes a browser would not send.
+// The HTTP server's limits, its stop, TLS and proxies, with bytes a browser would not send.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,11 +12,13 @@
 #include <thread>
 
 #include <kav/platform/iw/HttpServer.h>
+#include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWServerController.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
 #include <kav/platform/iw/Iw.h>
 #include <kav/platform/rtl/Resources.h>
 #include "RawHttp.h"
+#include "TestForms.h"
 
 namespace kav {
 
@@ -308,6 +310,35 @@ TEST(HttpServer, StopLetsTheRequestUnderWayFinish) {
   EXPECT_THROW(HttpGet(port, "/"), Exception);  // nobody listens any more
 }
 
+// A reply may be called, or only dropped, after the server is gone (a session's queue or a
+// worker thread holds it): neither may reach the server's freed sockets or pool.
+TEST(HttpServer, RepliesThatOutliveTheServerDoNothing) {
+  for (bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "answered, then dropped late" : "answered late");
+    THttpServer::TReply kept;
+    std::promise<void> entered;
+    THttpLimits limits = SmallLimits();
+    limits.StopTimeout = std::chrono::seconds(0);
+    auto server = std::make_unique<THttpServer>(limits, [&](THttpRequest, auto reply) {
+      kept = reply;
+      if (answered) reply(THttpResponse::Text(200, "now"));
+      entered.set_value();
+    });
+    uint16_t port = server->Listen("127.0.0.1", 0);
+    auto pending = std::async(std::launch::async, [port] { return HttpGet(port, "/"); });
+    entered.get_future().wait();
+    if (answered) {
+      EXPECT_EQ(pending.get().Body, "now");
+      server.reset();
+    } else {
+      server.reset();
+      EXPECT_EQ(pending.get().Status, 0);
+      kept(THttpResponse::Text(200, "too late"));
+    }
+    kept = nullptr;
+  }
+}
+
 TEST(HttpServer, SurvivesHandlersThatThrowAndAnswersTheNextRequest) {
   THttpServer server(SmallLimits(), [](THttpRequest r, auto reply) {
     if (r.Target == "/int") throw 42;
@@ -326,6 +357,135 @@ TEST(HttpServer, SurvivesHandlersThatThrowAndAnswersTheNextRequest) {
 TEST(HttpServer, ListenOnABadAddressRaises) {
   THttpServer server(SmallLimits(), [](THttpRequest, auto reply) { reply(THttpResponse()); });
   EXPECT_THROW(server.Listen("not-an-address", 0), Exception);
+}
+
+TEST(HttpServer, ForwardedHeadersCountOnlyFromAListedProxy) {
+  THttpLimits limits = SmallLimits();
+  limits.MaxConnectionsPerAddress = 1;
+  THttpServer server(limits, [](THttpRequest r, auto reply) {
+    THttpResponse answer = THttpResponse::Text(200, r.Secure ? "https" : "http");
+    answer.SetHeader("X-Client", r.ClientAddress);
+    reply(std::move(answer));
+  });
+  server.SetTrustedProxies({"127.0.0.2"});
+  uint16_t port = server.Listen("127.0.0.1", 0);
+  const String forwarded =
+      "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+      "X-Forwarded-For: 6.6.6.6, 198.51.100.7\r\nX-Forwarded-Proto: https\r\n\r\n";
+  TRawResponse fromProxy = ParseResponse(RawExchange(port, forwarded, "127.0.0.2"));
+  EXPECT_EQ(fromProxy.Header("X-Client"), "198.51.100.7");
+  EXPECT_EQ(fromProxy.Body, "https");
+  TRawResponse fromOther = ParseResponse(RawExchange(port, forwarded, "127.0.0.3"));
+  EXPECT_EQ(fromOther.Header("X-Client"), "127.0.0.3");
+  EXPECT_EQ(fromOther.Body, "http");
+  // All the clients behind the proxy share its address: the per-address cap is not its.
+  int idle = ConnectFrom("127.0.0.2", port);
+  EXPECT_EQ(ParseResponse(RawExchange(port, forwarded, "127.0.0.2")).Status, 200);
+  int idleOther = ConnectFrom("127.0.0.3", port);
+  EXPECT_EQ(RawExchange(port, forwarded, "127.0.0.3"), "");
+  close(idle);
+  close(idleOther);
+}
+
+namespace {
+const TTestCertificate& Certificate() {
+  static const TTestCertificate certificate;
+  return certificate;
+}
+
+const String kGet = "GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+}  // namespace
+
+TEST(Https, ServesKeptAliveRequestsAndEndsWithACloseNotify) {
+  THttpLimits limits = SmallLimits();
+  THttpServer server(limits, [](THttpRequest r, auto reply) {
+    reply(THttpResponse::Text(200, r.Target + (r.Secure ? " secure" : " plain")));
+  });
+  server.UseTls(Certificate().CertificateFile, Certificate().KeyFile);
+  uint16_t port = server.Listen("127.0.0.1", 0);
+  bool cleanEnd = false;
+  String raw = TlsExchange(port,
+                           "GET /a HTTP/1.1\r\nHost: x\r\n\r\n"
+                           "GET /b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                           Certificate().CertificateFile, &cleanEnd);
+  EXPECT_THAT(raw, HasSubstr("/a secure"));
+  EXPECT_THAT(raw, HasSubstr("/b secure"));
+  EXPECT_TRUE(cleanEnd);
+  // Plain HTTP on the TLS port gets nothing.
+  EXPECT_EQ(RawExchange(port, kGet), "");
+}
+
+TEST(Https, AHandshakeNeverFinishedIsCutAtTheHeadersDeadline) {
+  THttpLimits limits = SmallLimits();
+  limits.HeaderTimeout = std::chrono::seconds(1);
+  THttpServer server(limits, [](THttpRequest, auto reply) { reply(THttpResponse()); });
+  server.UseTls(Certificate().CertificateFile, Certificate().KeyFile);
+  EXPECT_TRUE(ServerCuts(server.Listen("127.0.0.1", 0), String("\x16\x03\x01", 3), ""));
+}
+
+TEST(Https, UnusableFilesAreRefusedNamingTheFile) {
+  const TTestCertificate& c = Certificate();
+  const String missing = c.Folder + "/missing.pem";
+  const struct {
+    String Certificate, Key, Message, Named;
+  } cases[] = {
+      {missing, c.KeyFile, "Cannot read the TLS certificate file", missing},
+      {c.CertificateFile, missing, "Cannot read the TLS key file", missing},
+      {c.KeyFile, c.KeyFile, "as a PEM certificate chain", c.KeyFile},
+      {c.CertificateFile, c.CertificateFile, "as a PEM private key", c.CertificateFile},
+      {c.CertificateFile, c.OtherKeyFile, "does not belong to the certificate", c.OtherKeyFile},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Message);
+    THttpServer server(SmallLimits(), [](THttpRequest, auto reply) { reply(THttpResponse()); });
+    try {
+      server.UseTls(k.Certificate, k.Key);
+      ADD_FAILURE() << "accepted";
+    } catch (const Exception& e) {
+      EXPECT_THAT(e.Message(), HasSubstr(k.Message));
+      EXPECT_THAT(e.Message(), HasSubstr(k.Named));
+    }
+  }
+}
+
+// The session cookie is Secure and Strict-Transport-Security is sent exactly when the browser
+// reached us over https: by TLS here, or as a listed proxy says; the session's client address
+// (for its limits, throttle and audit trail) is the one a listed proxy forwards.
+TEST(Https, SecureCookieAndStrictTransportOnlyOverHttps) {
+  RegisterIw();
+  UseTestForms();
+  const String viaProxy =
+      "GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\nX-Forwarded-Proto: https\r\n"
+      "X-Forwarded-For: 198.51.100.7\r\n\r\n";
+  const struct {
+    const char* Case;
+    bool Tls;
+    const char* Source;
+    bool Secure;
+    const char* Client;
+  } cases[] = {
+      {"plain HTTP", false, "127.0.0.1", false, "127.0.0.1"},
+      {"a peer not listed says https", false, "127.0.0.3", false, "127.0.0.3"},
+      {"a listed proxy says https", false, "127.0.0.2", true, "198.51.100.7"},
+      {"TLS", true, "127.0.0.1", true, "127.0.0.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    TIWServerController controller;
+    controller.SetPort(0);
+    controller.SetTrustedProxies({"127.0.0.2"});
+    if (c.Tls) controller.SetTlsFiles(Certificate().CertificateFile, Certificate().KeyFile);
+    uint16_t port = controller.Start();
+    TRawResponse page = ParseResponse(c.Tls ? TlsExchange(port, kGet, Certificate().CertificateFile)
+                                            : RawExchange(port, viaProxy, c.Source));
+    EXPECT_EQ(page.Status, 200);
+    EXPECT_THAT(page.Body, HasSubstr("<html"));
+    EXPECT_EQ(page.Header("Set-Cookie").find("; Secure") != String::npos, c.Secure);
+    EXPECT_EQ(page.Header("Strict-Transport-Security"), c.Secure ? "max-age=31536000" : "");
+    auto session = controller.FindSession(SessionCookieOf(page));
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->ClientAddress(), c.Client);
+  }
 }
 
 TEST(InternalFiles, AreServedWithTypeAndCachingWithoutASession) {

@@ -6,6 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
 #include <kav/platform/iw/IWServerController.h>
 
 namespace kav {
@@ -44,6 +51,63 @@ String RawExchange(uint16_t port, const String& bytes, const char* source) {
     if (n <= 0) break;
     answer.append(buf, static_cast<size_t>(n));
   }
+  close(fd);
+  return answer;
+}
+
+namespace {
+void Run(const String& command) {
+  if (std::system((command + " 2>/dev/null").c_str()) != 0) throw Exception("failed: " + command);
+}
+
+// Reads what the server sends until it closes; returns whether it closed with a close_notify.
+bool ReadAll(SSL* ssl, String& answer) {
+  char buf[4096];
+  for (;;) {
+    int n = SSL_read(ssl, buf, sizeof buf);
+    if (n <= 0) return SSL_get_error(ssl, n) == SSL_ERROR_ZERO_RETURN;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+}
+}  // namespace
+
+TTestCertificate::TTestCertificate() {
+  char folder[] = "/tmp/kav-tls-XXXXXX";
+  if (!mkdtemp(folder)) throw Exception("mkdtemp failed");
+  Folder = folder;
+  CertificateFile = Folder + "/cert.pem";
+  KeyFile = Folder + "/key.pem";
+  OtherKeyFile = Folder + "/other-key.pem";
+  Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2"
+      " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+      KeyFile + " -out " + CertificateFile);
+  Run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + OtherKeyFile);
+}
+
+TTestCertificate::~TTestCertificate() {
+  std::error_code ignored;
+  std::filesystem::remove_all(Folder, ignored);
+}
+
+String TlsExchange(uint16_t port, const String& bytes, const String& trustedFile, bool* cleanEnd,
+                   const char* source) {
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()),
+                                                            &SSL_CTX_free);
+  if (SSL_CTX_load_verify_locations(context.get(), trustedFile.c_str(), nullptr) != 1)
+    throw Exception("cannot load " + trustedFile);
+  SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), &SSL_free);
+  X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), "127.0.0.1");
+  int fd = ConnectFrom(source, port);
+  SSL_set_fd(ssl.get(), fd);
+  if (SSL_connect(ssl.get()) != 1) {
+    close(fd);
+    throw Exception("TLS handshake failed");
+  }
+  SSL_write(ssl.get(), bytes.data(), static_cast<int>(bytes.size()));
+  String answer;
+  bool clean = ReadAll(ssl.get(), answer);
+  if (cleanEnd) *cleanEnd = clean;
   close(fd);
   return answer;
 }

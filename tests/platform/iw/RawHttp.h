@@ -24,6 +24,22 @@ int ConnectFrom(const char* source, uint16_t port);
 String RawExchange(uint16_t port, const String& bytes, const char* source = "127.0.0.1");
 TRawResponse ParseResponse(const String& raw);
 
+// A self-signed certificate for 127.0.0.1 with its key, and a key of another certificate, made
+// with the openssl program in a temporary folder that goes with the object.
+struct TTestCertificate {
+  TTestCertificate();
+  ~TTestCertificate();
+  TTestCertificate(const TTestCertificate&) = delete;
+  TTestCertificate& operator=(const TTestCertificate&) = delete;
+  String Folder, CertificateFile, KeyFile, OtherKeyFile;
+};
+
+// RawExchange over TLS, trusting only the certificate in `trustedFile` and only for
+// 127.0.0.1. `cleanEnd` tells whether the server ended with a close_notify. A failed handshake
+// raises Exception.
+String TlsExchange(uint16_t port, const String& bytes, const String& trustedFile,
+                   bool* cleanEnd = nullptr, const char* source = "127.0.0.1");
+
 // A request with Connection: close; `cookie` is the session id or empty.
 TRawResponse HttpGet(uint16_t port, const String& target, const String& cookie = {});
 TRawResponse HttpPost(uint16_t port, const String& body, const String& cookie = {});

@@ -15,7 +15,11 @@ struct THttpRequest {
   String Target;  // path and query as sent: "/gfx/user.gif?x=1"
   std::vector<std::pair<String, String>> Headers;
   String Body;
-  String ClientAddress;  // the peer's IP address as text; empty when read without a socket
+  // The client's IP address as text: the peer's, or behind a trusted proxy the one it
+  // forwarded; empty when read without a socket.
+  String ClientAddress;
+  // Reached over https: TLS to this server, or as a trusted proxy says, to the proxy.
+  bool Secure = false;
 
   // The first header of that name (compared with A-Z folded), or empty.
   String Header(std::string_view name) const;

@@ -2,12 +2,19 @@
 
 #include <sys/resource.h>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -15,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include <kav/platform/iw/HttpForwarding.h>
 #include <kav/platform/iw/IWLog.h>
 
 namespace kav {
@@ -34,10 +42,20 @@ String HeaderSafe(std::string_view value) {
   return out;
 }
 
-// What the listener and its connections share; kept alive by every connection.
+// A connection waiting for its handler's answer.
+class TAnswerable {
+ public:
+  virtual ~TAnswerable() = default;
+  // Hands the answer to the connection's strand; none closes the connection. Called once.
+  virtual void Answer(std::optional<THttpResponse> response) = 0;
+};
+
+// What the listener and its connections share; kept alive by every connection and reply.
 struct TServerState {
   THttpLimits Limits;
   THttpServer::THandler Handler;
+  std::optional<net::ssl::context> Tls;  // set: every connection is TLS
+  TTrustedProxies Proxies;
   int MaxConnections = 0;  // the limits' cap held to the descriptors at Listen
   std::mutex Lock;
   int Connections = 0;
@@ -50,7 +68,9 @@ struct TServerState {
   bool AdmitConnection(const String& address) {
     std::lock_guard guard(Lock);
     int& fromAddress = ConnectionsPerAddress[address];
-    if (Connections >= MaxConnections || fromAddress >= Limits.MaxConnectionsPerAddress) {
+    // Every client behind a trusted proxy shares its address: only the server's cap holds.
+    bool capped = !Proxies.Trusts(address) && fromAddress >= Limits.MaxConnectionsPerAddress;
+    if (Connections >= MaxConnections || capped) {
       if (fromAddress == 0) ConnectionsPerAddress.erase(address);
       return false;
     }
@@ -79,7 +99,59 @@ struct TServerState {
     std::lock_guard guard(Lock);
     return Stopping;
   }
+
+  // The connections awaiting an answer are held here rather than by their replies: a reply
+  // kept past Stop (in a session's queue, by a worker thread) would otherwise free its socket
+  // after the pool that owns it.
+  std::map<uint64_t, std::shared_ptr<TAnswerable>> Awaiting;  // under Lock
+  uint64_t LastTicket = 0;
+
+  uint64_t Await(std::shared_ptr<TAnswerable> connection) {
+    std::lock_guard guard(Lock);
+    Awaiting.emplace(++LastTicket, std::move(connection));
+    return LastTicket;
+  }
+  // The first answer for a ticket reaches its connection; later ones, and any after Stop,
+  // nothing. Under the lock, so that Stop cannot free the pool while one is being handed over.
+  void Deliver(uint64_t ticket, std::optional<THttpResponse> response) {
+    std::shared_ptr<TAnswerable> connection;  // released after the lock
+    std::lock_guard guard(Lock);
+    auto node = Awaiting.extract(ticket);
+    if (node.empty()) return;
+    connection = std::move(node.mapped());
+    connection->Answer(std::move(response));
+  }
+  // After the pool has stopped: the connections still waiting are closed while it exists.
+  void DropAwaiting() {
+    std::map<uint64_t, std::shared_ptr<TAnswerable>> dropped;
+    {
+      std::lock_guard guard(Lock);
+      dropped.swap(Awaiting);
+    }
+  }
 };
+
+// What a handler's reply holds: called, it answers once; its last copy dropped unanswered,
+// the connection is closed.
+class TReplyTicket {
+ public:
+  TReplyTicket(std::shared_ptr<TServerState> state, uint64_t ticket)
+      : FState(std::move(state)), FTicket(ticket) {}
+  TReplyTicket(const TReplyTicket&) = delete;
+  TReplyTicket& operator=(const TReplyTicket&) = delete;
+  ~TReplyTicket() { FState->Deliver(FTicket, std::nullopt); }
+  void Answer(THttpResponse response) { FState->Deliver(FTicket, std::move(response)); }
+
+ private:
+  std::shared_ptr<TServerState> FState;
+  uint64_t FTicket;
+};
+
+THttpServer::TReply AwaitingReply(const std::shared_ptr<TServerState>& state,
+                                  std::shared_ptr<TAnswerable> connection) {
+  auto ticket = std::make_shared<TReplyTicket>(state, state->Await(std::move(connection)));
+  return [ticket](THttpResponse response) { ticket->Answer(std::move(response)); };
+}
 
 THttpRequest ToRequest(http::request<http::string_body>&& req, const String& clientAddress) {
   THttpRequest r;
@@ -165,25 +237,50 @@ class TRequestReader {
   std::optional<http::request_parser<http::string_body>> FParser;
 };
 
-class TConnection : public std::enable_shared_from_this<TConnection> {
+std::shared_ptr<http::response<http::string_body>> ToResponse(THttpResponse answer, bool close,
+                                                              bool head);
+
+using TTlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+// One client's connection, over `Stream`: plain TCP or TLS.
+template <class Stream>
+class TConnection : public TAnswerable, public std::enable_shared_from_this<TConnection<Stream>> {
+  static constexpr bool kTls = std::is_same_v<Stream, TTlsStream>;
+
  public:
   // Only for a connection that AdmitConnection counted.
-  TConnection(tcp::socket socket, String clientAddress, std::shared_ptr<TServerState> state)
-      : FStream(std::move(socket)),
-        FClientAddress(std::move(clientAddress)),
+  TConnection(Stream stream, String peerAddress, std::shared_ptr<TServerState> state)
+      : FStream(std::move(stream)),
+        FPeerAddress(std::move(peerAddress)),
         FState(std::move(state)),
         FReader(FState->Limits) {}
-  ~TConnection() { FState->EndConnection(FClientAddress); }
+  ~TConnection() { FState->EndConnection(FPeerAddress); }
 
   void Start() {
-    net::dispatch(FStream.get_executor(), [self = shared_from_this()] { self->Read(); });
+    net::dispatch(Tcp().get_executor(), [self = this->shared_from_this()] { self->Begin(); });
   }
 
  private:
+  beast::tcp_stream& Tcp() { return beast::get_lowest_layer(FStream); }
+
+  void Begin() {
+    if constexpr (kTls) {
+      // The handshake comes before the request's line: it has the headers' deadline too.
+      Tcp().expires_after(FState->Limits.HeaderTimeout);
+      FStream.async_handshake(net::ssl::stream_base::server,
+                              [self = this->shared_from_this()](beast::error_code ec) {
+                                if (ec) return self->Close();
+                                self->Read();
+                              });
+    } else {
+      Read();
+    }
+  }
+
   void Read() {
     FReader.Begin();
     // A short deadline until the headers are in: a slow client holds a connection no longer.
-    FStream.expires_after(FState->Limits.HeaderTimeout);
+    Tcp().expires_after(FState->Limits.HeaderTimeout);
     FReadingHeader = true;
     Parse();
   }
@@ -192,12 +289,13 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     if (int refusal = FReader.Step()) return Refuse(refusal);
     if (FReadingHeader && FReader.HeaderDone()) {
       FReadingHeader = false;
-      FStream.expires_after(FState->Limits.IdleTimeout);
+      Tcp().expires_after(FState->Limits.IdleTimeout);
     }
     if (FReader.Done()) return OnRequest();
-    FStream.async_read_some(
-        FReader.Prepare(kReadSize),
-        [self = shared_from_this()](beast::error_code ec, size_t n) { self->OnReadSome(ec, n); });
+    FStream.async_read_some(FReader.Prepare(kReadSize),
+                            [self = this->shared_from_this()](beast::error_code ec, size_t n) {
+                              self->OnReadSome(ec, n);
+                            });
   }
 
   void OnReadSome(beast::error_code ec, size_t n) {
@@ -221,14 +319,14 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     bool head = req.method() == http::verb::head;
     if (!FState->BeginRequest())
       return Write(THttpResponse::Text(503, "Server is stopping\n"), true, head, false);
-    auto reply = [self = shared_from_this(), keepAlive, head](THttpResponse response) {
-      net::post(self->FStream.get_executor(),
-                [self, response = std::move(response), keepAlive, head]() mutable {
-                  self->Write(std::move(response), !keepAlive, head, true);
-                });
-    };
+    FKeepAlive = keepAlive;
+    FHead = head;
+    THttpServer::TReply reply = AwaitingReply(FState, this->shared_from_this());
+    THttpRequest request = ToRequest(std::move(req), FPeerAddress);
+    request.Secure = kTls;
+    FState->Proxies.Apply(request);
     try {
-      FState->Handler(ToRequest(std::move(req), FClientAddress), reply);
+      FState->Handler(std::move(request), reply);
     } catch (const std::exception& e) {
       TIWLog::Error(String("a request's handler failed: ") + e.what());
       reply(THttpResponse::Text(500, "Internal server error\n"));
@@ -236,6 +334,16 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       TIWLog::Error("a request's handler failed with an unknown exception");
       reply(THttpResponse::Text(500, "Internal server error\n"));
     }
+  }
+
+  void Answer(std::optional<THttpResponse> response) override {
+    net::post(Tcp().get_executor(),
+              [self = this->shared_from_this(), response = std::move(response)]() mutable {
+                if (response)
+                  return self->Write(std::move(*response), !self->FKeepAlive, self->FHead, true);
+                self->FState->EndRequest();
+                self->Close();
+              });
   }
 
   void Write(THttpResponse answer, bool close, bool head, bool counted) {
@@ -247,46 +355,89 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       close = true;
       res = ToResponse(THttpResponse::Text(500, "Internal server error\n"), close, head);
     }
-    FStream.expires_after(FState->Limits.IdleTimeout);
+    Tcp().expires_after(FState->Limits.IdleTimeout);
     http::async_write(
         FStream, *res,
-        [self = shared_from_this(), res, close, counted](beast::error_code ec, size_t) {
+        [self = this->shared_from_this(), res, close, counted](beast::error_code ec, size_t) {
           if (counted) self->FState->EndRequest();
-          if (ec || close) return self->Close();
+          if (ec) return self->Close();
+          if (close) return self->Finish();
           self->Read();
         });
   }
 
-  static std::shared_ptr<http::response<http::string_body>> ToResponse(THttpResponse answer,
-                                                                       bool close, bool head) {
-    auto res = std::make_shared<http::response<http::string_body>>(
-        static_cast<http::status>(answer.Status), 11);
-    res->set(http::field::content_type, HeaderSafe(answer.ContentType));
-    for (const auto& [name, value] : answer.Headers)
-      res->insert(HeaderSafe(name), HeaderSafe(value));
-    res->keep_alive(!close);
-    if (head) {
-      res->content_length(answer.Body.size());
+  // Ends the connection after its last answer: over TLS with a close_notify first, so that
+  // the client can tell the end from a cut.
+  void Finish() {
+    if constexpr (kTls) {
+      Tcp().expires_after(FState->Limits.HeaderTimeout);
+      FStream.async_shutdown(
+          [self = this->shared_from_this()](beast::error_code) { self->Close(); });
     } else {
-      res->body() = std::move(answer.Body);
-      res->prepare_payload();
+      Close();
     }
-    return res;
   }
 
   void Close() {
     beast::error_code ignored;
-    FStream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    FStream.close();
+    Tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
+    Tcp().close();
   }
 
   static constexpr size_t kReadSize = 16 * 1024;
-  beast::tcp_stream FStream;
-  String FClientAddress;
+  Stream FStream;
+  String FPeerAddress;
   std::shared_ptr<TServerState> FState;
   TRequestReader FReader;
   bool FReadingHeader = false;
+  bool FKeepAlive = false;  // of the request awaiting its answer
+  bool FHead = false;
 };
+
+std::shared_ptr<http::response<http::string_body>> ToResponse(THttpResponse answer, bool close,
+                                                              bool head) {
+  auto res = std::make_shared<http::response<http::string_body>>(
+      static_cast<http::status>(answer.Status), 11);
+  res->set(http::field::content_type, HeaderSafe(answer.ContentType));
+  for (const auto& [name, value] : answer.Headers) res->insert(HeaderSafe(name), HeaderSafe(value));
+  res->keep_alive(!close);
+  if (head) {
+    res->content_length(answer.Body.size());
+  } else {
+    res->body() = std::move(answer.Body);
+    res->prepare_payload();
+  }
+  return res;
+}
+
+// A file the server needs must be readable: say which one and why not.
+void RequireReadable(const String& file, const char* what) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f)
+    throw Exception(String("Cannot read the TLS ") + what + " file " + file + ": " +
+                    std::strerror(errno));
+  std::fclose(f);
+}
+
+net::ssl::context LoadTls(const String& certificateFile, const String& keyFile) {
+  RequireReadable(certificateFile, "certificate");
+  RequireReadable(keyFile, "key");
+  net::ssl::context tls(net::ssl::context::tls_server);
+  SSL_CTX_set_min_proto_version(tls.native_handle(), TLS1_2_VERSION);
+  beast::error_code ec;
+  tls.use_certificate_chain_file(certificateFile, ec);
+  if (ec)
+    throw Exception("Cannot use the TLS certificate file " + certificateFile +
+                    " as a PEM certificate chain: " + ec.message());
+  tls.use_private_key_file(keyFile, net::ssl::context::pem, ec);
+  if (ec && ERR_GET_REASON(static_cast<unsigned long>(ec.value())) == X509_R_KEY_VALUES_MISMATCH)
+    throw Exception("The TLS key in " + keyFile + " does not belong to the certificate in " +
+                    certificateFile);
+  if (ec)
+    throw Exception("Cannot use the TLS key file " + keyFile +
+                    " as a PEM private key: " + ec.message());
+  return tls;
+}
 
 // The soft limit up to the hard one: every connection and database file needs a descriptor.
 // Returns the limit in force.
@@ -374,13 +525,23 @@ struct THttpServer::TImpl {
   void Admit(tcp::socket s) {
     beast::error_code ec;
     auto peer = s.remote_endpoint(ec);
-    String address = ec ? String() : String(peer.address().to_string());
+    String address = ec ? String() : CanonicalAddress(peer.address().to_string());
     if (ec || !State->AdmitConnection(address)) {
       beast::error_code ignored;
       s.close(ignored);
       return;
     }
-    std::make_shared<TConnection>(std::move(s), std::move(address), State)->Start();
+    // An answer may leave in more than one write (TLS records); Nagle would hold the last one
+    // back until the client's delayed acknowledgement, some 40 ms.
+    s.set_option(tcp::no_delay(true), ec);
+    if (State->Tls)
+      std::make_shared<TConnection<TTlsStream>>(TTlsStream(std::move(s), *State->Tls),
+                                                std::move(address), State)
+          ->Start();
+    else
+      std::make_shared<TConnection<beast::tcp_stream>>(beast::tcp_stream(std::move(s)),
+                                                       std::move(address), State)
+          ->Start();
   }
 
   net::io_context Context;
@@ -400,6 +561,14 @@ THttpServer::THttpServer(THttpLimits limits, THandler handler)
 
 THttpServer::~THttpServer() {
   Stop();
+}
+
+void THttpServer::UseTls(const String& certificateChainFile, const String& privateKeyFile) {
+  FImpl->State->Tls.emplace(LoadTls(certificateChainFile, privateKeyFile));
+}
+
+void THttpServer::SetTrustedProxies(const std::vector<String>& addresses) {
+  FImpl->State->Proxies = TTrustedProxies(addresses);
 }
 
 uint16_t THttpServer::Listen(const String& address, uint16_t port) {
@@ -447,13 +616,14 @@ void THttpServer::Stop() {
   {
     std::unique_lock lock(s.State->Lock);
     s.State->Stopping = true;
-    s.State->Idle.wait_for(lock, std::chrono::seconds(10),
+    s.State->Idle.wait_for(lock, s.State->Limits.StopTimeout,
                            [&] { return s.State->RequestsUnderWay == 0; });
   }
   s.Work.reset();
   s.Context.stop();
   for (auto& t : s.Threads) t.join();
   s.Threads.clear();
+  s.State->DropAwaiting();
 }
 
 }  // namespace kav

@@ -21,6 +21,7 @@ struct THttpLimits {
   int MaxConnectionsPerAddress = 32;
   std::chrono::seconds HeaderTimeout{10};  // to send a request's line and headers
   std::chrono::seconds IdleTimeout{30};    // to send a body, read an answer or send nothing
+  std::chrono::seconds StopTimeout{10};    // for the requests under way at Stop
   int Threads = 4;
 };
 
@@ -44,6 +45,15 @@ class THttpServer {
   THttpServer& operator=(const THttpServer&) = delete;
   ~THttpServer();  // Stop
 
+  // Serves every connection over TLS, with a certificate chain and its private key (PEM
+  // files). Raises Exception, naming the file, when one cannot be read or used or the key does
+  // not belong to the certificate. Before Listen.
+  void UseTls(const String& certificateChainFile, const String& privateKeyFile);
+  // The peers whose X-Forwarded-For and X-Forwarded-Proto are believed (see TTrustedProxies);
+  // their connections count only toward the server-wide cap, being all the clients behind
+  // them. Raises Exception
+  // for an entry that is not an IP address. Before Listen.
+  void SetTrustedProxies(const std::vector<String>& addresses);
   // Raises the process's soft descriptor limit to its hard one, binds, starts the pool and
   // returns the bound port (port 0 picks a free one). A failure to bind raises Exception.
   uint16_t Listen(const String& address, uint16_t port);

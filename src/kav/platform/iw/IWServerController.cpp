@@ -11,14 +11,14 @@
 namespace kav {
 
 namespace {
-String SessionCookie(const String& id) {
-  return String(TIWServerController::kSessionCookie) + "=" + id +
-         "; Path=/; HttpOnly; SameSite=Lax";
+// Over https the browser must never send the cookie over plain HTTP.
+String SessionCookie(const String& id, bool secure) {
+  return String(TIWServerController::kSessionCookie) + "=" + id + "; Path=/; HttpOnly" +
+         (secure ? "; Secure" : "") + "; SameSite=Lax";
 }
 
-String ExpiredCookie() {
-  return String(TIWServerController::kSessionCookie) +
-         "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax";
+String ExpiredCookie(bool secure) {
+  return SessionCookie(String(), secure) + "; Max-Age=0";
 }
 
 String CookieSessionId(const THttpRequest& request) {
@@ -87,6 +87,9 @@ uint16_t TIWServerController::Start() {
                                           [this](THttpRequest request, THttpServer::TReply reply) {
                                             Serve(std::move(request), std::move(reply));
                                           });
+  if (!FTlsCertificateFile.empty() || !FTlsKeyFile.empty())
+    FServer->UseTls(FTlsCertificateFile, FTlsKeyFile);
+  FServer->SetTrustedProxies(FTrustedProxies);
   FExecutor = [server = FServer.get()](TSerialQueue::TTask task) { server->Post(std::move(task)); };
   return FServer->Listen(FBoundAddress, FPort);
 }
@@ -107,8 +110,11 @@ void TIWServerController::Stop() {
 }
 
 void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply) {
-  reply = [reply = std::move(reply), gzip = AcceptsGzip(request)](THttpResponse response) {
+  // Browsers ignore it over plain HTTP, where anyone on the path could have added it.
+  String hsts = request.Secure ? FStrictTransportSecurity : String();
+  reply = [reply = std::move(reply), gzip = AcceptsGzip(request), hsts](THttpResponse response) {
     AddSecurityHeaders(response);
+    if (!hsts.empty()) response.SetHeader("Strict-Transport-Security", hsts);
     CompressAnswer(response, gzip);
     reply(std::move(response));
   };
@@ -218,10 +224,10 @@ void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, THtt
     response.SetHeader("Cache-Control", "no-store");
     if (app->Terminated()) {
       Forget(*app);
-      response.SetHeader("Set-Cookie", ExpiredCookie());
+      response.SetHeader("Set-Cookie", ExpiredCookie(request.Secure));
     } else {
       if (CookieSessionId(request) != app->SessionId())
-        response.SetHeader("Set-Cookie", SessionCookie(app->SessionId()));
+        response.SetHeader("Set-Cookie", SessionCookie(app->SessionId(), request.Secure));
       std::lock_guard guard(FLock);
       auto it = FSessions.find(app->SessionId());
       if (it != FSessions.end()) it->second.LastUsed = TClock::now();

@@ -50,6 +50,19 @@ class TIWServerController {
   // 400, so that a name rebound to this machine's address reaches nothing. Empty, the default:
   // any host.
   void SetAllowedHosts(std::vector<String> hosts) { FAllowedHosts = std::move(hosts); }
+  // HTTPS with a certificate chain and its private key (PEM files), checked at Start. Empty,
+  // the default: plain HTTP.
+  void SetTlsFiles(const String& certificateChainFile, const String& privateKeyFile) {
+    FTlsCertificateFile = certificateChainFile;
+    FTlsKeyFile = privateKeyFile;
+  }
+  // The reverse proxies whose X-Forwarded-For and X-Forwarded-Proto are believed; they give a
+  // request its client address and say whether it came over https. Empty, the default: none.
+  void SetTrustedProxies(std::vector<String> addresses) { FTrustedProxies = std::move(addresses); }
+  // Sent on every answer to a request that came over https (whose session cookie is then
+  // Secure too); by default a year, without includeSubDomains. Empty: not sent.
+  const String& StrictTransportSecurity() const { return FStrictTransportSecurity; }
+  void SetStrictTransportSecurity(const String& value) { FStrictTransportSecurity = value; }
   // Held while a session answers a request and while it is freed, for what sessions share
   // without a lock of its own (one database connection for all). Null, the default: sessions
   // run in parallel.
@@ -101,6 +114,10 @@ class TIWServerController {
   int FMaxQueued = 16;
   THttpLimits FLimits;
   std::vector<String> FAllowedHosts;
+  String FTlsCertificateFile;
+  String FTlsKeyFile;
+  std::vector<String> FTrustedProxies;
+  String FStrictTransportSecurity = "max-age=31536000";
   std::recursive_mutex* FSessionLock = nullptr;
   std::unique_ptr<THttpServer> FServer;
   TSerialQueue::TExecutor FExecutor;
