@@ -28,6 +28,7 @@ struct TOptions {
   TDemoDatabase Database;
   String TlsCertificate, TlsKey;
   std::vector<String> TrustedProxies;
+  std::vector<String> AllowedHosts;
 };
 
 const char* const kUsage =
@@ -36,8 +37,10 @@ const char* const kUsage =
     " [--pg-host HOST|SOCKETDIR] [--pg-port PORT] [--pg-user USER]\n"
     "       either with [--log-level error|warning|info|off] (default warning),\n"
     "       [--tls-cert FILE --tls-key FILE] (HTTPS: a PEM certificate chain and its key)\n"
-    "       and [--trusted-proxy ADDRESS]... (a proxy whose X-Forwarded-For and\n"
+    "       [--trusted-proxy ADDRESS]... (a proxy whose X-Forwarded-For and\n"
     "       X-Forwarded-Proto are believed; repeatable)\n"
+    "       and [--allowed-host NAME]... (a further name browsers reach the demo by,\n"
+    "       such as a proxy's public name; repeatable)\n"
     "The PostgreSQL password is taken from PGPASSWORD or the password file.\n";
 
 [[noreturn]] void Usage(const String& problem) {
@@ -100,6 +103,9 @@ TOptions ParseOptions(int argc, char** argv) {
       options.TlsKey = value;
     } else if (arg == "--trusted-proxy") {
       options.TrustedProxies.push_back(value);
+    } else if (arg == "--allowed-host") {
+      if (value.empty()) Usage("--allowed-host needs a name");
+      options.AllowedHosts.push_back(value);
     } else {
       Usage("unknown option " + arg);
     }
@@ -113,12 +119,20 @@ TOptions ParseOptions(int argc, char** argv) {
   return options;
 }
 
-// The names a browser reaches the demo by: the address it listens on, and localhost on a
-// loopback address. Listening on every address, the demo cannot tell its names and takes any.
-std::vector<String> HostsServed(const String& address) {
-  if (address == "0.0.0.0" || address == "::") return {};
-  bool loopback = address.starts_with("127.") || address == "::1";
-  return loopback ? std::vector<String>{address, "localhost"} : std::vector<String>{address};
+// The names a browser reaches the demo by: the ones given, the address it listens on, and
+// localhost on a loopback address. Listening on every address, the demo cannot tell its own
+// names: it takes any, unless names are given.
+std::vector<String> HostsServed(const String& address, std::vector<String> given) {
+  bool everyAddress = address == "0.0.0.0" || address == "::";
+  if (everyAddress) return given;
+  given.push_back(address);
+  if (address.starts_with("127.") || address == "::1") given.push_back("localhost");
+  return given;
+}
+
+// An IPv6 address goes in brackets in a URL.
+String UrlHost(const String& address) {
+  return address.find(':') == String::npos ? address : "[" + address + "]";
 }
 
 void RegisterDemo() {
@@ -161,7 +175,7 @@ int main(int argc, char** argv) {
     TIWServerController controller;
     controller.SetBoundAddress(options.Address);
     controller.SetPort(options.Port);
-    controller.SetAllowedHosts(HostsServed(options.Address));
+    controller.SetAllowedHosts(HostsServed(options.Address, options.AllowedHosts));
     controller.SetTlsFiles(options.TlsCertificate, options.TlsKey);
     controller.SetTrustedProxies(options.TrustedProxies);
     if (options.Database.PgDatabase.empty()) controller.SetSessionLock(&SessionSecurityLock());
@@ -170,7 +184,7 @@ int main(int argc, char** argv) {
     uint16_t port = controller.Start();
     PrepareSecurityDatabase(options.Database);
     std::cout << "listening on " << (options.TlsCertificate.empty() ? "http" : "https") << "://"
-              << options.Address << ":" << port << "/" << std::endl;
+              << UrlHost(options.Address) << ":" << port << "/" << std::endl;
     controller.WaitForStopSignal();
     controller.Stop();
   } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { after, test } = require('node:test');
@@ -48,4 +49,25 @@ test('an administrator password for a database that has users is reported as ign
     });
   assert.match(start('first one').stdout, /password from KAV_ADMIN_PASSWORD/);
   assert.match(start('second one').stdout, /KAV_ADMIN_PASSWORD is ignored/);
+});
+
+test('--allowed-host adds a name the demo answers to, such as a proxy\'s public name', async () => {
+  const named = startDemo({ args: ['--allowed-host', 'app.example'] });
+  try {
+    const { port } = new URL(await named.url);
+    const statusFor = (host) =>
+      new Promise((resolve, reject) => {
+        http
+          .get({ host: '127.0.0.1', port, path: '/', headers: { Host: host } }, (res) => {
+            res.resume();
+            resolve(res.statusCode);
+          })
+          .on('error', reject);
+      });
+    assert.equal(await statusFor(`app.example:${port}`), 200);
+    assert.equal(await statusFor(`localhost:${port}`), 200);
+    assert.equal(await statusFor(`other.example:${port}`), 400);
+  } finally {
+    named.stop();
+  }
 });
