@@ -361,7 +361,7 @@ TEST_F(DesignerPage, PolicyNamesCompareLettersAToZWithoutCase) {
 
 TEST_F(DesignerPage, AddPolicyRefusesANameThatCouldNotBeShownSafely) {
   Open();
-  for (const char* name : {"bad\tname", "\xE2\x80\xAEevil", "\xFF"}) {
+  for (const char* name : {"bad\tname", "\xE2\x80\xAE" "evil", "\xFF"}) {
     AddPolicy(name);
     EXPECT_EQ(Page()->tvPolicies->Items()->Count(), 0) << name;
     EXPECT_THAT(Page()->lbWarning->Caption(), ::testing::StartsWith("The policy name ")) << name;
