@@ -499,7 +499,8 @@ TEST_P(AuditTrail, ChangesByAnotherProgramAreRecordedWithTheTablesName) {
 // A write of the trail's own to a table that another program wrote since the last check finds
 // that change, instead of noting its count as its own.
 TEST_P(AuditTrail, AnOwnWriteAfterAnotherProgramsFindsItsChange) {
-  otherProgram(R"(INSERT INTO "UserPermissions" ("UserName", "Permission") VALUES ('dave', 'Reports'))");
+  otherProgram(
+      R"(INSERT INTO "UserPermissions" ("UserName", "Permission") VALUES ('dave', 'Reports'))");
   int64_t mark = NewestId();
   EXPECT_TRUE(m->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
   std::vector<String> actions;

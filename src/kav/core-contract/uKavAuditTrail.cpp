@@ -67,7 +67,9 @@ bool FieldChanged(const TRecordChange& change, const String& field) {
 }  // namespace
 
 TkavAuditTrail::TkavAuditTrail(TkavSecurityManager* manager, std::shared_ptr<TkavAuditStore> store)
-    : FManager(manager), FStore(std::move(store)), FClock(SystemMilliseconds),
+    : FManager(manager),
+      FStore(std::move(store)),
+      FClock(SystemMilliseconds),
       FLastDailyWork(FClock()) {}
 
 TkavAuditTrail::~TkavAuditTrail() {
@@ -98,7 +100,8 @@ bool TkavAuditTrail::RunDueWork() {
 }
 
 void TkavAuditTrail::CheckForeignChanges() {
-  FStore->CheckForeignChanges(FHooked, [this](const String& tableName) { AppendForeign(tableName); });
+  FStore->CheckForeignChanges(FHooked,
+                              [this](const String& tableName) { AppendForeign(tableName); });
 }
 
 // By nobody and from nowhere: the trail cannot tell who it was.

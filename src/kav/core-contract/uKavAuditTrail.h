@@ -79,7 +79,7 @@ class TkavAuditStore {
   // An entry of its own (a sign-in, a sign-out), or one more inside a transaction under way.
   virtual void Append(const TkavAuditEntry& entry) = 0;
   // Inside the transaction of a write of one row of `table`: the write's entries (none, one or
-  // two) and the note of the count it left. Calls `foreign` first when someone else wrote the
+  // two) and the note of the count it left; `foreign` is called too when someone else wrote the
   // table since the last note.
   virtual void AppendWrite(TDataSet* table, const std::vector<TkavAuditEntry>& entries,
                            const TForeignRecorder& foreign) = 0;

@@ -59,8 +59,8 @@ std::unordered_set<String> ValuesFor(TDataSet* ds, const String& keyField, const
 // per permission: the administration page lists them at every answer.
 std::vector<TkavRoute> RightsOf(TkavSecurityManager* manager, const String& user) {
   TkavUserAccessBindary* direct = manager->UserBindary()->UserPermissions();
-  std::unordered_set<String> held = ValuesFor(direct->RequireDataSet(), direct->UserNameField(),
-                                              user, direct->PermissionField());
+  std::unordered_set<String> held =
+      ValuesFor(direct->RequireDataSet(), direct->UserNameField(), user, direct->PermissionField());
   TkavGroupAccessBindary* granted = manager->GroupBindary()->GroupPermissions();
   std::vector<std::pair<String, std::unordered_set<String>>> groups;
   for (const String& group : GroupsOf(manager, user))

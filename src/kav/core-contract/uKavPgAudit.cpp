@@ -31,23 +31,22 @@ const char* const kReadCounts = R"(SELECT c.changes, a."Changes" FROM kav_change
     WHERE c.table_id = to_regclass(quote_ident($1)) FOR UPDATE OF c)";
 
 // A write's counts, its note and its first entry in one round trip: $1 to $7 are the entry and
-// $8 the table, or $1 the table when there is no entry. The subqueries see the counts as they
-// were before this statement.
-String NoteWriteSql(bool withEntry) {
-  String table = withEntry ? "$8" : "$1";
-  String entry = withEntry ? R"(, entry AS (INSERT INTO "AuditTrail" ("At", "UserName",
-      "ClientAddress", "Action", "Object", "Before", "After")
-      VALUES ($1, $2, $3, $4, $5, $6, $7)))"
-                           : "";
+// $8 the table, or $1 the table when there is no entry (`insertEntry` empty). The subqueries see
+// the counts as they were before this statement.
+String NoteWriteSql(const String& insertEntry) {
+  String table = insertEntry.empty() ? "$1" : "$8";
+  String entry = insertEntry.empty() ? "" : ", entry AS (" + insertEntry + ")";
   return R"(WITH counts AS (
       SELECT c.changes AS now,
-             (SELECT "Changes" FROM "AuditCounts" WHERE "TableName" = )" + table + R"() AS noted
-      FROM kav_change_counts c WHERE c.table_id = to_regclass(quote_ident()" + table + R"())),
-    note AS (INSERT INTO "AuditCounts" ("TableName", "Changes") SELECT )" + table + R"(, now
+             (SELECT "Changes" FROM "AuditCounts" WHERE "TableName" = )" +
+         table + R"() AS noted
+      FROM kav_change_counts c WHERE c.table_id = to_regclass(quote_ident()" +
+         table + R"())),
+    note AS (INSERT INTO "AuditCounts" ("TableName", "Changes") SELECT )" +
+         table + R"(, now
       FROM counts ON CONFLICT ("TableName") DO UPDATE SET "Changes" = excluded."Changes"))" +
          entry + " SELECT now, noted FROM counts";
 }
-
 }  // namespace
 
 void CreateAuditSchema(TPgConnection* connection) {
@@ -55,7 +54,10 @@ void CreateAuditSchema(TPgConnection* connection) {
 }
 
 TkavPgAuditStore::TkavPgAuditStore(TPgConnection* connection)
-    : TkavSqlAuditStore('$'), FConnection(connection) {}
+    : TkavSqlAuditStore('$'),
+      FConnection(connection),
+      FNoteWriteSql(NoteWriteSql({})),
+      FNoteWriteWithEntrySql(NoteWriteSql(InsertEntrySql())) {}
 
 TkavSqlAuditStore::TCounts TkavPgAuditStore::ReadCounts(const String& key) {
   TCounts counts;
@@ -65,13 +67,12 @@ TkavSqlAuditStore::TCounts TkavPgAuditStore::ReadCounts(const String& key) {
 
 TkavSqlAuditStore::TCounts TkavPgAuditStore::NoteWrite(const String& key,
                                                        const TkavAuditEntry* first) {
-  static const String withEntry = NoteWriteSql(true);
-  static const String withoutEntry = NoteWriteSql(false);
   std::vector<Variant> params;
   if (first) params = AuditInsertParams(*first);
   params.push_back(key);
   TCounts counts;
-  Run(first ? withEntry : withoutEntry, params, [&](const TRow& row) { counts = CountsOf(row); });
+  Run(first ? FNoteWriteWithEntrySql : FNoteWriteSql, params,
+      [&](const TRow& row) { counts = CountsOf(row); });
   return counts;
 }
 

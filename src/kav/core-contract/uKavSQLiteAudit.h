@@ -15,8 +15,7 @@ class TkavSQLiteAuditStore : public TkavSqlAuditStore {
 
  protected:
   TCounts ReadCounts(const String& key) override;
-  void Run(const String& sql, const std::vector<Variant>& params,
-           const TRowReader& onRow) override;
+  void Run(const String& sql, const std::vector<Variant>& params, const TRowReader& onRow) override;
   void InTransaction(const std::function<void()>& work) override;
   String CounterKey(TDataSet* table) override;
   bool HasCounters() override;

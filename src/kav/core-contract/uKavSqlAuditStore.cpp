@@ -95,8 +95,8 @@ void TkavSqlAuditStore::NoteCount(const String& key, int64_t count) {
   Run(FNoteCountSql, {key, count});
 }
 
-std::vector<TkavAuditEntry> TkavSqlAuditStore::Page(const TkavAuditFilter& filter,
-                                                    int64_t beforeId, int count) {
+std::vector<TkavAuditEntry> TkavSqlAuditStore::Page(const TkavAuditFilter& filter, int64_t beforeId,
+                                                    int count) {
   std::vector<Variant> params;
   String sql = AuditPageSql(filter, beforeId, count, FMarker, params);
   std::vector<TkavAuditEntry> entries;

@@ -37,7 +37,7 @@ class TkavSqlAuditStore : public TkavAuditStore {
   // `marker` starts a numbered placeholder: '?' gives ?1, ?2, ..., '$' gives $1, $2, ...
   explicit TkavSqlAuditStore(char marker);
 
-  // Built once, so that the connection finds its prepared statement by the same text.
+  // The entry's INSERT, with placeholders 1 to 7 in the order of AuditInsertParams.
   const String& InsertEntrySql() const { return FInsertEntrySql; }
   virtual TCounts ReadCounts(const String& key) = 0;
   // Inside a write of the table of `key`: reads its counts, appends the write's first entry
