@@ -26,6 +26,10 @@ const char* const kAuditSchema[] = {
 // The table's counter is kept under its name.
 const char* const kReadCounts = R"(SELECT c.changes, a."Changes" FROM kav_change_counts c
     LEFT JOIN "AuditCounts" a ON a."TableName" = c.table_name WHERE c.table_name = ?1)";
+// The usual case in one statement: the noted count moves on by the one write it saw.
+const char* const kNoteOneMore = R"(UPDATE "AuditCounts" SET "Changes" = "Changes" + 1
+    WHERE "TableName" = ?1
+      AND "Changes" + 1 = (SELECT changes FROM kav_change_counts WHERE table_name = ?1))";
 }  // namespace
 
 void CreateAuditSchema(TSQLiteConnection* connection) {
@@ -38,6 +42,17 @@ TkavSQLiteAuditStore::TkavSQLiteAuditStore(TSQLiteConnection* connection)
 TkavSqlAuditStore::TCounts TkavSQLiteAuditStore::ReadCounts(const String& key) {
   TCounts counts;
   Run(kReadCounts, {key}, [&](const TRow& row) { counts = CountsOf(row); });
+  return counts;
+}
+
+// Otherwise (never noted, or someone else wrote too) the counts are read and noted anew.
+TkavSqlAuditStore::TCounts TkavSQLiteAuditStore::NoteWrite(const String& key,
+                                                           const TkavAuditEntry* first) {
+  if (first) Append(*first);
+  Run(kNoteOneMore, {key}, nullptr);
+  if (FConnection->Changes() == 1) return {};
+  TCounts counts = ReadCounts(key);
+  if (counts.Now) NoteCount(key, *counts.Now);
   return counts;
 }
 

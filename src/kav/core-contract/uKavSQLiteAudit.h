@@ -15,6 +15,7 @@ class TkavSQLiteAuditStore : public TkavSqlAuditStore {
 
  protected:
   TCounts ReadCounts(const String& key) override;
+  TCounts NoteWrite(const String& key, const TkavAuditEntry* first) override;
   void Run(const String& sql, const std::vector<Variant>& params, const TRowReader& onRow) override;
   void InTransaction(const std::function<void()>& work) override;
   String CounterKey(TDataSet* table) override;

@@ -83,14 +83,6 @@ void TkavSqlAuditStore::AppendWrite(TDataSet* table, const std::vector<TkavAudit
   for (size_t i = 1; i < entries.size(); ++i) Append(entries[i]);
 }
 
-TkavSqlAuditStore::TCounts TkavSqlAuditStore::NoteWrite(const String& key,
-                                                        const TkavAuditEntry* first) {
-  TCounts counts = ReadCounts(key);
-  if (first) Append(*first);
-  if (counts.Now) NoteCount(key, *counts.Now);
-  return counts;
-}
-
 void TkavSqlAuditStore::NoteCount(const String& key, int64_t count) {
   Run(FNoteCountSql, {key, count});
 }

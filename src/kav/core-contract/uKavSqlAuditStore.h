@@ -40,10 +40,10 @@ class TkavSqlAuditStore : public TkavAuditStore {
   // The entry's INSERT, with placeholders 1 to 7 in the order of AuditInsertParams.
   const String& InsertEntrySql() const { return FInsertEntrySql; }
   virtual TCounts ReadCounts(const String& key) = 0;
-  // Inside a write of the table of `key`: reads its counts, appends the write's first entry
-  // (when there is one) and notes the count the write left. A backend may send it all as one
-  // statement.
-  virtual TCounts NoteWrite(const String& key, const TkavAuditEntry* first);
+  // Inside a write of the table of `key`: appends the write's first entry (when there is one)
+  // and notes the count the write left, answering the counts as they were found where they
+  // tell of someone else's write (empty when they cannot).
+  virtual TCounts NoteWrite(const String& key, const TkavAuditEntry* first) = 0;
   void NoteCount(const String& key, int64_t count);
 
   virtual void Run(const String& sql, const std::vector<Variant>& params,
