@@ -41,8 +41,8 @@ class TkavSqlAuditStore : public TkavAuditStore {
   const String& InsertEntrySql() const { return FInsertEntrySql; }
   virtual TCounts ReadCounts(const String& key) = 0;
   // Inside a write of the table of `key`: appends the write's first entry (when there is one)
-  // and notes the count the write left, answering the counts as they were found where they
-  // tell of someone else's write (empty when they cannot).
+  // and notes the count the write left. Answers the counts it found before noting, or none when
+  // it already knows that nobody else wrote.
   virtual TCounts NoteWrite(const String& key, const TkavAuditEntry* first) = 0;
   void NoteCount(const String& key, int64_t count);
 
