@@ -90,8 +90,7 @@ TkavSecurityManager* OpenSessionSecurity(TComponent* owner) {
   return WithSecurityTables(owner, true, [](auto* security) {
     security->SetName("Security");
     security->OpenTables();
-    security->UseAuditTrail();
-    security->SecurityManager()->AuditTrail()->SetRetentionDays(kAuditRetentionDays);
+    security->UseAuditTrail();  // the retention is TAuditUpkeep's
     return security->SecurityManager();
   });
 }
@@ -99,6 +98,39 @@ TkavSecurityManager* OpenSessionSecurity(TComponent* owner) {
 std::recursive_mutex& SessionSecurityLock() {
   static std::recursive_mutex lock;
   return lock;
+}
+
+// Its tables are never opened: the trail needs only their names.
+TAuditUpkeep::TAuditUpkeep() : FRoot(new TComponent(nullptr)) {
+  std::lock_guard guard(SessionSecurityLock());
+  FTrail = WithSecurityTables(FRoot.get(), true, [](auto* security) {
+    security->UseAuditTrail();
+    return security->SecurityManager()->AuditTrail();
+  });
+  FTrail->SetRetentionDays(kAuditRetentionDays);
+  FThread = std::jthread([this](std::stop_token stop) { RunHourly(stop); });
+}
+
+TAuditUpkeep::~TAuditUpkeep() {
+  FThread.request_stop();
+  FThread.join();
+  std::lock_guard guard(SessionSecurityLock());
+  FRoot.reset();
+}
+
+void TAuditUpkeep::RunHourly(std::stop_token stop) {
+  for (;;) {
+    std::unique_lock wait(FWaitLock);
+    FWake.wait_for(wait, stop, std::chrono::hours(1), [] { return false; });
+    if (stop.stop_requested()) return;
+    wait.unlock();
+    try {
+      std::lock_guard guard(SessionSecurityLock());
+      FTrail->RunDueWork();
+    } catch (const std::exception& e) {
+      std::cerr << "audit trail upkeep: " << e.what() << std::endl;
+    }
+  }
 }
 
 void PrepareSecurityDatabase(const TDemoDatabase& database) {

@@ -5,11 +5,17 @@
 // several demo servers share, on a connection per session.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <kav/core-contract/uKavSecurityManager.h>
+#include <kav/platform/rtl/Component.h>
+#include <kav/platform/rtl/Object.h>
 
 namespace kav {
+
+class TkavAuditTrail;
 
 // The permissions that let a user open the administration page and the policy designer.
 extern const char* const kSecurityAdminPermission;
@@ -38,5 +44,23 @@ TkavSecurityManager* OpenSessionSecurity(TComponent* owner);
 // To be held by every session while it runs or is freed: the sessions share the SQLite
 // connection.
 std::recursive_mutex& SessionSecurityLock();
+
+// The audit trail's daily work for the whole database (the retention, changes by other
+// programs): applied when made, then looked at hourly on a thread of its own until destroyed.
+// Made after PrepareSecurityDatabase.
+class TAuditUpkeep {
+ public:
+  TAuditUpkeep();
+  ~TAuditUpkeep();
+
+ private:
+  void RunHourly(std::stop_token stop);
+
+  TOwned<TComponent> FRoot;
+  TkavAuditTrail* FTrail = nullptr;
+  std::mutex FWaitLock;
+  std::condition_variable_any FWake;
+  std::jthread FThread;
+};
 
 }  // namespace kav

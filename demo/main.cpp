@@ -183,6 +183,7 @@ int main(int argc, char** argv) {
     // the database is ready only the sign-in page can be reached, which does not read it.
     uint16_t port = controller.Start();
     PrepareSecurityDatabase(options.Database);
+    TAuditUpkeep auditUpkeep;
     std::cout << "listening on " << (options.TlsCertificate.empty() ? "http" : "https") << "://"
               << UrlHost(options.Address) << ":" << port << "/" << std::endl;
     controller.WaitForStopSignal();

@@ -1,6 +1,10 @@
-// What the audit trail costs: a grant and its revoke with and without the trail, and the page
-// reads of a trail of 1,000,000 entries, on SQLite and PostgreSQL.
+// What the audit trail costs: a grant and its revoke with and without the trail (alone, and taking
+// turns with each other), and the page reads of a trail of 1,000,000 entries, on SQLite and
+// PostgreSQL.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <kav/core-contract/uKavAuditTrail.h>
 #include <kav/core-contract/uKavPgSecurity.h>
@@ -26,6 +30,33 @@ void GrantAndRevoke(benchmark::State& state, TkavSecurityManager* m) {
     grants->Revoke("alice", "Reports");
   }
   state.SetItemsProcessed(state.iterations() * 2);
+}
+
+// The same grant and revoke on two databases, one with the trail and one without, taking turns,
+// so that both meet the same load from the rest of the machine: the counters give the median
+// of each and what the trail adds (the goal is at most 20 %).
+void EntryCost(benchmark::State& state, TkavSecurityManager* with, TkavSecurityManager* without) {
+  using TSeconds = std::chrono::duration<double>;
+  std::vector<double> timesWith, timesWithout;
+  auto timed = [](TkavSecurityManager* m) {
+    auto start = std::chrono::steady_clock::now();
+    m->UserBindary()->UserPermissions()->Grant("alice", "Reports");
+    m->UserBindary()->UserPermissions()->Revoke("alice", "Reports");
+    return TSeconds(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    timesWithout.push_back(timed(without));
+    timesWith.push_back(timed(with));
+    state.SetIterationTime(timesWith.back());
+  }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2] * 1e6;
+  };
+  double a = median(timesWith), b = median(timesWithout);
+  state.counters["with_us"] = a;
+  state.counters["without_us"] = b;
+  state.counters["added_pct"] = (a / b - 1) * 100;
 }
 
 // 1,000,000 entries a second apart, by 100 users, over 20 actions.
@@ -89,6 +120,27 @@ BENCHMARK(BM_GrantAndRevoke_Postgres)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond);
+
+static void BM_EntryCost_SQLite(benchmark::State& state) {
+  TSecurityDatabase with, without;
+  with.Security()->UseAuditTrail();
+  SeedGrantable(with.Table(kavUsers), with.Table(kavPermissions));
+  SeedGrantable(without.Table(kavUsers), without.Table(kavPermissions));
+  EntryCost(state, with.Manager(), without.Manager());
+}
+BENCHMARK(BM_EntryCost_SQLite)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+static void BM_EntryCost_Postgres(benchmark::State& state) {
+  TPgPrivateServer server;
+  TOwned<TkavPgSecurity> with(PgSecurity(server));
+  with->UseAuditTrail();
+  SeedGrantable(with->Table(kavUsers), with->Table(kavPermissions));
+  TPgPrivateServer otherServer;
+  TOwned<TkavPgSecurity> without(PgSecurity(otherServer));
+  SeedGrantable(without->Table(kavUsers), without->Table(kavPermissions));
+  EntryCost(state, with->SecurityManager(), without->SecurityManager());
+}
+BENCHMARK(BM_EntryCost_Postgres)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 static void BM_PageOfAMillionEntries_SQLite(benchmark::State& state) {
   static TSecurityDatabase* db = [] {

@@ -28,12 +28,14 @@ struct TExpected {
   String After = {};  // compared when not empty
 };
 
-// Hands each entry on, then fails: the write it belongs to must take the entry back with it.
+// Hands a write's entries on, then fails: the write they belong to must take them back with it.
 class TFailingAfterAppend : public TkavAuditStore {
  public:
   explicit TFailingAfterAppend(std::shared_ptr<TkavAuditStore> store) : FStore(std::move(store)) {}
-  void Append(const TkavAuditEntry& entry) override {
-    FStore->Append(entry);
+  void Append(const TkavAuditEntry& entry) override { FStore->Append(entry); }
+  void AppendWrite(TDataSet* table, const std::vector<TkavAuditEntry>& entries,
+                   const TForeignRecorder& foreign) override {
+    FStore->AppendWrite(table, entries, foreign);
     throw Exception("disk full");
   }
   std::vector<TkavAuditEntry> Page(const TkavAuditFilter& filter, int64_t beforeId,
@@ -41,9 +43,8 @@ class TFailingAfterAppend : public TkavAuditStore {
     return FStore->Page(filter, beforeId, count);
   }
   void DeleteOlderThan(int64_t at) override { FStore->DeleteOlderThan(at); }
-  void NoteOwnWrite(TDataSet* table) override { FStore->NoteOwnWrite(table); }
   void CheckForeignChanges(const std::vector<TDataSet*>& tables,
-                           const std::function<void(const String&)>& record) override {
+                           const TForeignRecorder& record) override {
     FStore->CheckForeignChanges(tables, record);
   }
 
@@ -414,30 +415,54 @@ TEST_P(AuditTrail, PagesRunNewestFirstThroughTheFilters) {
   for (const TkavAuditEntry& e : store.Page(byNobody, 0, 1000)) EXPECT_EQ(e.UserName, "");
 }
 
+// The daily work runs a day after the trail was made, then a day after it last ran.
 TEST_P(AuditTrail, RetentionDropsOldEntriesAtOnceAndThenDaily) {
   int64_t day = TkavAuditTrail::kDay;
   int64_t now = 1'800'000'000'000;
-  TkavAuditTrail* trail = m->AuditTrail();
-  trail->SetClock([&] { return now; });
-  trail->Record(kavAudit::UserAdded, "old");
+  auto clock = [&] { return now; };
+  m->AuditTrail()->SetClock(clock);
+  m->AuditTrail()->Record(kavAudit::UserAdded, "old");
   now += 10 * day;
-  trail->Record(kavAudit::UserAdded, "newer");
+  m->AuditTrail()->Record(kavAudit::UserAdded, "newer");
+  m->SetAuditStore(newStore());  // a trail made now
+  TkavAuditTrail* trail = m->AuditTrail();
+  trail->SetClock(clock);
   trail->SetRetentionDays(5);
-  std::vector<TkavAuditEntry> kept = Store().Page({}, 0, 1000);
-  ASSERT_FALSE(kept.empty());
-  EXPECT_EQ(kept.back().Object, "newer");
-  now += 4 * day;
+  auto oldest = [&] { return Store().Page({}, 0, 1000).back().Object; };
+  EXPECT_EQ(oldest(), "newer");
+  now += day - 1;
+  EXPECT_FALSE(trail->RunDueWork()) << "a day has not passed";
+  now += 1;
+  EXPECT_TRUE(trail->RunDueWork());
+  EXPECT_EQ(oldest(), "newer");  // a day old
+  now += 3 * day;
   trail->Record(kavAudit::UserAdded, "recent");
-  EXPECT_EQ(Store().Page({}, 0, 1000).back().Object, "newer");  // pruned less than a day ago
+  EXPECT_TRUE(trail->RunDueWork());
+  now += day / 2;
+  EXPECT_FALSE(trail->RunDueWork()) << "ran less than a day ago";
   now += 2 * day;
-  trail->Record(kavAudit::UserAdded, "latest");
-  kept = Store().Page({}, 0, 1000);
-  ASSERT_EQ(kept.size(), 2u);
-  EXPECT_EQ(kept[1].Object, "recent");
+  EXPECT_TRUE(trail->RunDueWork());
+  EXPECT_EQ(oldest(), "recent");  // "newer" is six days old
   trail->SetRetentionDays(0);
   now += 100 * day;
-  trail->Record(kavAudit::UserAdded, "unlimited");
-  EXPECT_EQ(Store().Page({}, 0, 1000).size(), 3u);
+  EXPECT_TRUE(trail->RunDueWork());
+  EXPECT_EQ(oldest(), "recent");
+}
+
+// The daily work also finds changes by other programs.
+TEST_P(AuditTrail, TheDailyWorkFindsChangesByAnotherProgram) {
+  int64_t now = 1'800'000'000'000;
+  m->SetAuditStore(newStore());
+  TkavAuditTrail* trail = m->AuditTrail();
+  trail->SetClock([&] { return now; });
+  otherProgram(R"(INSERT INTO "Groups" ("GroupName") VALUES ('Outsiders'))");
+  int64_t mark = NewestId();
+  now += TkavAuditTrail::kDay;
+  EXPECT_TRUE(trail->RunDueWork());
+  std::vector<TkavAuditEntry> entries = Since(mark);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].Action, kavAudit::ChangedByAnotherProgram);
+  EXPECT_EQ(entries[0].Object, "Groups");
 }
 
 // Writes past the trail show once, by table, by nobody; the trail's own writes never do.
@@ -469,6 +494,26 @@ TEST_P(AuditTrail, ChangesByAnotherProgramAreRecordedWithTheTablesName) {
   mark = NewestId();
   trail->CheckForeignChanges();
   EXPECT_TRUE(Since(mark).empty());
+}
+
+// A write of the trail's own to a table that another program wrote since the last check finds
+// that change, instead of noting its count as its own.
+TEST_P(AuditTrail, AnOwnWriteAfterAnotherProgramsFindsItsChange) {
+  otherProgram(
+      R"(INSERT INTO "UserPermissions" ("UserName", "Permission") VALUES ('dave', 'Reports'))");
+  int64_t mark = NewestId();
+  EXPECT_TRUE(m->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
+  std::vector<String> actions;
+  for (const TkavAuditEntry& e : Since(mark)) actions.push_back(e.Action + " " + e.Object);
+  std::sort(actions.begin(), actions.end());
+  EXPECT_EQ(actions, (std::vector<String>{"changed by another program UserPermissions",
+                                          "permission granted to user alice: Reports"}));
+  mark = NewestId();
+  m->AuditTrail()->CheckForeignChanges();
+  EXPECT_TRUE(Since(mark).empty());
+  EXPECT_TRUE(m->UserBindary()->UserPermissions()->Revoke("alice", "Reports"));
+  ASSERT_EQ(Since(mark).size(), 1u);
+  EXPECT_EQ(Since(mark)[0].Action, kavAudit::RevokedFromUser);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AuditTrail, ::testing::Values("SQLite", "PostgreSQL"),

@@ -67,4 +67,21 @@ TEST_F(EffectiveRights, ThePanelAndHasPermissionAgreeEverywhere) {
   }
 }
 
+// RightsOf gathers the grants once; it must answer as RouteOf does permission by permission,
+// also where names differ only in case and where a grant names no permission.
+TEST_F(EffectiveRights, RightsOfAnswersAsRouteOfForEachPermission) {
+  db.AddPermission("edit orders");
+  db.AddGroup("sales");
+  db.Append(kavUserPermissions, {{"UserName", "ann"}, {"Permission", "Nowhere"}});
+  db.Append(kavUserPermissions, {{"UserName", "Ann"}, {"Permission", "View orders"}});
+  db.Append(kavGroupPermissions, {{"GroupName", "sales"}, {"Permission", "edit orders"}});
+  db.Append(kavGroupMembership, {{"UserName", "ann"}, {"GroupName", "sales"}});
+  for (const char* user : {"ann", "Ann", "ben", "cat", "nobody"}) {
+    std::vector<TkavRoute> expected;
+    for (const char* p : {"Edit orders", "View orders", "Approve orders", "edit orders"})
+      if (TkavRoute route = RouteOf(m, user, p); route.Held()) expected.push_back(route);
+    EXPECT_EQ(Listed(RightsOf(m, user)), Listed(expected)) << user;
+  }
+}
+
 }  // namespace kav

@@ -66,58 +66,51 @@ bool FieldChanged(const TRecordChange& change, const String& field) {
 }
 }  // namespace
 
-// Newest first is by time, then id, so each filter reads down one index from its start: the
-// time index alone, or the user's or the action's with the time after the name.
-String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, char marker,
-                    std::vector<Variant>& params) {
-  String where;
-  auto add = [&](const char* condition, Variant value, const char* after = "") {
-    params.push_back(std::move(value));
-    where += (where.empty() ? " WHERE " : " AND ") + String(condition) + marker +
-             IntToStr(static_cast<int64_t>(params.size())) + after;
-  };
-  if (!filter.UserName.empty()) add(R"("UserName" = )", filter.UserName);
-  if (!filter.Action.empty()) add(R"("Action" = )", filter.Action);
-  if (filter.From != 0) add(R"("At" >= )", filter.From);
-  if (filter.To != 0) add(R"("At" <= )", filter.To);
-  if (beforeId != 0)
-    add(R"(("At", "ID") < (SELECT "At", "ID" FROM "AuditTrail" WHERE "ID" = )", beforeId, ")");
-  params.push_back(static_cast<int64_t>(count));
-  return String(R"(SELECT "ID", )") + kAuditInsertColumns + R"( FROM "AuditTrail")" + where +
-         R"( ORDER BY "At" DESC, "ID" DESC LIMIT )" + marker +
-         IntToStr(static_cast<int64_t>(params.size()));
-}
-
-std::vector<Variant> AuditInsertParams(const TkavAuditEntry& entry) {
-  return {entry.At,     entry.UserName, entry.ClientAddress, entry.Action,
-          entry.Object, entry.Before,   entry.After};
-}
-
 TkavAuditTrail::TkavAuditTrail(TkavSecurityManager* manager, std::shared_ptr<TkavAuditStore> store)
-    : FManager(manager), FStore(std::move(store)), FClock(SystemMilliseconds) {}
+    : FManager(manager),
+      FStore(std::move(store)),
+      FClock(SystemMilliseconds),
+      FLastDailyWork(FClock()) {}
 
 TkavAuditTrail::~TkavAuditTrail() {
   for (TDataSet* ds : std::vector<TDataSet*>(FHooked)) Unhook(ds);
 }
 
-void TkavAuditTrail::SetRetentionDays(int days) {
-  FRetentionDays = std::max(days, 0);
-  ApplyRetention(FClock());
+void TkavAuditTrail::SetClock(TClock clock) {
+  FClock = std::move(clock);
+  FLastDailyWork = FClock();
 }
 
-void TkavAuditTrail::ApplyRetention(int64_t now) {
-  FLastPruned = now;
-  if (FRetentionDays > 0) FStore->DeleteOlderThan(now - FRetentionDays * kDay);
+void TkavAuditTrail::SetRetentionDays(int days) {
+  FRetentionDays = std::max(days, 0);
+  ApplyRetention();
+}
+
+void TkavAuditTrail::ApplyRetention() {
+  if (FRetentionDays > 0) FStore->DeleteOlderThan(FClock() - FRetentionDays * kDay);
+}
+
+bool TkavAuditTrail::RunDueWork() {
+  int64_t now = FClock();
+  if (now - FLastDailyWork < kDay) return false;
+  FLastDailyWork = now;
+  ApplyRetention();
+  CheckForeignChanges();
+  return true;
 }
 
 void TkavAuditTrail::CheckForeignChanges() {
-  FStore->CheckForeignChanges(FHooked, [this](const String& tableName) {
-    TkavAuditEntry entry;
-    entry.At = FClock();
-    entry.Action = kavAudit::ChangedByAnotherProgram;
-    entry.Object = tableName;
-    FStore->Append(entry);
-  });
+  FStore->CheckForeignChanges(FHooked,
+                              [this](const String& tableName) { AppendForeign(tableName); });
+}
+
+// By nobody and from nowhere: the trail cannot tell who it was.
+void TkavAuditTrail::AppendForeign(const String& tableName) {
+  TkavAuditEntry entry;
+  entry.At = FClock();
+  entry.Action = kavAudit::ChangedByAnotherProgram;
+  entry.Object = tableName;
+  FStore->Append(entry);
 }
 
 void TkavAuditTrail::Watch() {
@@ -146,59 +139,66 @@ void TkavAuditTrail::DataSetDestroying(TDataSet* dataSet) {
   std::erase(FHooked, dataSet);
 }
 
-void TkavAuditTrail::Record(const String& action, const String& object, const String& before,
-                            const String& after, const String& clientAddress) {
-  int64_t now = FClock();
-  if (FRetentionDays > 0 && now - FLastPruned >= kDay) ApplyRetention(now);
+TkavAuditEntry TkavAuditTrail::Entry(const String& action, const String& object,
+                                     const String& before, const String& after,
+                                     const String& clientAddress) const {
   TkavAuditEntry entry;
-  entry.At = now;
+  entry.At = FClock();
   entry.UserName = FManager->SignedInUser();
   entry.ClientAddress = clientAddress.empty() ? FManager->ClientAddress() : clientAddress;
   entry.Action = action;
   entry.Object = object;
   entry.Before = before;
   entry.After = after;
-  FStore->Append(entry);
+  return entry;
+}
+
+void TkavAuditTrail::Record(const String& action, const String& object, const String& before,
+                            const String& after, const String& clientAddress) {
+  FStore->Append(Entry(action, object, before, after, clientAddress));
 }
 
 void TkavAuditTrail::DataSetWriting(const TRecordChange& change) {
-  RecordChange(change);
-  FStore->NoteOwnWrite(change.DataSet);
+  FStore->AppendWrite(change.DataSet, EntriesOf(change),
+                      [this](const String& tableName) { AppendForeign(tableName); });
 }
 
-void TkavAuditTrail::RecordChange(const TRecordChange& change) {
+TkavAuditTrail::TEntries TkavAuditTrail::EntriesOf(const TRecordChange& change) const {
+  TEntries entries;
   TkavUserBindary* users = FManager->UserBindary();
   TkavGroupBindary* groups = FManager->GroupBindary();
   TkavGroupMembershipBindary* members = groups->GroupMembershipBindary();
   if (change.DataSet == users->DataSet()) {
-    UserWritten(change);
+    UserWritten(change, entries);
   } else if (change.DataSet == groups->DataSet()) {
-    GroupWritten(change);
+    GroupWritten(change, entries);
   } else if (change.DataSet == FManager->PermissionBindary()->DataSet()) {
-    PermissionWritten(change);
+    PermissionWritten(change, entries);
   } else if (change.DataSet == users->UserPermissions()->DataSet()) {
     TkavUserAccessBindary* grants = users->UserPermissions();
     LinkWritten(change, grants->UserNameField(), grants->PermissionField(), kavAudit::GrantedToUser,
-                kavAudit::RevokedFromUser);
+                kavAudit::RevokedFromUser, entries);
   } else if (change.DataSet == groups->GroupPermissions()->DataSet()) {
     TkavGroupAccessBindary* grants = groups->GroupPermissions();
     LinkWritten(change, grants->GroupNameField(), grants->PermissionField(),
-                kavAudit::GrantedToGroup, kavAudit::RevokedFromGroup);
+                kavAudit::GrantedToGroup, kavAudit::RevokedFromGroup, entries);
   } else if (change.DataSet == members->DataSet()) {
     LinkWritten(change, members->UserNameField(), members->GroupNameField(), kavAudit::MemberAdded,
-                kavAudit::MemberRemoved);
+                kavAudit::MemberRemoved, entries);
   }
+  return entries;
 }
 
 // A sign-in's own bookkeeping (access count and time) is no change of its own: the sign-in
 // entry covers it.
-void TkavAuditTrail::UserWritten(const TRecordChange& change) {
+void TkavAuditTrail::UserWritten(const TRecordChange& change, TEntries& entries) const {
   TkavUserBindary* users = FManager->UserBindary();
   String name = ValueOf(change, users->UserNameField());
   if (change.Kind == rcEdit && FieldChanged(change, users->PasswordField())) {
     bool own = FManager->SignedIn() &&
                FManager->SignedInUser() == change.OldValue(users->UserNameField()).AsString();
-    Record(own ? kavAudit::OwnPasswordChanged : kavAudit::PasswordSetByAdministrator, name);
+    entries.push_back(
+        Entry(own ? kavAudit::OwnPasswordChanged : kavAudit::PasswordSetByAdministrator, name));
   }
   TDetails details = DetailsOf(change, {users->PasswordField(), users->AccessCountField(),
                                         users->LastAccessField(), users->LastAccessTimeField()});
@@ -206,20 +206,20 @@ void TkavAuditTrail::UserWritten(const TRecordChange& change) {
   const char* action = change.Kind == rcInsert ? kavAudit::UserAdded
                        : change.Kind == rcEdit ? kavAudit::UserEdited
                                                : kavAudit::UserRemoved;
-  Record(action, name, details.Before, details.After);
+  entries.push_back(Entry(action, name, details.Before, details.After));
 }
 
-void TkavAuditTrail::GroupWritten(const TRecordChange& change) {
+void TkavAuditTrail::GroupWritten(const TRecordChange& change, TEntries& entries) const {
   TDetails details = DetailsOf(change, {});
   const char* action = change.Kind == rcInsert ? kavAudit::GroupAdded
                        : change.Kind == rcEdit ? kavAudit::GroupEdited
                                                : kavAudit::GroupRemoved;
-  Record(action, ValueOf(change, FManager->GroupBindary()->GroupNameField()), details.Before,
-         details.After);
+  entries.push_back(Entry(action, ValueOf(change, FManager->GroupBindary()->GroupNameField()),
+                          details.Before, details.After));
 }
 
 // A row naming a form holds a form policy; one without is a plain permission.
-void TkavAuditTrail::PermissionWritten(const TRecordChange& change) {
+void TkavAuditTrail::PermissionWritten(const TRecordChange& change, TEntries& entries) const {
   TkavPermissionBindary* permissions = FManager->PermissionBindary();
   const String& formField = permissions->FormNameField();
   bool policyBefore = change.Kind != rcInsert && !change.OldValue(formField).AsString().empty();
@@ -234,19 +234,20 @@ void TkavAuditTrail::PermissionWritten(const TRecordChange& change) {
              : change.Kind == rcEdit ? kavAudit::PermissionEdited
                                      : kavAudit::PermissionRemoved;
   TDetails details = DetailsOf(change, {});
-  Record(action, ValueOf(change, permissions->PermissionNameField()), details.Before,
-         details.After);
+  entries.push_back(Entry(action, ValueOf(change, permissions->PermissionNameField()),
+                          details.Before, details.After));
 }
 
 // A link row names its pair; editing one in place takes the old pair away and adds the new.
 void TkavAuditTrail::LinkWritten(const TRecordChange& change, const String& holderField,
-                                 const String& otherField, const char* added, const char* removed) {
+                                 const String& otherField, const char* added, const char* removed,
+                                 TEntries& entries) const {
   if (change.Kind != rcInsert)
-    Record(removed,
-           change.OldValue(holderField).AsString() + ": " + change.OldValue(otherField).AsString());
+    entries.push_back(Entry(removed, change.OldValue(holderField).AsString() + ": " +
+                                         change.OldValue(otherField).AsString()));
   if (change.Kind != rcDelete)
-    Record(added,
-           change.NewValue(holderField).AsString() + ": " + change.NewValue(otherField).AsString());
+    entries.push_back(Entry(added, change.NewValue(holderField).AsString() + ": " +
+                                       change.NewValue(otherField).AsString()));
 }
 
 }  // namespace kav

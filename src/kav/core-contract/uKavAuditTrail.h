@@ -66,35 +66,33 @@ struct TkavAuditFilter {
 
 // Where the entries are kept: a table of the security database, written through the
 // connection of the security tables so that an entry joins the transaction of its change.
+//
+// Changes by another program are found through the tables' change counters: each write of the
+// trail's tables notes, in its own transaction, the count it left; a count that moved past the
+// noted one was moved by a writer without the trail. A table that is not the store's kind is
+// not counted.
 class TkavAuditStore {
  public:
+  using TForeignRecorder = std::function<void(const String& tableName)>;
+
   virtual ~TkavAuditStore() = default;
+  // An entry of its own (a sign-in, a sign-out), or one more inside a transaction under way.
   virtual void Append(const TkavAuditEntry& entry) = 0;
+  // Inside the transaction of a write of one row of `table`: the write's entries (none, one or
+  // two) and the note of the count it left; `foreign` is called too when someone else wrote the
+  // table since the last note.
+  virtual void AppendWrite(TDataSet* table, const std::vector<TkavAuditEntry>& entries,
+                           const TForeignRecorder& foreign) = 0;
   // Newest first (by time, then id): up to `count` entries matching `filter` that come after the
   // entry `beforeId` (0: from the newest). Read by an indexed query, however long the trail.
   virtual std::vector<TkavAuditEntry> Page(const TkavAuditFilter& filter, int64_t beforeId,
                                            int count) = 0;
   virtual void DeleteOlderThan(int64_t at) = 0;
-
-  // Changes by another program are found through the tables' change counters: each write of
-  // the trail's tables notes, in its own transaction, the count it left; a count that moved
-  // past the noted one was moved by a writer without the trail. A table that is not the
-  // store's kind is ignored.
-  virtual void NoteOwnWrite(TDataSet* table) = 0;
   // Calls `record` with the name of each table whose count moved, in one transaction with
   // noting the counts anew. A table seen the first time is only noted.
   virtual void CheckForeignChanges(const std::vector<TDataSet*>& tables,
-                                   const std::function<void(const String&)>& record) = 0;
+                                   const TForeignRecorder& record) = 0;
 };
-
-// The stores' shared SQL, for a table "AuditTrail" with the columns of TkavAuditEntry in order.
-// Placeholders are `marker` and a number ("?1" for SQLite, "$1" for PostgreSQL); only the
-// filters in use enter the WHERE clause, so each combination runs on an index.
-inline constexpr const char* kAuditInsertColumns =
-    R"("At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")";
-String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, char marker,
-                    std::vector<Variant>& params);
-std::vector<Variant> AuditInsertParams(const TkavAuditEntry& entry);
 
 class TkavAuditTrail : public TDataSetListener, public TDataSetWriteHook {
  public:
@@ -105,12 +103,18 @@ class TkavAuditTrail : public TDataSetListener, public TDataSetWriteHook {
   ~TkavAuditTrail();
 
   TkavAuditStore& Store() { return *FStore; }
-  void SetClock(TClock clock) { FClock = std::move(clock); }
+  // The daily work counts its day from the time the new clock gives.
+  void SetClock(TClock clock);
 
-  // Days an entry is kept; 0 keeps them all. Setting it drops older entries at once, and then
-  // at the first entry of each following day.
+  // Days an entry is kept; 0 keeps them all. Setting it drops older entries at once; the daily
+  // work drops them again.
   int RetentionDays() const { return FRetentionDays; }
   void SetRetentionDays(int days);
+
+  // The daily work: the retention, then the check for changes by other programs. Runs when a
+  // day has passed by the clock since it last ran or since the trail was made, and answers
+  // whether it ran; the application calls it now and then (a timer), never from a write.
+  bool RunDueWork();
 
   // Hooks the manager's current six datasets.
   void Watch();
@@ -128,20 +132,24 @@ class TkavAuditTrail : public TDataSetListener, public TDataSetWriteHook {
   void DataSetDestroying(TDataSet* dataSet) override;
 
  private:
+  using TEntries = std::vector<TkavAuditEntry>;
   void Unhook(TDataSet* dataSet);
-  void RecordChange(const TRecordChange& change);
-  void UserWritten(const TRecordChange& change);
-  void GroupWritten(const TRecordChange& change);
-  void PermissionWritten(const TRecordChange& change);
+  TkavAuditEntry Entry(const String& action, const String& object, const String& before = {},
+                       const String& after = {}, const String& clientAddress = {}) const;
+  void AppendForeign(const String& tableName);
+  TEntries EntriesOf(const TRecordChange& change) const;
+  void UserWritten(const TRecordChange& change, TEntries& entries) const;
+  void GroupWritten(const TRecordChange& change, TEntries& entries) const;
+  void PermissionWritten(const TRecordChange& change, TEntries& entries) const;
   void LinkWritten(const TRecordChange& change, const String& holderField, const String& otherField,
-                   const char* added, const char* removed);
-  void ApplyRetention(int64_t now);
+                   const char* added, const char* removed, TEntries& entries) const;
+  void ApplyRetention();
 
   TkavSecurityManager* FManager;
   std::shared_ptr<TkavAuditStore> FStore;
   TClock FClock;
   int FRetentionDays = 0;
-  int64_t FLastPruned = 0;
+  int64_t FLastDailyWork;
   std::vector<TDataSet*> FHooked;
 };
 

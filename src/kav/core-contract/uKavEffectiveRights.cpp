@@ -43,15 +43,38 @@ TkavRoute RouteOf(TkavSecurityManager* manager, const String& user, const String
   return route;
 }
 
+namespace {
+// The values of `valueField` in the rows whose `keyField` is `key`.
+std::unordered_set<String> ValuesFor(TDataSet* ds, const String& keyField, const String& key,
+                                     const String& valueField) {
+  std::unordered_set<String> values;
+  TField* value = ds->FieldByName(valueField);
+  for (bool found = ds->Locate(keyField, key); found; found = ds->LocateNext(keyField, key))
+    values.insert(value->AsString());
+  return values;
+}
+}  // namespace
+
+// RouteOf for each permission, with the user's grants and groups looked up once instead of once
+// per permission: the administration page lists them at every answer.
 std::vector<TkavRoute> RightsOf(TkavSecurityManager* manager, const String& user) {
+  TkavUserAccessBindary* direct = manager->UserBindary()->UserPermissions();
+  std::unordered_set<String> held =
+      ValuesFor(direct->RequireDataSet(), direct->UserNameField(), user, direct->PermissionField());
+  TkavGroupAccessBindary* granted = manager->GroupBindary()->GroupPermissions();
+  std::vector<std::pair<String, std::unordered_set<String>>> groups;
+  for (const String& group : GroupsOf(manager, user))
+    groups.emplace_back(group, ValuesFor(granted->RequireDataSet(), granted->GroupNameField(),
+                                         group, granted->PermissionField()));
   TkavPermissionBindary* permissions = manager->PermissionBindary();
   TDataSet* ds = permissions->RequireDataSet();
   TField* name = ds->FieldByName(permissions->PermissionNameField());
-  std::vector<String> names;
-  for (ds->First(); !ds->Eof(); ds->Next()) names.push_back(name->AsString());
   std::vector<TkavRoute> rights;
-  for (const String& permission : names) {
-    TkavRoute route = RouteOf(manager, user, permission);
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    TkavRoute route{user, name->AsString(), false, {}};
+    route.Direct = held.count(route.Permission) > 0;
+    for (const auto& [group, groupHeld] : groups)
+      if (groupHeld.count(route.Permission)) route.Groups.push_back(group);
     if (route.Held()) rights.push_back(std::move(route));
   }
   return rights;

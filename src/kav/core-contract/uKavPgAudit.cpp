@@ -23,14 +23,29 @@ const char* const kAuditSchema[] = {
          "Changes" BIGINT NOT NULL))",
 };
 
-// $1: the table's name; its counter is found by the table's oid along the search path.
-const char* const kNoteCount = R"(INSERT INTO "AuditCounts" ("TableName", "Changes")
-    SELECT $1, changes FROM kav_change_counts WHERE table_id = to_regclass(quote_ident($1))
-    ON CONFLICT ("TableName") DO UPDATE SET "Changes" = excluded."Changes")";
+// A table's counter is kept under its oid, found by the table's name along the search path.
+// The check locks the counter, so a write of this program in flight is either counted and
+// noted before it or waits until after.
+const char* const kReadCounts = R"(SELECT c.changes, a."Changes" FROM kav_change_counts c
+    LEFT JOIN "AuditCounts" a ON a."TableName" = $1
+    WHERE c.table_id = to_regclass(quote_ident($1)) FOR UPDATE OF c)";
 
-String TableNameOf(TDataSet* table) {
-  auto* pg = dynamic_cast<TPgTable*>(table);
-  return pg ? pg->TableName() : String();
+// A write's counts, its note and its first entry in one round trip: $1 to $7 are the entry and
+// $8 the table, or $1 the table when there is no entry (`insertEntry` empty). The subqueries see
+// the counts as they were before this statement.
+String NoteWriteSql(const String& insertEntry) {
+  String table = insertEntry.empty() ? "$1" : "$8";
+  String entry = insertEntry.empty() ? "" : ", entry AS (" + insertEntry + ")";
+  return R"(WITH counts AS (
+      SELECT c.changes AS now,
+             (SELECT "Changes" FROM "AuditCounts" WHERE "TableName" = )" +
+         table + R"() AS noted
+      FROM kav_change_counts c WHERE c.table_id = to_regclass(quote_ident()" +
+         table + R"())),
+    note AS (INSERT INTO "AuditCounts" ("TableName", "Changes") SELECT )" +
+         table + R"(, now
+      FROM counts ON CONFLICT ("TableName") DO UPDATE SET "Changes" = excluded."Changes"))" +
+         entry + " SELECT now, noted FROM counts";
 }
 }  // namespace
 
@@ -38,49 +53,46 @@ void CreateAuditSchema(TPgConnection* connection) {
   for (const char* sql : kAuditSchema) connection->ExecSQL(sql);
 }
 
-// Inside the write's transaction when a table's hook calls it; otherwise a statement of its own.
-void TkavPgAuditStore::Append(const TkavAuditEntry& entry) {
-  FConnection->Run(String(R"(INSERT INTO "AuditTrail" ()") + kAuditInsertColumns +
-                       ") VALUES ($1, $2, $3, $4, $5, $6, $7)",
-                   AuditInsertParams(entry));
+TkavPgAuditStore::TkavPgAuditStore(TPgConnection* connection)
+    : TkavSqlAuditStore('$'),
+      FConnection(connection),
+      FNoteWriteSql(NoteWriteSql({})),
+      FNoteWriteWithEntrySql(NoteWriteSql(InsertEntrySql())) {}
+
+TkavSqlAuditStore::TCounts TkavPgAuditStore::ReadCounts(const String& key) {
+  TCounts counts;
+  Run(kReadCounts, {key}, [&](const TRow& row) { counts = CountsOf(row); });
+  return counts;
 }
 
-std::vector<TkavAuditEntry> TkavPgAuditStore::Page(const TkavAuditFilter& filter, int64_t beforeId,
-                                                   int count) {
+TkavSqlAuditStore::TCounts TkavPgAuditStore::NoteWrite(const String& key,
+                                                       const TkavAuditEntry* first) {
   std::vector<Variant> params;
-  String sql = AuditPageSql(filter, beforeId, count, '$', params);
-  std::vector<TkavAuditEntry> entries;
-  FConnection->Run(sql, params, [&](const TPgRow& row) {
-    entries.push_back(TkavAuditEntry{row.Column(0).AsInteger(), row.Column(1).AsInteger(),
-                                     row.Column(2).AsString(), row.Column(3).AsString(),
-                                     row.Column(4).AsString(), row.Column(5).AsString(),
-                                     row.Column(6).AsString(), row.Column(7).AsString()});
+  if (first) params = AuditInsertParams(*first);
+  params.push_back(key);
+  TCounts counts;
+  Run(first ? FNoteWriteWithEntrySql : FNoteWriteSql, params,
+      [&](const TRow& row) { counts = CountsOf(row); });
+  return counts;
+}
+
+void TkavPgAuditStore::Run(const String& sql, const std::vector<Variant>& params,
+                           const TRowReader& onRow) {
+  if (!onRow) {
+    FConnection->Run(sql, params);
+    return;
+  }
+  FConnection->Run(sql, params, [&](const TPgRow& result) {
+    TRow row(static_cast<size_t>(result.ColumnCount()));
+    for (size_t i = 0; i < row.size(); ++i) row[i] = result.Column(static_cast<int>(i));
+    onRow(row);
   });
-  return entries;
 }
 
-void TkavPgAuditStore::NoteOwnWrite(TDataSet* table) {
-  String name = TableNameOf(table);
-  if (!name.empty()) FConnection->Run(kNoteCount, {name});
-}
-
-// The counters' rows are locked for the check, so a write of this program in flight is either
-// counted and noted before it or waits until after.
-void TkavPgAuditStore::CheckForeignChanges(const std::vector<TDataSet*>& tables,
-                                           const std::function<void(const String&)>& record) {
+void TkavPgAuditStore::InTransaction(const std::function<void()>& work) {
   FConnection->StartTransaction();
   try {
-    for (TDataSet* table : tables) {
-      String name = TableNameOf(table);
-      if (name.empty()) continue;
-      bool moved = false;
-      FConnection->Run(R"(SELECT c.changes <> a."Changes" FROM kav_change_counts c
-                          JOIN "AuditCounts" a ON a."TableName" = $1
-                          WHERE c.table_id = to_regclass(quote_ident($1)) FOR UPDATE OF c)",
-                       {name}, [&](const TPgRow& row) { moved = row.Column(0).AsBoolean(); });
-      if (moved) record(name);
-      FConnection->Run(kNoteCount, {name});
-    }
+    work();
     FConnection->Commit();
   } catch (...) {
     if (FConnection->InTransaction()) FConnection->Rollback();
@@ -88,8 +100,9 @@ void TkavPgAuditStore::CheckForeignChanges(const std::vector<TDataSet*>& tables,
   }
 }
 
-void TkavPgAuditStore::DeleteOlderThan(int64_t at) {
-  FConnection->Run(R"(DELETE FROM "AuditTrail" WHERE "At" < $1)", {at});
+String TkavPgAuditStore::CounterKey(TDataSet* table) {
+  auto* pg = dynamic_cast<TPgTable*>(table);
+  return pg ? pg->TableName() : String();
 }
 
 }  // namespace kav

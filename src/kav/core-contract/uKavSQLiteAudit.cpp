@@ -1,7 +1,5 @@
 #include <kav/core-contract/uKavSQLiteAudit.h>
 
-#include <optional>
-
 #include <kav/platform/db/SQLiteTable.h>
 
 namespace kav {
@@ -25,73 +23,53 @@ const char* const kAuditSchema[] = {
          "Changes" INTEGER NOT NULL))",
 };
 
-const char* const kNoteCount = R"(INSERT INTO "AuditCounts" ("TableName", "Changes")
-    SELECT table_name, changes FROM kav_change_counts WHERE table_name = ?1
-    ON CONFLICT ("TableName") DO UPDATE SET "Changes" = excluded."Changes")";
-
-String TableNameOf(TDataSet* table) {
-  auto* sqlite = dynamic_cast<TSQLiteTable*>(table);
-  return sqlite ? sqlite->TableName() : String();
-}
-
-std::optional<int64_t> CountOf(TSQLiteConnection& connection, const char* sql,
-                               const String& table) {
-  std::optional<int64_t> count;
-  connection.Run(sql, {table}, [&](const TSQLiteStatement& row) { count = row.ColumnInteger(0); });
-  return count;
-}
+// The table's counter is kept under its name.
+const char* const kReadCounts = R"(SELECT c.changes, a."Changes" FROM kav_change_counts c
+    LEFT JOIN "AuditCounts" a ON a."TableName" = c.table_name WHERE c.table_name = ?1)";
+// The usual case in one statement: the noted count moves on by the one write it saw.
+const char* const kNoteOneMore = R"(UPDATE "AuditCounts" SET "Changes" = "Changes" + 1
+    WHERE "TableName" = ?1
+      AND "Changes" + 1 = (SELECT changes FROM kav_change_counts WHERE table_name = ?1))";
 }  // namespace
 
 void CreateAuditSchema(TSQLiteConnection* connection) {
   for (const char* sql : kAuditSchema) connection->ExecSQL(sql);
 }
 
-// Inside the write's transaction when a table's hook calls it; otherwise a statement of its own.
-void TkavSQLiteAuditStore::Append(const TkavAuditEntry& entry) {
-  FConnection->Run(String(R"(INSERT INTO "AuditTrail" ()") + kAuditInsertColumns +
-                       ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                   AuditInsertParams(entry));
+TkavSQLiteAuditStore::TkavSQLiteAuditStore(TSQLiteConnection* connection)
+    : TkavSqlAuditStore('?'), FConnection(connection) {}
+
+TkavSqlAuditStore::TCounts TkavSQLiteAuditStore::ReadCounts(const String& key) {
+  TCounts counts;
+  Run(kReadCounts, {key}, [&](const TRow& row) { counts = CountsOf(row); });
+  return counts;
 }
 
-std::vector<TkavAuditEntry> TkavSQLiteAuditStore::Page(const TkavAuditFilter& filter,
-                                                       int64_t beforeId, int count) {
-  std::vector<Variant> params;
-  String sql = AuditPageSql(filter, beforeId, count, '?', params);
-  std::vector<TkavAuditEntry> entries;
-  FConnection->Run(sql, params, [&](const TSQLiteStatement& row) {
-    entries.push_back(TkavAuditEntry{row.ColumnInteger(0), row.ColumnInteger(1),
-                                     row.Column(2).AsString(), row.Column(3).AsString(),
-                                     row.Column(4).AsString(), row.Column(5).AsString(),
-                                     row.Column(6).AsString(), row.Column(7).AsString()});
+// Otherwise (never noted, or someone else wrote too) the counts are read and noted anew.
+TkavSqlAuditStore::TCounts TkavSQLiteAuditStore::NoteWrite(const String& key,
+                                                           const TkavAuditEntry* first) {
+  if (first) Append(*first);
+  Run(kNoteOneMore, {key}, nullptr);
+  if (FConnection->Changes() == 1) return {};
+  TCounts counts = ReadCounts(key);
+  if (counts.Now) NoteCount(key, *counts.Now);
+  return counts;
+}
+
+void TkavSQLiteAuditStore::Run(const String& sql, const std::vector<Variant>& params,
+                               const TRowReader& onRow) {
+  if (!onRow) return FConnection->Run(sql, params);
+  FConnection->Run(sql, params, [&](const TSQLiteStatement& statement) {
+    TRow row(static_cast<size_t>(statement.ColumnCount()));
+    for (size_t i = 0; i < row.size(); ++i) row[i] = statement.Column(static_cast<int>(i));
+    onRow(row);
   });
-  return entries;
 }
 
-void TkavSQLiteAuditStore::NoteOwnWrite(TDataSet* table) {
-  String name = TableNameOf(table);
-  if (!name.empty()) FConnection->Run(kNoteCount, {name});
-}
-
-// A file whose tables were never opened has no counters yet: nothing to compare.
-void TkavSQLiteAuditStore::CheckForeignChanges(const std::vector<TDataSet*>& tables,
-                                               const std::function<void(const String&)>& record) {
-  if (!CountOf(*FConnection,
-               "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1",
-               "kav_change_counts")
-           .value_or(0))
-    return;
+void TkavSQLiteAuditStore::InTransaction(const std::function<void()>& work) {
   FConnection->StartTransaction();
   try {
-    for (TDataSet* table : tables) {
-      String name = TableNameOf(table);
-      if (name.empty()) continue;
-      std::optional<int64_t> now = CountOf(
-          *FConnection, "SELECT changes FROM kav_change_counts WHERE table_name = ?1", name);
-      std::optional<int64_t> noted = CountOf(
-          *FConnection, R"(SELECT "Changes" FROM "AuditCounts" WHERE "TableName" = ?1)", name);
-      if (now && noted && *now != *noted) record(name);
-      FConnection->Run(kNoteCount, {name});
-    }
+    work();
     FConnection->Commit();
   } catch (...) {
     if (FConnection->InTransaction()) FConnection->Rollback();
@@ -99,8 +77,17 @@ void TkavSQLiteAuditStore::CheckForeignChanges(const std::vector<TDataSet*>& tab
   }
 }
 
-void TkavSQLiteAuditStore::DeleteOlderThan(int64_t at) {
-  FConnection->Run(R"(DELETE FROM "AuditTrail" WHERE "At" < ?1)", {at});
+String TkavSQLiteAuditStore::CounterKey(TDataSet* table) {
+  auto* sqlite = dynamic_cast<TSQLiteTable*>(table);
+  return sqlite ? sqlite->TableName() : String();
+}
+
+// A file whose tables were never opened has no counters yet: nothing to compare.
+bool TkavSQLiteAuditStore::HasCounters() {
+  bool found = false;
+  Run("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kav_change_counts'", {},
+      [&](const TRow&) { found = true; });
+  return found;
 }
 
 }  // namespace kav

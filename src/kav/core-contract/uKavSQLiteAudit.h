@@ -1,26 +1,25 @@
-// The audit trail's table in the SQLite security file, written through the security tables'
-// connection so that an entry commits with its change.
+// The audit trail's tables in the SQLite security file (uKavSqlAuditStore.h).
 #pragma once
 
-#include <kav/core-contract/uKavAuditTrail.h>
+#include <kav/core-contract/uKavSqlAuditStore.h>
 #include <kav/platform/db/SQLiteConnection.h>
 
 namespace kav {
 
-// The table and its indexes, when missing (the security schema helper runs it).
+// The tables and their indexes, when missing (the security schema helper runs it).
 void CreateAuditSchema(TSQLiteConnection* connection);
 
-class TkavSQLiteAuditStore : public TkavAuditStore {
+class TkavSQLiteAuditStore : public TkavSqlAuditStore {
  public:
-  explicit TkavSQLiteAuditStore(TSQLiteConnection* connection) : FConnection(connection) {}
+  explicit TkavSQLiteAuditStore(TSQLiteConnection* connection);
 
-  void Append(const TkavAuditEntry& entry) override;
-  std::vector<TkavAuditEntry> Page(const TkavAuditFilter& filter, int64_t beforeId,
-                                   int count) override;
-  void DeleteOlderThan(int64_t at) override;
-  void NoteOwnWrite(TDataSet* table) override;
-  void CheckForeignChanges(const std::vector<TDataSet*>& tables,
-                           const std::function<void(const String&)>& record) override;
+ protected:
+  TCounts ReadCounts(const String& key) override;
+  TCounts NoteWrite(const String& key, const TkavAuditEntry* first) override;
+  void Run(const String& sql, const std::vector<Variant>& params, const TRowReader& onRow) override;
+  void InTransaction(const std::function<void()>& work) override;
+  String CounterKey(TDataSet* table) override;
+  bool HasCounters() override;
 
  private:
   TSQLiteConnection* FConnection;

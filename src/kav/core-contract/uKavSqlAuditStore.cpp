@@ -1,0 +1,119 @@
+#include <kav/core-contract/uKavSqlAuditStore.h>
+
+#include <kav/platform/rtl/SysUtils.h>
+
+namespace kav {
+
+namespace {
+const char* const kEntryColumns =
+    R"("At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")";
+
+String Placeholders(char marker, int count) {
+  String list;
+  for (int i = 1; i <= count; ++i) list += (i > 1 ? ", " : "") + String(1, marker) + IntToStr(i);
+  return list;
+}
+
+TkavAuditEntry EntryOf(const std::vector<Variant>& row) {
+  return TkavAuditEntry{row[0].AsInteger(), row[1].AsInteger(), row[2].AsString(),
+                        row[3].AsString(),  row[4].AsString(),  row[5].AsString(),
+                        row[6].AsString(),  row[7].AsString()};
+}
+}  // namespace
+
+// Newest first is by time, then id, so each filter reads down one index from its start: the
+// time index alone, or the user's or the action's with the time after the name.
+String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, char marker,
+                    std::vector<Variant>& params) {
+  String where;
+  auto add = [&](const char* condition, Variant value, const char* after = "") {
+    params.push_back(std::move(value));
+    where += (where.empty() ? " WHERE " : " AND ") + String(condition) + marker +
+             IntToStr(static_cast<int64_t>(params.size())) + after;
+  };
+  if (!filter.UserName.empty()) add(R"("UserName" = )", filter.UserName);
+  if (!filter.Action.empty()) add(R"("Action" = )", filter.Action);
+  if (filter.From != 0) add(R"("At" >= )", filter.From);
+  if (filter.To != 0) add(R"("At" <= )", filter.To);
+  if (beforeId != 0)
+    add(R"(("At", "ID") < (SELECT "At", "ID" FROM "AuditTrail" WHERE "ID" = )", beforeId, ")");
+  params.push_back(static_cast<int64_t>(count));
+  return String(R"(SELECT "ID", )") + kEntryColumns + R"( FROM "AuditTrail")" + where +
+         R"( ORDER BY "At" DESC, "ID" DESC LIMIT )" + marker +
+         IntToStr(static_cast<int64_t>(params.size()));
+}
+
+std::vector<Variant> AuditInsertParams(const TkavAuditEntry& entry) {
+  return {entry.At,     entry.UserName, entry.ClientAddress, entry.Action,
+          entry.Object, entry.Before,   entry.After};
+}
+
+TkavSqlAuditStore::TCounts TkavSqlAuditStore::CountsOf(const TRow& row) {
+  TCounts counts;
+  counts.Now = row[0].AsInteger();
+  if (!row[1].IsNull()) counts.Noted = row[1].AsInteger();
+  return counts;
+}
+
+TkavSqlAuditStore::TkavSqlAuditStore(char marker)
+    : FMarker(marker),
+      FInsertEntrySql(String(R"(INSERT INTO "AuditTrail" ()") + kEntryColumns + ") VALUES (" +
+                      Placeholders(marker, 7) + ")"),
+      FNoteCountSql(String(R"(INSERT INTO "AuditCounts" ("TableName", "Changes") VALUES ()") +
+                    Placeholders(marker, 2) +
+                    R"() ON CONFLICT ("TableName") DO UPDATE SET "Changes" = excluded."Changes")"),
+      FDeleteOlderSql(String(R"(DELETE FROM "AuditTrail" WHERE "At" < )") + marker + "1") {}
+
+// Inside the write's transaction when a table's hook calls it; otherwise a statement of its own.
+void TkavSqlAuditStore::Append(const TkavAuditEntry& entry) {
+  Run(FInsertEntrySql, AuditInsertParams(entry));
+}
+
+// A write of one row moves its table's count by one; more means that someone else wrote the
+// table since the trail last noted it.
+void TkavSqlAuditStore::AppendWrite(TDataSet* table, const std::vector<TkavAuditEntry>& entries,
+                                    const TForeignRecorder& foreign) {
+  String key = CounterKey(table);
+  if (key.empty()) {
+    for (const TkavAuditEntry& entry : entries) Append(entry);
+    return;
+  }
+  TCounts counts = NoteWrite(key, entries.empty() ? nullptr : &entries.front());
+  if (counts.Now && counts.Noted && *counts.Noted != *counts.Now - 1) foreign(key);
+  for (size_t i = 1; i < entries.size(); ++i) Append(entries[i]);
+}
+
+void TkavSqlAuditStore::NoteCount(const String& key, int64_t count) {
+  Run(FNoteCountSql, {key, count});
+}
+
+std::vector<TkavAuditEntry> TkavSqlAuditStore::Page(const TkavAuditFilter& filter, int64_t beforeId,
+                                                    int count) {
+  std::vector<Variant> params;
+  String sql = AuditPageSql(filter, beforeId, count, FMarker, params);
+  std::vector<TkavAuditEntry> entries;
+  Run(sql, params, [&](const TRow& row) { entries.push_back(EntryOf(row)); });
+  return entries;
+}
+
+void TkavSqlAuditStore::DeleteOlderThan(int64_t at) {
+  Run(FDeleteOlderSql, {at});
+}
+
+// A table seen the first time is only noted; a count that did not move is not written again.
+void TkavSqlAuditStore::CheckForeignChanges(const std::vector<TDataSet*>& tables,
+                                            const TForeignRecorder& record) {
+  if (!HasCounters()) return;
+  InTransaction([&] {
+    for (TDataSet* table : tables) {
+      String key = CounterKey(table);
+      if (key.empty()) continue;
+      TCounts counts = ReadCounts(key);
+      if (!counts.Now || counts.Noted == counts.Now) continue;
+      if (counts.Noted) record(key);
+      NoteCount(key, *counts.Now);
+    }
+  });
+}
+
+}  // namespace kav

@@ -1,0 +1,70 @@
+// TkavSqlAuditStore: what the SQLite and PostgreSQL audit stores share. The trail's table
+// "AuditTrail" and the noted change counts "AuditCounts" live in the security database and are
+// written through the security tables' connection, so that an entry commits with its change. A
+// backend gives its placeholders, runs the statements, and says how a table's change counter is
+// found.
+#pragma once
+
+#include <optional>
+
+#include <kav/core-contract/uKavAuditTrail.h>
+
+namespace kav {
+
+class TkavSqlAuditStore : public TkavAuditStore {
+ public:
+  void Append(const TkavAuditEntry& entry) override;
+  void AppendWrite(TDataSet* table, const std::vector<TkavAuditEntry>& entries,
+                   const TForeignRecorder& foreign) override;
+  std::vector<TkavAuditEntry> Page(const TkavAuditFilter& filter, int64_t beforeId,
+                                   int count) override;
+  void DeleteOlderThan(int64_t at) override;
+  void CheckForeignChanges(const std::vector<TDataSet*>& tables,
+                           const TForeignRecorder& record) override;
+
+ protected:
+  using TRow = std::vector<Variant>;
+  using TRowReader = std::function<void(const TRow&)>;
+  // A table's change count now and the count the trail noted for it; either may be missing
+  // (no counter yet, never noted).
+  struct TCounts {
+    std::optional<int64_t> Now;
+    std::optional<int64_t> Noted;
+  };
+  // From a row of the count now and the count noted.
+  static TCounts CountsOf(const TRow& row);
+
+  // `marker` starts a numbered placeholder: '?' gives ?1, ?2, ..., '$' gives $1, $2, ...
+  explicit TkavSqlAuditStore(char marker);
+
+  // The entry's INSERT, with placeholders 1 to 7 in the order of AuditInsertParams.
+  const String& InsertEntrySql() const { return FInsertEntrySql; }
+  virtual TCounts ReadCounts(const String& key) = 0;
+  // Inside a write of the table of `key`: appends the write's first entry (when there is one)
+  // and notes the count the write left. Answers the counts it found before noting, or none when
+  // it already knows that nobody else wrote.
+  virtual TCounts NoteWrite(const String& key, const TkavAuditEntry* first) = 0;
+  void NoteCount(const String& key, int64_t count);
+
+  virtual void Run(const String& sql, const std::vector<Variant>& params,
+                   const TRowReader& onRow = nullptr) = 0;
+  virtual void InTransaction(const std::function<void()>& work) = 0;
+  // The key of the table's change counter; empty for a table of another kind.
+  virtual String CounterKey(TDataSet* table) = 0;
+  // False while the database has no change counters at all.
+  virtual bool HasCounters() { return true; }
+
+ private:
+  char FMarker;
+  String FInsertEntrySql;
+  String FNoteCountSql;
+  String FDeleteOlderSql;
+};
+
+// The page's SQL, with only the filters in use in its WHERE clause, so that each combination
+// runs on an index.
+String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, char marker,
+                    std::vector<Variant>& params);
+std::vector<Variant> AuditInsertParams(const TkavAuditEntry& entry);
+
+}  // namespace kav
