@@ -69,11 +69,21 @@ void TSQLiteTable::LoadRows() {
     FCounterKey = EnsureSQLiteChangeCounter(connection, CheckTableName());
     FCounterChecked = true;
   }
-  std::vector<TDataRow> rows;
   // Stamped and counted before reading: a commit that slips in between only causes one reload
-  // too many.
+  // too many (and rows shared under a count they are newer than).
   TSQLiteDataStamp stamp = connection.DataStamp();
   int64_t count = ChangeCount();
+  String key = SharingKeyAt(stamp, count);
+  if (key.empty() || !UseSharedRows(key)) {
+    ReadAllRows(connection);
+    if (!key.empty()) ShareRows(key);
+  }
+  FStamp = stamp;
+  FChangeCount = count;
+}
+
+void TSQLiteTable::ReadAllRows(TSQLiteConnection& connection) {
+  std::vector<TDataRow> rows;
   connection.Run("SELECT rowid, " + ColumnList() + " FROM " + QuotedTableName() + " ORDER BY rowid",
                  {}, [&](const TSQLiteStatement& row) {
                    std::vector<Variant> values(FColumns.size());
@@ -82,8 +92,21 @@ void TSQLiteTable::LoadRows() {
                    rows.push_back(TDataRow{row.ColumnInteger(0), ToFieldTypes(std::move(values))});
                  });
   SetRows(std::move(rows));
-  FStamp = stamp;
-  FChangeCount = count;
+}
+
+// The columns are part of the key: a column added since another table read its definitions
+// changes no count.
+String TSQLiteTable::SharingKeyAt(const TSQLiteDataStamp& stamp, int64_t count) {
+  if (FCounterKey.empty() || CheckConnection().InTransaction()) return {};
+  String key = "sqlite\x1f" + IntToStr(stamp.OpenSerial) + '\x1f' + FCounterKey;
+  for (const TFieldDef& column : FColumns)
+    key += '\x1f' + column.Name + '\x1e' + IntToStr(column.DataType);
+  return key + '\x1f' + IntToStr(count);
+}
+
+String TSQLiteTable::SharingKey() {
+  if (RowsAreStale()) return {};
+  return SharingKeyAt(FStamp, FChangeCount);
 }
 
 int64_t TSQLiteTable::ChangeCount() {
