@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
+
+#include <kav/platform/db/RowSet.h>
 
 #include "UsersFixture.h"
 
@@ -320,6 +323,29 @@ TEST_P(DataSetTest, ListenerHearsWhenTheDataSetGoes) {
   Users->AddListener(&listener);
   Users->Free();
   EXPECT_EQ(listener.Destroyed, Users);
+}
+
+}  // namespace kav
+
+namespace kav {
+
+// Sessions on several threads locate in one shared set at once; its index is built once.
+TEST(RowSetTest, ThreadsAskingForTheSameIndexAtOnceGetOneWholeIndex) {
+  std::vector<TDataRow> rows;
+  for (int i = 0; i < 2000; ++i)
+    rows.push_back(TDataRow{i + 1, {String(i % 2 ? "odd" : "even"), i}});
+  const TRowSet set(std::move(rows));
+  std::vector<const TLocateIndex*> seen(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < seen.size(); ++t)
+    threads.emplace_back([&, t] { seen[t] = &set.Index({0}); });
+  for (std::thread& thread : threads) thread.join();
+  for (const TLocateIndex* index : seen) EXPECT_EQ(index, seen[0]);
+  int odd = 0;
+  for (int row = seen[0]->Rows.at(seen[0]->KeyOf({String("odd"), 0})).First; row >= 0;
+       row = seen[0]->NextRow[row])
+    ++odd;
+  EXPECT_EQ(odd, 1000);
 }
 
 }  // namespace kav

@@ -300,8 +300,8 @@ void TDataSet::PostInsert() {
   int position = FRowSet->Count();
   if (!FInsertAtEnd && FCurrentBeforeInsert >= 0) position = FCurrentBeforeInsert;
   // A fresh read gives rows in key order; a row placed elsewhere keeps these rows private.
-  bool inOrder = position == FRowSet->Count() &&
-                 (position == 0 || Rows()[position - 1].RowId < stored.RowId);
+  bool inOrder =
+      position == FRowSet->Count() && (position == 0 || Rows()[position - 1].RowId < stored.RowId);
   if (!inOrder) FRowsInLoadOrder = false;
   TRowSet& rows = WritableRows();
   if (position == rows.Count())
@@ -413,8 +413,8 @@ std::pair<const TLocateIndex*, std::optional<String>> TDataSet::PrepareLocate(
   return FindKey(keyFields, keyValues);
 }
 
-std::pair<const TLocateIndex*, std::optional<String>> TDataSet::FindKey(
-    std::string_view keyFields, const Variant& keyValues) {
+std::pair<const TLocateIndex*, std::optional<String>> TDataSet::FindKey(std::string_view keyFields,
+                                                                        const Variant& keyValues) {
   RefreshIfStale();
   const TLocateIndex& index = IndexFor(keyFields);
   std::vector<Variant> values =

@@ -17,6 +17,7 @@ std::shared_ptr<const TRowSet> FindSharedRows(const String& key);
 void PublishSharedRows(const String& key, const std::shared_ptr<const TRowSet>& rows);
 // The set `rows`, published under `key`, back as a set its holder may change: when nothing but
 // `rows` holds it, it leaves the registry and is returned; otherwise null (the caller copies).
-std::shared_ptr<TRowSet> WithdrawSharedRows(const String& key, std::shared_ptr<const TRowSet>& rows);
+std::shared_ptr<TRowSet> WithdrawSharedRows(const String& key,
+                                            std::shared_ptr<const TRowSet>& rows);
 
 }  // namespace kav
