@@ -75,8 +75,8 @@ void TDataSet::Open() {
   EnsureFieldDefs();
   LoadRows();
   FState = dsBrowse;
-  FCurrent = Rows().empty() ? -1 : 0;
-  FEof = Rows().empty();
+  FCurrent = FRowSet->Count() == 0 ? -1 : 0;
+  FEof = FRowSet->Count() == 0;
 }
 
 void TDataSet::Close() {
@@ -149,19 +149,19 @@ void TDataSet::CheckBrowseMode() {
 void TDataSet::RefreshIfStale() {
   if (FState != dsBrowse || !RowsAreStale()) return;
   bool hadRow = FCurrent >= 0;
-  int64_t rowId = hadRow ? Rows()[FCurrent].RowId : 0;
+  int64_t rowId = hadRow ? Row(FCurrent).RowId : 0;
   int oldCurrent = FCurrent;
   bool oldEof = FEof;
   LoadRows();
-  const std::vector<TDataRow>& rows = Rows();
-  auto it = std::find_if(rows.begin(), rows.end(),
-                         [rowId](const TDataRow& r) { return r.RowId == rowId; });
-  if (hadRow && it != rows.end()) {
-    FCurrent = static_cast<int>(it - rows.begin());
+  int count = FRowSet->Count();
+  int found = 0;
+  while (found < count && Row(found).RowId != rowId) ++found;
+  if (hadRow && found < count) {
+    FCurrent = found;
     FEof = oldEof;
   } else {
-    FCurrent = std::min(std::max(oldCurrent, 0), static_cast<int>(rows.size()) - 1);
-    FEof = rows.empty();
+    FCurrent = std::min(std::max(oldCurrent, 0), count - 1);
+    FEof = count == 0;
   }
 }
 
@@ -169,8 +169,8 @@ void TDataSet::First() {
   CheckActive();
   CheckBrowseMode();
   RefreshIfStale();
-  FCurrent = Rows().empty() ? -1 : 0;
-  FEof = Rows().empty();
+  FCurrent = FRowSet->Count() == 0 ? -1 : 0;
+  FEof = FRowSet->Count() == 0;
 }
 
 void TDataSet::Next() {
@@ -242,7 +242,7 @@ const Variant& TDataSet::CurrentValue(int index) const {
   CheckActive();
   if (FState == dsEdit || FState == dsInsert) return FBuffer.Values[index];
   if (FCurrent < 0) return kNull;
-  return Rows()[FCurrent].Values[index];
+  return Row(FCurrent).Values[index];
 }
 
 void TDataSet::SetCurrentValue(int index, const Variant& value) {
@@ -278,7 +278,7 @@ void TDataSet::Edit() {
   CheckActive();
   if (FState == dsEdit || FState == dsInsert) return;
   if (FCurrent < 0) DatabaseError("Cannot perform this operation on an empty dataset");
-  FBuffer = Rows()[FCurrent];
+  FBuffer = Row(FCurrent);
   FAssigned.assign(FFieldDefs.size(), false);
   FState = dsEdit;
 }
@@ -301,7 +301,7 @@ void TDataSet::PostInsert() {
   if (!FInsertAtEnd && FCurrentBeforeInsert >= 0) position = FCurrentBeforeInsert;
   // A fresh read gives rows in key order; a row placed elsewhere keeps these rows private.
   bool inOrder =
-      position == FRowSet->Count() && (position == 0 || Rows()[position - 1].RowId < stored.RowId);
+      position == FRowSet->Count() && (position == 0 || Row(position - 1).RowId < stored.RowId);
   if (!inOrder) FRowsInLoadOrder = false;
   TRowSet& rows = WritableRows();
   if (position == rows.Count())
@@ -318,7 +318,7 @@ void TDataSet::PostInsert() {
 
 void TDataSet::PostEdit() {
   TDataRow stored = WriteUpdate(FBuffer, FAssigned);
-  std::vector<Variant> old = Rows()[FCurrent].Values;
+  std::vector<Variant> old = Row(FCurrent).Values;
   // An edit that changed nothing wrote nothing, and need not copy shared rows.
   bool changed = std::find(FAssigned.begin(), FAssigned.end(), true) != FAssigned.end();
   if (changed) WritableRows().Replace(FCurrent, stored);
@@ -346,8 +346,8 @@ void TDataSet::Delete() {
   }
   if (FCurrent < 0) DatabaseError("Cannot perform this operation on an empty dataset");
   FBeforeDelete(this);
-  WriteDelete(Rows()[FCurrent]);
-  std::vector<Variant> old = Rows()[FCurrent].Values;
+  WriteDelete(Row(FCurrent));
+  std::vector<Variant> old = Row(FCurrent).Values;
   RemoveCurrentRow();
   FState = dsBrowse;
   FBuffer = TDataRow();
@@ -383,7 +383,7 @@ void TDataSet::RemoveListener(TDataSetListener* listener) {
 void TDataSet::RunWriteHook(TRecordChangeKind kind, const TDataRow* stored) {
   if (!FWriteHook) return;
   TRecordChange change{this, kind, {}, {}};
-  if (kind != rcInsert) change.OldValues = Rows()[FCurrent].Values;
+  if (kind != rcInsert) change.OldValues = Row(FCurrent).Values;
   if (stored) change.NewValues = stored->Values;
   FWriteHook->DataSetWriting(change);
 }
@@ -391,7 +391,7 @@ void TDataSet::RunWriteHook(TRecordChangeKind kind, const TDataRow* stored) {
 void TDataSet::NotifyPosting() {
   if (FListeners.empty()) return;
   TRecordChange change{this, FState == dsInsert ? rcInsert : rcEdit, {}, FBuffer.Values};
-  if (FState == dsEdit) change.OldValues = Rows()[FCurrent].Values;
+  if (FState == dsEdit) change.OldValues = Row(FCurrent).Values;
   std::vector<TDataSetListener*> listeners = FListeners;
   for (TDataSetListener* listener : listeners)
     if (std::find(FListeners.begin(), FListeners.end(), listener) != FListeners.end())
@@ -452,7 +452,7 @@ Variant TDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
   if (!key) return Null;
   auto found = index->Rows.find(*key);
   if (found == index->Rows.end()) return Null;
-  return Rows()[found->second.First].Values[result];
+  return Row(found->second.First).Values[result];
 }
 
 bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) {
@@ -461,7 +461,7 @@ bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) 
   auto found = index->Rows.find(*key);
   if (found == index->Rows.end()) return false;
   int row = found->second.First;
-  if (FCurrent >= 0 && index->KeyOf(Rows()[FCurrent].Values) == *key)
+  if (FCurrent >= 0 && index->KeyOf(Row(FCurrent).Values) == *key)
     row = index->NextRow[FCurrent];
   else
     while (row >= 0 && row <= FCurrent) row = index->NextRow[row];

@@ -45,8 +45,9 @@ String TLocateIndex::KeyOf(const std::vector<Variant>& values) const {
   return key;
 }
 
-TRowSet::TRowSet(std::vector<TDataRow> rows) : FRows(std::move(rows)) {
-  FRows.shrink_to_fit();  // rows read one at a time can leave half the buffer unused
+TRowSet::TRowSet(std::vector<TDataRow> rows) {
+  FRows.reserve(rows.size());
+  for (TDataRow& row : rows) FRows.push_back(std::make_shared<const TDataRow>(std::move(row)));
 }
 
 const TLocateIndex& TRowSet::Index(const std::vector<int>& fields) const {
@@ -57,24 +58,24 @@ const TLocateIndex& TRowSet::Index(const std::vector<int>& fields) const {
   built->Fields = fields;
   built->NextRow.reserve(FRows.size());
   for (size_t row = 0; row < FRows.size(); ++row)
-    built->Add(built->KeyOf(FRows[row].Values), static_cast<int>(row));
+    built->Add(built->KeyOf(FRows[row]->Values), static_cast<int>(row));
   index = std::move(built);
   return *index;
 }
 
 void TRowSet::Append(TDataRow row) {
-  FRows.push_back(std::move(row));
+  FRows.push_back(std::make_shared<const TDataRow>(std::move(row)));
   int position = Count() - 1;
-  for (auto& [fields, index] : FIndexes) index->Add(index->KeyOf(FRows[position].Values), position);
+  for (auto& [fields, index] : FIndexes) index->Add(index->KeyOf(Row(position).Values), position);
 }
 
 void TRowSet::Insert(int position, TDataRow row) {
-  FRows.insert(FRows.begin() + position, std::move(row));
+  FRows.insert(FRows.begin() + position, std::make_shared<const TDataRow>(std::move(row)));
   DropIndexes();
 }
 
 void TRowSet::Replace(int position, TDataRow row) {
-  FRows[position] = std::move(row);
+  FRows[position] = std::make_shared<const TDataRow>(std::move(row));
   DropIndexes();
 }
 
@@ -84,7 +85,11 @@ void TRowSet::Erase(int position) {
 }
 
 void TRowSet::AddNullField() {
-  for (TDataRow& row : FRows) row.Values.push_back(Null);
+  for (std::shared_ptr<const TDataRow>& row : FRows) {
+    auto wider = std::make_shared<TDataRow>(*row);
+    wider->Values.push_back(Null);
+    row = std::move(wider);
+  }
   DropIndexes();
 }
 

@@ -1,6 +1,7 @@
 // TRowSet: a dataset's rows and the locate indexes built over them. Once shared (see
 // SharedRows.h) a row set is never changed again, so sessions on several threads may read it
-// at once; only the indexes are built lazily, under the set's own lock.
+// at once; only the indexes are built lazily, under the set's own lock. Rows are held one by one
+// and never changed either, so a set copied for a write shares every row it does not replace.
 #pragma once
 
 #include <map>
@@ -42,10 +43,10 @@ class TRowSet {
   TRowSet() = default;
   explicit TRowSet(std::vector<TDataRow> rows);
   // The rows only: indexes are built again on demand.
-  TRowSet(const TRowSet& other) : TRowSet(other.FRows) {}
+  TRowSet(const TRowSet& other) : FRows(other.FRows) {}
   TRowSet& operator=(const TRowSet&) = delete;
 
-  const std::vector<TDataRow>& Rows() const { return FRows; }
+  const TDataRow& Row(int position) const { return *FRows[position]; }
   int Count() const { return static_cast<int>(FRows.size()); }
 
   // The index over `fields` (field positions), built on first use. The reference stays valid
@@ -62,7 +63,7 @@ class TRowSet {
  private:
   void DropIndexes();
 
-  std::vector<TDataRow> FRows;
+  std::vector<std::shared_ptr<const TDataRow>> FRows;
   mutable std::mutex FIndexLock;
   mutable std::map<std::vector<int>, std::unique_ptr<TLocateIndex>> FIndexes;
 };
