@@ -419,12 +419,12 @@ std::pair<const TLocateIndex*, std::optional<String>> TDataSet::FindKey(std::str
   const TLocateIndex& index = IndexFor(keyFields);
   std::vector<Variant> values =
       keyValues.IsArray() ? keyValues.Items() : std::vector<Variant>{keyValues};
-  if (values.size() != index.Fields.size())
-    DatabaseError("Locate: " + IntToStr(static_cast<int64_t>(index.Fields.size())) +
+  if (values.size() != index.Fields().size())
+    DatabaseError("Locate: " + IntToStr(static_cast<int64_t>(index.Fields().size())) +
                   " fields but " + IntToStr(static_cast<int64_t>(values.size())) + " values");
   String key;
   for (size_t i = 0; i < values.size(); ++i) {
-    const TFieldDef& def = FFieldDefs[index.Fields[i]];
+    const TFieldDef& def = FFieldDefs[index.Fields()[i]];
     try {
       AppendLocateKeyPart(key, ConvertToFieldType(values[i], def.DataType, def.Name));
     } catch (const EConvertError&) {
@@ -437,9 +437,9 @@ std::pair<const TLocateIndex*, std::optional<String>> TDataSet::FindKey(std::str
 bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues) {
   auto [index, key] = PrepareLocate(keyFields, keyValues);
   if (!key) return false;
-  auto found = index->Rows.find(*key);
-  if (found == index->Rows.end()) return false;
-  FCurrent = found->second.First;
+  int row = index->First(*key, *FRowSet);
+  if (row < 0) return false;
+  FCurrent = row;
   FEof = false;
   return true;
 }
@@ -450,21 +450,20 @@ Variant TDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
   int result = FieldByName(resultField)->Index();
   auto [index, key] = FindKey(keyFields, keyValues);
   if (!key) return Null;
-  auto found = index->Rows.find(*key);
-  if (found == index->Rows.end()) return Null;
-  return Row(found->second.First).Values[result];
+  int row = index->First(*key, *FRowSet);
+  if (row < 0) return Null;
+  return Row(row).Values[result];
 }
 
 bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) {
   auto [index, key] = PrepareLocate(keyFields, keyValues);
   if (!key) return false;
-  auto found = index->Rows.find(*key);
-  if (found == index->Rows.end()) return false;
-  int row = found->second.First;
+  int row = index->First(*key, *FRowSet);
+  if (row < 0) return false;
   if (FCurrent >= 0 && index->KeyOf(Row(FCurrent).Values) == *key)
-    row = index->NextRow[FCurrent];
+    row = index->Next(FCurrent);
   else
-    while (row >= 0 && row <= FCurrent) row = index->NextRow[row];
+    while (row >= 0 && row <= FCurrent) row = index->Next(row);
   if (row < 0) return false;
   FCurrent = row;
   FEof = false;

@@ -144,7 +144,8 @@ TPgTable::TFreshnessMark TPgTable::CurrentMark() {
 
 // The mark moves on only with a count that matched, so after a failed reload the next call
 // asks again. Rows read or written inside a transaction are read again after it: a rollback
-// takes the count back, and the next write elsewhere would bring it to the same number. Inside a transaction notices wait until it ends, so only the count can tell.
+// takes the count back, and the next write elsewhere would bring it to the same number. Inside a
+// transaction notices wait until it ends, so only the count can tell.
 bool TPgTable::RowsAreStale() {
   TPgConnection& connection = CheckConnection();
   if (FRowsOfTransaction && !connection.InTransaction()) return true;

@@ -78,8 +78,8 @@ class TPgTable : public TPgConnectedTable {
   int FKeyColumn = -1;
   bool FHasChangeCounter = false;
   String FDatabaseIdentity;
-  int64_t FStamp = -1;   // the change count the rows were read at
-  TFreshnessMark FMark;  // taken just before the count that last matched FStamp
+  int64_t FStamp = -1;              // the change count the rows were read at
+  TFreshnessMark FMark;             // taken just before the count that last matched FStamp
   bool FRowsOfTransaction = false;  // read or written inside a transaction
 };
 

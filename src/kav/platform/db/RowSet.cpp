@@ -1,5 +1,8 @@
 #include <kav/platform/db/RowSet.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace kav {
 
 void AppendLocateKeyPart(String& key, const Variant& v) {
@@ -31,18 +34,58 @@ void AppendLocateKeyPart(String& key, const Variant& v) {
   }
 }
 
-void TLocateIndex::Add(String key, int row) {
-  NextRow.push_back(-1);
-  auto [rows, added] = Rows.try_emplace(std::move(key), TKeyRows{row, row});
-  if (added) return;
-  NextRow[rows->second.Last] = row;
-  rows->second.Last = row;
+namespace {
+uint32_t HashOf(const String& key) {
+  return static_cast<uint32_t>(std::hash<String>{}(key));
 }
+}  // namespace
 
 String TLocateIndex::KeyOf(const std::vector<Variant>& values) const {
   String key;
-  for (int field : Fields) AppendLocateKeyPart(key, values[field]);
+  for (int field : FFields) AppendLocateKeyPart(key, values[field]);
   return key;
+}
+
+size_t TLocateIndex::SlotOf(uint32_t hash, const String& key, const TRowSet& rows) const {
+  size_t mask = FSlots.size() - 1;
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const TSlot& s = FSlots[slot];
+    if (s.First < 0) return slot;
+    if (s.Hash == hash && KeyOf(rows.Row(s.First).Values) == key) return slot;
+  }
+}
+
+int TLocateIndex::First(const String& key, const TRowSet& rows) const {
+  if (FSlots.empty()) return -1;
+  return FSlots[SlotOf(HashOf(key), key, rows)].First;
+}
+
+void TLocateIndex::Add(const TRowSet& rows, int row) {
+  if ((FUsed + 1) * 2 > FSlots.size()) Grow();
+  String key = KeyOf(rows.Row(row).Values);
+  uint32_t hash = HashOf(key);
+  TSlot& slot = FSlots[SlotOf(hash, key, rows)];
+  FNextRow.push_back(-1);
+  if (slot.First < 0) {
+    slot = TSlot{hash, row, row};
+    ++FUsed;
+    return;
+  }
+  FNextRow[slot.Last] = row;
+  slot.Last = row;
+}
+
+// Slots move by their kept hash; their keys are known to differ.
+void TLocateIndex::Grow() {
+  std::vector<TSlot> old(std::max<size_t>(16, FSlots.size() * 2));
+  old.swap(FSlots);
+  size_t mask = FSlots.size() - 1;
+  for (const TSlot& s : old) {
+    if (s.First < 0) continue;
+    size_t slot = s.Hash & mask;
+    while (FSlots[slot].First >= 0) slot = (slot + 1) & mask;
+    FSlots[slot] = s;
+  }
 }
 
 TRowSet::TRowSet(std::vector<TDataRow> rows) {
@@ -50,15 +93,18 @@ TRowSet::TRowSet(std::vector<TDataRow> rows) {
   for (TDataRow& row : rows) FRows.push_back(std::make_shared<const TDataRow>(std::move(row)));
 }
 
+TRowSet::TRowSet(const TRowSet& other) : FRows(other.FRows) {
+  std::lock_guard lock(other.FIndexLock);
+  for (const auto& [fields, index] : other.FIndexes)
+    FIndexes.emplace(fields, std::make_unique<TLocateIndex>(*index));
+}
+
 const TLocateIndex& TRowSet::Index(const std::vector<int>& fields) const {
   std::lock_guard lock(FIndexLock);
   std::unique_ptr<TLocateIndex>& index = FIndexes[fields];
   if (index) return *index;
-  auto built = std::make_unique<TLocateIndex>();
-  built->Fields = fields;
-  built->NextRow.reserve(FRows.size());
-  for (size_t row = 0; row < FRows.size(); ++row)
-    built->Add(built->KeyOf(FRows[row]->Values), static_cast<int>(row));
+  auto built = std::make_unique<TLocateIndex>(fields);
+  for (int row = 0; row < Count(); ++row) built->Add(*this, row);
   index = std::move(built);
   return *index;
 }
@@ -66,7 +112,7 @@ const TLocateIndex& TRowSet::Index(const std::vector<int>& fields) const {
 void TRowSet::Append(TDataRow row) {
   FRows.push_back(std::make_shared<const TDataRow>(std::move(row)));
   int position = Count() - 1;
-  for (auto& [fields, index] : FIndexes) index->Add(index->KeyOf(Row(position).Values), position);
+  for (auto& [fields, index] : FIndexes) index->Add(*this, position);
 }
 
 void TRowSet::Insert(int position, TDataRow row) {

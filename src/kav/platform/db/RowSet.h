@@ -4,10 +4,10 @@
 // and never changed either, so a set copied for a write shares every row it does not replace.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include <kav/platform/rtl/Variants.h>
@@ -19,18 +19,39 @@ struct TDataRow {
   std::vector<Variant> Values;  // in field order, each in its field's type (or Null)
 };
 
-// Rows grouped by the values of some of their fields, for Locate.
-struct TLocateIndex {
-  struct TKeyRows {
-    int First = -1;
-    int Last = -1;
-  };
-  std::vector<int> Fields;
-  std::unordered_map<String, TKeyRows> Rows;  // encoded key -> first and last row holding it
-  std::vector<int> NextRow;                   // per row: the next one with its key, or -1
+class TRowSet;
 
-  void Add(String key, int row);
+// Rows grouped by the values of some of their fields, for Locate: a hash table of each key's
+// first and last row, and per row the next one with its key. Keys are not stored (a slot's key
+// is its first row's), so the index costs a few integers per row.
+class TLocateIndex {
+ public:
+  explicit TLocateIndex(std::vector<int> fields) : FFields(std::move(fields)) {}
+
+  const std::vector<int>& Fields() const { return FFields; }
+  // The encoded key of a row's values, or of values in the fields' order and types.
   String KeyOf(const std::vector<Variant>& values) const;
+  // The first of `rows` holding `key`, or -1.
+  int First(const String& key, const TRowSet& rows) const;
+  // The next row with the same key, or -1.
+  int Next(int row) const { return FNextRow[row]; }
+  // Takes in the row at `row`, which must follow every row already in.
+  void Add(const TRowSet& rows, int row);
+
+ private:
+  struct TSlot {
+    uint32_t Hash = 0;
+    int32_t First = -1;  // -1: empty
+    int32_t Last = -1;
+  };
+  // The slot holding `key`, or the empty one where it would go.
+  size_t SlotOf(uint32_t hash, const String& key, const TRowSet& rows) const;
+  void Grow();
+
+  std::vector<int> FFields;
+  std::vector<TSlot> FSlots;  // a power of two long, at most half used
+  size_t FUsed = 0;
+  std::vector<int32_t> FNextRow;
 };
 
 // One value's part of a locate key. Each part carries its kind, so "1" the text and 1 the
@@ -42,8 +63,9 @@ class TRowSet {
  public:
   TRowSet() = default;
   explicit TRowSet(std::vector<TDataRow> rows);
-  // The rows only: indexes are built again on demand.
-  TRowSet(const TRowSet& other) : FRows(other.FRows) {}
+  // Shares the rows; copies the indexes built so far (a few integers per row), so a row
+  // appended to the copy costs no rebuild.
+  TRowSet(const TRowSet& other);
   TRowSet& operator=(const TRowSet&) = delete;
 
   const TDataRow& Row(int position) const { return *FRows[position]; }
