@@ -271,12 +271,13 @@ TAdministratorSession OpenAdministratorSession(int users, int administrator) {
 // another administrator who has made a grant, with the page open: the heap a session holds after
 // sign-in and after opening the page, the resident size each adds, and the resident size once
 // they have all ended and as many new ones have opened (freed memory should be used again
-// rather than grow the process).
+// rather than grow the process), without and with a malloc_trim after they end.
 static void BM_AdminPageSessions(benchmark::State& state) {
   const int users = static_cast<int>(state.range(0));
   const int count = static_cast<int>(state.range(1));
   Database(users);  // seeded before the clock runs
-  int64_t signInHeap = 0, sessionHeap = 0, residentPerSession = 0, peak = 0, reopened = 0;
+  int64_t signInHeap = 0, sessionHeap = 0, residentPerSession = 0, peak = 0, reopened = 0,
+          reopenedTrimmed = 0;
   int round = 0;
   auto openAll = [&] {
     std::vector<TAdministratorSession> sessions;
@@ -301,11 +302,19 @@ static void BM_AdminPageSessions(benchmark::State& state) {
     sessions.clear();
     sessions = openAll();
     reopened = ResidentBytes();
+    // Freed pages inside the heap go back to the system only when asked, as a server can
+    // after freeing sessions.
+    sessions.clear();
+    malloc_trim(0);
+    sessions = openAll();
+    reopenedTrimmed = ResidentBytes();
   }
   state.counters["heap_after_sign_in_bytes"] = static_cast<double>(signInHeap);
   state.counters["heap_per_session_bytes"] = static_cast<double>(sessionHeap);
   state.counters["rss_per_session_bytes"] = static_cast<double>(residentPerSession);
   state.counters["rss_reopened_over_peak_bytes"] = static_cast<double>(reopened - peak);
+  state.counters["rss_reopened_after_trim_over_peak_bytes"] =
+      static_cast<double>(reopenedTrimmed - peak);
 }
 
 // Server time and answer size of one click on an item of the users tree, posted as a browser
