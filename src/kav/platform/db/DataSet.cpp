@@ -149,13 +149,13 @@ void TDataSet::CheckBrowseMode() {
 void TDataSet::RefreshIfStale() {
   if (FState != dsBrowse || !RowsAreStale()) return;
   bool hadRow = FCurrent >= 0;
-  int64_t rowId = hadRow ? Row(FCurrent).RowId : 0;
+  int64_t rowId = hadRow ? FRowSet->RowId(FCurrent) : 0;
   int oldCurrent = FCurrent;
   bool oldEof = FEof;
   LoadRows();
   int count = FRowSet->Count();
   int found = 0;
-  while (found < count && Row(found).RowId != rowId) ++found;
+  while (found < count && FRowSet->RowId(found) != rowId) ++found;
   if (hadRow && found < count) {
     FCurrent = found;
     FEof = oldEof;
@@ -238,11 +238,11 @@ void TDataSet::GetFieldNames(TStrings* list) {
   for (auto& field : FFields) list->Add(field->FieldName());
 }
 
-const Variant& TDataSet::CurrentValue(int index) const {
+Variant TDataSet::CurrentValue(int index) const {
   CheckActive();
   if (FState == dsEdit || FState == dsInsert) return FBuffer.Values[index];
   if (FCurrent < 0) return kNull;
-  return Row(FCurrent).Values[index];
+  return FRowSet->Value(FCurrent, index);
 }
 
 void TDataSet::SetCurrentValue(int index, const Variant& value) {
@@ -278,7 +278,7 @@ void TDataSet::Edit() {
   CheckActive();
   if (FState == dsEdit || FState == dsInsert) return;
   if (FCurrent < 0) DatabaseError("Cannot perform this operation on an empty dataset");
-  FBuffer = Row(FCurrent);
+  FBuffer = FRowSet->Row(FCurrent);
   FAssigned.assign(FFieldDefs.size(), false);
   FState = dsEdit;
 }
@@ -300,8 +300,8 @@ void TDataSet::PostInsert() {
   int position = FRowSet->Count();
   if (!FInsertAtEnd && FCurrentBeforeInsert >= 0) position = FCurrentBeforeInsert;
   // A fresh read gives rows in key order; a row placed elsewhere keeps these rows private.
-  bool inOrder =
-      position == FRowSet->Count() && (position == 0 || Row(position - 1).RowId < stored.RowId);
+  bool inOrder = position == FRowSet->Count() &&
+                 (position == 0 || FRowSet->RowId(position - 1) < stored.RowId);
   if (!inOrder) FRowsInLoadOrder = false;
   TRowSet& rows = WritableRows();
   if (position == rows.Count())
@@ -318,7 +318,7 @@ void TDataSet::PostInsert() {
 
 void TDataSet::PostEdit() {
   TDataRow stored = WriteUpdate(FBuffer, FAssigned);
-  std::vector<Variant> old = Row(FCurrent).Values;
+  std::vector<Variant> old = FRowSet->Row(FCurrent).Values;
   // An edit that changed nothing wrote nothing, and need not copy shared rows.
   bool changed = std::find(FAssigned.begin(), FAssigned.end(), true) != FAssigned.end();
   if (changed) WritableRows().Replace(FCurrent, stored);
@@ -346,8 +346,8 @@ void TDataSet::Delete() {
   }
   if (FCurrent < 0) DatabaseError("Cannot perform this operation on an empty dataset");
   FBeforeDelete(this);
-  WriteDelete(Row(FCurrent));
-  std::vector<Variant> old = Row(FCurrent).Values;
+  WriteDelete(FRowSet->Row(FCurrent));
+  std::vector<Variant> old = FRowSet->Row(FCurrent).Values;
   RemoveCurrentRow();
   FState = dsBrowse;
   FBuffer = TDataRow();
@@ -383,7 +383,7 @@ void TDataSet::RemoveListener(TDataSetListener* listener) {
 void TDataSet::RunWriteHook(TRecordChangeKind kind, const TDataRow* stored) {
   if (!FWriteHook) return;
   TRecordChange change{this, kind, {}, {}};
-  if (kind != rcInsert) change.OldValues = Row(FCurrent).Values;
+  if (kind != rcInsert) change.OldValues = FRowSet->Row(FCurrent).Values;
   if (stored) change.NewValues = stored->Values;
   FWriteHook->DataSetWriting(change);
 }
@@ -391,7 +391,7 @@ void TDataSet::RunWriteHook(TRecordChangeKind kind, const TDataRow* stored) {
 void TDataSet::NotifyPosting() {
   if (FListeners.empty()) return;
   TRecordChange change{this, FState == dsInsert ? rcInsert : rcEdit, {}, FBuffer.Values};
-  if (FState == dsEdit) change.OldValues = Row(FCurrent).Values;
+  if (FState == dsEdit) change.OldValues = FRowSet->Row(FCurrent).Values;
   std::vector<TDataSetListener*> listeners = FListeners;
   for (TDataSetListener* listener : listeners)
     if (std::find(FListeners.begin(), FListeners.end(), listener) != FListeners.end())
@@ -452,7 +452,7 @@ Variant TDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
   if (!key) return Null;
   int row = index->First(*key, *FRowSet);
   if (row < 0) return Null;
-  return Row(row).Values[result];
+  return FRowSet->Value(row, result);
 }
 
 bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) {
@@ -460,7 +460,7 @@ bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) 
   if (!key) return false;
   int row = index->First(*key, *FRowSet);
   if (row < 0) return false;
-  if (FCurrent >= 0 && index->KeyOf(Row(FCurrent).Values) == *key)
+  if (FCurrent >= 0 && FRowSet->KeyOf(FCurrent, index->Fields()) == *key)
     row = index->Next(FCurrent);
   else
     while (row >= 0 && row <= FCurrent) row = index->Next(row);

@@ -176,7 +176,6 @@ class TDataSet : public TComponent {
   // For the writes of database tables, inside their transaction: `stored` is the row as written
   // (insert, edit); the row before is the current one.
   void RunWriteHook(TRecordChangeKind kind, const TDataRow* stored);
-  const TDataRow& Row(int position) const { return FRowSet->Row(position); }
   TRowSet& WritableRows();
   const TRowSet* RowSet() const { return FRowSet.get(); }
   // The definitions are read again before the fields are next used.
@@ -193,7 +192,7 @@ class TDataSet : public TComponent {
  private:
   friend class TField;
 
-  const Variant& CurrentValue(int index) const;
+  Variant CurrentValue(int index) const;
   void SetCurrentValue(int index, const Variant& value);
 
   void EnsureFieldDefs();

@@ -1,5 +1,7 @@
 #include <kav/platform/db/RowSet.h>
 
+#include <kav/platform/db/PackedRow.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -51,7 +53,7 @@ size_t TLocateIndex::SlotOf(uint32_t hash, const String& key, const TRowSet& row
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const TSlot& s = FSlots[slot];
     if (s.First < 0) return slot;
-    if (s.Hash == hash && KeyOf(rows.Row(s.First).Values) == key) return slot;
+    if (s.Hash == hash && rows.KeyOf(s.First, FFields) == key) return slot;
   }
 }
 
@@ -62,7 +64,7 @@ int TLocateIndex::First(const String& key, const TRowSet& rows) const {
 
 void TLocateIndex::Add(const TRowSet& rows, int row) {
   if ((FUsed + 1) * 2 > FSlots.size()) Grow();
-  String key = KeyOf(rows.Row(row).Values);
+  String key = rows.KeyOf(row, FFields);
   uint32_t hash = HashOf(key);
   TSlot& slot = FSlots[SlotOf(hash, key, rows)];
   FNextRow.push_back(-1);
@@ -90,7 +92,25 @@ void TLocateIndex::Grow() {
 
 TRowSet::TRowSet(std::vector<TDataRow> rows) {
   FRows.reserve(rows.size());
-  for (TDataRow& row : rows) FRows.push_back(std::make_shared<const TDataRow>(std::move(row)));
+  for (const TDataRow& row : rows) FRows.push_back(PackRow(row));
+}
+
+TDataRow TRowSet::Row(int position) const {
+  return UnpackRow(FRows[position]);
+}
+
+int64_t TRowSet::RowId(int position) const {
+  return PackedRowId(FRows[position]);
+}
+
+Variant TRowSet::Value(int position, int field) const {
+  return PackedValue(FRows[position], field);
+}
+
+String TRowSet::KeyOf(int position, const std::vector<int>& fields) const {
+  String key;
+  AppendPackedKey(key, FRows[position], fields);
+  return key;
 }
 
 TRowSet::TRowSet(const TRowSet& other) : FRows(other.FRows) {
@@ -110,18 +130,18 @@ const TLocateIndex& TRowSet::Index(const std::vector<int>& fields) const {
 }
 
 void TRowSet::Append(TDataRow row) {
-  FRows.push_back(std::make_shared<const TDataRow>(std::move(row)));
+  FRows.push_back(PackRow(row));
   int position = Count() - 1;
   for (auto& [fields, index] : FIndexes) index->Add(*this, position);
 }
 
 void TRowSet::Insert(int position, TDataRow row) {
-  FRows.insert(FRows.begin() + position, std::make_shared<const TDataRow>(std::move(row)));
+  FRows.insert(FRows.begin() + position, PackRow(row));
   DropIndexes();
 }
 
 void TRowSet::Replace(int position, TDataRow row) {
-  FRows[position] = std::make_shared<const TDataRow>(std::move(row));
+  FRows[position] = PackRow(row);
   DropIndexes();
 }
 
@@ -131,10 +151,10 @@ void TRowSet::Erase(int position) {
 }
 
 void TRowSet::AddNullField() {
-  for (std::shared_ptr<const TDataRow>& row : FRows) {
-    auto wider = std::make_shared<TDataRow>(*row);
-    wider->Values.push_back(Null);
-    row = std::move(wider);
+  for (auto& packed : FRows) {
+    TDataRow row = UnpackRow(packed);
+    row.Values.push_back(Null);
+    packed = PackRow(row);
   }
   DropIndexes();
 }

@@ -1,7 +1,8 @@
 // TRowSet: a dataset's rows and the locate indexes built over them. Once shared (see
 // SharedRows.h) a row set is never changed again, so sessions on several threads may read it
-// at once; only the indexes are built lazily, under the set's own lock. Rows are held one by one
-// and never changed either, so a set copied for a write shares every row it does not replace.
+// at once; only the indexes are built lazily, under the set's own lock. Rows are held one by one,
+// packed, and never changed either, so a set copied for a write shares every row it does not
+// replace.
 #pragma once
 
 #include <cstdint>
@@ -68,8 +69,12 @@ class TRowSet {
   TRowSet(const TRowSet& other);
   TRowSet& operator=(const TRowSet&) = delete;
 
-  const TDataRow& Row(int position) const { return *FRows[position]; }
   int Count() const { return static_cast<int>(FRows.size()); }
+  TDataRow Row(int position) const;
+  int64_t RowId(int position) const;
+  Variant Value(int position, int field) const;
+  // The locate key of the row's values at `fields`, as TLocateIndex::KeyOf makes it.
+  String KeyOf(int position, const std::vector<int>& fields) const;
 
   // The index over `fields` (field positions), built on first use. The reference stays valid
   // until the rows change.
@@ -85,7 +90,7 @@ class TRowSet {
  private:
   void DropIndexes();
 
-  std::vector<std::shared_ptr<const TDataRow>> FRows;
+  std::vector<std::shared_ptr<const unsigned char[]>> FRows;  // packed (PackedRow.h)
   mutable std::mutex FIndexLock;
   mutable std::map<std::vector<int>, std::unique_ptr<TLocateIndex>> FIndexes;
 };
