@@ -25,7 +25,8 @@ TEST(PackedRowTest, EveryKindOfValueComesBackAndKeysAsItsVariantDoes) {
                                  String("a\0\x80\xff", 4),
                                  VarArrayOf({int64_t{1}, String("two"), Null})};
   TDataRow row{-42, values};
-  TPackedRow packed = PackRow(row);
+  String bytes = PackRow(row);
+  const auto* packed = reinterpret_cast<const unsigned char*>(bytes.data());
   EXPECT_EQ(PackedRowId(packed), -42);
   TDataRow back = UnpackRow(packed);
   ASSERT_EQ(back.Values.size(), values.size());

@@ -181,8 +181,8 @@ class TPackedReader {
 };
 
 // The block: row id, value count, values.
-TPackedReader AtValue(const TPackedRow& packed, int index) {
-  TPackedReader reader(packed.get());
+TPackedReader AtValue(const unsigned char* packed, int index) {
+  TPackedReader reader(packed);
   reader.Fixed<int64_t>();
   reader.Length();
   for (int i = 0; i < index; ++i) reader.Skip();
@@ -190,18 +190,16 @@ TPackedReader AtValue(const TPackedRow& packed, int index) {
 }
 }  // namespace
 
-TPackedRow PackRow(const TDataRow& row) {
+String PackRow(const TDataRow& row) {
   String bytes;
   PutBytes(bytes, &row.RowId, sizeof row.RowId);
   PutLength(bytes, row.Values.size());
   for (const Variant& v : row.Values) PutValue(bytes, v);
-  auto packed = std::make_shared<unsigned char[]>(bytes.size());
-  std::memcpy(packed.get(), bytes.data(), bytes.size());
-  return packed;
+  return bytes;
 }
 
-TDataRow UnpackRow(const TPackedRow& packed) {
-  TPackedReader reader(packed.get());
+TDataRow UnpackRow(const unsigned char* packed) {
+  TPackedReader reader(packed);
   TDataRow row;
   row.RowId = reader.Fixed<int64_t>();
   row.Values.resize(reader.Length());
@@ -209,15 +207,15 @@ TDataRow UnpackRow(const TPackedRow& packed) {
   return row;
 }
 
-int64_t PackedRowId(const TPackedRow& packed) {
-  return TPackedReader(packed.get()).Fixed<int64_t>();
+int64_t PackedRowId(const unsigned char* packed) {
+  return TPackedReader(packed).Fixed<int64_t>();
 }
 
-Variant PackedValue(const TPackedRow& packed, int index) {
+Variant PackedValue(const unsigned char* packed, int index) {
   return AtValue(packed, index).Value();
 }
 
-void AppendPackedKey(String& key, const TPackedRow& packed, const std::vector<int>& fields) {
+void AppendPackedKey(String& key, const unsigned char* packed, const std::vector<int>& fields) {
   for (int field : fields) AtValue(packed, field).AppendKeyPart(key);
 }
 

@@ -3,6 +3,7 @@
 #include <kav/platform/db/PackedRow.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace kav {
@@ -92,28 +93,43 @@ void TLocateIndex::Grow() {
 
 TRowSet::TRowSet(std::vector<TDataRow> rows) {
   FRows.reserve(rows.size());
-  for (const TDataRow& row : rows) FRows.push_back(PackRow(row));
+  for (const TDataRow& row : rows) FRows.push_back(Store(row));
+}
+
+// Chunks start small, for a copy that adds one row, and grow to 64 KiB.
+TRowSet::TRowRef TRowSet::Store(const TDataRow& row) {
+  constexpr size_t kFirstChunk = 256, kLargestChunk = 65536;
+  String bytes = PackRow(row);
+  if (!FOpenChunk || FOpenChunk->Capacity - FOpenChunk->Used < bytes.size()) {
+    size_t capacity = FOpenChunk ? std::min(FOpenChunk->Capacity * 2, kLargestChunk) : kFirstChunk;
+    FChunks.push_back(std::make_shared<TChunk>(std::max(capacity, bytes.size())));
+    FOpenChunk = FChunks.back().get();
+  }
+  TRowRef ref{static_cast<uint32_t>(FChunks.size() - 1), static_cast<uint32_t>(FOpenChunk->Used)};
+  std::memcpy(FOpenChunk->Bytes.get() + FOpenChunk->Used, bytes.data(), bytes.size());
+  FOpenChunk->Used += bytes.size();
+  return ref;
 }
 
 TDataRow TRowSet::Row(int position) const {
-  return UnpackRow(FRows[position]);
+  return UnpackRow(Packed(position));
 }
 
 int64_t TRowSet::RowId(int position) const {
-  return PackedRowId(FRows[position]);
+  return PackedRowId(Packed(position));
 }
 
 Variant TRowSet::Value(int position, int field) const {
-  return PackedValue(FRows[position], field);
+  return PackedValue(Packed(position), field);
 }
 
 String TRowSet::KeyOf(int position, const std::vector<int>& fields) const {
   String key;
-  AppendPackedKey(key, FRows[position], fields);
+  AppendPackedKey(key, Packed(position), fields);
   return key;
 }
 
-TRowSet::TRowSet(const TRowSet& other) : FRows(other.FRows) {
+TRowSet::TRowSet(const TRowSet& other) : FRows(other.FRows), FChunks(other.FChunks) {
   std::lock_guard lock(other.FIndexLock);
   for (const auto& [fields, index] : other.FIndexes)
     FIndexes.emplace(fields, std::make_unique<TLocateIndex>(*index));
@@ -130,18 +146,18 @@ const TLocateIndex& TRowSet::Index(const std::vector<int>& fields) const {
 }
 
 void TRowSet::Append(TDataRow row) {
-  FRows.push_back(PackRow(row));
+  FRows.push_back(Store(row));
   int position = Count() - 1;
   for (auto& [fields, index] : FIndexes) index->Add(*this, position);
 }
 
 void TRowSet::Insert(int position, TDataRow row) {
-  FRows.insert(FRows.begin() + position, PackRow(row));
+  FRows.insert(FRows.begin() + position, Store(row));
   DropIndexes();
 }
 
 void TRowSet::Replace(int position, TDataRow row) {
-  FRows[position] = PackRow(row);
+  FRows[position] = Store(row);
   DropIndexes();
 }
 
@@ -151,10 +167,10 @@ void TRowSet::Erase(int position) {
 }
 
 void TRowSet::AddNullField() {
-  for (auto& packed : FRows) {
-    TDataRow row = UnpackRow(packed);
+  for (int position = 0; position < Count(); ++position) {
+    TDataRow row = Row(position);
     row.Values.push_back(Null);
-    packed = PackRow(row);
+    FRows[position] = Store(row);
   }
   DropIndexes();
 }

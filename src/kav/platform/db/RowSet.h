@@ -1,8 +1,8 @@
 // TRowSet: a dataset's rows and the locate indexes built over them. Once shared (see
 // SharedRows.h) a row set is never changed again, so sessions on several threads may read it
-// at once; only the indexes are built lazily, under the set's own lock. Rows are held one by one,
-// packed, and never changed either, so a set copied for a write shares every row it does not
-// replace.
+// at once; only the indexes are built lazily, under the set's own lock. Rows are packed
+// (PackedRow.h) into chunks of bytes that are never changed either: a set copied for a write
+// shares the chunks, and the rows it adds or replaces go into chunks of its own.
 #pragma once
 
 #include <cstdint>
@@ -90,7 +90,25 @@ class TRowSet {
  private:
   void DropIndexes();
 
-  std::vector<std::shared_ptr<const unsigned char[]>> FRows;  // packed (PackedRow.h)
+  // Bytes that only grow: what a row points to stays as it is while later rows are added.
+  struct TChunk {
+    explicit TChunk(size_t capacity) : Bytes(new unsigned char[capacity]), Capacity(capacity) {}
+    std::unique_ptr<unsigned char[]> Bytes;
+    size_t Capacity;
+    size_t Used = 0;
+  };
+  struct TRowRef {
+    uint32_t Chunk;
+    uint32_t Offset;
+  };
+  const unsigned char* Packed(int position) const {
+    return FChunks[FRows[position].Chunk]->Bytes.get() + FRows[position].Offset;
+  }
+  TRowRef Store(const TDataRow& row);
+
+  std::vector<TRowRef> FRows;
+  std::vector<std::shared_ptr<TChunk>> FChunks;
+  TChunk* FOpenChunk = nullptr;  // this set's own, where it stores rows; never a copied one
   mutable std::mutex FIndexLock;
   mutable std::map<std::vector<int>, std::unique_ptr<TLocateIndex>> FIndexes;
 };
