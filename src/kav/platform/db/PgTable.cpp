@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <kav/platform/db/SharedRows.h>
+
 namespace kav {
 
 namespace {
@@ -62,7 +64,9 @@ std::vector<TFieldDef> TPgTable::ReadFieldDefs() {
     if (row.Column(5).AsBoolean() && type == ftInteger)
       FKeyColumn = static_cast<int>(columns.size());
     FHasChangeCounter = row.Column(6).AsBoolean();
-    FDatabaseIdentity = row.Column(7).AsString() + '\x1f' + row.Column(8).AsString();
+    FDatabaseIdentity.clear();
+    AppendSharingKeyPart(FDatabaseIdentity, row.Column(7).AsString());
+    AppendSharingKeyPart(FDatabaseIdentity, row.Column(8).AsString());
     columns.push_back(TFieldDef{row.Column(3).AsString(), type});
   });
   if (columns.empty()) DatabaseError("Table '" + TableName() + "' not found");
@@ -124,10 +128,14 @@ void TPgTable::LoadRows() {
 // count.
 String TPgTable::SharingKeyAt(int64_t count) {
   if (CheckConnection().InTransaction()) return {};
-  String key = "pg\x1f" + FDatabaseIdentity + '\x1f' + IntToStr(FTableId);
-  for (const TFieldDef& column : FColumns)
-    key += '\x1f' + column.Name + '\x1e' + IntToStr(column.DataType);
-  return key + '\x1f' + IntToStr(count);
+  String key = "pg:" + FDatabaseIdentity;
+  AppendSharingKeyPart(key, IntToStr(FTableId));
+  for (const TFieldDef& column : FColumns) {
+    AppendSharingKeyPart(key, column.Name);
+    AppendSharingKeyPart(key, IntToStr(column.DataType));
+  }
+  AppendSharingKeyPart(key, IntToStr(count));
+  return key;
 }
 
 String TPgTable::SharingKey() {

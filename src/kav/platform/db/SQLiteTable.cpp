@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <kav/platform/db/SQLiteChangeCounter.h>
+#include <kav/platform/db/SharedRows.h>
 
 namespace kav {
 
@@ -98,10 +99,15 @@ void TSQLiteTable::ReadAllRows(TSQLiteConnection& connection) {
 // changes no count.
 String TSQLiteTable::SharingKeyAt(const TSQLiteDataStamp& stamp, int64_t count) {
   if (FCounterKey.empty() || CheckConnection().InTransaction()) return {};
-  String key = "sqlite\x1f" + IntToStr(stamp.OpenSerial) + '\x1f' + FCounterKey;
-  for (const TFieldDef& column : FColumns)
-    key += '\x1f' + column.Name + '\x1e' + IntToStr(column.DataType);
-  return key + '\x1f' + IntToStr(count);
+  String key = "sqlite:";
+  AppendSharingKeyPart(key, IntToStr(stamp.OpenSerial));
+  AppendSharingKeyPart(key, FCounterKey);
+  for (const TFieldDef& column : FColumns) {
+    AppendSharingKeyPart(key, column.Name);
+    AppendSharingKeyPart(key, IntToStr(column.DataType));
+  }
+  AppendSharingKeyPart(key, IntToStr(count));
+  return key;
 }
 
 String TSQLiteTable::SharingKey() {

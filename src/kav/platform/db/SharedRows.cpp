@@ -23,6 +23,11 @@ void ForgetReleased(TRegistry& registry) {
 }
 }  // namespace
 
+void AppendSharingKeyPart(String& key, std::string_view part) {
+  key += IntToStr(static_cast<int64_t>(part.size())) + ':';
+  key += part;
+}
+
 std::shared_ptr<const TRowSet> FindSharedRows(const String& key) {
   TRegistry& registry = Registry();
   std::lock_guard lock(registry.Lock);

@@ -11,6 +11,9 @@
 
 namespace kav {
 
+// Adds one part to a key, its length first, so that no text can run into the next part.
+void AppendSharingKeyPart(String& key, std::string_view part);
+
 // The set published under `key`, or null.
 std::shared_ptr<const TRowSet> FindSharedRows(const String& key);
 // `rows` becomes the set of `key`, in place of any earlier one; it must not change after this.
