@@ -1,15 +1,18 @@
 // The security administration page with real amounts of data: 10,000 users, 500 permissions,
 // 50,000 user-permission rows, 100 groups, 1,000 group-permission rows, 20,000 memberships; its
-// first render also on the same rows in a private PostgreSQL server.
+// first render also on the same rows in a private PostgreSQL server; the memory of sessions side
+// by side at 1,000, 10,000 and 100,000 users.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include <kav/core-contract/PasswordHash.h>
 #include <kav/core-contract/uKavPgSecurity.h>
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWTestClient.h>
@@ -40,8 +43,13 @@ String Name(const char* prefix, int i) {
   return prefix + IntToStr(i);
 }
 
-void Seed(TSecurityDatabase& db) {
+// The first kAdministrators users can sign in with kAdminPassword.
+constexpr int kAdministrators = 20;
+const char* const kAdminPassword = "secret";
+
+void Seed(TSecurityDatabase& db, int users = kUsers) {
   TSQLiteConnection* c = db.Security()->Connection();
+  String hash = HashPassword(kAdminPassword, 1);
   c->StartTransaction();
   for (int p = 0; p < kPermissions; ++p)
     c->ExecSQL(R"(INSERT INTO "Permissions" (Permission) VALUES (?))", {Name("perm", p)});
@@ -51,9 +59,10 @@ void Seed(TSecurityDatabase& db) {
       c->ExecSQL(R"(INSERT INTO "GroupPermissions" (GroupName, Permission) VALUES (?, ?))",
                  {Name("group", g), Name("perm", (g * 7 + k) % kPermissions)});
   }
-  for (int u = 0; u < kUsers; ++u) {
+  for (int u = 0; u < users; ++u) {
     String user = Name("user", u);
-    c->ExecSQL(R"(INSERT INTO "Users" (UserName) VALUES (?))", {user});
+    c->ExecSQL(R"(INSERT INTO "Users" (UserName, Password) VALUES (?, ?))",
+               {user, u < kAdministrators ? Variant(hash) : Variant(Null)});
     for (int k = 0; k < kGrantsPerUser; ++k)
       c->ExecSQL(R"(INSERT INTO "UserPermissions" (UserName, Permission) VALUES (?, ?))",
                  {user, Name("perm", (u + k * 101) % kPermissions)});
@@ -102,13 +111,15 @@ void RegisterBenchHost() {
   (void)registered;
 }
 
-TSecurityDatabase& Database() {
-  static TSecurityDatabase* db = [] {
+// Seeded once per size and kept for the process.
+TSecurityDatabase& Database(int users = kUsers) {
+  static std::map<int, TSecurityDatabase*> databases;
+  TSecurityDatabase*& db = databases[users];
+  if (!db) {
     RegisterBenchHost();
-    auto* made = new TSecurityDatabase();
-    Seed(*made);
-    return made;
-  }();
+    db = new TSecurityDatabase();
+    Seed(*db, users);
+  }
   return *db;
 }
 
@@ -222,34 +233,88 @@ int64_t ResidentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
-std::vector<std::unique_ptr<TOpenPage>> OpenPages(int count) {
-  std::vector<std::unique_ptr<TOpenPage>> pages;
-  for (int i = 0; i < count; ++i)
-    pages.push_back(std::make_unique<TOpenPage>(&TSQLiteBackend::OpenSession));
-  return pages;
+// An administrator's session as the demo makes it: its own manager and tables on the
+// sessions' shared connection, signed in, a grant made, then the page opened. The grant writes
+// a table, so the session's rows cannot all stay shared with the others'.
+struct TAdministratorSession {
+  std::unique_ptr<TOpenPage> Page;
+  int64_t SignInHeapBytes = 0;  // the tables, the sign-in and the grant
+  int64_t HeapBytes = 0;        // all of it, the page included
+};
+
+TAdministratorSession OpenAdministratorSession(int users, int administrator) {
+  TSecurityDatabase& db = Database(users);
+  TAdministratorSession session;
+  int64_t before = HeapInUse();
+  session.Page = std::make_unique<TOpenPage>([&](TComponent* owner) {
+    auto* security = new TkavSQLiteSecurity(owner, db.Security()->Connection());
+    security->OpenTables();
+    TkavSecurityManager* manager = security->SecurityManager();
+    manager->SetPasswordCost(1);
+    String user = Name("user", administrator);
+    if (!manager->SignIn(user, kAdminPassword)) throw Exception("the sign-in was refused");
+    // Not among the user's seeded grants, which are k * 101 apart, nor an earlier session's.
+    static int grants = 0;
+    String permission = Name("perm", (administrator + 1 + grants++ % 100) % kPermissions);
+    if (!manager->UserBindary()->UserPermissions()->Grant(user, permission))
+      throw Exception("the grant was refused");
+    session.SignInHeapBytes = HeapInUse() - before;
+    return manager;
+  });
+  session.HeapBytes = HeapInUse() - before;
+  return session;
 }
+
 }  // namespace
 
-// Sessions side by side, each with its own tables and the page open: the heap and resident size
-// each adds, and the resident size once they have all ended and as many new ones have opened
-// (freed memory should be used again rather than grow the process).
+// Administrators' sessions side by side (range 1: how many) at range 0 users, each signed in as
+// another administrator who has made a grant, with the page open: the heap a session holds after
+// sign-in and after opening the page, the resident size each adds, and the resident size once
+// they have all ended and as many new ones have opened (freed memory should be used again
+// rather than grow the process), without and with a malloc_trim after they end.
 static void BM_AdminPageSessions(benchmark::State& state) {
-  TSQLiteBackend::Manager();  // seeded before the clock runs
-  const int count = static_cast<int>(state.range(0));
-  int64_t heapPerSession = 0, residentPerSession = 0, peak = 0, reopened = 0;
+  const int users = static_cast<int>(state.range(0));
+  const int count = static_cast<int>(state.range(1));
+  Database(users);  // seeded before the clock runs
+  int64_t signInHeap = 0, sessionHeap = 0, residentPerSession = 0, peak = 0, reopened = 0,
+          reopenedTrimmed = 0;
+  int round = 0;
+  auto openAll = [&] {
+    std::vector<TAdministratorSession> sessions;
+    for (int i = 0; i < count; ++i)
+      sessions.push_back(OpenAdministratorSession(users, (round * count + i) % kAdministrators));
+    ++round;
+    return sessions;
+  };
   for (auto _ : state) {
-    int64_t heapBefore = HeapInUse(), residentBefore = ResidentBytes();
-    auto pages = OpenPages(count);
+    malloc_trim(0);
+    int64_t residentBefore = ResidentBytes();
+    std::vector<TAdministratorSession> sessions = openAll();
     peak = ResidentBytes();
-    heapPerSession = (HeapInUse() - heapBefore) / count;
     residentPerSession = (peak - residentBefore) / count;
-    pages.clear();
-    pages = OpenPages(count);
+    signInHeap = sessionHeap = 0;
+    for (const TAdministratorSession& session : sessions) {
+      signInHeap += session.SignInHeapBytes;
+      sessionHeap += session.HeapBytes;
+    }
+    signInHeap /= count;
+    sessionHeap /= count;
+    sessions.clear();
+    sessions = openAll();
     reopened = ResidentBytes();
+    // Freed pages inside the heap go back to the system only when asked, as a server can
+    // after freeing sessions.
+    sessions.clear();
+    malloc_trim(0);
+    sessions = openAll();
+    reopenedTrimmed = ResidentBytes();
   }
-  state.counters["heap_per_session_bytes"] = static_cast<double>(heapPerSession);
+  state.counters["heap_after_sign_in_bytes"] = static_cast<double>(signInHeap);
+  state.counters["heap_per_session_bytes"] = static_cast<double>(sessionHeap);
   state.counters["rss_per_session_bytes"] = static_cast<double>(residentPerSession);
   state.counters["rss_reopened_over_peak_bytes"] = static_cast<double>(reopened - peak);
+  state.counters["rss_reopened_after_trim_over_peak_bytes"] =
+      static_cast<double>(reopenedTrimmed - peak);
 }
 
 // Server time and answer size of one click on an item of the users tree, posted as a browser
@@ -367,9 +432,9 @@ BENCHMARK_TEMPLATE(BM_AdminPageFirstRenderOwnTables, TPgBackend)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_AdminPageSessions)
-    ->Arg(1)
-    ->Arg(5)
-    ->Arg(20)
+    ->ArgsProduct({{1000, 10000}, {1, 5, 20}})
+    ->Args({100000, 1})
+    ->Args({100000, 5})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_AdminPageTreeClick)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
+
+#include <kav/platform/db/RowSet.h>
 
 #include "UsersFixture.h"
 
@@ -320,6 +323,51 @@ TEST_P(DataSetTest, ListenerHearsWhenTheDataSetGoes) {
   Users->AddListener(&listener);
   Users->Free();
   EXPECT_EQ(listener.Destroyed, Users);
+}
+
+}  // namespace kav
+
+namespace kav {
+
+// Sessions on several threads locate in one shared set at once; its index is built once.
+TEST(RowSetTest, ThreadsAskingForTheSameIndexAtOnceGetOneWholeIndex) {
+  std::vector<TDataRow> rows;
+  for (int i = 0; i < 2000; ++i)
+    rows.push_back(TDataRow{i + 1, {String(i % 2 ? "odd" : "even"), i}});
+  const TRowSet set(std::move(rows));
+  std::vector<const TLocateIndex*> seen(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < seen.size(); ++t)
+    threads.emplace_back([&, t] { seen[t] = &set.Index({0}); });
+  for (std::thread& thread : threads) thread.join();
+  for (const TLocateIndex* index : seen) EXPECT_EQ(index, seen[0]);
+  int odd = 0;
+  for (int row = seen[0]->First(seen[0]->KeyOf({String("odd"), 0}), set); row >= 0;
+       row = seen[0]->Next(row))
+    ++odd;
+  EXPECT_EQ(odd, 1000);
+}
+
+// Many keys make the table grow; each key still leads through its own rows in order, a row
+// appended afterwards joins its key's chain, and keys that differ only in kind stay apart.
+TEST(RowSetTest, EveryKeyLeadsThroughItsOwnRowsInOrder) {
+  std::vector<TDataRow> rows;
+  for (int i = 0; i < 3000; ++i) rows.push_back(TDataRow{i + 1, {Variant(i % 1000)}});
+  TRowSet set(std::move(rows));
+  const TLocateIndex& index = set.Index({0});
+  set.Append(TDataRow{3001, {Variant(7)}});
+  set.Append(TDataRow{3002, {Variant("7")}});
+  auto rowsOf = [&](const Variant& value) {
+    std::vector<int> found;
+    for (int row = index.First(index.KeyOf({value}), set); row >= 0; row = index.Next(row))
+      found.push_back(row);
+    return found;
+  };
+  for (int key : {0, 1, 500, 999})
+    EXPECT_EQ(rowsOf(key), (std::vector<int>{key, key + 1000, key + 2000}));
+  EXPECT_EQ(rowsOf(7), (std::vector<int>{7, 1007, 2007, 3000}));
+  EXPECT_EQ(rowsOf("7"), (std::vector<int>{3001}));
+  EXPECT_TRUE(rowsOf(1000).empty());
 }
 
 }  // namespace kav

@@ -246,3 +246,41 @@ TEST_F(PgTableTest, CommittingATransactionInWhichAStatementFailedRaises) {
 }
 
 }  // namespace kav
+
+namespace kav {
+
+// Sessions on a thread pool, each with its own connection, read and write one table whose rows
+// they share: every session sees every committed row, and no shared rows change under a reader.
+TEST_F(PgTableTest, SessionsOnThreadsShareRowsWhileTheyWrite) {
+  CreateTrackedTable("users", "UserName TEXT NOT NULL UNIQUE");
+  Main->ExecSQL("INSERT INTO users (UserName) VALUES ('alice')");
+  constexpr int kSessions = 4, kWrites = 40;
+  std::vector<Table*> tables;
+  for (int i = 0; i < kSessions; ++i) tables.push_back(OpenTable(Connect()));
+  std::vector<String> errors(kSessions);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kSessions; ++i)
+    threads.emplace_back([&, i] {
+      Table* users = tables[i];
+      try {
+        for (int n = 0; n < kWrites; ++n) {
+          String name = "s" + IntToStr(i) + "_" + IntToStr(n);
+          if (!users->Locate("UserName", "alice")) throw Exception("alice is gone");
+          users->AppendRecord({name});
+          if (!users->Locate("UserName", name)) throw Exception(name + " is not seen");
+          if (n % 4 == 0) users->Delete();
+        }
+      } catch (const Exception& e) {
+        errors[i] = e.Message();
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const String& error : errors) EXPECT_EQ(error, "");
+  int stored = 1 + kSessions * (kWrites - kWrites / 4);
+  for (Table* users : tables) {
+    users->First();
+    EXPECT_EQ(users->RecordCount(), stored);
+  }
+}
+
+}  // namespace kav

@@ -21,6 +21,8 @@ struct SQLiteBackend {
 
   Connection* Connect(TComponent* owner) { return Db.Connect(owner); }
   void Track(Connection*, const String&) {}
+  // Where a second table shares the rows of a table on `main`: the same opening of it.
+  Connection* SharingConnection(Connection* main, TComponent*) { return main; }
 
   TempDatabase Db;
 };
@@ -36,6 +38,8 @@ struct PgBackend {
   void Track(Connection* connection, const String& table) {
     InstallChangeCounter(connection, table);
   }
+  // Any connection to the same database.
+  Connection* SharingConnection(Connection*, TComponent* owner) { return Connect(owner); }
 
   TPgTestDatabase Db;
 };
@@ -62,6 +66,20 @@ class TableFixture : public testing::Test {
     table->SetTableName(name);
     return table;
   }
+  // A table that shows which row set it holds.
+  class ProbedTable : public Table {
+   public:
+    using Table::RowSet;
+    using Table::Table;
+  };
+  ProbedTable* OpenProbedTable(Connection* connection) {
+    auto* table = new ProbedTable(Owner.get());
+    table->SetConnection(connection);
+    table->SetTableName("users");
+    table->Open();
+    return table;
+  }
+
   Table* OpenTable(Connection* connection, const String& name = "users") {
     Table* table = NewTable(connection, name);
     table->Open();

@@ -1,6 +1,8 @@
 // The contract that SQLite and PostgreSQL tables share, run on both.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TableBackends.h"
 
 namespace kav {
@@ -258,6 +260,83 @@ TYPED_TEST(TableTest, RolledBackWritesAreReadAgain) {
   users->AppendRecord({"dave"});
   this->Main->Commit();
   EXPECT_EQ(this->Select("SELECT count(*) FROM users"), (std::vector<Names>{{"3"}}));
+}
+
+// Tables reading the same rows hold one copy; a write gives the writer rows of its own, which
+// the others take up at their next First or Locate.
+TYPED_TEST(TableTest, TablesShareRowsUntilOneWritesAndThenShareTheWrittenOnes) {
+  auto* a = this->OpenProbedTable(this->Main);
+  auto* b = this->OpenProbedTable(this->DB.SharingConnection(this->Main, this->Owner.get()));
+  EXPECT_EQ(a->RowSet(), b->RowSet());
+  ASSERT_TRUE(a->Locate("UserName", "bob"));
+  ASSERT_TRUE(b->Locate("UserName", "alice"));
+
+  struct {
+    const char* write;
+    std::function<void()> run;
+    Names seen;
+  } cases[] = {
+      {"append", [&] { b->AppendRecord({"carol"}); }, {"alice", "bob", "carol"}},
+      {"edit",
+       [&] {
+         ASSERT_TRUE(b->Locate("UserName", "carol"));
+         b->Edit();
+         b->FieldByName("UserName")->SetAsString("dave");
+         b->Post();
+       },
+       {"alice", "bob", "dave"}},
+      {"delete",
+       [&] {
+         ASSERT_TRUE(b->Locate("UserName", "alice"));
+         b->Delete();
+       },
+       {"bob", "dave"}},
+  };
+  for (auto& c : cases) {
+    const TRowSet* before = a->RowSet();
+    c.run();
+    EXPECT_NE(b->RowSet(), before) << c.write;
+    EXPECT_EQ(before->Count(), a->RecordCount()) << c.write << ": the reader's rows are untouched";
+    EXPECT_EQ(this->UserNames(a), c.seen) << c.write;
+    EXPECT_EQ(a->RowSet(), b->RowSet()) << c.write << ": the written rows are taken up";
+  }
+  // Alone with its rows, a table changes them in place.
+  b->Free();
+  const TRowSet* alone = a->RowSet();
+  a->AppendRecord({"erin"});
+  EXPECT_EQ(a->RowSet(), alone);
+}
+
+// What a fresh read would not give stays with the table that made it: rows of a transaction
+// (which may be rolled back), a row inserted before others, and rows of other columns.
+TYPED_TEST(TableTest, RowsAFreshReadWouldNotGiveAreNotShared) {
+  auto* sharing = this->DB.SharingConnection(this->Main, this->Owner.get());
+  auto* a = this->OpenProbedTable(this->Main);
+  this->Main->StartTransaction();
+  a->AppendRecord({"carol"});
+  auto* inside = this->OpenProbedTable(this->Main);  // holds the transaction's rows
+  this->Main->Rollback();
+  // The count the rolled-back write had reached, now for another row.
+  this->Main->ExecSQL("INSERT INTO users (UserName) VALUES ('dave')");
+  auto* b = this->OpenProbedTable(sharing);
+  EXPECT_EQ(this->UserNames(b), (Names{"alice", "bob", "dave"}));
+  EXPECT_EQ(this->UserNames(a), (Names{"alice", "bob", "dave"}));
+  inside->Free();
+
+  ASSERT_TRUE(a->Locate("UserName", "alice"));
+  a->Insert();
+  a->FieldByName("UserName")->SetAsString("aaron");
+  a->Post();
+  EXPECT_EQ(this->UserNames(a), (Names{"aaron", "alice", "bob", "dave"}));
+  auto* c = this->OpenProbedTable(sharing);
+  EXPECT_EQ(this->UserNames(c), (Names{"alice", "bob", "dave", "aaron"}));
+
+  this->Main->ExecSQL("ALTER TABLE users ADD COLUMN Note TEXT");
+  auto* wider = this->OpenProbedTable(sharing);
+  EXPECT_NE(wider->RowSet(), c->RowSet());
+  EXPECT_EQ(wider->FieldCount(), c->FieldCount() + 1);
+  ASSERT_TRUE(wider->Locate("UserName", "aaron"));
+  EXPECT_TRUE(wider->FieldByName("Note")->IsNull());
 }
 
 TYPED_TEST(TableTest, SettingsAndConnectionLifetime) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <kav/platform/db/SharedRows.h>
+
 namespace kav {
 
 namespace {
@@ -14,36 +16,6 @@ String Trimmed(std::string_view s) {
   return String(s.substr(begin, end - begin + 1));
 }
 
-// Each part carries its kind, so "1" the text and 1 the number never meet; strings carry their
-// length, so no separator inside them can make two keys collide.
-void AppendKeyPart(String& key, const Variant& v) {
-  switch (v.VarType()) {
-    case varEmpty:
-    case varNull:
-      key += 'N';
-      break;
-    case varBoolean:
-      key += v.AsBoolean() ? "B1" : "B0";
-      break;
-    case varInteger:
-      key += 'I' + IntToStr(v.AsInteger()) + ';';
-      break;
-    case varFloat:
-      key += 'F' + FloatToStr(v.AsFloat()) + ';';
-      break;
-    case varDate:
-      key += 'D' + FloatToStr(v.AsDateTime().Value) + ';';
-      break;
-    case varString: {
-      String s = v.AsString();
-      key += 'S' + IntToStr(static_cast<int64_t>(s.size())) + ':' + s;
-      break;
-    }
-    case varArray:
-      key += 'A';
-      break;
-  }
-}
 }  // namespace
 
 const Variant& TRecordChange::OldValue(std::string_view fieldName) const {
@@ -103,8 +75,8 @@ void TDataSet::Open() {
   EnsureFieldDefs();
   LoadRows();
   FState = dsBrowse;
-  FCurrent = FRows.empty() ? -1 : 0;
-  FEof = FRows.empty();
+  FCurrent = FRowSet->Count() == 0 ? -1 : 0;
+  FEof = FRowSet->Count() == 0;
 }
 
 void TDataSet::Close() {
@@ -114,14 +86,48 @@ void TDataSet::Close() {
   ReleaseRows();
   FCurrent = -1;
   FEof = true;
-  InvalidateIndexes();
+  FLocateFields.clear();
 }
 
 void TDataSet::SetRows(std::vector<TDataRow> rows) {
-  FRows = std::move(rows);
-  FRows.shrink_to_fit();  // rows read one at a time can leave half the buffer unused
-  InvalidateIndexes();
-  FCurrent = std::min(FCurrent, static_cast<int>(FRows.size()) - 1);
+  FRowSet = std::make_shared<TRowSet>(std::move(rows));
+  FSharedKey.clear();
+  FRowsInLoadOrder = true;
+  FCurrent = std::min(FCurrent, FRowSet->Count() - 1);
+}
+
+bool TDataSet::UseSharedRows(const String& key) {
+  std::shared_ptr<const TRowSet> shared = FindSharedRows(key);
+  if (!shared) return false;
+  FRowSet = std::move(shared);
+  FSharedKey = key;
+  FRowsInLoadOrder = true;
+  FCurrent = std::min(FCurrent, FRowSet->Count() - 1);
+  return true;
+}
+
+void TDataSet::ShareRows(const String& key) {
+  if (!FRowsInLoadOrder) return;
+  PublishSharedRows(key, FRowSet);
+  FSharedKey = key;
+}
+
+void TDataSet::ShareWrittenRows() {
+  String key = SharingKey();
+  if (!key.empty()) ShareRows(key);
+}
+
+// Copy on write: other sessions may be reading the shared set on other threads.
+TRowSet& TDataSet::WritableRows() {
+  if (!FSharedKey.empty()) {
+    std::shared_ptr<TRowSet> own = WithdrawSharedRows(FSharedKey, FRowSet);
+    if (!own) own = std::make_shared<TRowSet>(*FRowSet);
+    FRowSet = own;
+    FSharedKey.clear();
+    return *own;
+  }
+  // Never published, so no other dataset holds it.
+  return const_cast<TRowSet&>(*FRowSet);
 }
 
 std::vector<Variant> TDataSet::ToFieldTypes(std::vector<Variant> values) {
@@ -143,18 +149,19 @@ void TDataSet::CheckBrowseMode() {
 void TDataSet::RefreshIfStale() {
   if (FState != dsBrowse || !RowsAreStale()) return;
   bool hadRow = FCurrent >= 0;
-  int64_t rowId = hadRow ? FRows[FCurrent].RowId : 0;
+  int64_t rowId = hadRow ? FRowSet->RowId(FCurrent) : 0;
   int oldCurrent = FCurrent;
   bool oldEof = FEof;
   LoadRows();
-  auto it = std::find_if(FRows.begin(), FRows.end(),
-                         [rowId](const TDataRow& r) { return r.RowId == rowId; });
-  if (hadRow && it != FRows.end()) {
-    FCurrent = static_cast<int>(it - FRows.begin());
+  int count = FRowSet->Count();
+  int found = 0;
+  while (found < count && FRowSet->RowId(found) != rowId) ++found;
+  if (hadRow && found < count) {
+    FCurrent = found;
     FEof = oldEof;
   } else {
-    FCurrent = std::min(std::max(oldCurrent, 0), static_cast<int>(FRows.size()) - 1);
-    FEof = FRows.empty();
+    FCurrent = std::min(std::max(oldCurrent, 0), count - 1);
+    FEof = count == 0;
   }
 }
 
@@ -162,15 +169,15 @@ void TDataSet::First() {
   CheckActive();
   CheckBrowseMode();
   RefreshIfStale();
-  FCurrent = FRows.empty() ? -1 : 0;
-  FEof = FRows.empty();
+  FCurrent = FRowSet->Count() == 0 ? -1 : 0;
+  FEof = FRowSet->Count() == 0;
 }
 
 void TDataSet::Next() {
   CheckActive();
   CheckBrowseMode();
   if (FEof) return;
-  if (FCurrent + 1 < static_cast<int>(FRows.size()))
+  if (FCurrent + 1 < FRowSet->Count())
     ++FCurrent;
   else
     FEof = true;
@@ -182,7 +189,7 @@ bool TDataSet::Eof() const {
 
 int TDataSet::RecordCount() const {
   CheckActive();
-  return static_cast<int>(FRows.size());
+  return FRowSet->Count();
 }
 
 void TDataSet::EnsureFieldDefs() {
@@ -195,6 +202,7 @@ void TDataSet::ApplyFieldDefs(std::vector<TFieldDef> defs) {
   if (defs == FFieldDefs && FFields.size() == defs.size()) return;
   FFieldDefs = std::move(defs);
   FFields.clear();
+  FLocateFields.clear();
   for (size_t i = 0; i < FFieldDefs.size(); ++i)
     FFields.push_back(std::make_unique<TField>(this, static_cast<int>(i), FFieldDefs[i].Name,
                                                FFieldDefs[i].DataType));
@@ -230,11 +238,11 @@ void TDataSet::GetFieldNames(TStrings* list) {
   for (auto& field : FFields) list->Add(field->FieldName());
 }
 
-const Variant& TDataSet::CurrentValue(int index) const {
+Variant TDataSet::CurrentValue(int index) const {
   CheckActive();
   if (FState == dsEdit || FState == dsInsert) return FBuffer.Values[index];
   if (FCurrent < 0) return kNull;
-  return FRows[FCurrent].Values[index];
+  return FRowSet->Value(FCurrent, index);
 }
 
 void TDataSet::SetCurrentValue(int index, const Variant& value) {
@@ -270,7 +278,7 @@ void TDataSet::Edit() {
   CheckActive();
   if (FState == dsEdit || FState == dsInsert) return;
   if (FCurrent < 0) DatabaseError("Cannot perform this operation on an empty dataset");
-  FBuffer = FRows[FCurrent];
+  FBuffer = FRowSet->Row(FCurrent);
   FAssigned.assign(FFieldDefs.size(), false);
   FState = dsEdit;
 }
@@ -289,27 +297,34 @@ void TDataSet::Post() {
 
 void TDataSet::PostInsert() {
   TDataRow stored = WriteInsert(FBuffer, FAssigned);
-  int position = static_cast<int>(FRows.size());
+  int position = FRowSet->Count();
   if (!FInsertAtEnd && FCurrentBeforeInsert >= 0) position = FCurrentBeforeInsert;
-  FRows.insert(FRows.begin() + position, stored);
-  if (position == static_cast<int>(FRows.size()) - 1)
-    NoteRowAppended();
+  // A fresh read gives rows in key order; a row placed elsewhere keeps these rows private.
+  bool inOrder = position == FRowSet->Count() &&
+                 (position == 0 || FRowSet->RowId(position - 1) < stored.RowId);
+  if (!inOrder) FRowsInLoadOrder = false;
+  TRowSet& rows = WritableRows();
+  if (position == rows.Count())
+    rows.Append(stored);
   else
-    InvalidateIndexes();
+    rows.Insert(position, stored);
   FCurrent = position;
   FEof = false;
   FState = dsBrowse;
   FBuffer = TDataRow();
+  ShareWrittenRows();
   Notify(TRecordChange{this, rcInsert, {}, std::move(stored.Values)});
 }
 
 void TDataSet::PostEdit() {
   TDataRow stored = WriteUpdate(FBuffer, FAssigned);
-  std::vector<Variant> old = std::move(FRows[FCurrent].Values);
-  FRows[FCurrent] = stored;
-  InvalidateIndexes();
+  std::vector<Variant> old = FRowSet->Row(FCurrent).Values;
+  // An edit that changed nothing wrote nothing, and need not copy shared rows.
+  bool changed = std::find(FAssigned.begin(), FAssigned.end(), true) != FAssigned.end();
+  if (changed) WritableRows().Replace(FCurrent, stored);
   FState = dsBrowse;
   FBuffer = TDataRow();
+  if (changed) ShareWrittenRows();
   Notify(TRecordChange{this, rcEdit, std::move(old), std::move(stored.Values)});
 }
 
@@ -331,20 +346,21 @@ void TDataSet::Delete() {
   }
   if (FCurrent < 0) DatabaseError("Cannot perform this operation on an empty dataset");
   FBeforeDelete(this);
-  WriteDelete(FRows[FCurrent]);
-  std::vector<Variant> old = std::move(FRows[FCurrent].Values);
+  WriteDelete(FRowSet->Row(FCurrent));
+  std::vector<Variant> old = FRowSet->Row(FCurrent).Values;
   RemoveCurrentRow();
   FState = dsBrowse;
   FBuffer = TDataRow();
+  ShareWrittenRows();
   Notify(TRecordChange{this, rcDelete, std::move(old), {}});
   FAfterDelete(this);
 }
 
 void TDataSet::RemoveCurrentRow() {
-  FRows.erase(FRows.begin() + FCurrent);
-  InvalidateIndexes();
-  FCurrent = std::min(FCurrent, static_cast<int>(FRows.size()) - 1);
-  FEof = FRows.empty();
+  TRowSet& rows = WritableRows();
+  rows.Erase(FCurrent);
+  FCurrent = std::min(FCurrent, rows.Count() - 1);
+  FEof = rows.Count() == 0;
 }
 
 void TDataSet::AppendRecord(const std::vector<Variant>& values) {
@@ -367,7 +383,7 @@ void TDataSet::RemoveListener(TDataSetListener* listener) {
 void TDataSet::RunWriteHook(TRecordChangeKind kind, const TDataRow* stored) {
   if (!FWriteHook) return;
   TRecordChange change{this, kind, {}, {}};
-  if (kind != rcInsert) change.OldValues = FRows[FCurrent].Values;
+  if (kind != rcInsert) change.OldValues = FRowSet->Row(FCurrent).Values;
   if (stored) change.NewValues = stored->Values;
   FWriteHook->DataSetWriting(change);
 }
@@ -375,7 +391,7 @@ void TDataSet::RunWriteHook(TRecordChangeKind kind, const TDataRow* stored) {
 void TDataSet::NotifyPosting() {
   if (FListeners.empty()) return;
   TRecordChange change{this, FState == dsInsert ? rcInsert : rcEdit, {}, FBuffer.Values};
-  if (FState == dsEdit) change.OldValues = FRows[FCurrent].Values;
+  if (FState == dsEdit) change.OldValues = FRowSet->Row(FCurrent).Values;
   std::vector<TDataSetListener*> listeners = FListeners;
   for (TDataSetListener* listener : listeners)
     if (std::find(FListeners.begin(), FListeners.end(), listener) != FListeners.end())
@@ -390,27 +406,27 @@ void TDataSet::Notify(const TRecordChange& change) {
       listener->DataSetChanged(change);
 }
 
-std::pair<const TDataSet::TLocateIndex*, std::optional<String>> TDataSet::PrepareLocate(
+std::pair<const TLocateIndex*, std::optional<String>> TDataSet::PrepareLocate(
     std::string_view keyFields, const Variant& keyValues) {
   CheckActive();
   CheckBrowseMode();
   return FindKey(keyFields, keyValues);
 }
 
-std::pair<const TDataSet::TLocateIndex*, std::optional<String>> TDataSet::FindKey(
-    std::string_view keyFields, const Variant& keyValues) {
+std::pair<const TLocateIndex*, std::optional<String>> TDataSet::FindKey(std::string_view keyFields,
+                                                                        const Variant& keyValues) {
   RefreshIfStale();
   const TLocateIndex& index = IndexFor(keyFields);
   std::vector<Variant> values =
       keyValues.IsArray() ? keyValues.Items() : std::vector<Variant>{keyValues};
-  if (values.size() != index.Fields.size())
-    DatabaseError("Locate: " + IntToStr(static_cast<int64_t>(index.Fields.size())) +
+  if (values.size() != index.Fields().size())
+    DatabaseError("Locate: " + IntToStr(static_cast<int64_t>(index.Fields().size())) +
                   " fields but " + IntToStr(static_cast<int64_t>(values.size())) + " values");
   String key;
   for (size_t i = 0; i < values.size(); ++i) {
-    const TFieldDef& def = FFieldDefs[index.Fields[i]];
+    const TFieldDef& def = FFieldDefs[index.Fields()[i]];
     try {
-      AppendKeyPart(key, ConvertToFieldType(values[i], def.DataType, def.Name));
+      AppendLocateKeyPart(key, ConvertToFieldType(values[i], def.DataType, def.Name));
     } catch (const EConvertError&) {
       return {&index, std::nullopt};
     }
@@ -421,9 +437,9 @@ std::pair<const TDataSet::TLocateIndex*, std::optional<String>> TDataSet::FindKe
 bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues) {
   auto [index, key] = PrepareLocate(keyFields, keyValues);
   if (!key) return false;
-  auto found = index->Rows.find(*key);
-  if (found == index->Rows.end()) return false;
-  FCurrent = found->second.First;
+  int row = index->First(*key, *FRowSet);
+  if (row < 0) return false;
+  FCurrent = row;
   FEof = false;
   return true;
 }
@@ -434,60 +450,38 @@ Variant TDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
   int result = FieldByName(resultField)->Index();
   auto [index, key] = FindKey(keyFields, keyValues);
   if (!key) return Null;
-  auto found = index->Rows.find(*key);
-  if (found == index->Rows.end()) return Null;
-  return FRows[found->second.First].Values[result];
+  int row = index->First(*key, *FRowSet);
+  if (row < 0) return Null;
+  return FRowSet->Value(row, result);
 }
 
 bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) {
   auto [index, key] = PrepareLocate(keyFields, keyValues);
   if (!key) return false;
-  auto found = index->Rows.find(*key);
-  if (found == index->Rows.end()) return false;
-  int row = found->second.First;
-  if (FCurrent >= 0 && EncodedKey(*index, FRows[FCurrent].Values) == *key)
-    row = index->NextRow[FCurrent];
+  int row = index->First(*key, *FRowSet);
+  if (row < 0) return false;
+  if (FCurrent >= 0 && FRowSet->KeyOf(FCurrent, index->Fields()) == *key)
+    row = index->Next(FCurrent);
   else
-    while (row >= 0 && row <= FCurrent) row = index->NextRow[row];
+    while (row >= 0 && row <= FCurrent) row = index->Next(row);
   if (row < 0) return false;
   FCurrent = row;
   FEof = false;
   return true;
 }
 
-void TDataSet::TLocateIndex::Add(String key, int row) {
-  NextRow.push_back(-1);
-  auto [rows, added] = Rows.try_emplace(std::move(key), TKeyRows{row, row});
-  if (added) return;
-  NextRow[rows->second.Last] = row;
-  rows->second.Last = row;
-}
-
-TDataSet::TLocateIndex& TDataSet::IndexFor(std::string_view keyFields) {
-  auto existing = FLocateIndexes.find(String(keyFields));
-  if (existing != FLocateIndexes.end()) return existing->second;
-  TLocateIndex index;
-  TStringList names;
-  names.Split(keyFields, ";");
-  for (const String& name : names.Items())
-    index.Fields.push_back(FieldByName(Trimmed(name))->Index());
-  index.NextRow.reserve(FRows.size());
-  for (size_t row = 0; row < FRows.size(); ++row)
-    index.Add(EncodedKey(index, FRows[row].Values), static_cast<int>(row));
-  return FLocateIndexes.emplace(String(keyFields), std::move(index)).first->second;
-}
-
-String TDataSet::EncodedKey(const TLocateIndex& index, const std::vector<Variant>& values) const {
-  String key;
-  for (int field : index.Fields) AppendKeyPart(key, values[field]);
-  return key;
-}
-
-// An appended row is the last one, so it cannot take a key from an earlier row.
-void TDataSet::NoteRowAppended() {
-  int row = static_cast<int>(FRows.size()) - 1;
-  for (auto& [keyFields, index] : FLocateIndexes)
-    index.Add(EncodedKey(index, FRows[row].Values), row);
+// The field positions of a keyFields text are kept, so a locate does not split it again; the
+// index itself belongs to the rows.
+const TLocateIndex& TDataSet::IndexFor(std::string_view keyFields) {
+  auto known = FLocateFields.find(String(keyFields));
+  if (known == FLocateFields.end()) {
+    std::vector<int> fields;
+    TStringList names;
+    names.Split(keyFields, ";");
+    for (const String& name : names.Items()) fields.push_back(FieldByName(Trimmed(name))->Index());
+    known = FLocateFields.emplace(String(keyFields), std::move(fields)).first;
+  }
+  return FRowSet->Index(known->second);
 }
 
 }  // namespace kav

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <kav/platform/db/Field.h>
+#include <kav/platform/db/RowSet.h>
 #include <kav/platform/rtl/Component.h>
 #include <kav/platform/rtl/Event.h>
 #include <kav/platform/rtl/Strings.h>
@@ -146,10 +147,7 @@ class TDataSet : public TComponent {
   void Loaded() override;
 
  protected:
-  struct TDataRow {
-    int64_t RowId = 0;
-    std::vector<Variant> Values;  // in field order, each in its field's type (or Null)
-  };
+  using TDataRow = kav::TDataRow;
 
   // What each kind of dataset supplies.
   virtual std::vector<TFieldDef> ReadFieldDefs() = 0;
@@ -164,13 +162,24 @@ class TDataSet : public TComponent {
   virtual TDataRow WriteUpdate(const TDataRow& row, const std::vector<bool>& changed) = 0;
   virtual void WriteDelete(const TDataRow& row) = 0;
 
+  // Rows of this dataset's own, which it may change.
   void SetRows(std::vector<TDataRow> rows);
   // While an edit is pending: a field of the row as this dataset read it, before the edit.
-  Variant ValueBeforeEdit(int index) const { return FRows[FCurrent].Values[index]; }
+  Variant ValueBeforeEdit(int index) const { return FRowSet->Value(FCurrent, index); }
+  // Rows that other datasets may hold too (SharedRows.h): UseSharedRows takes the set published
+  // under `key` when there is one; ShareRows publishes this dataset's rows under `key` when
+  // they are as a fresh read would give them (no row inserted out of order). A shared set is
+  // copied, or withdrawn when no other dataset holds it, before this dataset changes it.
+  bool UseSharedRows(const String& key);
+  void ShareRows(const String& key);
+  // The key the rows may be shared under as they are now, after a write; empty when they may
+  // not (no write leaves the rows of a dataset without a database current for others).
+  virtual String SharingKey() { return {}; }
   // For the writes of database tables, inside their transaction: `stored` is the row as written
   // (insert, edit); the row before is the current one.
   void RunWriteHook(TRecordChangeKind kind, const TDataRow* stored);
-  std::vector<TDataRow>& Rows() { return FRows; }
+  TRowSet& WritableRows();
+  const TRowSet* RowSet() const { return FRowSet.get(); }
   // The definitions are read again before the fields are next used.
   void InvalidateFieldDefs() { FFieldDefsRead = false; }
   // Values converted to the fields' types; one that does not convert is kept as it is.
@@ -184,18 +193,8 @@ class TDataSet : public TComponent {
 
  private:
   friend class TField;
-  struct TLocateIndex {
-    struct TKeyRows {
-      int First = -1;
-      int Last = -1;
-    };
-    std::vector<int> Fields;
-    std::unordered_map<String, TKeyRows> Rows;  // encoded key -> first and last row holding it
-    std::vector<int> NextRow;                   // per row: the next one with its key, or -1
-    void Add(String key, int row);
-  };
 
-  const Variant& CurrentValue(int index) const;
+  Variant CurrentValue(int index) const;
   void SetCurrentValue(int index, const Variant& value);
 
   void EnsureFieldDefs();
@@ -206,21 +205,17 @@ class TDataSet : public TComponent {
   void PostInsert();
   void PostEdit();
   void RemoveCurrentRow();
+  void ShareWrittenRows();
   void NotifyPosting();
   void Notify(const TRecordChange& change);
 
-  TLocateIndex& IndexFor(std::string_view keyFields);
-  // The index of `keyFields` after the checks every locate makes, and the encoded key of the
-  // values; no key when a value does not convert to its field's type.
+  const TLocateIndex& IndexFor(std::string_view keyFields);
   // The index on `keyFields` and the key of `keyValues` in it (none when a value does not
   // convert), the rows fresh unless a row is pending.
   std::pair<const TLocateIndex*, std::optional<String>> FindKey(std::string_view keyFields,
                                                                 const Variant& keyValues);
   std::pair<const TLocateIndex*, std::optional<String>> PrepareLocate(std::string_view keyFields,
                                                                       const Variant& keyValues);
-  String EncodedKey(const TLocateIndex& index, const std::vector<Variant>& values) const;
-  void NoteRowAppended();
-  void InvalidateIndexes() { FLocateIndexes.clear(); }
 
   TDataSetState FState = dsInactive;
   bool FStreamedActive = false;
@@ -228,7 +223,9 @@ class TDataSet : public TComponent {
   std::vector<TFieldDef> FFieldDefs;
   std::vector<std::unique_ptr<TField>> FFields;
 
-  std::vector<TDataRow> FRows;
+  std::shared_ptr<const TRowSet> FRowSet = std::make_shared<TRowSet>();
+  String FSharedKey;  // the key the rows are shared under; empty while they are this dataset's
+  bool FRowsInLoadOrder = true;
   int FCurrent = -1;  // -1 when there are no rows
   bool FEof = true;
   // The pending row of an edit or insert, which fields it set, and where an insert goes.
@@ -238,7 +235,7 @@ class TDataSet : public TComponent {
   int FCurrentBeforeInsert = -1;
   bool FEofBeforeInsert = true;
 
-  std::unordered_map<String, TLocateIndex> FLocateIndexes;  // by the keyFields text
+  std::unordered_map<String, std::vector<int>> FLocateFields;  // by the keyFields text
   std::vector<TDataSetListener*> FListeners;
   TDataSetWriteHook* FWriteHook = nullptr;
 

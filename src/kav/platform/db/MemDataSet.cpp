@@ -9,7 +9,7 @@ void TMemDataSet::AddField(const String& name, TFieldType dataType) {
   for (const TFieldDef& def : FDefs)
     if (SameText(def.Name, name)) DatabaseError("Duplicate field name '" + name + "'");
   FDefs.push_back(TFieldDef{name, dataType});
-  for (TDataRow& row : Rows()) row.Values.push_back(Null);
+  WritableRows().AddNullField();
   InvalidateFieldDefs();
 }
 

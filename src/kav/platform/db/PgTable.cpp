@@ -2,15 +2,20 @@
 
 #include <optional>
 
+#include <kav/platform/db/SharedRows.h>
+
 namespace kav {
 
 namespace {
-// One row per column, in table order; $1 is the quoted table name.
+// One row per column, in table order; $1 is the quoted table name. The server's start and the
+// database's oid tell databases apart for sharing rows.
 const char* const kColumnsQuery = R"(SELECT c.oid::int8, n.nspname::text, c.relname::text,
     a.attname::text, t.typname::text,
     EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisprimary
             AND i.indnkeyatts = 1 AND i.indkey[0] = a.attnum),
-    EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid AND g.tgname = 'kav_count_change')
+    EXISTS (SELECT 1 FROM pg_trigger g WHERE g.tgrelid = c.oid AND g.tgname = 'kav_count_change'),
+    pg_postmaster_start_time()::text,
+    (SELECT d.oid::int8 FROM pg_database d WHERE d.datname = current_database())
   FROM pg_class c
   JOIN pg_namespace n ON n.oid = c.relnamespace
   JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped
@@ -59,6 +64,9 @@ std::vector<TFieldDef> TPgTable::ReadFieldDefs() {
     if (row.Column(5).AsBoolean() && type == ftInteger)
       FKeyColumn = static_cast<int>(columns.size());
     FHasChangeCounter = row.Column(6).AsBoolean();
+    FDatabaseIdentity.clear();
+    AppendSharingKeyPart(FDatabaseIdentity, row.Column(7).AsString());
+    AppendSharingKeyPart(FDatabaseIdentity, row.Column(8).AsString());
     columns.push_back(TFieldDef{row.Column(3).AsString(), type});
   });
   if (columns.empty()) DatabaseError("Table '" + TableName() + "' not found");
@@ -101,13 +109,38 @@ void TPgTable::LoadRows() {
   // Counted before reading: a commit that slips in between only causes one reload too many.
   TFreshnessMark mark = CurrentMark();
   int64_t stamp = ChangeCount();
-  std::vector<TDataRow> rows;
-  connection.Run("SELECT " + ColumnList() + " FROM " + FRelation + " ORDER BY " +
-                     QuotedPgIdentifier(FColumns[FKeyColumn].Name),
-                 {}, [&](const TPgRow& row) { rows.push_back(RowOf(row)); });
-  SetRows(std::move(rows));
+  String key = SharingKeyAt(stamp);
+  if (key.empty() || !UseSharedRows(key)) {
+    std::vector<TDataRow> rows;
+    connection.Run("SELECT " + ColumnList() + " FROM " + FRelation + " ORDER BY " +
+                       QuotedPgIdentifier(FColumns[FKeyColumn].Name),
+                   {}, [&](const TPgRow& row) { rows.push_back(RowOf(row)); });
+    SetRows(std::move(rows));
+    if (!key.empty()) ShareRows(key);
+  }
   FStamp = stamp;
   FMark = mark;
+  FRowsOfTransaction = connection.InTransaction();
+}
+
+// The table's oid is part of the key, so a table made again under the same name, counting from
+// zero, never meets the rows of the one before; the columns, because adding one changes no
+// count.
+String TPgTable::SharingKeyAt(int64_t count) {
+  if (CheckConnection().InTransaction()) return {};
+  String key = "pg:" + FDatabaseIdentity;
+  AppendSharingKeyPart(key, IntToStr(FTableId));
+  for (const TFieldDef& column : FColumns) {
+    AppendSharingKeyPart(key, column.Name);
+    AppendSharingKeyPart(key, IntToStr(column.DataType));
+  }
+  AppendSharingKeyPart(key, IntToStr(count));
+  return key;
+}
+
+String TPgTable::SharingKey() {
+  if (CheckConnection().InTransaction() || RowsAreStale()) return {};
+  return SharingKeyAt(FStamp);
 }
 
 // Taken before the count is read, so that anything after it shows as a change next time.
@@ -118,9 +151,12 @@ TPgTable::TFreshnessMark TPgTable::CurrentMark() {
 }
 
 // The mark moves on only with a count that matched, so after a failed reload the next call
-// asks again. Inside a transaction notices wait until it ends, so only the count can tell.
+// asks again. Rows read or written inside a transaction are read again after it: a rollback
+// takes the count back, and the next write elsewhere would bring it to the same number. Inside a
+// transaction notices wait until it ends, so only the count can tell.
 bool TPgTable::RowsAreStale() {
   TPgConnection& connection = CheckConnection();
+  if (FRowsOfTransaction && !connection.InTransaction()) return true;
   TFreshnessMark mark = CurrentMark();
   if (mark.Notices >= 0 && mark == FMark && !connection.InTransaction()) return false;
   if (ChangeCount() != FStamp) return true;
@@ -153,6 +189,7 @@ void TPgTable::Write(F write) {
   if (count != FStamp + 1) return;
   FStamp = count;
   FMark = mark;
+  if (inTransaction) FRowsOfTransaction = true;
 }
 
 void TPgTable::UndoWrite(TPgConnection& connection, bool toSavepoint) {

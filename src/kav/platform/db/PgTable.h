@@ -9,6 +9,10 @@
 // commit therefore shows once its notice has arrived, which the server sends as it commits (the
 // socket is read at most every TPgConnection::kNoticeReadInterval, a fraction of a millisecond).
 //
+// Sharing: tables of this process that read a table of the same database at the same change
+// count, outside a transaction, share one copy of its rows (SharedRows.h), whichever connection
+// read it; a table that writes publishes its rows as written when they stay current.
+//
 // The table needs a primary key of one integer column and its change counter
 // (InstallChangeCounter); Open raises EDatabaseError naming what is missing. TableName is one
 // identifier, matched exactly (letter case included) and looked up along the search path.
@@ -44,8 +48,12 @@ class TPgTable : public TPgConnectedTable {
   TDataRow WriteInsert(const TDataRow& row, const std::vector<bool>& assigned) override;
   TDataRow WriteUpdate(const TDataRow& row, const std::vector<bool>& changed) override;
   void WriteDelete(const TDataRow& row) override;
+  String SharingKey() override;
 
  private:
+  // The key of this table's rows at `count`; empty inside a transaction (rows it wrote may yet
+  // be rolled back).
+  String SharingKeyAt(int64_t count);
   String ColumnList() const;
   TDataRow RowOf(const TPgRow& row);
   // The column as an SQL expression that equals a value read from it exactly.
@@ -73,8 +81,10 @@ class TPgTable : public TPgConnectedTable {
   String FRelation;  // schema and name, quoted
   int FKeyColumn = -1;
   bool FHasChangeCounter = false;
-  int64_t FStamp = -1;   // the change count the rows were read at
-  TFreshnessMark FMark;  // taken just before the count that last matched FStamp
+  String FDatabaseIdentity;
+  int64_t FStamp = -1;              // the change count the rows were read at
+  TFreshnessMark FMark;             // taken just before the count that last matched FStamp
+  bool FRowsOfTransaction = false;  // read or written inside a transaction
 };
 
 }  // namespace kav

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <kav/platform/db/SQLiteChangeCounter.h>
+#include <kav/platform/db/SharedRows.h>
 
 namespace kav {
 
@@ -69,11 +70,21 @@ void TSQLiteTable::LoadRows() {
     FCounterKey = EnsureSQLiteChangeCounter(connection, CheckTableName());
     FCounterChecked = true;
   }
-  std::vector<TDataRow> rows;
   // Stamped and counted before reading: a commit that slips in between only causes one reload
-  // too many.
+  // too many (and rows shared under a count they are newer than).
   TSQLiteDataStamp stamp = connection.DataStamp();
   int64_t count = ChangeCount();
+  String key = SharingKeyAt(stamp, count);
+  if (key.empty() || !UseSharedRows(key)) {
+    ReadAllRows(connection);
+    if (!key.empty()) ShareRows(key);
+  }
+  FStamp = stamp;
+  FChangeCount = count;
+}
+
+void TSQLiteTable::ReadAllRows(TSQLiteConnection& connection) {
+  std::vector<TDataRow> rows;
   connection.Run("SELECT rowid, " + ColumnList() + " FROM " + QuotedTableName() + " ORDER BY rowid",
                  {}, [&](const TSQLiteStatement& row) {
                    std::vector<Variant> values(FColumns.size());
@@ -82,8 +93,26 @@ void TSQLiteTable::LoadRows() {
                    rows.push_back(TDataRow{row.ColumnInteger(0), ToFieldTypes(std::move(values))});
                  });
   SetRows(std::move(rows));
-  FStamp = stamp;
-  FChangeCount = count;
+}
+
+// The columns are part of the key: a column added since another table read its definitions
+// changes no count.
+String TSQLiteTable::SharingKeyAt(const TSQLiteDataStamp& stamp, int64_t count) {
+  if (FCounterKey.empty() || CheckConnection().InTransaction()) return {};
+  String key = "sqlite:";
+  AppendSharingKeyPart(key, IntToStr(stamp.OpenSerial));
+  AppendSharingKeyPart(key, FCounterKey);
+  for (const TFieldDef& column : FColumns) {
+    AppendSharingKeyPart(key, column.Name);
+    AppendSharingKeyPart(key, IntToStr(column.DataType));
+  }
+  AppendSharingKeyPart(key, IntToStr(count));
+  return key;
+}
+
+String TSQLiteTable::SharingKey() {
+  if (RowsAreStale()) return {};
+  return SharingKeyAt(FStamp, FChangeCount);
 }
 
 int64_t TSQLiteTable::ChangeCount() {

@@ -7,6 +7,10 @@
 // it changed, the table's counter tells whether the change was to this table. A table that can
 // have no counter takes any change of the file as its own.
 //
+// Sharing: tables on the same opening of one connection that read a table with a change
+// counter at the same count, outside a transaction, share one copy of its rows (SharedRows.h);
+// a table that writes publishes its rows as written when they stay current.
+//
 // Only the table name enters SQL, quoted as an identifier; column names come from the table's
 // own schema, so a field name given by a setting never reaches SQL.
 #pragma once
@@ -39,10 +43,15 @@ class TSQLiteTable : public TSQLiteConnectedTable {
   TDataRow WriteInsert(const TDataRow& row, const std::vector<bool>& assigned) override;
   TDataRow WriteUpdate(const TDataRow& row, const std::vector<bool>& changed) override;
   void WriteDelete(const TDataRow& row) override;
+  String SharingKey() override;
 
  private:
+  // The key of this table's rows at `count` on `stamp`'s opening; empty when they may not be
+  // shared: no counter, or inside a transaction (rows it wrote may yet be rolled back).
+  String SharingKeyAt(const TSQLiteDataStamp& stamp, int64_t count);
   String QuotedTableName() const;
   String ColumnList() const;
+  void ReadAllRows(TSQLiteConnection& connection);
   TDataRow ReadRow(int64_t rowId);
   // Whether the changed columns of `current` hold what the pending edit started from.
   bool ReadsAsBeforeEdit(const TDataRow& current, const std::vector<bool>& changed) const;

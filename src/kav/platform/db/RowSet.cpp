@@ -1,0 +1,182 @@
+#include <kav/platform/db/RowSet.h>
+
+#include <kav/platform/db/PackedRow.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace kav {
+
+void AppendLocateKeyPart(String& key, const Variant& v) {
+  switch (v.VarType()) {
+    case varEmpty:
+    case varNull:
+      key += 'N';
+      break;
+    case varBoolean:
+      key += v.AsBoolean() ? "B1" : "B0";
+      break;
+    case varInteger:
+      key += 'I' + IntToStr(v.AsInteger()) + ';';
+      break;
+    case varFloat:
+      key += 'F' + FloatToStr(v.AsFloat()) + ';';
+      break;
+    case varDate:
+      key += 'D' + FloatToStr(v.AsDateTime().Value) + ';';
+      break;
+    case varString: {
+      String s = v.AsString();
+      key += 'S' + IntToStr(static_cast<int64_t>(s.size())) + ':' + s;
+      break;
+    }
+    case varArray:
+      key += 'A';
+      break;
+  }
+}
+
+namespace {
+uint32_t HashOf(const String& key) {
+  return static_cast<uint32_t>(std::hash<String>{}(key));
+}
+}  // namespace
+
+String TLocateIndex::KeyOf(const std::vector<Variant>& values) const {
+  String key;
+  for (int field : FFields) AppendLocateKeyPart(key, values[field]);
+  return key;
+}
+
+size_t TLocateIndex::SlotOf(uint32_t hash, const String& key, const TRowSet& rows) const {
+  size_t mask = FSlots.size() - 1;
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const TSlot& s = FSlots[slot];
+    if (s.First < 0) return slot;
+    if (s.Hash == hash && rows.KeyOf(s.First, FFields) == key) return slot;
+  }
+}
+
+int TLocateIndex::First(const String& key, const TRowSet& rows) const {
+  if (FSlots.empty()) return -1;
+  return FSlots[SlotOf(HashOf(key), key, rows)].First;
+}
+
+void TLocateIndex::Add(const TRowSet& rows, int row) {
+  if ((FUsed + 1) * 2 > FSlots.size()) Grow();
+  String key = rows.KeyOf(row, FFields);
+  uint32_t hash = HashOf(key);
+  TSlot& slot = FSlots[SlotOf(hash, key, rows)];
+  FNextRow.push_back(-1);
+  if (slot.First < 0) {
+    slot = TSlot{hash, row, row};
+    ++FUsed;
+    return;
+  }
+  FNextRow[slot.Last] = row;
+  slot.Last = row;
+}
+
+// Slots move by their kept hash; their keys are known to differ.
+void TLocateIndex::Grow() {
+  std::vector<TSlot> old(std::max<size_t>(16, FSlots.size() * 2));
+  old.swap(FSlots);
+  size_t mask = FSlots.size() - 1;
+  for (const TSlot& s : old) {
+    if (s.First < 0) continue;
+    size_t slot = s.Hash & mask;
+    while (FSlots[slot].First >= 0) slot = (slot + 1) & mask;
+    FSlots[slot] = s;
+  }
+}
+
+TRowSet::TRowSet(std::vector<TDataRow> rows) {
+  FRows.reserve(rows.size());
+  for (const TDataRow& row : rows) FRows.push_back(Store(row));
+}
+
+// Chunks start small, for a copy that adds one row, and grow to 64 KiB.
+TRowSet::TRowRef TRowSet::Store(const TDataRow& row) {
+  constexpr size_t kFirstChunk = 256, kLargestChunk = 65536;
+  String bytes = PackRow(row);
+  if (!FOpenChunk || FOpenChunk->Capacity - FOpenChunk->Used < bytes.size()) {
+    size_t capacity = FOpenChunk ? std::min(FOpenChunk->Capacity * 2, kLargestChunk) : kFirstChunk;
+    FChunks.push_back(std::make_shared<TChunk>(std::max(capacity, bytes.size())));
+    FOpenChunk = FChunks.back().get();
+  }
+  TRowRef ref{static_cast<uint32_t>(FChunks.size() - 1), static_cast<uint32_t>(FOpenChunk->Used)};
+  std::memcpy(FOpenChunk->Bytes.get() + FOpenChunk->Used, bytes.data(), bytes.size());
+  FOpenChunk->Used += bytes.size();
+  return ref;
+}
+
+TDataRow TRowSet::Row(int position) const {
+  return UnpackRow(Packed(position));
+}
+
+int64_t TRowSet::RowId(int position) const {
+  return PackedRowId(Packed(position));
+}
+
+Variant TRowSet::Value(int position, int field) const {
+  return PackedValue(Packed(position), field);
+}
+
+String TRowSet::KeyOf(int position, const std::vector<int>& fields) const {
+  String key;
+  AppendPackedKey(key, Packed(position), fields);
+  return key;
+}
+
+TRowSet::TRowSet(const TRowSet& other) : FRows(other.FRows), FChunks(other.FChunks) {
+  std::lock_guard lock(other.FIndexLock);
+  for (const auto& [fields, index] : other.FIndexes)
+    FIndexes.emplace(fields, std::make_unique<TLocateIndex>(*index));
+}
+
+const TLocateIndex& TRowSet::Index(const std::vector<int>& fields) const {
+  std::lock_guard lock(FIndexLock);
+  std::unique_ptr<TLocateIndex>& index = FIndexes[fields];
+  if (index) return *index;
+  auto built = std::make_unique<TLocateIndex>(fields);
+  for (int row = 0; row < Count(); ++row) built->Add(*this, row);
+  index = std::move(built);
+  return *index;
+}
+
+void TRowSet::Append(TDataRow row) {
+  FRows.push_back(Store(row));
+  int position = Count() - 1;
+  for (auto& [fields, index] : FIndexes) index->Add(*this, position);
+}
+
+void TRowSet::Insert(int position, TDataRow row) {
+  FRows.insert(FRows.begin() + position, Store(row));
+  DropIndexes();
+}
+
+void TRowSet::Replace(int position, TDataRow row) {
+  FRows[position] = Store(row);
+  DropIndexes();
+}
+
+void TRowSet::Erase(int position) {
+  FRows.erase(FRows.begin() + position);
+  DropIndexes();
+}
+
+void TRowSet::AddNullField() {
+  for (int position = 0; position < Count(); ++position) {
+    TDataRow row = Row(position);
+    row.Values.push_back(Null);
+    FRows[position] = Store(row);
+  }
+  DropIndexes();
+}
+
+void TRowSet::DropIndexes() {
+  FIndexes.clear();
+}
+
+}  // namespace kav

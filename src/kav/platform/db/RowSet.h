@@ -1,0 +1,116 @@
+// TRowSet: a dataset's rows and the locate indexes built over them. Once shared (see
+// SharedRows.h) a row set is never changed again, so sessions on several threads may read it
+// at once; only the indexes are built lazily, under the set's own lock. Rows are packed
+// (PackedRow.h) into chunks of bytes that are never changed either: a set copied for a write
+// shares the chunks, and the rows it adds or replaces go into chunks of its own.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <kav/platform/rtl/Variants.h>
+
+namespace kav {
+
+struct TDataRow {
+  int64_t RowId = 0;
+  std::vector<Variant> Values;  // in field order, each in its field's type (or Null)
+};
+
+class TRowSet;
+
+// Rows grouped by the values of some of their fields, for Locate: a hash table of each key's
+// first and last row, and per row the next one with its key. Keys are not stored (a slot's key
+// is its first row's), so the index costs a few integers per row.
+class TLocateIndex {
+ public:
+  explicit TLocateIndex(std::vector<int> fields) : FFields(std::move(fields)) {}
+
+  const std::vector<int>& Fields() const { return FFields; }
+  // The encoded key of a row's values, or of values in the fields' order and types.
+  String KeyOf(const std::vector<Variant>& values) const;
+  // The first of `rows` holding `key`, or -1.
+  int First(const String& key, const TRowSet& rows) const;
+  // The next row with the same key, or -1.
+  int Next(int row) const { return FNextRow[row]; }
+  // Takes in the row at `row`, which must follow every row already in.
+  void Add(const TRowSet& rows, int row);
+
+ private:
+  struct TSlot {
+    uint32_t Hash = 0;
+    int32_t First = -1;  // -1: empty
+    int32_t Last = -1;
+  };
+  // The slot holding `key`, or the empty one where it would go.
+  size_t SlotOf(uint32_t hash, const String& key, const TRowSet& rows) const;
+  void Grow();
+
+  std::vector<int> FFields;
+  std::vector<TSlot> FSlots;  // a power of two long, at most half used
+  size_t FUsed = 0;
+  std::vector<int32_t> FNextRow;
+};
+
+// One value's part of a locate key. Each part carries its kind, so "1" the text and 1 the
+// number never meet; strings carry their length, so no separator inside them can make two keys
+// collide.
+void AppendLocateKeyPart(String& key, const Variant& value);
+
+class TRowSet {
+ public:
+  TRowSet() = default;
+  explicit TRowSet(std::vector<TDataRow> rows);
+  // Shares the rows; copies the indexes built so far (a few integers per row), so a row
+  // appended to the copy costs no rebuild.
+  TRowSet(const TRowSet& other);
+  TRowSet& operator=(const TRowSet&) = delete;
+
+  int Count() const { return static_cast<int>(FRows.size()); }
+  TDataRow Row(int position) const;
+  int64_t RowId(int position) const;
+  Variant Value(int position, int field) const;
+  // The locate key of the row's values at `fields`, as TLocateIndex::KeyOf makes it.
+  String KeyOf(int position, const std::vector<int>& fields) const;
+
+  // The index over `fields` (field positions), built on first use. The reference stays valid
+  // until the rows change.
+  const TLocateIndex& Index(const std::vector<int>& fields) const;
+
+  // Changes; only while no other dataset can see this set.
+  void Append(TDataRow row);  // keeps the built indexes, as the new row is the last
+  void Insert(int position, TDataRow row);
+  void Replace(int position, TDataRow row);
+  void Erase(int position);
+  void AddNullField();
+
+ private:
+  void DropIndexes();
+
+  // Bytes that only grow: what a row points to stays as it is while later rows are added.
+  struct TChunk {
+    explicit TChunk(size_t capacity) : Bytes(new unsigned char[capacity]), Capacity(capacity) {}
+    std::unique_ptr<unsigned char[]> Bytes;
+    size_t Capacity;
+    size_t Used = 0;
+  };
+  struct TRowRef {
+    uint32_t Chunk;
+    uint32_t Offset;
+  };
+  const unsigned char* Packed(int position) const {
+    return FChunks[FRows[position].Chunk]->Bytes.get() + FRows[position].Offset;
+  }
+  TRowRef Store(const TDataRow& row);
+
+  std::vector<TRowRef> FRows;
+  std::vector<std::shared_ptr<TChunk>> FChunks;
+  TChunk* FOpenChunk = nullptr;  // this set's own, where it stores rows; never a copied one
+  mutable std::mutex FIndexLock;
+  mutable std::map<std::vector<int>, std::unique_ptr<TLocateIndex>> FIndexes;
+};
+
+}  // namespace kav
