@@ -231,6 +231,8 @@ void TIWTreeViewItems::Clear() {
   }
   TCollection::Clear();
   FClearing = false;
+  FById.clear();
+  FFreedIds = 0;
 }
 
 TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
@@ -245,6 +247,7 @@ TIWTreeViewItem* TIWTreeViewItems::FindById(int64_t id) const {
 }
 
 void TIWTreeViewItems::NoteIdFreed(int64_t id) {
+  if (FClearing) return;  // the table goes whole afterwards
   auto it = std::lower_bound(FById.begin(), FById.end(), id, [](const auto& entry, int64_t wanted) {
     return entry.first < wanted;
   });

@@ -222,7 +222,7 @@ class TIWTreeViewItems : public TCollection {
   // once gaps are half the table. Far smaller than a hash table of every item.
   std::vector<std::pair<int64_t, TIWTreeViewItem*>> FById;
   size_t FFreedIds = 0;
-  bool FClearing = false;  // every item goes: their sibling rings are already undone
+  bool FClearing = false;  // every item goes: their sibling rings are undone, their ids forgotten
   void NoteIdFreed(int64_t id);
 };
 
