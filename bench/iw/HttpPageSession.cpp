@@ -26,7 +26,7 @@ String THttpPageSession::Exchange(const String& method, const String& body) {
 // A whole page as HTML, or JSON with either the whole page of another form or a patch.
 void THttpPageSession::TakeAnswer(const String& body) {
   if (!body.starts_with("{")) {
-    FWholePage = body;
+    FShown = {body};
     FPage = TBenchSession::EventOf(body);
     return;
   }
@@ -34,11 +34,17 @@ void THttpPageSession::TakeAnswer(const String& body) {
   if (answer.contains("error") && !answer["error"].get<String>().empty())
     throw Exception("the page shows an error: " + answer["error"].get<String>());
   if (answer.contains("page")) {
-    FWholePage = answer["page"].get<String>();
-    FPage = TBenchSession::EventOf(FWholePage);
-  } else {
-    FPage.Seq = answer["seq"].get<int64_t>();
+    FShown = {answer["page"].get<String>()};
+    FPage = TBenchSession::EventOf(FShown.front());
+    FShownTabs.clear();  // another form
+    return;
   }
+  FPage.Seq = answer["seq"].get<int64_t>();
+  String markup;
+  for (const auto& op : answer.value("patch", nlohmann::json::array()))
+    for (const char* key : {"replace", "update", "insert", "item"})
+      if (op.contains(key)) markup += op[key].get<String>();
+  if (!markup.empty()) FShown.push_back(std::move(markup));
 }
 
 String THttpPageSession::Load() {
@@ -55,31 +61,45 @@ String THttpPageSession::Post(const String& sender, const String& eventName,
   event.Event = eventName;
   event.Parameter = parameter;
   event.Values = values;
+  event.Tabs = FShownTabs;
   String body = Exchange("POST", event.Encode());
   TakeAnswer(body);
   return body;
 }
 
+void THttpPageSession::ShowTab(const String& tabControl, int64_t index) {
+  std::erase_if(FShownTabs, [&](const auto& shown) { return shown.first == tabControl; });
+  FShownTabs.emplace_back(tabControl, index);
+  Post(tabControl, "OnShowPage");
+}
+
+namespace {
 // An item is written <li id="TREE-N" ...><a ...>caption</a>; a highlighted caption holds a span.
-int64_t THttpPageSession::ItemId(const String& tree, const String& caption) const {
+int64_t ItemIdIn(const String& html, const String& tree, const String& caption) {
   const String item = "<li id=\"" + tree + "-";
-  for (size_t at = FWholePage.find(item); at != String::npos; at = FWholePage.find(item, at + 1)) {
+  for (size_t at = html.find(item); at != String::npos; at = html.find(item, at + 1)) {
     size_t idFrom = at + item.size();
-    size_t link = FWholePage.find("<a", idFrom);
-    size_t text = link == String::npos ? link : FWholePage.find('>', link);
-    size_t end = text == String::npos ? text : FWholePage.find("</a>", text);
+    size_t link = html.find("<a", idFrom);
+    size_t text = link == String::npos ? link : html.find('>', link);
+    size_t end = text == String::npos ? text : html.find("</a>", text);
     if (end == String::npos) break;
     String shown;
     bool inTag = false;
     for (size_t i = text + 1; i < end; ++i) {
-      char c = FWholePage[i];
+      char c = html[i];
       if (c == '<') inTag = true;
       if (!inTag) shown += c;
       if (c == '>') inTag = false;
     }
-    if (shown == caption)
-      return StrToInt(FWholePage.substr(idFrom, FWholePage.find('"', idFrom) - idFrom));
+    if (shown == caption) return StrToInt(html.substr(idFrom, html.find('"', idFrom) - idFrom));
   }
+  return -1;
+}
+}  // namespace
+
+int64_t THttpPageSession::ItemId(const String& tree, const String& caption) const {
+  for (auto html = FShown.rbegin(); html != FShown.rend(); ++html)
+    if (int64_t id = ItemIdIn(*html, tree, caption); id >= 0) return id;
   throw Exception("no item " + caption + " in " + tree + " as the page shows it");
 }
 

@@ -21,7 +21,10 @@ class THttpPageSession {
   // An answer other than 200, or one that shows an error, raises.
   String Post(const String& sender, const String& eventName, const String& parameter = {},
               const std::vector<std::pair<String, String>>& values = {});
-  // The id of the item of `tree` whose caption is `caption`, in the last whole page.
+  // Shows page `index` of a tab control, as a click on its tab does; every later post says so.
+  void ShowTab(const String& tabControl, int64_t index);
+  // The id of the item of `tree` whose caption is `caption`, as the page shows it now: in the
+  // newest of the last whole page and the patches since.
   int64_t ItemId(const String& tree, const String& caption) const;
   // From sending the last request to having read its whole answer; the client's own reading of
   // the answer afterwards is not in it.
@@ -34,7 +37,8 @@ class THttpPageSession {
   TLoopbackHttp FHttp;
   String FCookie;
   TIWEventRequest FPage;
-  String FWholePage;
+  std::vector<std::pair<String, int64_t>> FShownTabs;
+  std::vector<String> FShown;  // the last whole page, then the markup of each patch since
   double FLastExchangeSeconds = 0;
 };
 

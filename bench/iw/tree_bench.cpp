@@ -1,14 +1,18 @@
 // The cost of a tree-item click on trees of 1,000 and 100,000 items: server time and answer size
 // (a patch of the two items whose selection changed, so about equal), the part that finds the
 // clicked item, the first whole render of the large form, clicks per second over HTTP on
-// loopback from 8 sessions at once, and the memory a session holds.
+// loopback from 8 sessions at once, and the memory a session holds. Then freeing one item of a
+// tree shaped as the users list (each user with five permissions) of 10,000 and 100,000 users,
+// the browser holding a window of it: a permission (a revoke) and a user with its permissions.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <thread>
 
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWApplication.h>
+#include <kav/platform/iw/IWPatch.h>
 #include <kav/platform/iw/IWTreeView.h>
 #include <kav/platform/iw/Iw.h>
 #include <kav/platform/rtl/ClassBuilder.h>
@@ -160,6 +164,87 @@ void BM_SessionMemory(benchmark::State& state) {
   state.counters["session_bytes"] = static_cast<double>(held);
 }
 BENCHMARK(BM_SessionMemory)->Arg(0)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A users list as the administration page holds it, rendered once so that its changes are
+// tracked: `users` top-level items with five children each, in a box that sends a window.
+struct TUsersTree {
+  TComponent Owner{nullptr};
+  TIWTreeView* Tree = new TIWTreeView(&Owner);
+
+  explicit TUsersTree(int users) {
+    Tree->SetName("tvUsers");
+    Tree->SetHeight(314);
+    for (int u = 0; u < users; ++u) {
+      TIWTreeViewItem* user = Tree->Items()->Add();
+      user->SetCaption("user" + IntToStr(u));
+      for (int p = 0; p < 5; ++p) Tree->Items()->Add(user)->SetCaption("perm" + IntToStr(p));
+    }
+    TIWRenderContext context;
+    Tree->RenderHTML(context);
+    Tree->ContentSent();
+  }
+  TIWTreeViewItem* User(int index) const { return Tree->Items()->Items(index * 6); }
+};
+
+template <class F>
+double SecondsOf(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The first permission of a user from the middle on goes, each time another one's, then a new
+// one is added (untimed), which lies at the end of the items.
+void BM_FreeChildItem(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  TUsersTree users(count);
+  std::vector<TIWTreeViewItem*> subjects;
+  for (int u = count / 2; u < count; ++u) subjects.push_back(users.User(u));
+  size_t next = 0;
+  for (auto _ : state) {
+    TIWTreeViewItem* user = subjects[next++ % subjects.size()];
+    TIWTreeViewItem* first = *user->Children().begin();
+    state.SetIterationTime(SecondsOf([&] { first->Free(); }));
+    users.Tree->Items()->Add(user)->SetCaption("perm0");
+    TIWPatch patch;
+    users.Tree->WriteContentPatch(patch);
+  }
+}
+BENCHMARK(BM_FreeChildItem)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A user near the top goes with its permissions, then the patch is written; a new user is added
+// at the end (untimed) to keep the size.
+void BM_FreeTopItem(benchmark::State& state) {
+  TUsersTree users(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    TIWTreeViewItem* user = users.User(10);
+    state.SetIterationTime(SecondsOf([&] {
+      user->Free();
+      TIWPatch patch;
+      users.Tree->WriteContentPatch(patch);
+    }));
+    TIWTreeViewItem* added = users.Tree->Items()->Add();
+    for (int p = 0; p < 5; ++p) users.Tree->Items()->Add(added);
+  }
+}
+BENCHMARK(BM_FreeTopItem)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The membership list's rebuild starts by clearing it: 100 groups holding two members per user.
+void BM_ClearMembersTree(benchmark::State& state) {
+  const int users = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TComponent owner(nullptr);
+    auto* tree = new TIWTreeView(&owner);
+    std::vector<TIWTreeViewItem*> groups;
+    for (int g = 0; g < 100; ++g) groups.push_back(tree->Items()->Add());
+    for (int g = 0; g < 100; ++g)
+      for (int m = 0; m < users * 2 / 100; ++m) tree->Items()->Add(groups[g]);
+    state.ResumeTiming();
+    tree->Items()->Clear();
+  }
+}
+BENCHMARK(BM_ClearMembersTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace kav

@@ -4,7 +4,8 @@
 #   NS="1000 10000" bash bench/peer/compare.sh
 # Ours: build-bench/bench/demo_http_bench (the demo in its own process, timed over loopback
 # HTTP). Django: the peer's own in-process figures (peerbench), pages (a) all users, (e) the
-# change-form POST that grants one permission, (f) the password-change page.
+# change-form POST that grants one permission (also the peer of a revoke, a group membership
+# removed and a rename, which Django makes through the same form), (f) the password-change page.
 # FIT_100000=1 takes Django's 100,000-user figures from a straight line through 10,000 and
 # 50,000 instead of seeding 100,000 users. Results stay in $OUT (a temporary folder by default).
 set -euo pipefail
@@ -67,6 +68,10 @@ import json, sys
 out, sizes = sys.argv[1], [int(n) for n in sys.argv[2:]]
 figures = [('open the administration page', 'BM_OpenSecuritySettings', 'a', 0.05),
            ('grant one permission', 'BM_Grant', 'e', 0.2),
+           # Django changes a user's permissions, groups and name through the same form POST.
+           ('revoke one permission', 'BM_Revoke', 'e', 0.2),
+           ('remove a member from a group', 'BM_RemoveMember', 'e', 0.2),
+           ('rename a user', 'BM_RenameUser', 'e', 0.2),
            ('open change password', 'BM_OpenChangePassword', 'f', 0.1)]
 
 def ours(n, bench):

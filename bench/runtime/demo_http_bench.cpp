@@ -5,7 +5,13 @@
 //   open:            the click on "Security settings" that opens the administration page;
 //   change password: the click that opens the change-password page;
 //   grant:           the Grant button on the administration page, each time for another user
-//                    (the session's first grant is made before the clock runs).
+//                    (the session's first grant is made before the clock runs);
+//   revoke:          Remove Permission on a permission just granted (the grant untimed);
+//   remove member:   Remove User of the Membership tab on a member just added (untimed);
+//   add user, rename user: OK on the user page opened by Add User or Edit User, until the
+//                    administration page is back;
+//   remove user:     Remove User of the Users tab.
+// The writes take users the earlier ones left alone, all in the lists' first windows.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -26,7 +32,10 @@ struct TSignedIn {
   TDemoProcess Demo;
   THttpPageSession Session;
   bool AdminPageOpen = false;
-  int NextUser = 0;
+  int NextUser = 0;  // of the grants, revokes and new members
+  int NextAdded = 0;
+  int NextRenamed = 0;  // the users of the grants
+  int NextRemoved = 21;  // the users of the revokes
 
   explicit TSignedIn(int64_t users)
       : Demo(KAV_DEMO_PROGRAM, users, kAdminPassword), Session(Demo.Port()) {
@@ -45,6 +54,14 @@ TSignedIn& SignedIn(int64_t users) {
     currentUsers = users;
   }
   return *current;
+}
+
+// The time of a write's exchange; a write whose status line does not say `done` was not made.
+void TimedWrite(benchmark::State& state, THttpPageSession& session, const String& sender,
+                const String& done, const std::vector<std::pair<String, String>>& values = {}) {
+  if (session.Post(sender, "OnClick", {}, values).find(done) == String::npos)
+    state.SkipWithError((sender + " did not say " + done).c_str());
+  state.SetIterationTime(session.LastExchangeSeconds());
 }
 
 // The time of one event's exchange, and the answer's size.
@@ -81,24 +98,110 @@ void SelectNextUser(TSignedIn& s) {
   s.Session.Post("tvUsers", "OnTreeItemClick", IntToStr(s.Session.ItemId("tvUsers", user)));
 }
 
+void OpenUsersTab(TSignedIn& s);
+
 void BM_Grant(benchmark::State& state) {
   TSignedIn& s = SignedIn(state.range(0));
-  if (!s.AdminPageOpen) {
-    s.Session.Post("btSecurity", "OnClick");
-    s.Session.Post("tvPermissions", "OnTreeItemClick",
-                   IntToStr(s.Session.ItemId("tvPermissions", kGrantedPermission)));
-    SelectNextUser(s);
-    s.Session.Post("btAddPermisson", "OnClick");  // the session's first grant, left out
-    s.AdminPageOpen = true;
-  }
+  OpenUsersTab(s);
   for (auto _ : state) {
     SelectNextUser(s);
     TimedPost(state, s.Session, "btAddPermisson", "OnClick");
   }
 }
 
-// Size by size, so that one server runs at a time; the grants last, as they leave the
+// The Users tab with perm50 selected, where the session's first grant left it.
+void OpenUsersTab(TSignedIn& s) {
+  if (s.AdminPageOpen) return;
+  s.Session.Post("btSecurity", "OnClick");
+  s.Session.Post("tvPermissions", "OnTreeItemClick",
+                 IntToStr(s.Session.ItemId("tvPermissions", kGrantedPermission)));
+  SelectNextUser(s);
+  s.Session.Post("btAddPermisson", "OnClick");  // the session's first grant, left out
+  s.AdminPageOpen = true;
+}
+
+// The grant selects the new permission item, which Remove Permission then revokes.
+void BM_Revoke(benchmark::State& state) {
+  TSignedIn& s = SignedIn(state.range(0));
+  OpenUsersTab(s);
+  for (auto _ : state) {
+    SelectNextUser(s);
+    s.Session.Post("btAddPermisson", "OnClick");
+    TimedWrite(state, s.Session, "btRemovePermission", "Revoked perm50 from user");
+  }
+}
+
+// None of the users the benchmarks take is a member of group20 (user i is in groups i % 100
+// and (i + 37) % 100); adding one selects the new member, which Remove User then removes.
+void BM_RemoveMember(benchmark::State& state) {
+  TSignedIn& s = SignedIn(state.range(0));
+  OpenUsersTab(s);
+  s.Session.ShowTab("tabPermissions", 2);
+  for (auto _ : state) {
+    const String user = "user" + IntToStr(s.NextUser++);
+    s.Session.Post("tvUserMembers", "OnTreeItemClick",
+                   IntToStr(s.Session.ItemId("tvUserMembers", user)));
+    s.Session.Post("tvGroupMembers", "OnTreeItemClick",
+                   IntToStr(s.Session.ItemId("tvGroupMembers", "group20")));
+    s.Session.Post("btAddPermMembers", "OnClick");
+    TimedWrite(state, s.Session, "btRemovePermMembers", "Removed " + user + " from group20.");
+  }
+  s.Session.ShowTab("tabPermissions", 0);
+}
+
+// The user page of Add User or Edit User, its name typed and OK pressed.
+void PostUserPage(benchmark::State& state, TSignedIn& s, const String& button,
+                  const String& userName, const String& done) {
+  s.Session.Post(button, "OnClick");
+  TimedWrite(state, s.Session, "cbOK", done + userName + ".", {{"edUserName", userName}});
+}
+
+void BM_AddUser(benchmark::State& state) {
+  TSignedIn& s = SignedIn(state.range(0));
+  OpenUsersTab(s);
+  for (auto _ : state)
+    PostUserPage(state, s, "btAddUser", "added" + IntToStr(s.NextAdded++), "Added user ");
+}
+
+// The users list scrolled back to its top, where an added user's selection moved it from.
+void SelectUserAtTop(TSignedIn& s, const String& user) {
+  s.Session.Post("tvUsers", "OnTreeScroll", "0");
+  s.Session.Post("tvUsers", "OnTreeItemClick", IntToStr(s.Session.ItemId("tvUsers", user)));
+}
+
+// The users the grants went to: user0, user1, ... become renamed0, renamed1, ...
+void BM_RenameUser(benchmark::State& state) {
+  TSignedIn& s = SignedIn(state.range(0));
+  OpenUsersTab(s);
+  for (auto _ : state) {
+    const String number = IntToStr(s.NextRenamed++);
+    SelectUserAtTop(s, "user" + number);
+    PostUserPage(state, s, "btEditUser", "renamed" + number, "Saved user ");
+  }
+}
+
+// The users the revokes went to.
+void BM_RemoveUser(benchmark::State& state) {
+  TSignedIn& s = SignedIn(state.range(0));
+  OpenUsersTab(s);
+  for (auto _ : state) {
+    const String user = "user" + IntToStr(s.NextRemoved++);
+    SelectUserAtTop(s, user);
+    TimedWrite(state, s.Session, "btRemove", "Removed user " + user + ".");
+  }
+}
+
+// Size by size, so that one server runs at a time; the writes last, as they leave the
 // administration page open.
+// 20 of each write, each on another user.
+#define KAV_DEMO_WRITE(bench, users)  \
+  BENCHMARK(bench)                    \
+      ->Arg(users)                    \
+      ->Unit(benchmark::kMillisecond) \
+      ->UseManualTime()               \
+      ->Iterations(1)                 \
+      ->Repetitions(20)               \
+      ->ReportAggregatesOnly(true);
 #define KAV_DEMO_BENCHMARKS(users)    \
   BENCHMARK(BM_OpenSecuritySettings)  \
       ->Arg(users)                    \
@@ -114,13 +217,12 @@ void BM_Grant(benchmark::State& state) {
       ->Iterations(1)                 \
       ->Repetitions(9)                \
       ->ReportAggregatesOnly(true);   \
-  BENCHMARK(BM_Grant)                 \
-      ->Arg(users)                    \
-      ->Unit(benchmark::kMillisecond) \
-      ->UseManualTime()               \
-      ->Iterations(1)                 \
-      ->Repetitions(20)               \
-      ->ReportAggregatesOnly(true);
+  KAV_DEMO_WRITE(BM_Grant, users)     \
+  KAV_DEMO_WRITE(BM_Revoke, users)    \
+  KAV_DEMO_WRITE(BM_RemoveMember, users) \
+  KAV_DEMO_WRITE(BM_AddUser, users)   \
+  KAV_DEMO_WRITE(BM_RenameUser, users) \
+  KAV_DEMO_WRITE(BM_RemoveUser, users)
 
 KAV_DEMO_BENCHMARKS(1000)
 KAV_DEMO_BENCHMARKS(10000)

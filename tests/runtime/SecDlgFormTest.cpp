@@ -738,6 +738,13 @@ TEST_F(SecDlgPage, TheEffectiveRightsPanelExplainsTheSelection) {
             (V{"alice \u2014 direct; through Admins", "Bob \u2014 direct; through Admins"}));
   Select(Page()->tvUsers, "Reports", true);  // a permission item explains its user
   EXPECT_EQ(Keys(panel), (V{"Reports \u2014 direct", "Audit \u2014 direct; through Admins"}));
+  // A change made on another tab shows when the Users tab is shown again, which the browser
+  // does without asking the server.
+  Select(Page()->tvGroups, "Audit", true);  // Admins' permission
+  ASSERT_EQ(client.Click("btRemovePermGroup"), 200);
+  ASSERT_EQ(client.ShowTab("tabPermissions", 0), 200);
+  EXPECT_EQ(Keys(panel), (V{"Reports \u2014 direct", "Audit \u2014 direct"}));
+  EXPECT_EQ(Page()->lbEffectiveRights->Caption(), "Effective rights of alice: 2");
 }
 
 TEST_F(SecDlgPage, WithoutThePanelThePageKeepsItsSize) {

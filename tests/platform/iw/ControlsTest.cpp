@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <kav/platform/iw/IWImageFile.h>
 #include <kav/platform/iw/IWRadioGroup.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
@@ -121,6 +123,37 @@ TEST_F(ControlsTest, TreeItemsAppendInOneFlatCollectionAndFreeTheirDescendants) 
   EXPECT_EQ(Items()->Items(0)->Index(), 0);
   EXPECT_EQ(Items()->Items(1)->Parent(), Items()->Items(0));
   EXPECT_THROW(Items()->Items(2), EListError);
+}
+
+// Clearing frees every item with what it carries and the selection, also when an item was
+// moved above its parent, and leaves a tree that fills again as a new one.
+TEST_F(ControlsTest, ClearingFreesEveryItemInAnyOrderAndTheTreeFillsAgain) {
+  for (bool childMovedFirst : {false, true}) {
+    SCOPED_TRACE(childMovedFirst);
+    std::array<bool, 4> freed{};
+    Change([&](TControlsForm& f) {
+      TIWTreeViewItems* items = f.tvItems->Items();
+      items->Clear();
+      TIWTreeViewItem* group = items->Add();
+      std::vector<TIWTreeViewItem*> carriers{group};
+      for (int i = 0; i < 3; ++i) carriers.push_back(items->Add(i == 2 ? carriers[1] : group));
+      for (size_t i = 0; i < carriers.size(); ++i) carriers[i]->SetData(new TFreedFlag(freed[i]));
+      if (childMovedFirst) carriers[3]->SetIndex(0);
+      group->SetExpanded(true);
+      f.tvItems->SetSelected(carriers[3]);
+    });
+    Change([](TControlsForm& f) { f.tvItems->Items()->Clear(); });
+    EXPECT_EQ(freed, (std::array{true, true, true, true}));
+    EXPECT_EQ(Items()->Count(), 0);
+    EXPECT_EQ(Form()->tvItems->Selected(), nullptr);
+    Change([](TControlsForm& f) {
+      TIWTreeViewItem* again = f.tvItems->Items()->Add();
+      again->SetCaption("again");
+      f.tvItems->Items()->Add(again)->SetCaption("under again");
+    });
+    EXPECT_THAT(client.Html(), HasSubstr(">again</a>"));
+    EXPECT_EQ(Items()->Items(0)->Children().size(), 1u);
+  }
 }
 
 // Children keep the order they were added in whichever of them go; a key stays what it was set

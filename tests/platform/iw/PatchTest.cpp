@@ -255,6 +255,38 @@ TEST_F(PatchTest, ALongTreeSendsAWindowOfItsRowsThatFollowsTheScroll) {
   EXPECT_THAT(window, HasSubstr(">v99</a>"));
 }
 
+// Top-level items freed before the window and inside it: the window keeps its place among those
+// left, in their order, with the padding of the rows around it, and a selection far below is
+// still brought into it.
+TEST_F(PatchTest, FreeingTopLevelItemsKeepsTheWindowInTheirOrder) {
+  Act([this] {
+    Form().tvItems->SetHeight(180);
+    Form().tvItems->Items()->Clear();
+    for (int i = 0; i < 100; ++i) Form().tvItems->Items()->Add()->SetCaption("u" + IntToStr(i));
+  });
+  ASSERT_EQ(client.Post("tvItems", "OnTreeScroll", "900"), 200);  // row 50: the window from 35
+  std::vector<TIWTreeViewItem*> roots;
+  for (int i = 0; i < 100; ++i) roots.push_back(Form().Item(i));
+  auto ops = Act([&] {
+    roots[10]->Free();
+    roots[40]->Free();
+  });
+  ASSERT_FALSE(ops.empty());
+  String window = ops.back()["replace"].get<String>();
+  EXPECT_THAT(window, HasSubstr("style=\"padding:630px 0 414px\""));  // 35 rows above, 23 below
+  for (const char* shown : {">u36</a>", ">u39</a>", ">u41</a>", ">u76</a>"})
+    EXPECT_THAT(window, HasSubstr(shown)) << shown;
+  for (const char* gone : {">u35</a>", ">u40</a>", ">u77</a>"})
+    EXPECT_THAT(window, Not(HasSubstr(gone))) << gone;
+  // With u20 gone too, u95 is the 93rd left: scrolled to show it a third of the box down.
+  window = Act([&] {
+             roots[20]->Free();
+             Form().tvItems->SetSelected(roots[95]);
+           }).back()["replace"].get<String>();
+  EXPECT_THAT(window, HasSubstr(">u95</a>"));
+  EXPECT_THAT(window, HasSubstr("data-iw-scroll=\"1602\""));
+}
+
 // Hidden items stay in the model: the window and its padding count only the shown ones, a
 // hidden item takes no clicks, and showing them again needs no new items and keeps the
 // selection in the window.

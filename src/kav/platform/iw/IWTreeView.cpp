@@ -27,9 +27,10 @@ TIWTreeViewItem::TIWTreeViewItem(TCollection* collection) : TCollectionItem(coll
 
 TIWTreeViewItem::~TIWTreeViewItem() {
   while (FLastChild) FLastChild->FNextSibling->Free();
-  if (FParent) FParent->RemoveChild(this);
+  TIWTreeViewItems* items = Items();
+  if (FParent && !(items && items->FClearing)) FParent->RemoveChild(this);
   SetData(nullptr);
-  if (TIWTreeViewItems* items = Items()) {
+  if (items) {
     items->NoteIdFreed(FId);
     items->Tree()->ItemRemoved(*this);
     if (items->Tree()->FSelected == this) items->Tree()->FSelected = nullptr;
@@ -210,6 +211,30 @@ TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
   return item;
 }
 
+// The collection frees its items from the last one back, so children go before their parents
+// unless an item was moved above its parent; then each is unlinked as it goes.
+void TIWTreeViewItems::Clear() {
+  bool parentsFirst = true;
+  for (int i = 0; i < Count() && parentsFirst; ++i) {
+    const TIWTreeViewItem* parent = Items(i)->FParent;
+    parentsFirst = !parent || parent->Index() < i;
+  }
+  if (parentsFirst) {
+    FClearing = true;
+    for (int i = 0; i < Count(); ++i) {
+      TIWTreeViewItem* item = Items(i);
+      item->FLastChild = item->FNextSibling = nullptr;
+      item->FRootIndex = -1;
+    }
+    FTree->FRoots.clear();
+    FTree->FRootsStale = false;
+  }
+  TCollection::Clear();
+  FClearing = false;
+  FById.clear();
+  FFreedIds = 0;
+}
+
 TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
   return static_cast<TIWTreeViewItem*>(TCollection::Items(index));
 }
@@ -222,6 +247,7 @@ TIWTreeViewItem* TIWTreeViewItems::FindById(int64_t id) const {
 }
 
 void TIWTreeViewItems::NoteIdFreed(int64_t id) {
+  if (FClearing) return;  // the table goes whole afterwards
   auto it = std::lower_bound(FById.begin(), FById.end(), id, [](const auto& entry, int64_t wanted) {
     return entry.first < wanted;
   });
@@ -455,12 +481,23 @@ void TIWTreeView::ItemAdded(TIWTreeViewItem& item) {
 void TIWTreeView::ItemRemoved(const TIWTreeViewItem& item) {
   FExpandedItems.erase(const_cast<TIWTreeViewItem*>(&item));
   if (!item.Parent()) {
-    FRootsStale = true;
+    DropRoot(item);
     FWindowStale = true;
   }
   if (!FTracking || FItemsStale) return;
   if (Holds(item)) FRemoved.emplace_back(item.Id(), item.Parent() ? item.Parent()->Id() : -1);
   if (item.Parent() && item.Parent()->Children().empty()) item.Parent()->Changed();  // a leaf now
+}
+
+void TIWTreeView::DropRoot(const TIWTreeViewItem& item) {
+  if (FRootsStale || item.FRootIndex < 0) return;
+  const auto at = static_cast<size_t>(item.FRootIndex);
+  if (at >= FRoots.size() || FRoots[at] != &item) {
+    FRootsStale = true;
+    return;
+  }
+  FRoots.erase(FRoots.begin() + static_cast<std::ptrdiff_t>(at));
+  for (size_t i = at; i < FRoots.size(); ++i) FRoots[i]->FRootIndex = static_cast<int>(i);
 }
 
 void TIWTreeView::MarkSent(TIWTreeViewItem& item) const {

@@ -204,6 +204,9 @@ class TIWTreeViewItems : public TCollection {
   TIWTreeViewItem* operator[](int index) const { return Items(index); }
   // The living item with that id, or null; as quick for any number of items.
   TIWTreeViewItem* FindById(int64_t id) const;
+  // Frees every item. They all go, so no ring of siblings is mended on the way: mending walks a
+  // parent's ring once per child, which grows with the square of a long list of children.
+  void Clear();
 
  private:
   friend class TIWTreeViewItem;
@@ -219,6 +222,7 @@ class TIWTreeViewItems : public TCollection {
   // once gaps are half the table. Far smaller than a hash table of every item.
   std::vector<std::pair<int64_t, TIWTreeViewItem*>> FById;
   size_t FFreedIds = 0;
+  bool FClearing = false;  // every item goes: their sibling rings are undone, their ids forgotten
   void NoteIdFreed(int64_t id);
 };
 
@@ -331,6 +335,8 @@ class TIWTreeView : public TIWControl {
   void ItemChanged(TIWTreeViewItem& item);
   void ItemAdded(TIWTreeViewItem& item);
   void ItemRemoved(const TIWTreeViewItem& item);
+  // A top-level item leaves the list of roots; the ones after it move up.
+  void DropRoot(const TIWTreeViewItem& item);
   void ForgetChanges() const;
 
   TOwned<TIWTreeViewItems> FItems;
