@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <random>
 #include <thread>
 
 #include <kav/platform/db/RowSet.h>
@@ -368,6 +370,49 @@ TEST(RowSetTest, EveryKeyLeadsThroughItsOwnRowsInOrder) {
   EXPECT_EQ(rowsOf(7), (std::vector<int>{7, 1007, 2007, 3000}));
   EXPECT_EQ(rowsOf("7"), (std::vector<int>{3001}));
   EXPECT_TRUE(rowsOf(1000).empty());
+}
+
+// Rows erased, replaced and appended one by one keep every built index as a fresh build over
+// the same rows would be: each key leads through exactly its rows, in order.
+TEST(RowSetTest, IndexesFollowErasesAndReplacesAsAFreshBuildWould) {
+  std::mt19937 random(7);
+  std::vector<TDataRow> rows;
+  int64_t nextId = 1;
+  for (int i = 0; i < 120; ++i) rows.push_back(TDataRow{nextId++, {Variant(i % 30), Variant(i)}});
+  TRowSet set(std::move(rows));
+  const std::vector<std::vector<int>> indexes{{0}, {1}, {0, 1}};
+  for (const auto& fields : indexes) set.Index(fields);
+  auto chains = [](const TRowSet& rows, const TLocateIndex& index) {
+    std::map<String, std::vector<int>> found;
+    for (int row = 0; row < rows.Count(); ++row) {
+      String key = rows.KeyOf(row, index.Fields());
+      if (found.count(key)) continue;
+      for (int at = index.First(key, rows); at >= 0; at = index.Next(at)) found[key].push_back(at);
+    }
+    return found;
+  };
+  for (int step = 0; step < 300; ++step) {
+    int position = static_cast<int>(random() % static_cast<unsigned>(set.Count()));
+    switch (random() % 3) {
+      case 0:
+        set.Erase(position);
+        break;
+      case 1:  // another key, or the same one
+        set.Replace(position, TDataRow{set.RowId(position),
+                                       {Variant(static_cast<int>(random() % 36)),
+                                        random() % 2 ? set.Value(position, 1) : Variant(step)}});
+        break;
+      default:
+        set.Append(TDataRow{nextId++, {Variant(static_cast<int>(random() % 36)), Variant(step)}});
+    }
+    if (set.Count() < 20) set.Append(TDataRow{nextId++, {Variant(1), Variant(step)}});
+    std::vector<TDataRow> copied;
+    for (int row = 0; row < set.Count(); ++row) copied.push_back(set.Row(row));
+    TRowSet rebuilt(std::move(copied));
+    for (const auto& fields : indexes)
+      ASSERT_EQ(chains(set, set.Index(fields)), chains(rebuilt, rebuilt.Index(fields)))
+          << "step " << step;
+  }
 }
 
 }  // namespace kav

@@ -53,8 +53,8 @@ size_t TLocateIndex::SlotOf(uint32_t hash, const String& key, const TRowSet& row
   size_t mask = FSlots.size() - 1;
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const TSlot& s = FSlots[slot];
-    if (s.First < 0) return slot;
-    if (s.Hash == hash && rows.KeyOf(s.First, FFields) == key) return slot;
+    if (s.First == kEmpty) return slot;
+    if (s.First != kFreed && s.Hash == hash && rows.KeyOf(s.First, FFields) == key) return slot;
   }
 }
 
@@ -64,27 +64,83 @@ int TLocateIndex::First(const String& key, const TRowSet& rows) const {
 }
 
 void TLocateIndex::Add(const TRowSet& rows, int row) {
+  FNextRow.push_back(-1);
+  Chain(rows.KeyOf(row, FFields), row, rows);
+}
+
+void TLocateIndex::Chain(const String& key, int row, const TRowSet& rows) {
   if ((FUsed + 1) * 2 > FSlots.size()) Grow();
-  String key = rows.KeyOf(row, FFields);
   uint32_t hash = HashOf(key);
   TSlot& slot = FSlots[SlotOf(hash, key, rows)];
-  FNextRow.push_back(-1);
-  if (slot.First < 0) {
+  if (slot.First == kEmpty) {
     slot = TSlot{hash, row, row};
+    FNextRow[row] = -1;
     ++FUsed;
     return;
   }
-  FNextRow[slot.Last] = row;
-  slot.Last = row;
+  if (row < slot.First) {
+    FNextRow[row] = slot.First;
+    slot.First = row;
+    return;
+  }
+  int before = slot.First;
+  while (FNextRow[before] >= 0 && FNextRow[before] < row) before = FNextRow[before];
+  FNextRow[row] = FNextRow[before];
+  FNextRow[before] = row;
+  if (before == slot.Last) slot.Last = row;
+}
+
+// A freed slot stays counted as used until the table grows, so probing always meets an empty
+// slot.
+void TLocateIndex::Unchain(TSlot& slot, int row) {
+  if (slot.First == row) {
+    slot.First = FNextRow[row];
+    if (slot.First < 0) slot = TSlot{0, kFreed, kFreed};
+    return;
+  }
+  int before = slot.First;
+  while (FNextRow[before] != row) before = FNextRow[before];
+  FNextRow[before] = FNextRow[row];
+  if (slot.Last == row) slot.Last = before;
+}
+
+void TLocateIndex::Unlink(const TRowSet& rows, int row) {
+  String key = rows.KeyOf(row, FFields);
+  Unchain(FSlots[SlotOf(HashOf(key), key, rows)], row);
+}
+
+void TLocateIndex::Link(const TRowSet& rows, int row) {
+  Chain(rows.KeyOf(row, FFields), row, rows);
+}
+
+void TLocateIndex::Erase(const TRowSet& rows, int row) {
+  Unlink(rows, row);
+  FNextRow.erase(FNextRow.begin() + row);
+  auto moveUp = [row](int32_t& at) {
+    if (at > row) --at;
+  };
+  for (int32_t& next : FNextRow) moveUp(next);
+  for (TSlot& slot : FSlots) {
+    if (slot.First < 0) continue;
+    moveUp(slot.First);
+    moveUp(slot.Last);
+  }
 }
 
 // Slots move by their kept hash; their keys are known to differ.
 void TLocateIndex::Grow() {
-  std::vector<TSlot> old(std::max<size_t>(16, FSlots.size() * 2));
+  size_t live = 0;
+  for (const TSlot& s : FSlots) live += s.First >= 0;
+  // Freed slots are dropped; the table doubles only when the live keys need it.
+  size_t size = (live + 1) * 4 > FSlots.size() ? std::max<size_t>(16, FSlots.size() * 2)
+                                                : FSlots.size();
+  std::vector<TSlot> old(size);
   old.swap(FSlots);
   size_t mask = FSlots.size() - 1;
+  FUsed = 0;
   for (const TSlot& s : old) {
     if (s.First < 0) continue;
+    ++FUsed;
     size_t slot = s.Hash & mask;
     while (FSlots[slot].First >= 0) slot = (slot + 1) & mask;
     FSlots[slot] = s;
@@ -156,14 +212,26 @@ void TRowSet::Insert(int position, TDataRow row) {
   DropIndexes();
 }
 
+// Only the indexes whose key the new row changes are relinked.
 void TRowSet::Replace(int position, TDataRow row) {
-  FRows[position] = Store(row);
-  DropIndexes();
+  TRowRef before = FRows[position], after = Store(row);
+  std::vector<TLocateIndex*> rekeyed;
+  for (auto& [fields, index] : FIndexes) {
+    String oldKey = KeyOf(position, fields);
+    FRows[position] = after;
+    bool same = KeyOf(position, fields) == oldKey;
+    FRows[position] = before;
+    if (same) continue;
+    index->Unlink(*this, position);
+    rekeyed.push_back(index.get());
+  }
+  FRows[position] = after;
+  for (TLocateIndex* index : rekeyed) index->Link(*this, position);
 }
 
 void TRowSet::Erase(int position) {
+  for (auto& [fields, index] : FIndexes) index->Erase(*this, position);
   FRows.erase(FRows.begin() + position);
-  DropIndexes();
 }
 
 void TRowSet::AddNullField() {

@@ -38,16 +38,27 @@ class TLocateIndex {
   int Next(int row) const { return FNextRow[row]; }
   // Takes in the row at `row`, which must follow every row already in.
   void Add(const TRowSet& rows, int row);
+  // Before the row at `row` leaves `rows`: takes it out, and the rows after it move up one.
+  void Erase(const TRowSet& rows, int row);
+  // A row replaced by one of another key: Unlink before, with the old row in `rows`; Link
+  // after, with the new one.
+  void Unlink(const TRowSet& rows, int row);
+  void Link(const TRowSet& rows, int row);
 
  private:
+  static constexpr int32_t kEmpty = -1, kFreed = -2;
   struct TSlot {
     uint32_t Hash = 0;
-    int32_t First = -1;  // -1: empty
-    int32_t Last = -1;
+    int32_t First = kEmpty;  // kFreed: a key whose last row went; probing passes over it
+    int32_t Last = kEmpty;
   };
   // The slot holding `key`, or the empty one where it would go.
   size_t SlotOf(uint32_t hash, const String& key, const TRowSet& rows) const;
   void Grow();
+  // Takes `row` out of the chain of its slot, freeing the slot when it was the only row.
+  void Unchain(TSlot& slot, int row);
+  // Puts `row` into its key's chain, in row order.
+  void Chain(const String& key, int row, const TRowSet& rows);
 
   std::vector<int> FFields;
   std::vector<TSlot> FSlots;  // a power of two long, at most half used
