@@ -149,6 +149,34 @@ int64_t TPgStatement::Run(const std::vector<Variant>& params, const TRowReader& 
   return FinishRun(FConnection, std::move(result), onRow);
 }
 
+int64_t TPgStatement::RunAfter(const std::vector<String>& before,
+                               const std::vector<Variant>& params, const TRowReader& onRow) {
+  if (static_cast<int>(params.size()) != FParamCount)
+    throw EDatabaseError("Wrong number of SQL parameters");
+  std::vector<String> storage;
+  std::vector<const char*> values = TextParams(params, storage);
+  bool sent = PQenterPipelineMode(FConnection) == 1;
+  for (const String& sql : before)
+    sent = sent && PQsendQueryParams(FConnection, sql.c_str(), 0, nullptr, nullptr, nullptr,
+                                     nullptr, 0) == 1;
+  sent = sent && PQsendQueryPrepared(FConnection, FName.c_str(), FParamCount, values.data(),
+                                     nullptr, nullptr, 0) == 1;
+  sent = sent && PQpipelineSync(FConnection) == 1;
+  if (!sent) throw EDatabaseError(PgErrorMessage(FConnection, nullptr));
+  // Every answer is read before any is looked at, so the connection leaves pipeline mode even
+  // when one of them failed. Each statement's result is followed by a null.
+  std::vector<TResult> results;
+  for (size_t i = 0; i <= before.size(); ++i) {
+    results.emplace_back(PQgetResult(FConnection), &PQclear);
+    while (PGresult* rest = PQgetResult(FConnection)) PQclear(rest);
+  }
+  TResult sync(PQgetResult(FConnection), &PQclear);
+  if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || PQexitPipelineMode(FConnection) != 1)
+    throw EDatabaseError(PgErrorMessage(FConnection, nullptr));
+  for (size_t i = 0; i < before.size(); ++i) FinishRun(FConnection, std::move(results[i]), nullptr);
+  return FinishRun(FConnection, std::move(results.back()), onRow);
+}
+
 int64_t RunUnprepared(PGconn* connection, const String& sql, const std::vector<Variant>& params,
                       const TPgStatement::TRowReader& onRow) {
   std::vector<String> storage;

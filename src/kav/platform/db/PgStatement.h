@@ -43,6 +43,11 @@ class TPgStatement {
   // server's message.
   using TRowReader = std::function<void(const TPgRow&)>;
   int64_t Run(const std::vector<Variant>& params, const TRowReader& onRow = nullptr);
+  // As Run, but sends the statements `before` (no parameters, no rows) ahead of it in one round
+  // trip (libpq's pipeline mode). The first failure is raised; the statements after it do not
+  // run.
+  int64_t RunAfter(const std::vector<String>& before, const std::vector<Variant>& params,
+                   const TRowReader& onRow = nullptr);
 
  private:
   PGconn* FConnection;
