@@ -163,8 +163,10 @@ bool TPgConnection::InTransaction() const {
 }
 
 void TPgConnection::ExecSQL(const String& sql, const std::vector<Variant>& params) {
+  std::vector<String> queued = std::exchange(FQueued, {});
   Open();
   try {
+    for (const String& statement : queued) RunUnprepared(FConn, statement, {});
     RunUnprepared(FConn, sql, params);
   } catch (const EDatabaseError&) {
     DropBrokenConnection();

@@ -64,7 +64,8 @@ class TPgConnection : public TComponent {
   // Run, as above. A Run that fails before sending drops the queue.
   void RunWithNext(const String& sql);
 
-  // Runs one statement with parameters $1, $2, ... (schema set-up, maintenance).
+  // Runs one statement with parameters $1, $2, ... (schema set-up, maintenance), after those
+  // queued for the next Run.
   void ExecSQL(const String& sql, const std::vector<Variant>& params = {});
 
   // Runs `sql`, prepared once per opening of the connection, and answers how many rows it
