@@ -148,8 +148,14 @@ void TPgConnection::RefuseFailedTransaction() {
   }
 }
 
-void TPgConnection::RunWithNext(const String& sql) {
-  FQueued.push_back(sql);
+void TPgConnection::RunWithNext(const String& sql, const std::vector<Variant>& params) {
+  Open();
+  try {
+    FQueued.push_back(TPgQueuedRun{&Statement(sql), params});
+  } catch (const EDatabaseError&) {
+    DropBrokenConnection();
+    throw;
+  }
 }
 
 void TPgConnection::Rollback() {
@@ -163,10 +169,10 @@ bool TPgConnection::InTransaction() const {
 }
 
 void TPgConnection::ExecSQL(const String& sql, const std::vector<Variant>& params) {
-  std::vector<String> queued = std::exchange(FQueued, {});
+  std::vector<TPgQueuedRun> queued = std::exchange(FQueued, {});
   Open();
   try {
-    for (const String& statement : queued) RunUnprepared(FConn, statement, {});
+    for (const TPgQueuedRun& run : queued) run.Statement->Run(run.Params);
     RunUnprepared(FConn, sql, params);
   } catch (const EDatabaseError&) {
     DropBrokenConnection();
@@ -176,7 +182,7 @@ void TPgConnection::ExecSQL(const String& sql, const std::vector<Variant>& param
 
 int64_t TPgConnection::Run(const String& sql, const std::vector<Variant>& params,
                            const TPgStatement::TRowReader& onRow) {
-  std::vector<String> queued = std::exchange(FQueued, {});
+  std::vector<TPgQueuedRun> queued = std::exchange(FQueued, {});
   Open();
   try {
     TPgStatement& statement = Statement(sql);

@@ -60,9 +60,9 @@ class TPgConnection : public TComponent {
   // one round trip; that Run raises its failure, and its own statement then does not run.
   void StartTransactionWithNext();
   void CommitWithNext();
-  // Queues a statement without parameters or rows (BEGIN, SAVEPOINT, COMMIT) to go with the next
-  // Run, as above. A Run that fails before sending drops the queue.
-  void RunWithNext(const String& sql);
+  // Queues a statement whose rows are not wanted to go with the next Run, as above; it is
+  // prepared now. A Run that fails before sending drops the queue.
+  void RunWithNext(const String& sql, const std::vector<Variant>& params = {});
 
   // Runs one statement with parameters $1, $2, ... (schema set-up, maintenance), after those
   // queued for the next Run.
@@ -109,7 +109,7 @@ class TPgConnection : public TComponent {
   std::chrono::steady_clock::time_point FLastNoticeRead;
   std::unordered_map<int64_t, int64_t> FNotices;  // by table oid
   std::unordered_map<String, std::unique_ptr<TPgStatement>> FStatements;
-  std::vector<String> FQueued;  // for the next Run
+  std::vector<TPgQueuedRun> FQueued;  // for the next Run
   std::vector<TDataSet*> FClients;
 };
 

@@ -139,29 +139,36 @@ TPgStatement::TPgStatement(PGconn* connection, String name, const String& sql)
 }
 
 int64_t TPgStatement::Run(const std::vector<Variant>& params, const TRowReader& onRow) {
-  if (static_cast<int>(params.size()) != FParamCount)
-    throw EDatabaseError("Wrong number of SQL parameters");
-  std::vector<String> storage;
-  std::vector<const char*> values = TextParams(params, storage);
-  TResult result(
-      PQexecPrepared(FConnection, FName.c_str(), FParamCount, values.data(), nullptr, nullptr, 0),
-      &PQclear);
+  TBound bound = Bound(params);
+  TResult result(PQexecPrepared(FConnection, FName.c_str(), FParamCount, bound.Values.data(),
+                                nullptr, nullptr, 0),
+                 &PQclear);
   return FinishRun(FConnection, std::move(result), onRow);
 }
 
-int64_t TPgStatement::RunAfter(const std::vector<String>& before,
-                               const std::vector<Variant>& params, const TRowReader& onRow) {
+TPgStatement::TBound TPgStatement::Bound(const std::vector<Variant>& params) const {
   if (static_cast<int>(params.size()) != FParamCount)
     throw EDatabaseError("Wrong number of SQL parameters");
-  std::vector<String> storage;
-  std::vector<const char*> values = TextParams(params, storage);
+  TBound bound;
+  bound.Values = TextParams(params, bound.Storage);
+  return bound;
+}
+
+bool TPgStatement::Send(const TBound& bound) const {
+  return PQsendQueryPrepared(FConnection, FName.c_str(), FParamCount, bound.Values.data(), nullptr,
+                             nullptr, 0) == 1;
+}
+
+int64_t TPgStatement::RunAfter(const std::vector<TPgQueuedRun>& before,
+                               const std::vector<Variant>& params, const TRowReader& onRow) {
+  // Bound before anything is sent, so that a parameter refused here leaves the connection as
+  // it was.
+  std::vector<TBound> bound;
+  for (const TPgQueuedRun& run : before) bound.push_back(run.Statement->Bound(run.Params));
+  bound.push_back(Bound(params));
   bool sent = PQenterPipelineMode(FConnection) == 1;
-  for (const String& sql : before)
-    sent = sent && PQsendQueryParams(FConnection, sql.c_str(), 0, nullptr, nullptr, nullptr,
-                                     nullptr, 0) == 1;
-  sent = sent && PQsendQueryPrepared(FConnection, FName.c_str(), FParamCount, values.data(),
-                                     nullptr, nullptr, 0) == 1;
-  sent = sent && PQpipelineSync(FConnection) == 1;
+  for (size_t i = 0; i < before.size(); ++i) sent = sent && before[i].Statement->Send(bound[i]);
+  sent = sent && Send(bound.back()) && PQpipelineSync(FConnection) == 1;
   if (!sent) throw EDatabaseError(PgErrorMessage(FConnection, nullptr));
   // Every answer is read before any is looked at, so the connection leaves pipeline mode even
   // when one of them failed. Each statement's result is followed by a null.

@@ -131,7 +131,7 @@ bool TPgTable::RowsAreStale() {
 // Inside the application's transaction a savepoint undoes a refused write alone. Outside one a
 // lone statement commits by itself; with a write hook the statement and the hook's writes get a
 // transaction of their own. The savepoint or BEGIN goes to the server with the write, and the
-// COMMIT with the count that follows, saving their round trips. The trigger adds one to the
+// COMMIT (after what the hook queued) with the count that follows, saving their round trips. The trigger adds one to the
 // count per statement, so when the count is just one past the stamp nobody else wrote since the
 // rows were read, and the rows stay current; otherwise the next First or Locate reads them again.
 template <class F>
@@ -143,18 +143,19 @@ void TPgTable::Write(F write) {
   if (own) connection.StartTransactionWithNext();
   try {
     write(connection);
+    if (inTransaction) connection.Run("RELEASE SAVEPOINT kav_write", {});
     if (own) connection.CommitWithNext();
   } catch (...) {
     UndoWrite(connection, inTransaction);
     throw;
   }
-  if (inTransaction) connection.Run("RELEASE SAVEPOINT kav_write", {});
   TFreshnessMark mark = CurrentMark();
   int64_t count = 0;
   try {
     count = ChangeCount();
   } catch (...) {
-    // A count that failed before it was sent took the COMMIT with it.
+    // The hook's queued statements and the COMMIT went with the count; whatever failed, the
+    // write's transaction is taken back whole.
     if (own) UndoWrite(connection, false);
     throw;
   }
