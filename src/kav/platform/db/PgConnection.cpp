@@ -186,7 +186,8 @@ int64_t TPgConnection::Run(const String& sql, const std::vector<Variant>& params
   Open();
   try {
     TPgStatement& statement = Statement(sql);
-    return queued.empty() ? statement.Run(params, onRow) : statement.RunAfter(queued, params, onRow);
+    return queued.empty() ? statement.Run(params, onRow)
+                          : statement.RunAfter(queued, params, onRow);
   } catch (...) {
     // A pipeline left unread cannot take another statement.
     if (FConn && PQpipelineStatus(FConn) != PQ_PIPELINE_OFF) Disconnect();

@@ -131,9 +131,10 @@ bool TPgTable::RowsAreStale() {
 // Inside the application's transaction a savepoint undoes a refused write alone. Outside one a
 // lone statement commits by itself; with a write hook the statement and the hook's writes get a
 // transaction of their own. The savepoint or BEGIN goes to the server with the write, and the
-// COMMIT (after what the hook queued) with the count that follows, saving their round trips. The trigger adds one to the
-// count per statement, so when the count is just one past the stamp nobody else wrote since the
-// rows were read, and the rows stay current; otherwise the next First or Locate reads them again.
+// COMMIT (after what the hook queued) with the count that follows, saving their round trips. The
+// trigger adds one to the count per statement, so when the count is just one past the stamp nobody
+// else wrote since the rows were read, and the rows stay current; otherwise the next First or
+// Locate reads them again.
 template <class F>
 void TPgTable::Write(F write) {
   TPgConnection& connection = CheckConnection();
