@@ -364,6 +364,24 @@ TEST_P(AuditTrail, AFailingWriteAfterTheEntryLeavesNeither) {
   EXPECT_EQ(Table(kavUsers)->RecordCount(), users);
 }
 
+// The database itself refuses the entry (here a rule on the trail's table): the entry may reach
+// the server only with the write's commit, and the change must go with it.
+TEST_P(AuditTrail, AnEntryTheDatabaseRefusesLeavesNeither) {
+  otherProgram(String(GetParam()) == "PostgreSQL"
+                   ? R"(ALTER TABLE "AuditTrail" ADD CONSTRAINT "NoReports"
+                          CHECK ("Object" NOT LIKE '%Reports%') NOT VALID)"
+                   : R"(CREATE TRIGGER "NoReports" BEFORE INSERT ON "AuditTrail"
+                          WHEN NEW."Object" LIKE '%Reports%'
+                          BEGIN SELECT RAISE(ABORT, 'no reports'); END)");
+  int64_t mark = NewestId();
+  EXPECT_THROW(m->UserBindary()->UserPermissions()->Grant("alice", "Reports"), EDatabaseError);
+  EXPECT_TRUE(Since(mark).empty());
+  EXPECT_FALSE(m->UserBindary()->UserPermissions()->Locate(VarArrayOf({"alice", "Reports"})));
+  EXPECT_TRUE(m->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "Staff"));
+  ASSERT_EQ(Since(mark).size(), 1u);
+  EXPECT_EQ(Since(mark)[0].Action, kavAudit::MemberAdded);
+}
+
 TEST_P(AuditTrail, WithoutAStoreNothingIsRecorded) {
   auto store = newStore();
   m->SetAuditStore(nullptr);

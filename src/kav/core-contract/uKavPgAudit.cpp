@@ -30,12 +30,8 @@ const char* const kReadCounts = R"(SELECT c.changes, a."Changes" FROM kav_change
     LEFT JOIN "AuditCounts" a ON a."TableName" = $1
     WHERE c.table_id = to_regclass(quote_ident($1)) FOR UPDATE OF c)";
 
-// A write's counts, its note and its first entry in one round trip: $1 to $7 are the entry and
-// $8 the table, or $1 the table when there is no entry (`insertEntry` empty). The subqueries see
-// the counts as they were before this statement.
-String NoteWriteSql(const String& insertEntry) {
-  String table = insertEntry.empty() ? "$1" : "$8";
-  String entry = insertEntry.empty() ? "" : ", entry AS (" + insertEntry + ")";
+// The note of a write's count, with `entry` as more of the statement.
+String NoteWriteSql(const String& table, const String& entry) {
   return R"(WITH counts AS (
       SELECT c.changes AS now,
              (SELECT "Changes" FROM "AuditCounts" WHERE "TableName" = )" +
@@ -47,6 +43,24 @@ String NoteWriteSql(const String& insertEntry) {
       FROM counts ON CONFLICT ("TableName") DO UPDATE SET "Changes" = excluded."Changes"))" +
          entry + " SELECT now, noted FROM counts";
 }
+
+// A write's counts and its note in one statement: $1 is the table. The subqueries see the counts
+// as they were before this statement.
+String NoteWriteSql() {
+  return NoteWriteSql("$1", "");
+}
+
+// The same with the write's first entry, $1 to $7, and the table as $8. A count that moved by
+// more than this write's one is recorded here too, as a change by another program ($9) by
+// nobody and from nowhere at the entry's time, so that nothing needs the answer.
+String NoteWriteWithEntrySql(const String& insertEntry) {
+  return NoteWriteSql("$8", ", entry AS (" + insertEntry + R"(),
+    other_program AS (INSERT INTO "AuditTrail"
+        ("At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")
+      SELECT $1::bigint, '', '', $9::text, $8, '', '' FROM counts
+      WHERE noted IS NOT NULL AND noted <> now - 1))");
+}
+
 }  // namespace
 
 void CreateAuditSchema(TPgConnection* connection) {
@@ -56,8 +70,8 @@ void CreateAuditSchema(TPgConnection* connection) {
 TkavPgAuditStore::TkavPgAuditStore(TPgConnection* connection)
     : TkavSqlAuditStore('$'),
       FConnection(connection),
-      FNoteWriteSql(NoteWriteSql({})),
-      FNoteWriteWithEntrySql(NoteWriteSql(InsertEntrySql())) {}
+      FNoteWriteSql(NoteWriteSql()),
+      FNoteWriteWithEntrySql(NoteWriteWithEntrySql(InsertEntrySql())) {}
 
 TkavSqlAuditStore::TCounts TkavPgAuditStore::ReadCounts(const String& key) {
   TCounts counts;
@@ -65,14 +79,19 @@ TkavSqlAuditStore::TCounts TkavPgAuditStore::ReadCounts(const String& key) {
   return counts;
 }
 
+// With an entry the statement goes with the write's COMMIT, a round trip less; its failure
+// fails the write.
 TkavSqlAuditStore::TCounts TkavPgAuditStore::NoteWrite(const String& key,
                                                        const TkavAuditEntry* first) {
-  std::vector<Variant> params;
-  if (first) params = AuditInsertParams(*first);
-  params.push_back(key);
   TCounts counts;
-  Run(first ? FNoteWriteWithEntrySql : FNoteWriteSql, params,
-      [&](const TRow& row) { counts = CountsOf(row); });
+  if (!first) {
+    Run(FNoteWriteSql, {key}, [&](const TRow& row) { counts = CountsOf(row); });
+    return counts;
+  }
+  std::vector<Variant> params = AuditInsertParams(*first);
+  params.push_back(key);
+  params.push_back(kavAudit::ChangedByAnotherProgram);
+  FConnection->RunWithNext(FNoteWriteWithEntrySql, params);
   return counts;
 }
 

@@ -245,6 +245,44 @@ TEST_F(PgTableTest, CommittingATransactionInWhichAStatementFailedRaises) {
   EXPECT_EQ(Select("SELECT count(*) FROM users"), (std::vector<Names>{{"0"}}));
 }
 
+namespace {
+// Logs each write's new name through the table's connection.
+class TNameLog : public TDataSetWriteHook {
+ public:
+  explicit TNameLog(TPgConnection* connection) : FConnection(connection) {}
+  void DataSetWriting(const TRecordChange& change) override {
+    FConnection->Run("INSERT INTO hook_log (Entry) VALUES ($1)",
+                     {change.NewValue("UserName").AsString()});
+  }
+
+ private:
+  TPgConnection* FConnection;
+};
+}  // namespace
+
+// A hooked write's COMMIT travels with the statement after it; a COMMIT the server refuses (a
+// deferred constraint) raises its message there, keeps neither the row nor the hook's line, and
+// leaves the connection ready for the next write.
+TEST_F(PgTableTest, AHookedWriteRefusedAtItsCommitKeepsNothing) {
+  CreateTrackedTable("users", "UserName TEXT UNIQUE DEFERRABLE INITIALLY DEFERRED");
+  CreateTable("hook_log", "Entry TEXT NOT NULL");
+  Table* users = OpenTable(Main);
+  TNameLog hook(Main);
+  users->SetWriteHook(&hook);
+  users->AppendRecord({"alice"});
+  String message = MessageOf([&] { users->AppendRecord({"alice"}); });
+  EXPECT_NE(message.find("duplicate key"), String::npos) << message;
+  users->Cancel();
+  EXPECT_FALSE(Main->InTransaction());
+  users->AppendRecord({"bob"});
+  EXPECT_EQ(Select("SELECT UserName FROM users ORDER BY ID"),
+            (std::vector<Names>{{"alice"}, {"bob"}}));
+  EXPECT_EQ(Select("SELECT Entry FROM hook_log ORDER BY ID"),
+            (std::vector<Names>{{"alice"}, {"bob"}}));
+  EXPECT_EQ(UserNames(users), (Names{"alice", "bob"}));
+  users->SetWriteHook(nullptr);
+}
+
 }  // namespace kav
 
 namespace kav {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <utility>
 
 #include <kav/platform/db/DataSet.h>
 
@@ -109,6 +110,7 @@ void TPgConnection::Close() {
 
 void TPgConnection::Disconnect() {
   FStatements.clear();
+  FQueued.clear();
   if (FConn) PQfinish(FConn);
   FConn = nullptr;
 }
@@ -122,14 +124,38 @@ void TPgConnection::StartTransaction() {
   Run("BEGIN", {});
 }
 
+void TPgConnection::Commit() {
+  RefuseFailedTransaction();
+  Run("COMMIT", {});
+}
+
+void TPgConnection::StartTransactionWithNext() {
+  RunWithNext("BEGIN");
+}
+
+void TPgConnection::CommitWithNext() {
+  RefuseFailedTransaction();
+  RunWithNext("COMMIT");
+}
+
 // The server answers COMMIT of a transaction in which a statement failed by rolling it back
 // without an error; the caller must hear that nothing was stored.
-void TPgConnection::Commit() {
+void TPgConnection::RefuseFailedTransaction() {
   if (FConn && PQtransactionStatus(FConn) == PQTRANS_INERROR) {
+    FQueued.clear();
     Run("ROLLBACK", {});
     throw EDatabaseError("The transaction was rolled back: a statement in it failed");
   }
-  Run("COMMIT", {});
+}
+
+void TPgConnection::RunWithNext(const String& sql, const std::vector<Variant>& params) {
+  Open();
+  try {
+    FQueued.push_back(TPgQueuedRun{&Statement(sql), params});
+  } catch (const EDatabaseError&) {
+    DropBrokenConnection();
+    throw;
+  }
 }
 
 void TPgConnection::Rollback() {
@@ -143,8 +169,10 @@ bool TPgConnection::InTransaction() const {
 }
 
 void TPgConnection::ExecSQL(const String& sql, const std::vector<Variant>& params) {
+  std::vector<TPgQueuedRun> queued = std::exchange(FQueued, {});
   Open();
   try {
+    for (const TPgQueuedRun& run : queued) run.Statement->Run(run.Params);
     RunUnprepared(FConn, sql, params);
   } catch (const EDatabaseError&) {
     DropBrokenConnection();
@@ -154,18 +182,27 @@ void TPgConnection::ExecSQL(const String& sql, const std::vector<Variant>& param
 
 int64_t TPgConnection::Run(const String& sql, const std::vector<Variant>& params,
                            const TPgStatement::TRowReader& onRow) {
+  std::vector<TPgQueuedRun> queued = std::exchange(FQueued, {});
   Open();
   try {
-    auto found = FStatements.find(sql);
-    if (found == FStatements.end()) {
-      String name = "kav_" + IntToStr(static_cast<int64_t>(FStatements.size()) + 1);
-      found = FStatements.emplace(sql, std::make_unique<TPgStatement>(FConn, name, sql)).first;
-    }
-    return found->second->Run(params, onRow);
-  } catch (const EDatabaseError&) {
+    TPgStatement& statement = Statement(sql);
+    return queued.empty() ? statement.Run(params, onRow)
+                          : statement.RunAfter(queued, params, onRow);
+  } catch (...) {
+    // A pipeline left unread cannot take another statement.
+    if (FConn && PQpipelineStatus(FConn) != PQ_PIPELINE_OFF) Disconnect();
     DropBrokenConnection();
     throw;
   }
+}
+
+TPgStatement& TPgConnection::Statement(const String& sql) {
+  auto found = FStatements.find(sql);
+  if (found == FStatements.end()) {
+    String name = "kav_" + IntToStr(static_cast<int64_t>(FStatements.size()) + 1);
+    found = FStatements.emplace(sql, std::make_unique<TPgStatement>(FConn, name, sql)).first;
+  }
+  return *found->second;
 }
 
 int64_t TPgConnection::ChangeNotices(int64_t tableId) {

@@ -56,8 +56,16 @@ class TPgConnection : public TComponent {
   void Commit();
   void Rollback();
   bool InTransaction() const;
+  // As StartTransaction and Commit, but the statement goes to the server with the next Run, in
+  // one round trip; that Run raises its failure, and its own statement then does not run.
+  void StartTransactionWithNext();
+  void CommitWithNext();
+  // Queues a statement whose rows are not wanted to go with the next Run, as above; it is
+  // prepared now. A Run that fails before sending drops the queue.
+  void RunWithNext(const String& sql, const std::vector<Variant>& params = {});
 
-  // Runs one statement with parameters $1, $2, ... (schema set-up, maintenance).
+  // Runs one statement with parameters $1, $2, ... (schema set-up, maintenance), after those
+  // queued for the next Run.
   void ExecSQL(const String& sql, const std::vector<Variant>& params = {});
 
   // Runs `sql`, prepared once per opening of the connection, and answers how many rows it
@@ -87,6 +95,8 @@ class TPgConnection : public TComponent {
  private:
   void SetSetting(String& setting, const String& value);
   void DropBrokenConnection();
+  TPgStatement& Statement(const String& sql);
+  void RefuseFailedTransaction();
   void Disconnect();
 
   String FHost;
@@ -99,6 +109,7 @@ class TPgConnection : public TComponent {
   std::chrono::steady_clock::time_point FLastNoticeRead;
   std::unordered_map<int64_t, int64_t> FNotices;  // by table oid
   std::unordered_map<String, std::unique_ptr<TPgStatement>> FStatements;
+  std::vector<TPgQueuedRun> FQueued;  // for the next Run
   std::vector<TDataSet*> FClients;
 };
 

@@ -139,14 +139,49 @@ TPgStatement::TPgStatement(PGconn* connection, String name, const String& sql)
 }
 
 int64_t TPgStatement::Run(const std::vector<Variant>& params, const TRowReader& onRow) {
+  TBound bound = Bound(params);
+  TResult result(PQexecPrepared(FConnection, FName.c_str(), FParamCount, bound.Values.data(),
+                                nullptr, nullptr, 0),
+                 &PQclear);
+  return FinishRun(FConnection, std::move(result), onRow);
+}
+
+TPgStatement::TBound TPgStatement::Bound(const std::vector<Variant>& params) const {
   if (static_cast<int>(params.size()) != FParamCount)
     throw EDatabaseError("Wrong number of SQL parameters");
-  std::vector<String> storage;
-  std::vector<const char*> values = TextParams(params, storage);
-  TResult result(
-      PQexecPrepared(FConnection, FName.c_str(), FParamCount, values.data(), nullptr, nullptr, 0),
-      &PQclear);
-  return FinishRun(FConnection, std::move(result), onRow);
+  TBound bound;
+  bound.Values = TextParams(params, bound.Storage);
+  return bound;
+}
+
+bool TPgStatement::Send(const TBound& bound) const {
+  return PQsendQueryPrepared(FConnection, FName.c_str(), FParamCount, bound.Values.data(), nullptr,
+                             nullptr, 0) == 1;
+}
+
+int64_t TPgStatement::RunAfter(const std::vector<TPgQueuedRun>& before,
+                               const std::vector<Variant>& params, const TRowReader& onRow) {
+  // Bound before anything is sent, so that a parameter refused here leaves the connection as
+  // it was.
+  std::vector<TBound> bound;
+  for (const TPgQueuedRun& run : before) bound.push_back(run.Statement->Bound(run.Params));
+  bound.push_back(Bound(params));
+  bool sent = PQenterPipelineMode(FConnection) == 1;
+  for (size_t i = 0; i < before.size(); ++i) sent = sent && before[i].Statement->Send(bound[i]);
+  sent = sent && Send(bound.back()) && PQpipelineSync(FConnection) == 1;
+  if (!sent) throw EDatabaseError(PgErrorMessage(FConnection, nullptr));
+  // Every answer is read before any is looked at, so the connection leaves pipeline mode even
+  // when one of them failed. Each statement's result is followed by a null.
+  std::vector<TResult> results;
+  for (size_t i = 0; i <= before.size(); ++i) {
+    results.emplace_back(PQgetResult(FConnection), &PQclear);
+    while (PGresult* rest = PQgetResult(FConnection)) PQclear(rest);
+  }
+  TResult sync(PQgetResult(FConnection), &PQclear);
+  if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || PQexitPipelineMode(FConnection) != 1)
+    throw EDatabaseError(PgErrorMessage(FConnection, nullptr));
+  for (size_t i = 0; i < before.size(); ++i) FinishRun(FConnection, std::move(results[i]), nullptr);
+  return FinishRun(FConnection, std::move(results.back()), onRow);
 }
 
 int64_t RunUnprepared(PGconn* connection, const String& sql, const std::vector<Variant>& params,

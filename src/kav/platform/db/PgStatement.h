@@ -14,6 +14,8 @@ typedef struct pg_result PGresult;
 
 namespace kav {
 
+struct TPgQueuedRun;
+
 // One row of a result, inside a row reader.
 class TPgRow {
  public:
@@ -43,11 +45,30 @@ class TPgStatement {
   // server's message.
   using TRowReader = std::function<void(const TPgRow&)>;
   int64_t Run(const std::vector<Variant>& params, const TRowReader& onRow = nullptr);
+  // As Run, but sends the statements `before` (their rows unread) ahead of it in one round trip
+  // (libpq's pipeline mode). The first failure is raised; the statements after it do not run.
+  int64_t RunAfter(const std::vector<TPgQueuedRun>& before, const std::vector<Variant>& params,
+                   const TRowReader& onRow = nullptr);
 
  private:
+  // Parameters in text form; `Storage` keeps the texts that `Values` points into.
+  struct TBound {
+    std::vector<String> Storage;
+    std::vector<const char*> Values;
+  };
+  TBound Bound(const std::vector<Variant>& params) const;
+  // Sends the statement without waiting for its answer (pipeline mode).
+  bool Send(const TBound& bound) const;
+
   PGconn* FConnection;
   String FName;
   int FParamCount = 0;
+};
+
+// A statement and its parameters, waiting to be sent ahead of the next.
+struct TPgQueuedRun {
+  TPgStatement* Statement;
+  std::vector<Variant> Params;
 };
 
 // Runs a statement without preparing it (schema set-up, maintenance), as TPgStatement::Run.

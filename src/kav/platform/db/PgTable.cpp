@@ -166,30 +166,50 @@ bool TPgTable::RowsAreStale() {
 
 // Inside the application's transaction a savepoint undoes a refused write alone. Outside one a
 // lone statement commits by itself; with a write hook the statement and the hook's writes get a
-// transaction of their own. The trigger adds one to the count per statement, so when the count
-// is just one past the stamp nobody else wrote since the rows were read, and the rows stay
-// current; otherwise the next First or Locate reads them again.
+// transaction of their own. The savepoint or BEGIN goes to the server with the write, and the
+// COMMIT (after what the hook queued) with the count that follows, saving their round trips. The
+// trigger adds one to the count per statement, so when the count is just one past the stamp nobody
+// else wrote since the rows were read, and the rows stay current; otherwise the next First or
+// Locate reads them again.
 template <class F>
 void TPgTable::Write(F write) {
   TPgConnection& connection = CheckConnection();
   bool inTransaction = connection.InTransaction();
   bool own = !inTransaction && WriteHook();
-  if (inTransaction) connection.Run("SAVEPOINT kav_write", {});
-  if (own) connection.StartTransaction();
+  if (inTransaction) connection.RunWithNext("SAVEPOINT kav_write");
+  if (own) connection.StartTransactionWithNext();
   try {
     write(connection);
-    if (own) connection.Commit();
+    if (inTransaction) connection.Run("RELEASE SAVEPOINT kav_write", {});
+    if (own) connection.CommitWithNext();
   } catch (...) {
     UndoWrite(connection, inTransaction);
     throw;
   }
-  if (inTransaction) connection.Run("RELEASE SAVEPOINT kav_write", {});
   TFreshnessMark mark = CurrentMark();
-  int64_t count = ChangeCount();
+  int64_t count = 0;
+  try {
+    count = ChangeCount();
+  } catch (...) {
+    // The hook's queued statements and the COMMIT went with the count; whatever failed, the
+    // write's transaction is taken back whole.
+    if (own) UndoWrite(connection, false);
+    throw;
+  }
+  if (own) mark = MarkAfterOwnCommit(mark);
   if (count != FStamp + 1) return;
   FStamp = count;
   FMark = mark;
   if (inTransaction) FRowsOfTransaction = true;
+}
+
+// The write's COMMIT went after the mark, and its notice and write epoch came in with the count.
+// When they are all that came, the later mark stands for the same state; else the earlier one
+// is kept, and the next First or Locate asks the count again.
+TPgTable::TFreshnessMark TPgTable::MarkAfterOwnCommit(const TFreshnessMark& before) {
+  TFreshnessMark after = CurrentMark();
+  TFreshnessMark expected{before.OpenSerial, before.WriteEpoch + 1, before.Notices + 1};
+  return before.Notices >= 0 && after == expected ? after : before;
 }
 
 void TPgTable::UndoWrite(TPgConnection& connection, bool toSavepoint) {
