@@ -13,7 +13,9 @@ bool TSerialQueue::Post(TTask task) {
     FTasks.push_back(std::move(task));
     start = FTasks.size() == 1;
   }
-  if (start) FExecutor([this] { RunNext(); });
+  // A task that finds the queue idle runs at once in the caller's thread: handing it to another
+  // thread would only add a wake-up to every request. Only tasks that waited use the executor.
+  if (start) RunNext();
   return true;
 }
 
