@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -291,6 +292,21 @@ TEST(SerialQueue, RunsAnIdleQueuesTaskAtOnceTheRestInTurnAndRefusesBeyondItsCapa
   EXPECT_TRUE(queue.Post([&] { ran.push_back(4); }));
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 4}));
   EXPECT_TRUE(pool.empty());
+}
+
+TEST(SerialQueue, ATaskThatThrowsLeavesTheQueueToTheNext) {
+  std::vector<TSerialQueue::TTask> pool;
+  TSerialQueue queue([&](TSerialQueue::TTask t) { pool.push_back(std::move(t)); }, 2);
+  std::vector<int> ran;
+  auto failing = [&] {
+    queue.Post([&] { ran.push_back(2); });
+    throw std::runtime_error("failed");
+  };
+  EXPECT_THROW(queue.Post(failing), std::runtime_error);
+  ASSERT_EQ(pool.size(), 1u);  // the waiting one is handed on
+  pool.back()();
+  EXPECT_EQ(ran, (std::vector<int>{2}));
+  EXPECT_FALSE(queue.Busy());
 }
 
 TEST_F(SessionTest, AFullSessionQueueAnswers429) {

@@ -24,13 +24,24 @@ bool TSerialQueue::Busy() const {
   return !FTasks.empty();
 }
 
+// A task that throws still gives up its place: the session's later requests would otherwise
+// wait behind it for ever. Its error goes on to whoever ran it.
 void TSerialQueue::RunNext() {
   TTask task;
   {
     std::lock_guard guard(FLock);
     task = FTasks.front();
   }
-  task();
+  try {
+    task();
+  } catch (...) {
+    FinishTask();
+    throw;
+  }
+  FinishTask();
+}
+
+void TSerialQueue::FinishTask() {
   bool more;
   {
     std::lock_guard guard(FLock);

@@ -24,6 +24,8 @@ class TSerialQueue {
 
  private:
   void RunNext();
+  // Drops the task that ran and hands the next, if any, to the executor.
+  void FinishTask();
 
   TExecutor FExecutor;
   size_t FCapacity;
