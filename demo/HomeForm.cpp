@@ -79,9 +79,11 @@ void THomeForm::MakeOrderControls() {
 
 void THomeForm::HomeFormRender(TObject*) {
   lbWelcome->SetCaption("Signed in as " + Manager()->SignedInUser());
-  btSecurity->SetVisible(Manager()->HasPermission(kSecurityAdminPermission));
-  btPolicies->SetVisible(Manager()->HasPermission(kPolicyAdminPermission));
-  btAudit->SetVisible(Manager()->HasPermission(kSecurityAdminPermission));
+  std::vector<bool> held =
+      Manager()->HeldPermissions({kSecurityAdminPermission, kPolicyAdminPermission});
+  btSecurity->SetVisible(held[0]);
+  btPolicies->SetVisible(held[1]);
+  btAudit->SetVisible(held[0]);
 }
 
 void THomeForm::RequirePermission(const char* permission) {

@@ -67,6 +67,22 @@ TEST_F(EffectiveRights, ThePanelAndHasPermissionAgreeEverywhere) {
   }
 }
 
+// A policy pass asks about all its permissions at once; each answer is HasPermission's, in the
+// order asked, a name asked twice or unknown included.
+TEST_F(EffectiveRights, HeldPermissionsAnswersAsHasPermissionForEach) {
+  const std::vector<String> asked = {"View orders", "Approve orders", "Nothing", "Edit orders",
+                                     "View orders"};
+  EXPECT_EQ(m->HeldPermissions(asked), std::vector<bool>(asked.size(), false));  // nobody in
+  for (const char* user : {"ann", "ben", "cat"}) {
+    ASSERT_TRUE(m->SignIn(user, "secret"));
+    std::vector<bool> expected;
+    for (const String& p : asked) expected.push_back(m->HasPermission(p));
+    EXPECT_EQ(m->HeldPermissions(asked), expected) << user;
+  }
+  ASSERT_TRUE(m->SignIn("ben", "secret"));
+  EXPECT_EQ(m->HeldPermissions(asked), (std::vector<bool>{true, false, false, true, true}));
+}
+
 // RightsOf gathers the grants once; it must answer as RouteOf does permission by permission,
 // also where names differ only in case and where a grant names no permission.
 TEST_F(EffectiveRights, RightsOfAnswersAsRouteOfForEachPermission) {

@@ -134,8 +134,11 @@ void TkavFormPolicy::ApplyPolicies() {
   FRestricted.clear();
   TComponent* form = Owner();
   if (!form) return;
-  for (const TkavStoredPolicy& policy : StoredPolicies(form->Name()))
-    ApplyPolicy(policy, FSecurityManager->HasPermission(policy.Name));
+  std::vector<TkavStoredPolicy> policies = StoredPolicies(form->Name());
+  std::vector<String> names;
+  for (const TkavStoredPolicy& policy : policies) names.push_back(policy.Name);
+  std::vector<bool> held = FSecurityManager->HeldPermissions(names);
+  for (size_t i = 0; i < policies.size(); ++i) ApplyPolicy(policies[i], held[i]);
 }
 
 void TkavFormPolicy::ApplyPolicy(const TkavStoredPolicy& policy, bool allowed) {

@@ -1,5 +1,7 @@
 #include <kav/core-contract/uKavSecurityManager.h>
 
+#include <algorithm>
+
 #include <kav/core-contract/EnabledFlag.h>
 #include <kav/core-contract/uKavAuditTrail.h>
 #include <kav/core-contract/uKavEffectiveRights.h>
@@ -184,7 +186,23 @@ bool TkavSecurityManager::CurrentUserIsEnabled() {
 }
 
 bool TkavSecurityManager::HasPermission(const String& permission) {
-  return CurrentUserIsEnabled() && RouteOf(this, FSignedInUser, permission).Held();
+  return HeldPermissions({permission}).front();
+}
+
+std::vector<bool> TkavSecurityManager::HeldPermissions(const std::vector<String>& permissions) {
+  std::vector<bool> held(permissions.size(), false);
+  if (!CurrentUserIsEnabled()) return held;
+  TkavUserAccessBindary* direct = FUserBindary->UserPermissions();
+  TkavGroupAccessBindary* granted = FGroupBindary->GroupPermissions();
+  std::vector<String> groups = GroupsOf(this, FSignedInUser);
+  for (size_t i = 0; i < permissions.size(); ++i) {
+    const String& permission = permissions[i];
+    held[i] = direct->Locate(VarArrayOf({FSignedInUser, permission})) ||
+              std::any_of(groups.begin(), groups.end(), [&](const String& group) {
+                return granted->Locate(VarArrayOf({group, permission}));
+              });
+  }
+  return held;
 }
 
 }  // namespace kav

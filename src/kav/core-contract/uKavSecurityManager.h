@@ -58,9 +58,12 @@ class TkavSecurityManager : public TComponent {
   // Stores the hash of `password` for the signed-in user; EkavSecurityError with nobody signed
   // in or when the user's row is gone.
   void ModifyPassword(const String& password);
-  // Held directly or through a group (RouteOf), by a signed-in user who still exists and is
-  // enabled.
+  // Held directly or through a group (as RouteOf finds), by a signed-in user who still exists
+  // and is enabled.
   bool HasPermission(const String& permission);
+  // HasPermission for each of `permissions`, in order, with the user's row and groups read once:
+  // a form's policy pass asks about several at every request.
+  std::vector<bool> HeldPermissions(const std::vector<String>& permissions);
 
   // The longest user, group or permission name a post may store, in characters.
   size_t MaxNameLength() const { return FMaxNameLength; }

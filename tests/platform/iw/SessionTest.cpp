@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -269,25 +270,43 @@ TEST_F(SessionTest, IdleSessionsExpireAndFreeTheirForms) {
   EXPECT_EQ(client.ActiveForm()->ClassName(), "TGreetForm");
 }
 
-TEST(SerialQueue, RunsOneTaskAtATimeAndRefusesBeyondItsCapacity) {
+TEST(SerialQueue, RunsAnIdleQueuesTaskAtOnceTheRestInTurnAndRefusesBeyondItsCapacity) {
   std::vector<TSerialQueue::TTask> pool;  // an executor that runs only when told
   TSerialQueue queue([&](TSerialQueue::TTask t) { pool.push_back(std::move(t)); }, 2);
   std::vector<int> ran;
-  EXPECT_TRUE(queue.Post([&] { ran.push_back(1); }));
-  EXPECT_TRUE(queue.Post([&] { ran.push_back(2); }));
-  EXPECT_FALSE(queue.Post([&] { ran.push_back(3); }));
-  ASSERT_EQ(pool.size(), 1u);  // the second waits for the first
-  auto next = std::move(pool.back());
-  pool.pop_back();
-  next();
+  std::vector<bool> accepted;
+  EXPECT_TRUE(queue.Post([&] {
+    ran.push_back(1);
+    accepted.push_back(queue.Post([&] { ran.push_back(2); }));
+    accepted.push_back(queue.Post([&] { ran.push_back(3); }));  // one running, one waiting
+  }));
+  EXPECT_EQ(ran, (std::vector<int>{1}));  // the second waits for the first, never nested in it
+  EXPECT_EQ(accepted, (std::vector<bool>{true, false}));
   ASSERT_EQ(pool.size(), 1u);
   EXPECT_TRUE(queue.Busy());
-  next = std::move(pool.back());
+  auto next = std::move(pool.back());
   pool.pop_back();
   next();
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
   EXPECT_FALSE(queue.Busy());
   EXPECT_TRUE(queue.Post([&] { ran.push_back(4); }));
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 4}));
+  EXPECT_TRUE(pool.empty());
+}
+
+TEST(SerialQueue, ATaskThatThrowsLeavesTheQueueToTheNext) {
+  std::vector<TSerialQueue::TTask> pool;
+  TSerialQueue queue([&](TSerialQueue::TTask t) { pool.push_back(std::move(t)); }, 2);
+  std::vector<int> ran;
+  auto failing = [&] {
+    queue.Post([&] { ran.push_back(2); });
+    throw std::runtime_error("failed");
+  };
+  EXPECT_THROW(queue.Post(failing), std::runtime_error);
+  ASSERT_EQ(pool.size(), 1u);  // the waiting one is handed on
+  pool.back()();
+  EXPECT_EQ(ran, (std::vector<int>{2}));
+  EXPECT_FALSE(queue.Busy());
 }
 
 TEST_F(SessionTest, AFullSessionQueueAnswers429) {

@@ -13,7 +13,9 @@ bool TSerialQueue::Post(TTask task) {
     FTasks.push_back(std::move(task));
     start = FTasks.size() == 1;
   }
-  if (start) FExecutor([this] { RunNext(); });
+  // A task that finds the queue idle runs at once in the caller's thread: handing it to another
+  // thread would only add a wake-up to every request. Only tasks that waited use the executor.
+  if (start) RunNext();
   return true;
 }
 
@@ -22,13 +24,24 @@ bool TSerialQueue::Busy() const {
   return !FTasks.empty();
 }
 
+// A task that throws still gives up its place: the session's later requests would otherwise
+// wait behind it for ever. Its error goes on to whoever ran it.
 void TSerialQueue::RunNext() {
   TTask task;
   {
     std::lock_guard guard(FLock);
     task = FTasks.front();
   }
-  task();
+  try {
+    task();
+  } catch (...) {
+    FinishTask();
+    throw;
+  }
+  FinishTask();
+}
+
+void TSerialQueue::FinishTask() {
   bool more;
   {
     std::lock_guard guard(FLock);

@@ -1,5 +1,6 @@
-// Runs tasks one at a time, in the order given, on an executor shared with other queues: one
-// session's requests never run in parallel, and a session cannot queue without bound.
+// Runs tasks one at a time, in the order given: one session's requests never run in parallel,
+// and a session cannot queue without bound. A task posted to an idle queue runs in the poster's
+// thread; one that had to wait runs on an executor shared with other queues.
 #pragma once
 
 #include <deque>
@@ -16,13 +17,15 @@ class TSerialQueue {
 
   TSerialQueue(TExecutor executor, size_t capacity);
 
-  // Queues a task; false when `capacity` tasks are already waiting or running.
+  // Runs or queues a task; false when `capacity` tasks are already waiting or running.
   bool Post(TTask task);
   // A task is waiting or running.
   bool Busy() const;
 
  private:
   void RunNext();
+  // Drops the task that ran and hands the next, if any, to the executor.
+  void FinishTask();
 
   TExecutor FExecutor;
   size_t FCapacity;
