@@ -1,6 +1,9 @@
 #include <kav/platform/iw/IWServerController.h>
 
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <vector>
 
 #include <kav/platform/iw/HttpCompression.h>
@@ -169,9 +172,12 @@ std::shared_ptr<TIWApplication> TIWServerController::SessionFor(const THttpReque
   auto executor = [this](TSerialQueue::TTask task) { FExecutor(std::move(task)); };
   std::shared_ptr<TIWApplication> app(
       new TIWApplication(this, executor, static_cast<size_t>(FMaxQueued)),
-      [lock = FSessionLock](TIWApplication* freed) {
-        auto guard = LockIfAny(lock);
-        TObjectFree()(freed);
+      [lock = FSessionLock, sessionFreed = FSessionFreed](TIWApplication* freed) {
+        {
+          auto guard = LockIfAny(lock);
+          TObjectFree()(freed);
+        }
+        sessionFreed->store(true);
       });
   FSessions[app->SessionId()] = TSession{app, TClock::now(), request.ClientAddress};
   return app;
@@ -289,6 +295,15 @@ void TIWServerController::ExpireNowAndThen(TClock::time_point now) {
     FLastSweep = now;
   }
   ExpireIdleSessions(now);
+  ReturnFreedMemory();
+}
+
+// A session's memory is freed in the threads that served it; without a trim the allocator
+// keeps it in their arenas, where sessions served by other threads cannot reuse it.
+void TIWServerController::ReturnFreedMemory() {
+#ifdef __GLIBC__
+  if (FSessionFreed->exchange(false)) malloc_trim(0);
+#endif
 }
 
 }  // namespace kav

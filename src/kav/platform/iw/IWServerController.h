@@ -103,6 +103,7 @@ class TIWServerController {
                     THttpServer::TReply reply);
   void Forget(const TIWApplication& app);
   void ExpireNowAndThen(TClock::time_point now);
+  void ReturnFreedMemory();
   bool HostAllowed(const THttpRequest& request) const;
 
   String FBoundAddress = "127.0.0.1";
@@ -125,6 +126,8 @@ class TIWServerController {
   mutable std::mutex FLock;
   TSessions FSessions;
   TClock::time_point FLastSweep;
+  // Set when a session is freed; the next sweep hands the freed memory back.
+  std::shared_ptr<std::atomic<bool>> FSessionFreed = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace kav
