@@ -105,7 +105,8 @@ TEST_F(PlainEditPages, RefusedPostShowsTheDatabaseMessageAndKeepsTheRow) {
   EXPECT_EQ(events, std::vector<String>{"+alice2"});
 }
 
-// With feedback on, the same refusals in a person's words; the page stays with its row.
+// With feedback on, the same refusals in a person's words; the page stays with its row. A
+// blank name is refused by the page before any post: the database would take spaces.
 TEST_F(EditPages, RefusedPostsAreExplained) {
   struct {
     const char* button;
@@ -113,27 +114,8 @@ TEST_F(EditPages, RefusedPostsAreExplained) {
     const char* name;
     const char* expected;
   } cases[] = {{"btAddUser", "edUserName", "alice", "A user named alice already exists."},
-               {"btAddGroup", "edGroupName", "Staff", "A group named Staff already exists."}};
-  for (auto& c : cases) {
-    SCOPED_TRACE(c.button);
-    ASSERT_EQ(client.Click(c.button), 200);
-    client.Type(c.field, c.name);
-    ASSERT_EQ(client.Click("cbOK"), 200);
-    EXPECT_EQ(client.Error(), HtmlEscape(c.expected));
-    EXPECT_NE(client.ActiveForm(), Admin());
-    ASSERT_EQ(client.Click("btCancel"), 200);
-  }
-  EXPECT_TRUE(events.empty());
-}
-
-// A blank name is refused by the page before any post: the database would take spaces.
-TEST_F(EditPages, ABlankNameIsRefusedByThePage) {
-  struct {
-    const char* button;
-    const char* field;
-    const char* name;
-    const char* expected;
-  } cases[] = {{"btAddUser", "edUserName", "", "User name is required."},
+               {"btAddGroup", "edGroupName", "Staff", "A group named Staff already exists."},
+               {"btAddUser", "edUserName", "", "User name is required."},
                {"btAddUser", "edUserName", "  ", "User name is required."},
                {"btAddGroup", "edGroupName", "", "Group name is required."},
                {"btAddGroup", "edGroupName", " \t", "Group name is required."}};
