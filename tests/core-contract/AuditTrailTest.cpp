@@ -273,7 +273,9 @@ const TCase kCases[] = {
 TEST_P(AuditTrail, EachChangeLeavesExactlyItsEntry) {
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Name);
-    if (m->SignedInUser() != "admin") ASSERT_TRUE(m->SignIn("admin", "secret"));
+    if (m->SignedInUser() != "admin") {
+      ASSERT_TRUE(m->SignIn("admin", "secret"));
+    }
     c.Arrange(*this);
     int64_t mark = NewestId();
     c.Act(*this);
