@@ -1,7 +1,5 @@
 #include <kav/core-contract/uKavPgAudit.h>
 
-#include <kav/platform/db/PgTable.h>
-
 namespace kav {
 
 namespace {
@@ -68,8 +66,7 @@ void CreateAuditSchema(TPgConnection* connection) {
 }
 
 TkavPgAuditStore::TkavPgAuditStore(TPgConnection* connection)
-    : TkavSqlAuditStore('$'),
-      FConnection(connection),
+    : TkavSqlAuditStoreOn('$', connection),
       FNoteWriteSql(NoteWriteSql()),
       FNoteWriteWithEntrySql(NoteWriteWithEntrySql(InsertEntrySql())) {}
 
@@ -93,35 +90,6 @@ TkavSqlAuditStore::TCounts TkavPgAuditStore::NoteWrite(const String& key,
   params.push_back(kavAudit::ChangedByAnotherProgram);
   FConnection->RunWithNext(FNoteWriteWithEntrySql, params);
   return counts;
-}
-
-void TkavPgAuditStore::Run(const String& sql, const std::vector<Variant>& params,
-                           const TRowReader& onRow) {
-  if (!onRow) {
-    FConnection->Run(sql, params);
-    return;
-  }
-  FConnection->Run(sql, params, [&](const TPgRow& result) {
-    TRow row(static_cast<size_t>(result.ColumnCount()));
-    for (size_t i = 0; i < row.size(); ++i) row[i] = result.Column(static_cast<int>(i));
-    onRow(row);
-  });
-}
-
-void TkavPgAuditStore::InTransaction(const std::function<void()>& work) {
-  FConnection->StartTransaction();
-  try {
-    work();
-    FConnection->Commit();
-  } catch (...) {
-    if (FConnection->InTransaction()) FConnection->Rollback();
-    throw;
-  }
-}
-
-String TkavPgAuditStore::CounterKey(TDataSet* table) {
-  auto* pg = dynamic_cast<TPgTable*>(table);
-  return pg ? pg->TableName() : String();
 }
 
 }  // namespace kav

@@ -3,6 +3,7 @@
 
 #include <kav/core-contract/uKavSqlAuditStore.h>
 #include <kav/platform/db/PgConnection.h>
+#include <kav/platform/db/PgTable.h>
 
 namespace kav {
 
@@ -10,19 +11,15 @@ namespace kav {
 // transaction).
 void CreateAuditSchema(TPgConnection* connection);
 
-class TkavPgAuditStore : public TkavSqlAuditStore {
+class TkavPgAuditStore : public TkavSqlAuditStoreOn<TPgConnection, TPgTable> {
  public:
   explicit TkavPgAuditStore(TPgConnection* connection);
 
  protected:
   TCounts ReadCounts(const String& key) override;
   TCounts NoteWrite(const String& key, const TkavAuditEntry* first) override;
-  void Run(const String& sql, const std::vector<Variant>& params, const TRowReader& onRow) override;
-  void InTransaction(const std::function<void()>& work) override;
-  String CounterKey(TDataSet* table) override;
 
  private:
-  TPgConnection* FConnection;
   String FNoteWriteSql;
   String FNoteWriteWithEntrySql;
 };

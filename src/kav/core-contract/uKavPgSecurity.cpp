@@ -1,4 +1,5 @@
 #include <kav/core-contract/uKavPgSecurity.h>
+#include <kav/platform/db/Transaction.h>
 
 #include <kav/core-contract/uKavPgAudit.h>
 
@@ -90,18 +91,13 @@ class TPgThrottleStore : public TkavThrottleStore {
 }  // namespace
 
 void CreateSecuritySchema(TPgConnection* connection) {
-  connection->StartTransaction();
-  try {
+  RunInTransaction(*connection, [&] {
     connection->ExecSQL(kSchemaLock);
     for (const char* sql : kSchema) connection->ExecSQL(sql);
     CreateAuditSchema(connection);
     for (int table = 0; table < kavSecurityTableCount; ++table)
       InstallChangeCounter(connection, SecurityTableName(static_cast<TkavSecurityTable>(table)));
-    connection->Commit();
-  } catch (...) {
-    if (connection->InTransaction()) connection->Rollback();
-    throw;
-  }
+  });
 }
 
 TkavPgSecurity::TkavPgSecurity(TComponent* owner)

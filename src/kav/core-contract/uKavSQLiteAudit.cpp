@@ -1,7 +1,5 @@
 #include <kav/core-contract/uKavSQLiteAudit.h>
 
-#include <kav/platform/db/SQLiteTable.h>
-
 namespace kav {
 
 namespace {
@@ -37,7 +35,7 @@ void CreateAuditSchema(TSQLiteConnection* connection) {
 }
 
 TkavSQLiteAuditStore::TkavSQLiteAuditStore(TSQLiteConnection* connection)
-    : TkavSqlAuditStore('?'), FConnection(connection) {}
+    : TkavSqlAuditStoreOn('?', connection) {}
 
 TkavSqlAuditStore::TCounts TkavSQLiteAuditStore::ReadCounts(const String& key) {
   TCounts counts;
@@ -54,32 +52,6 @@ TkavSqlAuditStore::TCounts TkavSQLiteAuditStore::NoteWrite(const String& key,
   TCounts counts = ReadCounts(key);
   if (counts.Now) NoteCount(key, *counts.Now);
   return counts;
-}
-
-void TkavSQLiteAuditStore::Run(const String& sql, const std::vector<Variant>& params,
-                               const TRowReader& onRow) {
-  if (!onRow) return FConnection->Run(sql, params);
-  FConnection->Run(sql, params, [&](const TSQLiteStatement& statement) {
-    TRow row(static_cast<size_t>(statement.ColumnCount()));
-    for (size_t i = 0; i < row.size(); ++i) row[i] = statement.Column(static_cast<int>(i));
-    onRow(row);
-  });
-}
-
-void TkavSQLiteAuditStore::InTransaction(const std::function<void()>& work) {
-  FConnection->StartTransaction();
-  try {
-    work();
-    FConnection->Commit();
-  } catch (...) {
-    if (FConnection->InTransaction()) FConnection->Rollback();
-    throw;
-  }
-}
-
-String TkavSQLiteAuditStore::CounterKey(TDataSet* table) {
-  auto* sqlite = dynamic_cast<TSQLiteTable*>(table);
-  return sqlite ? sqlite->TableName() : String();
 }
 
 // A file whose tables were never opened has no counters yet: nothing to compare.

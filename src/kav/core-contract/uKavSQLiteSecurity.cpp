@@ -1,4 +1,5 @@
 #include <kav/core-contract/uKavSQLiteSecurity.h>
+#include <kav/platform/db/Transaction.h>
 
 #include <kav/core-contract/uKavSQLiteAudit.h>
 
@@ -123,15 +124,10 @@ const char* SecurityTableName(TkavSecurityTable table) {
 }
 
 void CreateSecuritySchema(TSQLiteConnection* connection) {
-  connection->StartTransaction();
-  try {
+  RunInTransaction(*connection, [&] {
     for (const char* sql : kSchema) connection->ExecSQL(sql);
     CreateAuditSchema(connection);
-    connection->Commit();
-  } catch (...) {
-    connection->Rollback();
-    throw;
-  }
+  });
 }
 
 TkavSQLiteSecurity::TkavSQLiteSecurity(TComponent* owner, const String& databaseFile)

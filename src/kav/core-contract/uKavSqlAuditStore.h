@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <kav/core-contract/uKavAuditTrail.h>
+#include <kav/platform/db/Transaction.h>
 
 namespace kav {
 
@@ -59,6 +60,36 @@ class TkavSqlAuditStore : public TkavAuditStore {
   String FInsertEntrySql;
   String FNoteCountSql;
   String FDeleteOlderSql;
+};
+
+// What both backends' stores do alike through their connection and with their tables.
+template <class TConnection, class TTable>
+class TkavSqlAuditStoreOn : public TkavSqlAuditStore {
+ protected:
+  TkavSqlAuditStoreOn(char marker, TConnection* connection)
+      : TkavSqlAuditStore(marker), FConnection(connection) {}
+
+  void Run(const String& sql, const std::vector<Variant>& params,
+           const TRowReader& onRow) override {
+    if (!onRow) {
+      FConnection->Run(sql, params);
+      return;
+    }
+    FConnection->Run(sql, params, [&](const auto& result) {
+      TRow row(static_cast<size_t>(result.ColumnCount()));
+      for (size_t i = 0; i < row.size(); ++i) row[i] = result.Column(static_cast<int>(i));
+      onRow(row);
+    });
+  }
+  void InTransaction(const std::function<void()>& work) override {
+    RunInTransaction(*FConnection, work);
+  }
+  String CounterKey(TDataSet* table) override {
+    auto* own = dynamic_cast<TTable*>(table);
+    return own ? own->TableName() : String();
+  }
+
+  TConnection* FConnection;
 };
 
 // The page's SQL, with only the filters in use in its WHERE clause, so that each combination

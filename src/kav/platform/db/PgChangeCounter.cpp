@@ -1,4 +1,5 @@
 #include <kav/platform/db/PgChangeCounter.h>
+#include <kav/platform/db/Transaction.h>
 
 namespace kav {
 
@@ -53,14 +54,7 @@ void InstallChangeCounter(TPgConnection* connection, const String& tableName) {
     Install(connection, tableName);
     return;
   }
-  connection->StartTransaction();
-  try {
-    Install(connection, tableName);
-    connection->Commit();
-  } catch (...) {
-    if (connection->InTransaction()) connection->Rollback();
-    throw;
-  }
+  RunInTransaction(*connection, [&] { Install(connection, tableName); });
 }
 
 }  // namespace kav

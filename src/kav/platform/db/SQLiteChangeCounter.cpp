@@ -1,4 +1,5 @@
 #include <kav/platform/db/SQLiteChangeCounter.h>
+#include <kav/platform/db/Transaction.h>
 
 #include <optional>
 
@@ -64,13 +65,10 @@ String EnsureSQLiteChangeCounter(TSQLiteConnection& connection, const String& ta
   if (IsInstalled(connection, *key)) return *key;
   if (connection.InTransaction()) return {};
   try {
-    connection.StartTransaction();
-    Install(connection, *key);
-    connection.Commit();
+    RunInTransaction(connection, [&] { Install(connection, *key); });
   } catch (const EDatabaseError&) {
     // A file opened read-only, or a schema this connection may not change: the table falls
     // back to treating any change of the file as its own.
-    if (connection.InTransaction()) connection.Rollback();
     return {};
   }
   return *key;
