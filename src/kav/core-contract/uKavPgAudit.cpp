@@ -66,15 +66,9 @@ void CreateAuditSchema(TPgConnection* connection) {
 }
 
 TkavPgAuditStore::TkavPgAuditStore(TPgConnection* connection)
-    : TkavSqlAuditStoreOn('$', connection),
+    : TkavSqlAuditStoreOn('$', connection, kReadCounts),
       FNoteWriteSql(NoteWriteSql()),
       FNoteWriteWithEntrySql(NoteWriteWithEntrySql(InsertEntrySql())) {}
-
-TkavSqlAuditStore::TCounts TkavPgAuditStore::ReadCounts(const String& key) {
-  TCounts counts;
-  Run(kReadCounts, {key}, [&](const TRow& row) { counts = CountsOf(row); });
-  return counts;
-}
 
 // With an entry the statement goes with the write's COMMIT, a round trip less; its failure
 // fails the write.

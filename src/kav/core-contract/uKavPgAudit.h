@@ -16,7 +16,6 @@ class TkavPgAuditStore : public TkavSqlAuditStoreOn<TPgConnection, TPgTable> {
   explicit TkavPgAuditStore(TPgConnection* connection);
 
  protected:
-  TCounts ReadCounts(const String& key) override;
   TCounts NoteWrite(const String& key, const TkavAuditEntry* first) override;
 
  private:

@@ -35,13 +35,7 @@ void CreateAuditSchema(TSQLiteConnection* connection) {
 }
 
 TkavSQLiteAuditStore::TkavSQLiteAuditStore(TSQLiteConnection* connection)
-    : TkavSqlAuditStoreOn('?', connection) {}
-
-TkavSqlAuditStore::TCounts TkavSQLiteAuditStore::ReadCounts(const String& key) {
-  TCounts counts;
-  Run(kReadCounts, {key}, [&](const TRow& row) { counts = CountsOf(row); });
-  return counts;
-}
+    : TkavSqlAuditStoreOn('?', connection, kReadCounts) {}
 
 // Otherwise (never noted, or someone else wrote too) the counts are read and noted anew.
 TkavSqlAuditStore::TCounts TkavSQLiteAuditStore::NoteWrite(const String& key,

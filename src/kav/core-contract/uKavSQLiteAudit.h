@@ -15,7 +15,6 @@ class TkavSQLiteAuditStore : public TkavSqlAuditStoreOn<TSQLiteConnection, TSQLi
   explicit TkavSQLiteAuditStore(TSQLiteConnection* connection);
 
  protected:
-  TCounts ReadCounts(const String& key) override;
   TCounts NoteWrite(const String& key, const TkavAuditEntry* first) override;
   bool HasCounters() override;
 };

@@ -66,8 +66,15 @@ class TkavSqlAuditStore : public TkavAuditStore {
 template <class TConnection, class TTable>
 class TkavSqlAuditStoreOn : public TkavSqlAuditStore {
  protected:
-  TkavSqlAuditStoreOn(char marker, TConnection* connection)
-      : TkavSqlAuditStore(marker), FConnection(connection) {}
+  // `readCountsSql` answers a table's count now and the count noted, for the key as ?1/$1.
+  TkavSqlAuditStoreOn(char marker, TConnection* connection, const char* readCountsSql)
+      : TkavSqlAuditStore(marker), FConnection(connection), FReadCountsSql(readCountsSql) {}
+
+  TCounts ReadCounts(const String& key) override {
+    TCounts counts;
+    Run(FReadCountsSql, {key}, [&](const TRow& row) { counts = CountsOf(row); });
+    return counts;
+  }
 
   void Run(const String& sql, const std::vector<Variant>& params,
            const TRowReader& onRow) override {
@@ -90,6 +97,9 @@ class TkavSqlAuditStoreOn : public TkavSqlAuditStore {
   }
 
   TConnection* FConnection;
+
+ private:
+  const char* FReadCountsSql;
 };
 
 // The page's SQL, with only the filters in use in its WHERE clause, so that each combination
