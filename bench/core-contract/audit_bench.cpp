@@ -59,15 +59,16 @@ void EntryCost(benchmark::State& state, TkavSecurityManager* with, TkavSecurityM
   state.counters["added_pct"] = (a / b - 1) * 100;
 }
 
-// 1,000,000 entries a second apart, by 100 users, over 20 actions.
+// 1,000,000 entries a second apart, by 100 users, over 20 actions, with the ids the stores give.
 const char* const kSeedSQLite = R"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n
     WHERE i + 1 < ?1)
-  INSERT INTO "AuditTrail" ("At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")
-  SELECT ?2 + i * 1000, 'user' || (i % 100), '192.0.2.1', 'action ' || (i % 20), 'object ' || i,
+  INSERT INTO "AuditTrail"
+    ("ID", "At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")
+  SELECT (?2 + i * 1000) * 1048576, ?2 + i * 1000, 'user' || (i % 100), '192.0.2.1', 'action ' || (i % 20), 'object ' || i,
          '', 'Column=value' FROM n)";
 const char* const kSeedPg = R"(INSERT INTO "AuditTrail"
-    ("At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")
-  SELECT $2::bigint + i * 1000, 'user' || (i % 100), '192.0.2.1', 'action ' || (i % 20), 'object ' || i,
+    ("ID", "At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")
+  SELECT ($2::bigint + i * 1000) * 1048576, $2::bigint + i * 1000, 'user' || (i % 100), '192.0.2.1', 'action ' || (i % 20), 'object ' || i,
          '', 'Column=value' FROM generate_series(0, $1::int - 1) i)";
 
 // Arg 0: the newest page; 1: one user's; 2: one action's; 3: a day in the middle.
