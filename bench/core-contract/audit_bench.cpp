@@ -32,9 +32,10 @@ void GrantAndRevoke(benchmark::State& state, TkavSecurityManager* m) {
   state.SetItemsProcessed(state.iterations() * 2);
 }
 
-// The same grant and revoke on two databases, one with the trail and one without, taking turns,
-// so that both meet the same load from the rest of the machine: the counters give the median
-// of each and what the trail adds (the goal is at most 20 %).
+// The same grant and revoke on two databases, one with the trail and one without, taking turns
+// and each going first every other time, so that both meet the same load from the rest of the
+// machine: the counters give the median of each and what the trail adds (the goal is at most
+// 20 %).
 void EntryCost(benchmark::State& state, TkavSecurityManager* with, TkavSecurityManager* without) {
   using TSeconds = std::chrono::duration<double>;
   std::vector<double> timesWith, timesWithout;
@@ -44,9 +45,12 @@ void EntryCost(benchmark::State& state, TkavSecurityManager* with, TkavSecurityM
     m->UserBindary()->UserPermissions()->Revoke("alice", "Reports");
     return TSeconds(std::chrono::steady_clock::now() - start).count();
   };
+  bool withFirst = false;
   for (auto _ : state) {
+    if (withFirst) timesWith.push_back(timed(with));
     timesWithout.push_back(timed(without));
-    timesWith.push_back(timed(with));
+    if (!withFirst) timesWith.push_back(timed(with));
+    withFirst = !withFirst;
     state.SetIterationTime(timesWith.back());
   }
   auto median = [](std::vector<double>& v) {
