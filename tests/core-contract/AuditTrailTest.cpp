@@ -520,18 +520,22 @@ TEST_P(AuditTrail, ChangesByAnotherProgramAreRecordedWithTheTablesName) {
   EXPECT_TRUE(Since(mark).empty());
 }
 
-// A write of the trail's own to a table that another program wrote since the last check finds
-// that change, instead of noting its count as its own.
+// A write of the trail's own to a table that another program wrote since the last check never
+// notes that change as its own: the write finds it (SQLite) or leaves it for the check to find
+// (PostgreSQL, where finding it would cost every write a read of the counter), once.
 TEST_P(AuditTrail, AnOwnWriteAfterAnotherProgramsFindsItsChange) {
   otherProgram(
       R"(INSERT INTO "UserPermissions" ("UserName", "Permission") VALUES ('dave', 'Reports'))");
   int64_t mark = NewestId();
   EXPECT_TRUE(m->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
+  EXPECT_TRUE(m->UserBindary()->UserPermissions()->Grant("carol", "Reports"));
+  m->AuditTrail()->CheckForeignChanges();
   std::vector<String> actions;
   for (const TkavAuditEntry& e : Since(mark)) actions.push_back(e.Action + " " + e.Object);
   std::sort(actions.begin(), actions.end());
   EXPECT_EQ(actions, (std::vector<String>{"changed by another program UserPermissions",
-                                          "permission granted to user alice: Reports"}));
+                                          "permission granted to user alice: Reports",
+                                          "permission granted to user carol: Reports"}));
   mark = NewestId();
   m->AuditTrail()->CheckForeignChanges();
   EXPECT_TRUE(Since(mark).empty());

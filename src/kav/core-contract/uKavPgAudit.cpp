@@ -45,38 +45,29 @@ void UpgradeAuditLayout(TPgConnection* connection) {
     for (const char* index : {"AuditTrailByAt", "AuditTrailByUser", "AuditTrailByAction"})
       connection->ExecSQL(String(R"(DROP INDEX IF EXISTS ")") + index + "\"");
   }
-  bool counters = Exists(connection, "kav_change_counts");
-  if (counters) connection->ExecSQL("ALTER TABLE kav_change_counts ADD COLUMN IF NOT EXISTS noted bigint");
-  if (!Exists(connection, R"("AuditCounts")")) return;
-  if (counters)
-    connection->ExecSQL(R"(UPDATE kav_change_counts c SET noted = a."Changes" FROM "AuditCounts" a
-        WHERE c.table_id = to_regclass(quote_ident(a."TableName")))");
-  connection->ExecSQL(R"(DROP TABLE "AuditCounts")");
+  bool oldCounts = Exists(connection, R"("AuditCounts")");
+  if (Exists(connection, "kav_change_counts")) {
+    connection->ExecSQL("ALTER TABLE kav_change_counts ADD COLUMN IF NOT EXISTS noted bigint");
+    if (oldCounts)
+      connection->ExecSQL(R"(UPDATE kav_change_counts c SET noted = a."Changes"
+          FROM "AuditCounts" a WHERE c.table_id = to_regclass(quote_ident(a."TableName")))");
+    // A table the trail never noted owes nothing from before.
+    connection->ExecSQL("UPDATE kav_change_counts SET noted = changes WHERE noted IS NULL");
+  }
+  if (oldCounts) connection->ExecSQL(R"(DROP TABLE "AuditCounts")");
 }
 
-// The note of a write's count, with `entry` as more of the statement.
-String NoteWriteSql(const String& table, const String& entry) {
-  String row = "table_id = to_regclass(quote_ident(" + table + "))";
-  return "WITH counts AS (SELECT changes AS now, noted FROM kav_change_counts WHERE " + row +
-         "), note AS (UPDATE kav_change_counts SET noted = changes WHERE " + row + ")" + entry +
-         " SELECT now, noted FROM counts";
+// A write of the trail's own moves the noted count on with the table's count, but only while
+// nobody else wrote: a count another program moved leaves the noted one behind, for the next
+// check to find. Finding it here would read the counter's row again in every write, a fifth of
+// the write's time. $1 is the table, or $8 after the write's first entry, $1 to $7.
+String NoteOneMoreSql(const String& table) {
+  return "UPDATE kav_change_counts SET noted = noted + 1 WHERE table_id = to_regclass(quote_ident(" +
+         table + ")) AND noted = changes - 1";
 }
 
-// A write's counts and its note in one statement: $1 is the table. The subqueries see the counts
-// as they were before this statement.
-String NoteWriteSql() {
-  return NoteWriteSql("$1", "");
-}
-
-// The same with the write's first entry, $1 to $7, and the table as $8. A count that moved by
-// more than this write's one is recorded here too, as a change by another program ($9) by
-// nobody and from nowhere at the entry's time, so that nothing needs the answer.
 String NoteWriteWithEntrySql(const String& insertEntry) {
-  return NoteWriteSql("$8", ", entry AS (" + insertEntry + R"(),
-    other_program AS (INSERT INTO "AuditTrail"
-        ("ID", "At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")
-      SELECT )" + kNewId + R"(, $1::bigint, '', '', $9::text, $8, '', '' FROM counts
-      WHERE noted IS NOT NULL AND noted <> now - 1))");
+  return "WITH note AS (" + NoteOneMoreSql("$8") + ") " + insertEntry;
 }
 
 }  // namespace
@@ -90,23 +81,20 @@ TkavPgAuditStore::TkavPgAuditStore(TPgConnection* connection)
     : TkavSqlAuditStoreOn('$', kNewId, kCounterRow, connection,
                           String("SELECT changes, noted FROM kav_change_counts WHERE ") +
                               kCounterRow + " FOR UPDATE"),
-      FNoteWriteSql(NoteWriteSql()),
+      FNoteWriteSql(NoteOneMoreSql("$1")),
       FNoteWriteWithEntrySql(NoteWriteWithEntrySql(InsertEntrySql())) {}
 
-// With an entry the statement goes with the write's COMMIT, a round trip less; its failure
-// fails the write.
+// The statement goes with the write's COMMIT, a round trip less; its failure fails the write.
 TkavSqlAuditStore::TCounts TkavPgAuditStore::NoteWrite(const String& key,
                                                        const TkavAuditEntry* first) {
-  TCounts counts;
   if (!first) {
-    Run(FNoteWriteSql, {key}, [&](const TRow& row) { counts = CountsOf(row); });
-    return counts;
+    FConnection->RunWithNext(FNoteWriteSql, {key});
+    return {};
   }
   std::vector<Variant> params = AuditInsertParams(*first);
   params.push_back(key);
-  params.push_back(kavAudit::ChangedByAnotherProgram);
   FConnection->RunWithNext(FNoteWriteWithEntrySql, params);
-  return counts;
+  return {};
 }
 
 }  // namespace kav

@@ -55,14 +55,17 @@ void UpgradeAuditLayout(TSQLiteConnection* connection) {
     for (const char* index : {"AuditTrailByAt", "AuditTrailByUser", "AuditTrailByAction"})
       connection->ExecSQL(String(R"(DROP INDEX IF EXISTS ")") + index + "\"");
   }
-  bool counters = InSchema(connection, "table", "kav_change_counts");
-  if (counters && !HasColumn(connection, "kav_change_counts", "noted"))
-    connection->ExecSQL("ALTER TABLE kav_change_counts ADD COLUMN noted INTEGER");
-  if (!InSchema(connection, "table", "AuditCounts")) return;
-  if (counters)
-    connection->ExecSQL(R"(UPDATE kav_change_counts SET noted =
-        (SELECT "Changes" FROM "AuditCounts" WHERE "TableName" = table_name))");
-  connection->ExecSQL(R"(DROP TABLE "AuditCounts")");
+  bool oldCounts = InSchema(connection, "table", "AuditCounts");
+  if (InSchema(connection, "table", "kav_change_counts")) {
+    if (!HasColumn(connection, "kav_change_counts", "noted"))
+      connection->ExecSQL("ALTER TABLE kav_change_counts ADD COLUMN noted INTEGER");
+    if (oldCounts)
+      connection->ExecSQL(R"(UPDATE kav_change_counts SET noted =
+          (SELECT "Changes" FROM "AuditCounts" WHERE "TableName" = table_name))");
+    // A table the trail never noted owes nothing from before.
+    connection->ExecSQL("UPDATE kav_change_counts SET noted = changes WHERE noted IS NULL");
+  }
+  if (oldCounts) connection->ExecSQL(R"(DROP TABLE "AuditCounts")");
 }
 }  // namespace
 
