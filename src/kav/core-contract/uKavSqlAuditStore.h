@@ -55,7 +55,7 @@ class TkavSqlAuditStore : public TkavAuditStore {
   virtual TCounts ReadCounts(const String& key) = 0;
   // Inside a write of the table of `key`: appends the write's first entry (when there is one)
   // and notes the count the write left. Answers the counts it found before noting, or none when
-  // it already knows that nobody else wrote or has recorded the other program's change itself.
+  // it knows that nobody else wrote or leaves another program's change for the next check.
   virtual TCounts NoteWrite(const String& key, const TkavAuditEntry* first) = 0;
   void NoteCount(const String& key, int64_t count);
 
