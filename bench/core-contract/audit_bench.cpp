@@ -32,9 +32,10 @@ void GrantAndRevoke(benchmark::State& state, TkavSecurityManager* m) {
   state.SetItemsProcessed(state.iterations() * 2);
 }
 
-// The same grant and revoke on two databases, one with the trail and one without, taking turns,
-// so that both meet the same load from the rest of the machine: the counters give the median
-// of each and what the trail adds (the goal is at most 20 %).
+// The same grant and revoke on two databases, one with the trail and one without, taking turns
+// and each going first every other time, so that both meet the same load from the rest of the
+// machine: the counters give the median of each and what the trail adds (the goal is at most
+// 20 %).
 void EntryCost(benchmark::State& state, TkavSecurityManager* with, TkavSecurityManager* without) {
   using TSeconds = std::chrono::duration<double>;
   std::vector<double> timesWith, timesWithout;
@@ -44,9 +45,12 @@ void EntryCost(benchmark::State& state, TkavSecurityManager* with, TkavSecurityM
     m->UserBindary()->UserPermissions()->Revoke("alice", "Reports");
     return TSeconds(std::chrono::steady_clock::now() - start).count();
   };
+  bool withFirst = false;
   for (auto _ : state) {
+    if (withFirst) timesWith.push_back(timed(with));
     timesWithout.push_back(timed(without));
-    timesWith.push_back(timed(with));
+    if (!withFirst) timesWith.push_back(timed(with));
+    withFirst = !withFirst;
     state.SetIterationTime(timesWith.back());
   }
   auto median = [](std::vector<double>& v) {
@@ -59,15 +63,16 @@ void EntryCost(benchmark::State& state, TkavSecurityManager* with, TkavSecurityM
   state.counters["added_pct"] = (a / b - 1) * 100;
 }
 
-// 1,000,000 entries a second apart, by 100 users, over 20 actions.
+// 1,000,000 entries a second apart, by 100 users, over 20 actions, with the ids the stores give.
 const char* const kSeedSQLite = R"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n
     WHERE i + 1 < ?1)
-  INSERT INTO "AuditTrail" ("At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")
-  SELECT ?2 + i * 1000, 'user' || (i % 100), '192.0.2.1', 'action ' || (i % 20), 'object ' || i,
+  INSERT INTO "AuditTrail"
+    ("ID", "At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")
+  SELECT (?2 + i * 1000) * 1048576, ?2 + i * 1000, 'user' || (i % 100), '192.0.2.1', 'action ' || (i % 20), 'object ' || i,
          '', 'Column=value' FROM n)";
 const char* const kSeedPg = R"(INSERT INTO "AuditTrail"
-    ("At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")
-  SELECT $2::bigint + i * 1000, 'user' || (i % 100), '192.0.2.1', 'action ' || (i % 20), 'object ' || i,
+    ("ID", "At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")
+  SELECT ($2::bigint + i * 1000) * 1048576, $2::bigint + i * 1000, 'user' || (i % 100), '192.0.2.1', 'action ' || (i % 20), 'object ' || i,
          '', 'Column=value' FROM generate_series(0, $1::int - 1) i)";
 
 // Arg 0: the newest page; 1: one user's; 2: one action's; 3: a day in the middle.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include <kav/core-contract/Core.h>
@@ -60,6 +61,7 @@ struct AuditTrail : ::testing::TestWithParam<const char*> {
   TDataSet* tables[kavSecurityTableCount] = {};
   std::function<std::shared_ptr<TkavAuditStore>()> newStore;  // on the tables' connection
   std::function<void(const String&)> otherProgram;            // runs SQL on a connection of its own
+  std::function<void()> createSchema;                         // the schema helper, run again
 
   void SetUp() override {
     RegisterCore();
@@ -75,6 +77,7 @@ struct AuditTrail : ::testing::TestWithParam<const char*> {
       Bind(security);
       newStore = [security] { return std::make_shared<TkavPgAuditStore>(security->Connection()); };
       otherProgram = [this](const String& sql) { pg->Connect(root.get())->ExecSQL(sql); };
+      createSchema = [security] { CreateSecuritySchema(security->Connection()); };
     } else {
       auto* security = new TkavSQLiteSecurity(root.get(), folder.File("security.db"));
       CreateSecuritySchema(security->Connection());
@@ -89,6 +92,7 @@ struct AuditTrail : ::testing::TestWithParam<const char*> {
         other->SetDatabaseName(folder.File("security.db"));
         other->ExecSQL(sql);
       };
+      createSchema = [security] { CreateSecuritySchema(security->Connection()); };
     }
     m->SetPasswordCost(1);
     m->SetClientAddress(kAddress);
@@ -516,24 +520,99 @@ TEST_P(AuditTrail, ChangesByAnotherProgramAreRecordedWithTheTablesName) {
   EXPECT_TRUE(Since(mark).empty());
 }
 
-// A write of the trail's own to a table that another program wrote since the last check finds
-// that change, instead of noting its count as its own.
+// A write of the trail's own to a table that another program wrote since the last check never
+// notes that change as its own: the write finds it (SQLite) or leaves it for the check to find
+// (PostgreSQL, where finding it would cost every write a read of the counter), once.
 TEST_P(AuditTrail, AnOwnWriteAfterAnotherProgramsFindsItsChange) {
   otherProgram(
       R"(INSERT INTO "UserPermissions" ("UserName", "Permission") VALUES ('dave', 'Reports'))");
   int64_t mark = NewestId();
   EXPECT_TRUE(m->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
+  EXPECT_TRUE(m->UserBindary()->UserPermissions()->Grant("carol", "Reports"));
+  m->AuditTrail()->CheckForeignChanges();
   std::vector<String> actions;
   for (const TkavAuditEntry& e : Since(mark)) actions.push_back(e.Action + " " + e.Object);
   std::sort(actions.begin(), actions.end());
   EXPECT_EQ(actions, (std::vector<String>{"changed by another program UserPermissions",
-                                          "permission granted to user alice: Reports"}));
+                                          "permission granted to user alice: Reports",
+                                          "permission granted to user carol: Reports"}));
   mark = NewestId();
   m->AuditTrail()->CheckForeignChanges();
   EXPECT_TRUE(Since(mark).empty());
   EXPECT_TRUE(m->UserBindary()->UserPermissions()->Revoke("alice", "Reports"));
   ASSERT_EQ(Since(mark).size(), 1u);
   EXPECT_EQ(Since(mark)[0].Action, kavAudit::RevokedFromUser);
+}
+
+// Entries of one millisecond keep the order they were made in, across pages; time bounds at the
+// ends of the range neither fail nor lose entries.
+TEST_P(AuditTrail, EntriesOfOneMillisecondKeepTheirOrder) {
+  const int64_t now = 1'800'000'000'000;
+  m->AuditTrail()->SetClock([&] { return now; });
+  for (int i = 0; i < 5; ++i) m->AuditTrail()->Record(kavAudit::UserAdded, "same " + IntToStr(i));
+  std::vector<String> objects;
+  for (int64_t before = 0;;) {
+    std::vector<TkavAuditEntry> page = Store().Page({"", kavAudit::UserAdded, now, now}, before, 2);
+    if (page.empty()) break;
+    for (const TkavAuditEntry& e : page) objects.push_back(e.Object);
+    before = page.back().Id;
+  }
+  EXPECT_EQ(objects, (std::vector<String>{"same 4", "same 3", "same 2", "same 1", "same 0"}));
+
+  const int64_t most = std::numeric_limits<int64_t>::max();
+  EXPECT_EQ(Store().Page({"", kavAudit::UserAdded, now, most}, 0, 100).size(), 5u);
+  const size_t all = Store().Page({"", kavAudit::UserAdded, 0, 0}, 0, 100).size();
+  EXPECT_EQ(Store().Page({"", kavAudit::UserAdded, -most, now}, 0, 100).size(), all);
+  EXPECT_TRUE(Store().Page({"", "", most, most}, 0, 100).empty());
+  Store().DeleteOlderThan(-most);
+  EXPECT_EQ(Store().Page({"", kavAudit::UserAdded, now, now}, 0, 100).size(), 5u);
+}
+
+// A database written by the earlier layout (ids in the order of writing, a time index, the noted
+// counts in a table of their own) is brought to this one by the schema helper: nothing is lost,
+// the order, the time filter and the retention hold for the old entries, and the noted counts
+// go on, so the next write finds no other program's change.
+TEST_P(AuditTrail, TheSchemaHelperUpgradesAnEarlierTrail) {
+  int64_t now = 1'800'000'000'000;
+  m->AuditTrail()->SetClock([&] { return now; });
+  for (int i = 0; i < 4; ++i) {
+    now += 60'000;
+    m->AuditTrail()->Record(kavAudit::UserAdded, "old " + IntToStr(i));
+  }
+  EXPECT_TRUE(m->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
+  std::vector<String> before;
+  for (const TkavAuditEntry& e : Store().Page({}, 0, 1000)) before.push_back(e.Object);
+
+  const bool onPg = String(GetParam()) == "PostgreSQL";
+  otherProgram(R"(UPDATE "AuditTrail" SET "ID" =
+      (SELECT count(*) FROM "AuditTrail" b WHERE b."ID" <= "AuditTrail"."ID"))");
+  otherProgram(R"(CREATE INDEX "AuditTrailByAt" ON "AuditTrail" ("At"))");
+  otherProgram(R"(CREATE TABLE "AuditCounts" ("TableName" TEXT PRIMARY KEY,
+      "Changes" BIGINT NOT NULL))");
+  otherProgram(onPg ? R"(INSERT INTO "AuditCounts" SELECT relname, noted
+                         FROM kav_change_counts JOIN pg_class ON oid = table_id
+                         WHERE noted IS NOT NULL)"
+                    : R"(INSERT INTO "AuditCounts" SELECT table_name, noted
+                         FROM kav_change_counts WHERE noted IS NOT NULL)");
+  otherProgram("ALTER TABLE kav_change_counts DROP COLUMN noted");
+
+  createSchema();
+  std::vector<String> after;
+  for (const TkavAuditEntry& e : Store().Page({}, 0, 1000)) after.push_back(e.Object);
+  EXPECT_EQ(after, before);
+  int64_t start = 1'800'000'000'000;
+  std::vector<TkavAuditEntry> span = Store().Page({"", "", start + 120'000, start + 180'000}, 0, 9);
+  ASSERT_EQ(span.size(), 2u);
+  EXPECT_EQ(span[0].Object, "old 2");
+  EXPECT_EQ(span[1].Object, "old 1");
+
+  int64_t mark = NewestId();
+  EXPECT_TRUE(m->UserBindary()->UserPermissions()->Revoke("alice", "Reports"));
+  std::vector<TkavAuditEntry> entries = Since(mark);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].Action, kavAudit::RevokedFromUser);
+  Store().DeleteOlderThan(start + 120'000);
+  EXPECT_EQ(Store().Page({}, 0, 1000).back().Object, "old 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AuditTrail, ::testing::Values("SQLite", "PostgreSQL"),

@@ -50,12 +50,8 @@ CREATE TABLE IF NOT EXISTS "AuditTrail" (
          "Object" TEXT NOT NULL,
          "Before" TEXT NOT NULL,
          "After" TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS "AuditTrailByAt" ON "AuditTrail" ("At");
-CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName", "At");
-CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action", "At");
-CREATE TABLE IF NOT EXISTS "AuditCounts" (
-         "TableName" TEXT PRIMARY KEY,
-         "Changes" INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName");
+CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action");
 INSERT INTO "Users" (UserName, FullName) VALUES ('alice', 'Alice Example');
 INSERT INTO "Groups" (GroupName, Description) VALUES ('Clerks', 'Order clerks');
 INSERT INTO "GroupMembership" (UserName, GroupName) VALUES ('alice', 'Clerks');

@@ -1,8 +1,12 @@
 #include <kav/core-contract/uKavSQLiteAudit.h>
 
+#include <kav/platform/rtl/SysUtils.h>
+
 namespace kav {
 
 namespace {
+const String kIds = IntToStr(TkavSqlAuditStore::kIdsPerMillisecond);
+
 const char* const kAuditSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS "AuditTrail" (
          "ID" INTEGER PRIMARY KEY,
@@ -13,29 +17,67 @@ const char* const kAuditSchema[] = {
          "Object" TEXT NOT NULL,
          "Before" TEXT NOT NULL,
          "After" TEXT NOT NULL))",
-    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAt" ON "AuditTrail" ("At"))",
-    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName", "At"))",
-    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action", "At"))",
-    R"(CREATE TABLE IF NOT EXISTS "AuditCounts" (
-         "TableName" TEXT PRIMARY KEY,
-         "Changes" INTEGER NOT NULL))",
+    // An index holds the row's id after its key: a user's or an action's entries in time order.
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName"))",
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action"))",
 };
 
-// The table's counter is kept under its name.
-const char* const kReadCounts = R"(SELECT c.changes, a."Changes" FROM kav_change_counts c
-    LEFT JOIN "AuditCounts" a ON a."TableName" = c.table_name WHERE c.table_name = ?1)";
-// The usual case in one statement: the noted count moves on by the one write it saw.
-const char* const kNoteOneMore = R"(UPDATE "AuditCounts" SET "Changes" = "Changes" + 1
-    WHERE "TableName" = ?1
-      AND "Changes" + 1 = (SELECT changes FROM kav_change_counts WHERE table_name = ?1))";
+// Writes take the file's write lock, so the last id of the millisecond cannot be taken meanwhile.
+const String kNewId = R"((SELECT coalesce(max("ID") + 1, ?1 * )" + kIds +
+                      R"() FROM "AuditTrail" WHERE "ID" BETWEEN ?1 * )" + kIds + " AND ?1 * " +
+                      kIds + " + " + kIds + " - 1)";
+const char* const kCounterRow = "table_name = ?1";
+// The usual case: the noted count moves on by the one write it saw.
+const char* const kNoteOneMore = R"(UPDATE kav_change_counts SET noted = noted + 1
+    WHERE table_name = ?1 AND noted = changes - 1)";
+
+bool InSchema(TSQLiteConnection* connection, const char* type, const char* name) {
+  bool found = false;
+  connection->Run("SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2", {type, name},
+                  [&](const TSQLiteStatement&) { found = true; });
+  return found;
+}
+
+bool HasColumn(TSQLiteConnection* connection, const char* table, const char* column) {
+  bool found = false;
+  connection->Run("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2", {table, column},
+                  [&](const TSQLiteStatement&) { found = true; });
+  return found;
+}
+
+// A file written before ids followed the time: ids renumbered in time order (the serial kept
+// within the millisecond), the time index dropped and the others made anew; the noted counts
+// moved from their own table to the counters' rows.
+void UpgradeAuditLayout(TSQLiteConnection* connection) {
+  if (InSchema(connection, "index", "AuditTrailByAt")) {
+    connection->ExecSQL(R"(UPDATE "AuditTrail" SET "ID" = "At" * )" + kIds + R"( + "ID" % )" +
+                        kIds);
+    for (const char* index : {"AuditTrailByAt", "AuditTrailByUser", "AuditTrailByAction"})
+      connection->ExecSQL(String(R"(DROP INDEX IF EXISTS ")") + index + "\"");
+  }
+  bool oldCounts = InSchema(connection, "table", "AuditCounts");
+  if (InSchema(connection, "table", "kav_change_counts")) {
+    if (!HasColumn(connection, "kav_change_counts", "noted"))
+      connection->ExecSQL("ALTER TABLE kav_change_counts ADD COLUMN noted INTEGER");
+    if (oldCounts)
+      connection->ExecSQL(R"(UPDATE kav_change_counts SET noted =
+          (SELECT "Changes" FROM "AuditCounts" WHERE "TableName" = table_name))");
+    // A table the trail never noted owes nothing from before.
+    connection->ExecSQL("UPDATE kav_change_counts SET noted = changes WHERE noted IS NULL");
+  }
+  if (oldCounts) connection->ExecSQL(R"(DROP TABLE "AuditCounts")");
+}
 }  // namespace
 
 void CreateAuditSchema(TSQLiteConnection* connection) {
+  UpgradeAuditLayout(connection);
   for (const char* sql : kAuditSchema) connection->ExecSQL(sql);
 }
 
 TkavSQLiteAuditStore::TkavSQLiteAuditStore(TSQLiteConnection* connection)
-    : TkavSqlAuditStoreOn('?', connection, kReadCounts) {}
+    : TkavSqlAuditStoreOn('?', kNewId, kCounterRow, connection,
+                          String("SELECT changes, noted FROM kav_change_counts WHERE ") +
+                              kCounterRow) {}
 
 // Otherwise (never noted, or someone else wrote too) the counts are read and noted anew.
 TkavSqlAuditStore::TCounts TkavSQLiteAuditStore::NoteWrite(const String& key,

@@ -2,6 +2,8 @@
 
 #include <kav/platform/rtl/SysUtils.h>
 
+#include <limits>
+
 namespace kav {
 
 namespace {
@@ -21,8 +23,28 @@ TkavAuditEntry EntryOf(const std::vector<Variant>& row) {
 }
 }  // namespace
 
-// Newest first is by time, then id, so each filter reads down one index from its start: the
-// time index alone, or the user's or the action's with the time after the name.
+namespace {
+// The millisecond beyond which ids would leave the range of int64_t.
+constexpr int64_t kLastMillisecond =
+    std::numeric_limits<int64_t>::max() / TkavSqlAuditStore::kIdsPerMillisecond;
+
+int64_t IdAt(int64_t at, int64_t serial) {
+  if (at > kLastMillisecond) return std::numeric_limits<int64_t>::max();
+  if (at < -kLastMillisecond) return std::numeric_limits<int64_t>::min();
+  return at * TkavSqlAuditStore::kIdsPerMillisecond + serial;
+}
+}  // namespace
+
+int64_t TkavSqlAuditStore::FirstIdAt(int64_t at) {
+  return IdAt(at, 0);
+}
+
+int64_t TkavSqlAuditStore::LastIdAt(int64_t at) {
+  return IdAt(at, kIdsPerMillisecond - 1);
+}
+
+// Newest first is by id, so each filter reads down one tree from its start: the table alone, or
+// the user's or the action's index, whose entries follow the name in id order.
 String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, char marker,
                     std::vector<Variant>& params) {
   String where;
@@ -33,13 +55,12 @@ String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, 
   };
   if (!filter.UserName.empty()) add(R"("UserName" = )", filter.UserName);
   if (!filter.Action.empty()) add(R"("Action" = )", filter.Action);
-  if (filter.From != 0) add(R"("At" >= )", filter.From);
-  if (filter.To != 0) add(R"("At" <= )", filter.To);
-  if (beforeId != 0)
-    add(R"(("At", "ID") < (SELECT "At", "ID" FROM "AuditTrail" WHERE "ID" = )", beforeId, ")");
+  if (filter.From != 0) add(R"("ID" >= )", TkavSqlAuditStore::FirstIdAt(filter.From));
+  if (filter.To != 0) add(R"("ID" <= )", TkavSqlAuditStore::LastIdAt(filter.To));
+  if (beforeId != 0) add(R"("ID" < )", beforeId);
   params.push_back(static_cast<int64_t>(count));
   return String(R"(SELECT "ID", )") + kEntryColumns + R"( FROM "AuditTrail")" + where +
-         R"( ORDER BY "At" DESC, "ID" DESC LIMIT )" + marker +
+         R"( ORDER BY "ID" DESC LIMIT )" + marker +
          IntToStr(static_cast<int64_t>(params.size()));
 }
 
@@ -55,14 +76,13 @@ TkavSqlAuditStore::TCounts TkavSqlAuditStore::CountsOf(const TRow& row) {
   return counts;
 }
 
-TkavSqlAuditStore::TkavSqlAuditStore(char marker)
+TkavSqlAuditStore::TkavSqlAuditStore(char marker, const String& newIdSql,
+                                     const String& counterRow)
     : FMarker(marker),
-      FInsertEntrySql(String(R"(INSERT INTO "AuditTrail" ()") + kEntryColumns + ") VALUES (" +
-                      Placeholders(marker, 7) + ")"),
-      FNoteCountSql(String(R"(INSERT INTO "AuditCounts" ("TableName", "Changes") VALUES ()") +
-                    Placeholders(marker, 2) +
-                    R"() ON CONFLICT ("TableName") DO UPDATE SET "Changes" = excluded."Changes")"),
-      FDeleteOlderSql(String(R"(DELETE FROM "AuditTrail" WHERE "At" < )") + marker + "1") {}
+      FInsertEntrySql(String(R"(INSERT INTO "AuditTrail" ("ID", )") + kEntryColumns +
+                      ") VALUES (" + newIdSql + ", " + Placeholders(marker, 7) + ")"),
+      FNoteCountSql("UPDATE kav_change_counts SET noted = " + String(1, marker) + "2 WHERE " +
+                    counterRow) {}
 
 // Inside the write's transaction when a table's hook calls it; otherwise a statement of its own.
 void TkavSqlAuditStore::Append(const TkavAuditEntry& entry) {
@@ -97,7 +117,7 @@ std::vector<TkavAuditEntry> TkavSqlAuditStore::Page(const TkavAuditFilter& filte
 }
 
 void TkavSqlAuditStore::DeleteOlderThan(int64_t at) {
-  Run(FDeleteOlderSql, {at});
+  Run(String(R"(DELETE FROM "AuditTrail" WHERE "ID" < )") + FMarker + "1", {FirstIdAt(at)});
 }
 
 // A table seen the first time is only noted; a count that did not move is not written again.

@@ -1,8 +1,13 @@
 // TkavSqlAuditStore: what the SQLite and PostgreSQL audit stores share. The trail's table
-// "AuditTrail" and the noted change counts "AuditCounts" live in the security database and are
-// written through the security tables' connection, so that an entry commits with its change. A
-// backend gives its placeholders, runs the statements, and says how a table's change counter is
-// found.
+// "AuditTrail" lives in the security database and is written through the security tables'
+// connection, so that an entry commits with its change; the count of a table's changes the trail
+// has accounted for is kept beside the table's change counter ("noted" in kav_change_counts), so
+// noting a write dirties no page the write does not already. A backend gives its placeholders,
+// runs the statements, and says how a table's counter row is found.
+//
+// An entry's id is its time in milliseconds times kIdsPerMillisecond plus a serial within that
+// millisecond: the table in id order is the trail in time order, so the newest page, a time span
+// and the retention read the table itself and no index on the time is kept.
 #pragma once
 
 #include <optional>
@@ -14,6 +19,11 @@ namespace kav {
 
 class TkavSqlAuditStore : public TkavAuditStore {
  public:
+  static constexpr int64_t kIdsPerMillisecond = int64_t{1} << 20;
+  // The first and the last id of millisecond `at`, saturated at the ends of the id range.
+  static int64_t FirstIdAt(int64_t at);
+  static int64_t LastIdAt(int64_t at);
+
   void Append(const TkavAuditEntry& entry) override;
   void AppendWrite(TDataSet* table, const std::vector<TkavAuditEntry>& entries,
                    const TForeignRecorder& foreign) override;
@@ -36,14 +46,16 @@ class TkavSqlAuditStore : public TkavAuditStore {
   static TCounts CountsOf(const TRow& row);
 
   // `marker` starts a numbered placeholder: '?' gives ?1, ?2, ..., '$' gives $1, $2, ...
-  explicit TkavSqlAuditStore(char marker);
+  // `newIdSql` gives a new entry its id from its time as placeholder 1; `counterRow` picks a
+  // table's row of kav_change_counts by the table's key as placeholder 1.
+  TkavSqlAuditStore(char marker, const String& newIdSql, const String& counterRow);
 
   // The entry's INSERT, with placeholders 1 to 7 in the order of AuditInsertParams.
   const String& InsertEntrySql() const { return FInsertEntrySql; }
   virtual TCounts ReadCounts(const String& key) = 0;
   // Inside a write of the table of `key`: appends the write's first entry (when there is one)
   // and notes the count the write left. Answers the counts it found before noting, or none when
-  // it already knows that nobody else wrote or has recorded the other program's change itself.
+  // it knows that nobody else wrote or leaves another program's change for the next check.
   virtual TCounts NoteWrite(const String& key, const TkavAuditEntry* first) = 0;
   void NoteCount(const String& key, int64_t count);
 
@@ -59,7 +71,6 @@ class TkavSqlAuditStore : public TkavAuditStore {
   char FMarker;
   String FInsertEntrySql;
   String FNoteCountSql;
-  String FDeleteOlderSql;
 };
 
 // What both backends' stores do alike through their connection and with their tables.
@@ -67,8 +78,11 @@ template <class TConnection, class TTable>
 class TkavSqlAuditStoreOn : public TkavSqlAuditStore {
  protected:
   // `readCountsSql` answers a table's count now and the count noted, for the key as ?1/$1.
-  TkavSqlAuditStoreOn(char marker, TConnection* connection, const char* readCountsSql)
-      : TkavSqlAuditStore(marker), FConnection(connection), FReadCountsSql(readCountsSql) {}
+  TkavSqlAuditStoreOn(char marker, const String& newIdSql, const String& counterRow,
+                      TConnection* connection, String readCountsSql)
+      : TkavSqlAuditStore(marker, newIdSql, counterRow),
+        FConnection(connection),
+        FReadCountsSql(std::move(readCountsSql)) {}
 
   TCounts ReadCounts(const String& key) override {
     TCounts counts;
@@ -99,7 +113,7 @@ class TkavSqlAuditStoreOn : public TkavSqlAuditStore {
   TConnection* FConnection;
 
  private:
-  const char* FReadCountsSql;
+  String FReadCountsSql;
 };
 
 // The page's SQL, with only the filters in use in its WHERE clause, so that each combination

@@ -35,11 +35,15 @@ void Install(TPgConnection* connection, const String& tableName) {
         table = schema + "." + QuotedPgIdentifier(row.Column(2).AsString());
       });
   if (!tableId) throw EDatabaseError("Table '" + tableName + "' not found");
-  connection->ExecSQL("CREATE TABLE IF NOT EXISTS " + schema +
-                      ".kav_change_counts (table_id oid PRIMARY KEY, changes bigint NOT NULL)");
+  // `noted` is the application's: the count it has accounted for (an audit trail notes its own
+  // writes there, in the row the counter's update already locks); nothing is owed from before
+  // the counting began.
+  connection->ExecSQL(
+      "CREATE TABLE IF NOT EXISTS " + schema +
+      ".kav_change_counts (table_id oid PRIMARY KEY, changes bigint NOT NULL, noted bigint)");
   connection->ExecSQL(CountChangeFunction(schema));
   connection->ExecSQL("INSERT INTO " + schema +
-                          ".kav_change_counts (table_id, changes) VALUES ($1, 0) "
+                          ".kav_change_counts (table_id, changes, noted) VALUES ($1, 0, 0) "
                           "ON CONFLICT (table_id) DO NOTHING",
                       {tableId});
   connection->ExecSQL(

@@ -23,6 +23,7 @@ constexpr Oid kNumericOid = 1700;
 using TResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 std::atomic<int64_t> gWriteEpoch{0};
+thread_local int64_t tWritesOfThisThread = 0;
 
 String TrimmedMessage(const char* message) {
   String text = message ? message : "";
@@ -61,7 +62,10 @@ int64_t FinishRun(PGconn* connection, TResult result, const TPgStatement::TRowRe
   ExecStatusType status = PQresultStatus(result.get());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
     throw EDatabaseError(PgErrorMessage(connection, result.get()));
-  if (std::strncmp(PQcmdStatus(result.get()), "SELECT", 6) != 0) ++gWriteEpoch;
+  if (std::strncmp(PQcmdStatus(result.get()), "SELECT", 6) != 0) {
+    ++gWriteEpoch;
+    ++tWritesOfThisThread;
+  }
   if (onRow)
     for (int row = 0; row < PQntuples(result.get()); ++row) onRow(TPgRow(result.get(), row));
   const char* affected = PQcmdTuples(result.get());
@@ -99,6 +103,10 @@ Variant Parsed(const char* text, int length, Oid type) {
 
 int64_t PgWriteEpoch() {
   return gWriteEpoch;
+}
+
+int64_t PgWritesOfThisThread() {
+  return tWritesOfThisThread;
 }
 
 String QuotedPgIdentifier(std::string_view name) {

@@ -77,6 +77,8 @@ int64_t RunUnprepared(PGconn* connection, const String& sql, const std::vector<V
 
 // Moves on whenever a statement other than a query finishes on any connection of this process.
 int64_t PgWriteEpoch();
+// The part of it this thread's statements made.
+int64_t PgWritesOfThisThread();
 
 // An identifier quoted for SQL, `"` doubled; one holding NUL raises EDatabaseError.
 String QuotedPgIdentifier(std::string_view name);

@@ -187,6 +187,7 @@ void TPgTable::Write(F write) {
     throw;
   }
   TFreshnessMark mark = CurrentMark();
+  const int64_t writesBefore = PgWritesOfThisThread();
   int64_t count = 0;
   try {
     count = ChangeCount();
@@ -196,19 +197,22 @@ void TPgTable::Write(F write) {
     if (own) UndoWrite(connection, false);
     throw;
   }
-  if (own) mark = MarkAfterOwnCommit(mark);
+  if (own) mark = MarkAfterOwnCommit(mark, PgWritesOfThisThread() - writesBefore);
   if (count != FStamp + 1) return;
   FStamp = count;
   FMark = mark;
   if (inTransaction) FRowsOfTransaction = true;
 }
 
-// The write's COMMIT went after the mark, and its notice and write epoch came in with the count.
-// When they are all that came, the later mark stands for the same state; else the earlier one
-// is kept, and the next First or Locate asks the count again.
-TPgTable::TFreshnessMark TPgTable::MarkAfterOwnCommit(const TFreshnessMark& before) {
+// The write's COMMIT, and the hook's statements queued before it, went after the mark; their
+// notice and write epochs came in with the count (the hook's writes inside the transaction show
+// in the count, when they touch this table). When they are all that came, the later mark stands
+// for the same state; else the earlier one is kept, and the next First or Locate asks the count
+// again.
+TPgTable::TFreshnessMark TPgTable::MarkAfterOwnCommit(const TFreshnessMark& before,
+                                                      int64_t ownWrites) {
   TFreshnessMark after = CurrentMark();
-  TFreshnessMark expected{before.OpenSerial, before.WriteEpoch + 1, before.Notices + 1};
+  TFreshnessMark expected{before.OpenSerial, before.WriteEpoch + ownWrites, before.Notices + 1};
   return before.Notices >= 0 && after == expected ? after : before;
 }
 

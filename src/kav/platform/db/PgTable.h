@@ -68,7 +68,7 @@ class TPgTable : public TPgConnectedTable {
   };
   TFreshnessMark CurrentMark();
   int64_t ChangeCount();
-  TFreshnessMark MarkAfterOwnCommit(const TFreshnessMark& before);
+  TFreshnessMark MarkAfterOwnCommit(const TFreshnessMark& before, int64_t ownWrites);
   template <class F>
   void Write(F write);
   // Takes a failed write back: to the savepoint inside the application's transaction, else the

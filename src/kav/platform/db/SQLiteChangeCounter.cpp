@@ -45,11 +45,14 @@ bool IsInstalled(TSQLiteConnection& connection, const String& key) {
 }
 
 void Install(TSQLiteConnection& connection, const String& key) {
+  // `noted` is the application's: the count it has accounted for (an audit trail notes its own
+  // writes there, on the page the counter's row already dirties); nothing is owed from before
+  // the counting began.
   connection.ExecSQL("CREATE TABLE IF NOT EXISTS " + String(kCounterTable) +
-                     " (table_name TEXT PRIMARY KEY, changes INTEGER NOT NULL)");
-  connection.ExecSQL(
-      "INSERT OR IGNORE INTO " + String(kCounterTable) + " (table_name, changes) VALUES (?1, 0)",
-      {key});
+                     " (table_name TEXT PRIMARY KEY, changes INTEGER NOT NULL, noted INTEGER)");
+  connection.ExecSQL("INSERT OR IGNORE INTO " + String(kCounterTable) +
+                         " (table_name, changes, noted) VALUES (?1, 0, 0)",
+                     {key});
   // A trigger's body takes no parameters: the key enters it as a quoted literal.
   for (const char* event : kEvents)
     connection.ExecSQL(
