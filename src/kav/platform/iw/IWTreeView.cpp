@@ -57,6 +57,8 @@ void TTreeItemText::Release() {
   FBytes[kTagAt] = 0;
 }
 
+static_assert(sizeof(TIWTreeViewItem) <= 88, "a tree item fits a 96-byte heap block");
+
 TIWTreeViewItem::TIWTreeViewItem(TCollection* collection) : TCollectionItem(collection) {
   TIWTreeViewItems* items = Items();
   FId = items->FNextId++;
@@ -70,6 +72,7 @@ TIWTreeViewItem::~TIWTreeViewItem() {
   if (FParent && !(items && items->FClearing)) FParent->RemoveChild(this);
   SetData(nullptr);
   if (items) {
+    if (FHasRare) items->FRares.erase(this);
     items->ForgetId(FId);
     items->Tree()->ItemRemoved(*this);
     if (items->Tree()->FSelected == this) items->Tree()->FSelected = nullptr;
@@ -121,35 +124,35 @@ bool TIWTreeViewItem::Shown() const {
 
 void TIWTreeViewItem::SetCaption(std::string_view caption) {
   if (FKeyIsCaption && caption != Caption()) {
-    Rare().Key = std::make_unique<String>(Caption());
+    Rare().Key = Caption();
     FKeyIsCaption = false;
   }
   FCaption.Assign(caption);
-  if (FRare && FRare->Key && *FRare->Key == Caption()) {
-    FRare->Key.reset();
+  if (!FKeyIsCaption && FHasRare && FindRare()->Key == Caption()) {
+    Rare().Key.clear();
     FKeyIsCaption = true;
-    DropRareIfEmpty();
   }
+  DropRareIfEmpty();
   Changed();
 }
 
 std::string_view TIWTreeViewItem::Key() const {
   if (FKeyIsCaption) return Caption();
-  return FRare && FRare->Key ? std::string_view(*FRare->Key) : std::string_view();
+  return FHasRare ? std::string_view(FindRare()->Key) : std::string_view();
 }
 
 void TIWTreeViewItem::SetKey(std::string_view key) {
   FKeyIsCaption = key == Caption();
   if (FKeyIsCaption) {
-    if (FRare) FRare->Key.reset();
-    DropRareIfEmpty();
-    return;
+    if (FHasRare) Rare().Key.clear();
+  } else {
+    Rare().Key = key;
   }
-  Rare().Key = std::make_unique<String>(key);
+  DropRareIfEmpty();
 }
 
 void TIWTreeViewItem::SetItemName(const String& name) {
-  Rare().ItemName = std::make_unique<String>(name);
+  Rare().ItemName = name;
 }
 
 void TIWTreeViewItem::SetFontColor(TColor color) {
@@ -166,15 +169,28 @@ void TIWTreeViewItem::SetTag(int tag) {
   DropRareIfEmpty();
 }
 
+const TIWTreeViewItem::TRare* TIWTreeViewItem::FindRare() const {
+  return &Items()->FRares.at(this);
+}
+
 TIWTreeViewItem::TRare& TIWTreeViewItem::Rare() {
-  if (!FRare) FRare = std::make_unique<TRare>();
-  return *FRare;
+  FHasRare = true;
+  return Items()->FRares[this];
 }
 
 void TIWTreeViewItem::DropRareIfEmpty() {
-  if (FRare && !FRare->Key && !FRare->ItemName && !FRare->Data && FRare->Tag == 0 &&
-      FRare->FontColor == clNone)
-    FRare.reset();
+  if (!FHasRare) return;
+  const TRare& rare = *FindRare();
+  if (rare.Key.empty() && !rare.ItemName && !rare.Data && rare.Tag == 0 &&
+      rare.FontColor == clNone) {
+    Items()->FRares.erase(this);
+    FHasRare = false;
+  }
+}
+
+void TIWTreeViewItem::SetCollection(TCollection* collection) {
+  if (collection != Collection())
+    throw EInvalidOperation("A tree item cannot move to another collection");
 }
 
 void TIWTreeViewItem::AppendChild(TIWTreeViewItem* child) {
@@ -208,7 +224,8 @@ void TIWTreeViewItem::SetData(TObject* data) {
 }
 
 String TIWTreeViewItem::ItemName() const {
-  return FRare && FRare->ItemName ? *FRare->ItemName : "li" + IntToStr(FId);
+  const TRare* rare = FHasRare ? FindRare() : nullptr;
+  return rare && rare->ItemName ? *rare->ItemName : "li" + IntToStr(FId);
 }
 
 const String& TIWTreeViewItem::ImageFolded() const {

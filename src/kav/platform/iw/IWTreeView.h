@@ -29,8 +29,9 @@
 
 #include <cstdint>
 #include <iterator>
-#include <memory>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -124,7 +125,7 @@ class TIWTreeViewItem : public TCollectionItem {
   std::string_view Key() const;
   void SetKey(std::string_view key);
   // clNone: the tree's font colour.
-  TColor FontColor() const { return FRare ? FRare->FontColor : clNone; }
+  TColor FontColor() const { return FHasRare ? FindRare()->FontColor : clNone; }
   void SetFontColor(TColor color);
   // Image URLs; empty: none. An item with children shows the folded or unfolded one, an item
   // without children the plain one.
@@ -135,9 +136,9 @@ class TIWTreeViewItem : public TCollectionItem {
   const String& Image() const;
   void SetImage(const String& url);
   // The attached object, owned by the item; setting another frees the previous one.
-  TObject* Data() const { return FRare ? FRare->Data : nullptr; }
+  TObject* Data() const { return FHasRare ? FindRare()->Data : nullptr; }
   void SetData(TObject* data);
-  int Tag() const { return FRare ? FRare->Tag : 0; }
+  int Tag() const { return FHasRare ? FindRare()->Tag : 0; }
   void SetTag(int tag);
   // The platform name; "li" followed by the id until set.
   String ItemName() const;
@@ -158,6 +159,8 @@ class TIWTreeViewItem : public TCollectionItem {
   void SetHidden(bool hidden);
   // Neither it nor an item above it is hidden.
   bool Shown() const;
+  // An item stays in the tree it was made in: what few items have is kept by that tree.
+  void SetCollection(TCollection* collection) override;
 
  private:
   friend class TIWTreeViewItems;
@@ -170,25 +173,28 @@ class TIWTreeViewItem : public TCollectionItem {
   void AppendChild(TIWTreeViewItem* child);
   void RemoveChild(TIWTreeViewItem* child);
 
-  // What few items have: a key other than the caption, a platform name, an attached object, a
-  // tag, a font colour (the page colours only the selected item and the one before it).
+  // What few items have, kept by the tree for the items that have it: a key other than the
+  // caption, a platform name, an attached object, a tag, a font colour (the page colours only
+  // the selected item and the one before it).
   struct TRare {
-    std::unique_ptr<String> Key, ItemName;
+    String Key;  // when the key is not the caption
+    std::optional<String> ItemName;
     TObject* Data = nullptr;
     int Tag = 0;
     TColor FontColor = clNone;
   };
+  const TRare* FindRare() const;
   TRare& Rare();
   void DropRareIfEmpty();
 
   // Small members side by side, the widest first: a tree holds tens of thousands of items, each
-  // in its own heap block, so every 16 bytes off the item is 16 off its block.
+  // in its own heap block, so every 16 bytes off the item is 16 off its block (88 bytes: a
+  // block of 96).
   // Children are linked through their siblings rather than held in a list of each parent's own.
   int FRootIndex = -1;  // among the top-level items, when it is one
   TIWTreeViewItem* FParent = nullptr;
   TIWTreeViewItem* FLastChild = nullptr;
   TIWTreeViewItem* FNextSibling = nullptr;  // after the last child: the first
-  std::unique_ptr<TRare> FRare;
   TTreeItemText FCaption;
   int64_t FId;
   uint32_t FSentIn = 0;      // the tree's page generation in which the browser holds it
@@ -200,6 +206,7 @@ class TIWTreeViewItem : public TCollectionItem {
   bool FKeyIsCaption : 1 = false;
   bool FQueued : 1 = false;     // in the tree's list of changed items
   bool FSentFolds : 1 = false;  // whether the browser got it as an item that folds
+  bool FHasRare : 1 = false;    // the tree keeps a TRare for it
 };
 
 inline TIWTreeViewChildren::iterator& TIWTreeViewChildren::iterator::operator++() {
@@ -252,6 +259,7 @@ class TIWTreeViewItems : public TCollection {
   bool FClearing = false;  // every item goes: their sibling rings are undone, their ids forgotten
   std::vector<TIWTreeViewItem*>::const_iterator ByIdAt(int64_t id) const;
   void ForgetId(int64_t id);
+  std::unordered_map<const TIWTreeViewItem*, TIWTreeViewItem::TRare> FRares;
 };
 
 // Sender, the clicked item.
