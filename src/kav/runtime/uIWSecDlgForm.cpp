@@ -58,8 +58,9 @@ TKeyPositions SortedKeys(const TIWTreeViewItems* items, int count) {
 // The entries of `keys` whose key is `key`, by ascending position.
 std::pair<TKeyPositions::const_iterator, TKeyPositions::const_iterator> EqualKeys(
     const TKeyPositions& keys, std::string_view key) {
-  auto first = std::lower_bound(keys.begin(), keys.end(), key,
-                                [](const auto& entry, std::string_view k) { return entry.first < k; });
+  auto first =
+      std::lower_bound(keys.begin(), keys.end(), key,
+                       [](const auto& entry, std::string_view k) { return entry.first < k; });
   auto last = first;
   while (last != keys.end() && last->first == key) ++last;
   return {first, last};
@@ -458,9 +459,9 @@ void TIWSecDlgForm::AddMembers() {
   const int groupCount = groupItems->Count();
   if (groupCount == 0 || userItems->Count() == 0) return;
   // The items are not changed while their keys are viewed.
-  std::vector<std::vector<int>> members =
-      MemberPositions(Manager()->GroupBindary()->GroupMembershipBindary(),
-                      SortedKeys(userItems, userItems->Count()), SortedKeys(groupItems, groupCount));
+  std::vector<std::vector<int>> members = MemberPositions(
+      Manager()->GroupBindary()->GroupMembershipBindary(),
+      SortedKeys(userItems, userItems->Count()), SortedKeys(groupItems, groupCount));
   for (int g = 0; g < groupCount; ++g) {
     TIWTreeViewItem* group = groupItems->Items(g);
     for (int u : members[static_cast<size_t>(g)])

@@ -313,10 +313,9 @@ TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
 }
 
 std::vector<TIWTreeViewItem*>::const_iterator TIWTreeViewItems::ByIdAt(int64_t id) const {
-  auto it = std::lower_bound(FById.begin(), FById.end(), id,
-                             [](const TIWTreeViewItem* item, int64_t wanted) {
-                               return item->FId < wanted;
-                             });
+  auto it = std::lower_bound(
+      FById.begin(), FById.end(), id,
+      [](const TIWTreeViewItem* item, int64_t wanted) { return item->FId < wanted; });
   return it != FById.end() && (*it)->FId == id ? it : FById.end();
 }
 

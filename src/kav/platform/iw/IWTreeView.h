@@ -97,8 +97,8 @@ class TTreeItemText {
 
  private:
   static constexpr size_t kInline = 15;
-  static constexpr size_t kTagAt = 15;        // the inline length, or kOnHeap
-  static constexpr uint8_t kOnHeap = 0xFF;    // the pointer, then a uint32 size
+  static constexpr size_t kTagAt = 15;      // the inline length, or kOnHeap
+  static constexpr uint8_t kOnHeap = 0xFF;  // the pointer, then a uint32 size
   bool OnHeap() const { return static_cast<uint8_t>(FBytes[kTagAt]) == kOnHeap; }
   void Release();
   alignas(8) char FBytes[16];
