@@ -312,11 +312,24 @@ TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
   return static_cast<TIWTreeViewItem*>(TCollection::Items(index));
 }
 
+// Each id is used once and they only grow, so the item with `id` is at most id - (the first id)
+// places in: there at once when no item before it was freed, else found searching back from
+// there in steps that double, as few as the doublings of the gaps before it.
 std::vector<TIWTreeViewItem*>::const_iterator TIWTreeViewItems::ByIdAt(int64_t id) const {
+  if (FById.empty() || id < FById.front()->FId) return FById.end();
+  const auto furthest = static_cast<uint64_t>(id - FById.front()->FId);
+  size_t high = static_cast<size_t>(std::min<uint64_t>(furthest, FById.size() - 1)) + 1;
+  size_t low = high - 1;  // the item, when living, is in [low, high)
+  for (size_t step = 1; low > 0 && FById[low]->FId > id; step *= 2) {
+    high = low;
+    low = low > step ? low - step : 0;
+  }
   auto it = std::lower_bound(
-      FById.begin(), FById.end(), id,
+      FById.begin() + static_cast<std::ptrdiff_t>(low),
+      FById.begin() + static_cast<std::ptrdiff_t>(high), id,
       [](const TIWTreeViewItem* item, int64_t wanted) { return item->FId < wanted; });
-  return it != FById.end() && (*it)->FId == id ? it : FById.end();
+  return it != FById.begin() + static_cast<std::ptrdiff_t>(high) && (*it)->FId == id ? it
+                                                                                     : FById.end();
 }
 
 TIWTreeViewItem* TIWTreeViewItems::FindById(int64_t id) const {
