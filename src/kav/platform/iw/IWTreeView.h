@@ -256,10 +256,11 @@ class TIWTreeViewItems : public TCollection {
   // hold their ids. Far smaller than a hash table of every item. A freed item leaves it at once,
   // as it leaves the collection's list.
   std::vector<TIWTreeViewItem*> FById;
+  // What few items have, by item: an item knows whether it has an entry.
+  std::unordered_map<const TIWTreeViewItem*, TIWTreeViewItem::TRare> FRares;
   bool FClearing = false;  // every item goes: their sibling rings are undone, their ids forgotten
   std::vector<TIWTreeViewItem*>::const_iterator ByIdAt(int64_t id) const;
   void ForgetId(int64_t id);
-  std::unordered_map<const TIWTreeViewItem*, TIWTreeViewItem::TRare> FRares;
 };
 
 // Sender, the clicked item.
