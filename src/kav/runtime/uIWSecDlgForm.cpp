@@ -43,27 +43,15 @@ TLinks ReadLinks(TDataSet* ds, const String& holderField, const String& valueFie
   return links;
 }
 
-// The keys of the first `count` items with their positions, sorted by key: a lookup table
-// that views the items' own keys rather than copying them.
-using TKeyPositions = std::vector<std::pair<std::string_view, int>>;
+// The positions of the first `count` items by key: a lookup table that views the items' own
+// keys rather than copying them.
+using TKeyPositions = std::unordered_multimap<std::string_view, int>;
 
-TKeyPositions SortedKeys(const TIWTreeViewItems* items, int count) {
+TKeyPositions KeyPositions(const TIWTreeViewItems* items, int count) {
   TKeyPositions keys;
   keys.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) keys.emplace_back(items->Items(i)->Key(), i);
-  std::sort(keys.begin(), keys.end());
+  for (int i = 0; i < count; ++i) keys.emplace(items->Items(i)->Key(), i);
   return keys;
-}
-
-// The entries of `keys` whose key is `key`, by ascending position.
-std::pair<TKeyPositions::const_iterator, TKeyPositions::const_iterator> EqualKeys(
-    const TKeyPositions& keys, std::string_view key) {
-  auto first =
-      std::lower_bound(keys.begin(), keys.end(), key,
-                       [](const auto& entry, std::string_view k) { return entry.first < k; });
-  auto last = first;
-  while (last != keys.end() && last->first == key) ++last;
-  return {first, last};
 }
 
 // By group position: the positions of its members among the user items, ascending, each once.
@@ -76,9 +64,9 @@ std::vector<std::vector<int>> MemberPositions(TkavGroupMembershipBindary* member
   std::vector<std::vector<int>> members(groups.size());
   for (ds->First(); !ds->Eof(); ds->Next()) {
     if (user->IsNull() || group->IsNull()) continue;
-    auto [firstUser, lastUser] = EqualKeys(users, user->AsString());
+    auto [firstUser, lastUser] = users.equal_range(user->AsString());
     if (firstUser == lastUser) continue;
-    auto [firstGroup, lastGroup] = EqualKeys(groups, group->AsString());
+    auto [firstGroup, lastGroup] = groups.equal_range(group->AsString());
     for (auto g = firstGroup; g != lastGroup; ++g)
       for (auto u = firstUser; u != lastUser; ++u)
         members[static_cast<size_t>(g->second)].push_back(u->second);
@@ -461,7 +449,7 @@ void TIWSecDlgForm::AddMembers() {
   // The items are not changed while their keys are viewed.
   std::vector<std::vector<int>> members = MemberPositions(
       Manager()->GroupBindary()->GroupMembershipBindary(),
-      SortedKeys(userItems, userItems->Count()), SortedKeys(groupItems, groupCount));
+      KeyPositions(userItems, userItems->Count()), KeyPositions(groupItems, groupCount));
   for (int g = 0; g < groupCount; ++g) {
     TIWTreeViewItem* group = groupItems->Items(g);
     for (int u : members[static_cast<size_t>(g)])
