@@ -17,8 +17,8 @@ TIWTreeViewItem* AddKeyedItem(TIWTreeView* tree, TIWTreeViewItem* parent, const 
   return item;
 }
 
-const String& ItemKey(const TIWTreeViewItem* item) {
-  return item->Key();
+String ItemKey(const TIWTreeViewItem* item) {
+  return String(item->Key());
 }
 
 TIWTreeViewItem* RootOf(TIWTreeViewItem* item) {

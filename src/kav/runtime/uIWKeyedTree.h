@@ -15,8 +15,8 @@ enum TKeyedImage { kiAllReferences, kiPlainOnly };
 // Appends an item under `parent` (null: top level) whose caption is the key, shown literally.
 TIWTreeViewItem* AddKeyedItem(TIWTreeView* tree, TIWTreeViewItem* parent, const String& key,
                               const String& imageURL, TKeyedImage images);
-// The item's key.
-const String& ItemKey(const TIWTreeViewItem* item);
+// The item's key, copied: the item keeps it in a form of its own, which a new caption changes.
+String ItemKey(const TIWTreeViewItem* item);
 // The top-level item above `item` (a top-level item is its own root).
 TIWTreeViewItem* RootOf(TIWTreeViewItem* item);
 

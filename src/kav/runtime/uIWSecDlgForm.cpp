@@ -21,34 +21,57 @@ const char* const kGroupImage = "/gfx/groups.gif";
 const char* const kPermissionImage = "/gfx/permission.gif";
 
 // The second column of every row of a link table, grouped by the first, in table order: one
-// pass instead of one pass per user or group.
-std::unordered_map<String, std::vector<String>> ReadLinks(TDataSet* ds, const String& holderField,
-                                                          const String& valueField) {
-  std::unordered_map<String, std::vector<String>> links;
+// pass instead of one pass per user or group. Few values recur in many rows (a few hundred
+// permissions granted tens of thousands of times), so each is kept once and the holders list
+// their numbers: a page of tens of thousands of grants builds its trees beside a small table.
+struct TLinks {
+  std::vector<String> Values;
+  std::unordered_map<String, std::vector<uint32_t>> ByHolder;
+};
+
+TLinks ReadLinks(TDataSet* ds, const String& holderField, const String& valueField) {
+  TLinks links;
+  std::unordered_map<String, uint32_t> numbers;
   TField* holder = ds->FieldByName(holderField);
   TField* value = ds->FieldByName(valueField);
-  links.reserve(static_cast<size_t>(ds->RecordCount()));
-  for (ds->First(); !ds->Eof(); ds->Next()) links[holder->AsString()].push_back(value->AsString());
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+    auto [number, added] =
+        numbers.try_emplace(value->AsString(), static_cast<uint32_t>(links.Values.size()));
+    if (added) links.Values.push_back(number->first);
+    links.ByHolder[holder->AsString()].push_back(number->second);
+  }
   return links;
 }
 
-// Group name -> the positions of its members among the user items, ascending, each once.
-using TPositions = std::unordered_map<String, std::vector<int>>;
+// The positions of the first `count` items by key: a lookup table that views the items' own
+// keys rather than copying them.
+using TKeyPositions = std::unordered_multimap<std::string_view, int>;
 
-TPositions MemberPositions(TkavGroupMembershipBindary* membership,
-                           const TPositions& userPositions) {
+TKeyPositions KeyPositions(const TIWTreeViewItems* items, int count) {
+  TKeyPositions keys;
+  keys.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) keys.emplace(items->Items(i)->Key(), i);
+  return keys;
+}
+
+// By group position: the positions of its members among the user items, ascending, each once.
+std::vector<std::vector<int>> MemberPositions(TkavGroupMembershipBindary* membership,
+                                              const TKeyPositions& users,
+                                              const TKeyPositions& groups) {
   TDataSet* ds = membership->RequireDataSet();
   TField* user = ds->FieldByName(membership->UserNameField());
   TField* group = ds->FieldByName(membership->GroupNameField());
-  TPositions members;
+  std::vector<std::vector<int>> members(groups.size());
   for (ds->First(); !ds->Eof(); ds->Next()) {
     if (user->IsNull() || group->IsNull()) continue;
-    auto positions = userPositions.find(user->AsString());
-    if (positions == userPositions.end()) continue;
-    std::vector<int>& list = members[group->AsString()];
-    list.insert(list.end(), positions->second.begin(), positions->second.end());
+    auto [firstUser, lastUser] = users.equal_range(user->AsString());
+    if (firstUser == lastUser) continue;
+    auto [firstGroup, lastGroup] = groups.equal_range(group->AsString());
+    for (auto g = firstGroup; g != lastGroup; ++g)
+      for (auto u = firstUser; u != lastUser; ++u)
+        members[static_cast<size_t>(g->second)].push_back(u->second);
   }
-  for (auto& [name, list] : members) {
+  for (std::vector<int>& list : members) {
     std::sort(list.begin(), list.end());
     list.erase(std::unique(list.begin(), list.end()), list.end());
   }
@@ -358,10 +381,10 @@ void TIWSecDlgForm::RefreshUsers() {
     if (fullName) fullNames[key] = fullName->AsString();
     AddKeyedItem(tvUserMembers, nullptr, key, kUserImage, kiPlainOnly);
     TIWTreeViewItem* user = AddKeyedItem(tvUsers, nullptr, key, kUserImage, kiAllReferences);
-    auto it = granted.find(key);
-    if (it == granted.end()) continue;
-    for (const String& permission : it->second)
-      AddKeyedItem(tvUsers, user, permission, kPermissionImage, kiPlainOnly);
+    auto it = granted.ByHolder.find(key);
+    if (it == granted.ByHolder.end()) continue;
+    for (uint32_t permission : it->second)
+      AddKeyedItem(tvUsers, user, granted.Values[permission], kPermissionImage, kiPlainOnly);
   }
   Captured(tvUsers, fullNames);
   Captured(tvUserMembers, fullNames);
@@ -385,10 +408,10 @@ void TIWSecDlgForm::RefreshGroups() {
     if (description) FGroupDescriptions[key] = description->AsString();
     AddKeyedItem(tvGroupMembers, nullptr, key, kGroupImage, kiAllReferences);
     TIWTreeViewItem* group = AddKeyedItem(tvGroups, nullptr, key, kGroupImage, kiAllReferences);
-    auto it = granted.find(key);
-    if (it == granted.end()) continue;
-    for (const String& permission : it->second)
-      AddKeyedItem(tvGroups, group, permission, kPermissionImage, kiPlainOnly);
+    auto it = granted.ByHolder.find(key);
+    if (it == granted.ByHolder.end()) continue;
+    for (uint32_t permission : it->second)
+      AddKeyedItem(tvGroups, group, granted.Values[permission], kPermissionImage, kiPlainOnly);
   }
   Captured(tvGroups, FGroupDescriptions);
 }
@@ -419,24 +442,18 @@ void TIWSecDlgForm::RefreshMembership() {
 // follow the users table's order, a user listed twice there shows twice.
 void TIWSecDlgForm::AddMembers() {
   // Members added below lie beyond this count and are not visited.
-  int groupCount = tvGroupMembers->Items()->Count();
-  std::vector<String> userKeys;
-  for (int u = 0; u < tvUserMembers->Items()->Count(); ++u)
-    userKeys.push_back(ItemKey(tvUserMembers->Items()->Items(u)));
-  int userCount = static_cast<int>(userKeys.size());
-  if (groupCount == 0 || userCount == 0) return;
-  TPositions userPositions;
-  userPositions.reserve(static_cast<size_t>(userCount));
-  for (int u = 0; u < userCount; ++u) userPositions[userKeys[static_cast<size_t>(u)]].push_back(u);
-  TPositions members =
-      MemberPositions(Manager()->GroupBindary()->GroupMembershipBindary(), userPositions);
+  TIWTreeViewItems* groupItems = tvGroupMembers->Items();
+  TIWTreeViewItems* userItems = tvUserMembers->Items();
+  const int groupCount = groupItems->Count();
+  if (groupCount == 0 || userItems->Count() == 0) return;
+  // The items are not changed while their keys are viewed.
+  std::vector<std::vector<int>> members = MemberPositions(
+      Manager()->GroupBindary()->GroupMembershipBindary(),
+      KeyPositions(userItems, userItems->Count()), KeyPositions(groupItems, groupCount));
   for (int g = 0; g < groupCount; ++g) {
-    TIWTreeViewItem* group = tvGroupMembers->Items()->Items(g);
-    auto found = members.find(ItemKey(group));
-    if (found == members.end()) continue;
-    for (int u : found->second)
-      AddKeyedItem(tvGroupMembers, group, userKeys[static_cast<size_t>(u)], kUserImage,
-                   kiPlainOnly);
+    TIWTreeViewItem* group = groupItems->Items(g);
+    for (int u : members[static_cast<size_t>(g)])
+      AddKeyedItem(tvGroupMembers, group, ItemKey(userItems->Items(u)), kUserImage, kiPlainOnly);
   }
 }
 

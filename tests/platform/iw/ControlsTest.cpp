@@ -190,6 +190,72 @@ TEST_F(ControlsTest, ChildrenKeepTheirOrderAndKeysOutliveCaptionChanges) {
   }
 }
 
+// Short captions are kept inside the item and long ones beside it: each reads back whole across
+// the boundary either way, also when set from a part of the item's own caption.
+TEST_F(ControlsTest, CaptionsOfAnyLengthReadBackAsSet) {
+  TIWTreeViewItem* item = Items()->Add();
+  const String fifteen(15, 'f'), sixteen = "s" + fifteen, longer(300, 'l');
+  struct {
+    String caption;
+    bool fromOwnTail;  // set as the current caption less its first byte
+  } steps[] = {{fifteen, false}, {sixteen, false}, {"", true},   {longer, false}, {"", true},
+               {sixteen, false}, {"", true},       {"a", false}, {"", true},      {"", false}};
+  for (auto& step : steps) {
+    const String expected = step.fromOwnTail ? String(item->Caption().substr(1)) : step.caption;
+    SCOPED_TRACE(expected);
+    if (step.fromOwnTail)
+      item->SetCaption(item->Caption().substr(1));
+    else
+      item->SetCaption(step.caption);
+    EXPECT_EQ(item->Caption(), expected);
+    EXPECT_EQ(item->Key(), "");
+  }
+  // A key other than the caption stays through captions of either kind.
+  item->SetKey(longer);
+  for (const String& caption : {fifteen, longer + "!", String("x")}) {
+    item->SetCaption(caption);
+    EXPECT_EQ(item->Key(), longer);
+  }
+}
+
+// What few items have (font colour, tag, platform name) belongs to its item alone: set and
+// cleared one at a time it reads back, and an item freed leaves none of it to the items made
+// after it.
+TEST_F(ControlsTest, RareItemMembersBelongToTheirItemAlone) {
+  TIWTreeViewItem* plain = Items()->Add();
+  TIWTreeViewItem* item = Items()->Add();
+  item->SetKey("k");
+  struct {
+    TColor color;
+    int tag;
+    const char* name;  // null: left unset
+  } steps[] = {{clRed, 0, nullptr},
+               {clRed, 7, nullptr},
+               {clNone, 7, "x"},
+               {clNone, 0, "x"},
+               {clBlue, -1, "x"}};
+  for (auto& step : steps) {
+    SCOPED_TRACE(step.tag);
+    item->SetFontColor(step.color);
+    item->SetTag(step.tag);
+    if (step.name) item->SetItemName(step.name);
+    EXPECT_EQ(item->FontColor(), step.color);
+    EXPECT_EQ(item->Tag(), step.tag);
+    EXPECT_EQ(item->ItemName(), step.name ? String(step.name) : "li" + IntToStr(item->Id()));
+    EXPECT_EQ(item->Key(), "k");
+    EXPECT_EQ(plain->FontColor(), clNone);
+    EXPECT_EQ(plain->Tag(), 0);
+  }
+  item->Free();
+  for (int i = 0; i < 8; ++i) {
+    TIWTreeViewItem* added = Items()->Add();  // likely where the freed one was
+    added->SetTag(1);
+    EXPECT_EQ(added->FontColor(), clNone);
+    EXPECT_EQ(added->ItemName(), "li" + IntToStr(added->Id()));
+    EXPECT_EQ(added->Key(), "");
+  }
+}
+
 TEST_F(ControlsTest, ItemIdsAreNeverReusedAndFindTheLivingItem) {
   int64_t firstId = -1;
   Change([&](TControlsForm& f) {

@@ -73,7 +73,7 @@ void TLocateIndex::Chain(const String& key, int row, const TRowSet& rows) {
   uint32_t hash = HashOf(key);
   TSlot& slot = FSlots[SlotOf(hash, key, rows)];
   if (slot.First == kEmpty) {
-    slot = TSlot{hash, row, row};
+    slot = TSlot{hash, row};
     FNextRow[row] = -1;
     ++FUsed;
     return;
@@ -87,7 +87,6 @@ void TLocateIndex::Chain(const String& key, int row, const TRowSet& rows) {
   while (FNextRow[before] >= 0 && FNextRow[before] < row) before = FNextRow[before];
   FNextRow[row] = FNextRow[before];
   FNextRow[before] = row;
-  if (before == slot.Last) slot.Last = row;
 }
 
 // A freed slot stays counted as used until the table grows, so probing always meets an empty
@@ -95,13 +94,12 @@ void TLocateIndex::Chain(const String& key, int row, const TRowSet& rows) {
 void TLocateIndex::Unchain(TSlot& slot, int row) {
   if (slot.First == row) {
     slot.First = FNextRow[row];
-    if (slot.First < 0) slot = TSlot{0, kFreed, kFreed};
+    if (slot.First < 0) slot = TSlot{0, kFreed};
     return;
   }
   int before = slot.First;
   while (FNextRow[before] != row) before = FNextRow[before];
   FNextRow[before] = FNextRow[row];
-  if (slot.Last == row) slot.Last = before;
 }
 
 void TLocateIndex::Unlink(const TRowSet& rows, int row) {
@@ -120,11 +118,8 @@ void TLocateIndex::Erase(const TRowSet& rows, int row) {
     if (at > row) --at;
   };
   for (int32_t& next : FNextRow) moveUp(next);
-  for (TSlot& slot : FSlots) {
-    if (slot.First < 0) continue;
-    moveUp(slot.First);
-    moveUp(slot.Last);
-  }
+  for (TSlot& slot : FSlots)
+    if (slot.First >= 0) moveUp(slot.First);
 }
 
 // Slots move by their kept hash; their keys are known to differ.

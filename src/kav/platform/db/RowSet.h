@@ -23,7 +23,7 @@ struct TDataRow {
 class TRowSet;
 
 // Rows grouped by the values of some of their fields, for Locate: a hash table of each key's
-// first and last row, and per row the next one with its key. Keys are not stored (a slot's key
+// first row, and per row the next one with its key. Keys are not stored (a slot's key
 // is its first row's), so the index costs a few integers per row.
 class TLocateIndex {
  public:
@@ -50,7 +50,6 @@ class TLocateIndex {
   struct TSlot {
     uint32_t Hash = 0;
     int32_t First = kEmpty;  // kFreed: a key whose last row went; probing passes over it
-    int32_t Last = kEmpty;
   };
   // The slot holding `key`, or the empty one where it would go.
   size_t SlotOf(uint32_t hash, const String& key, const TRowSet& rows) const;

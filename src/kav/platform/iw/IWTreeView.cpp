@@ -1,6 +1,7 @@
 #include <kav/platform/iw/IWTreeView.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <unordered_set>
 
@@ -18,10 +19,50 @@ constexpr std::string_view kScroll = "OnTreeScroll";
 constexpr int kRowHeight = 18;  // px, as client.css draws an item
 }  // namespace
 
+std::string_view TTreeItemText::View() const {
+  if (!OnHeap()) return {FBytes, static_cast<uint8_t>(FBytes[kTagAt])};
+  const char* heap;
+  uint32_t size;
+  std::memcpy(&heap, FBytes, sizeof heap);
+  std::memcpy(&size, FBytes + sizeof heap, sizeof size);
+  return {heap, size};
+}
+
+void TTreeItemText::Assign(std::string_view text) {
+  if (text.size() <= kInline) {
+    char copy[kInline];
+    std::memcpy(copy, text.data(), text.size());
+    Release();
+    std::memcpy(FBytes, copy, text.size());
+    FBytes[kTagAt] = static_cast<char>(text.size());
+    return;
+  }
+  if (text.size() > std::numeric_limits<uint32_t>::max())
+    throw EInvalidOperation("An item's text is at most 4 GiB");
+  char* heap = new char[text.size()];
+  std::memcpy(heap, text.data(), text.size());
+  Release();
+  auto size = static_cast<uint32_t>(text.size());
+  std::memcpy(FBytes, &heap, sizeof heap);
+  std::memcpy(FBytes + sizeof heap, &size, sizeof size);
+  FBytes[kTagAt] = static_cast<char>(kOnHeap);
+}
+
+void TTreeItemText::Release() {
+  if (OnHeap()) {
+    char* heap;
+    std::memcpy(&heap, FBytes, sizeof heap);
+    delete[] heap;
+  }
+  FBytes[kTagAt] = 0;
+}
+
+static_assert(sizeof(TIWTreeViewItem) <= 88, "a tree item fits a 96-byte heap block");
+
 TIWTreeViewItem::TIWTreeViewItem(TCollection* collection) : TCollectionItem(collection) {
   TIWTreeViewItems* items = Items();
   FId = items->FNextId++;
-  items->FById.emplace_back(FId, this);
+  items->FById.push_back(this);
   Changed();
 }
 
@@ -31,7 +72,8 @@ TIWTreeViewItem::~TIWTreeViewItem() {
   if (FParent && !(items && items->FClearing)) FParent->RemoveChild(this);
   SetData(nullptr);
   if (items) {
-    items->NoteIdFreed(FId);
+    if (FHasRare) items->FRares.erase(this);
+    items->ForgetId(FId);
     items->Tree()->ItemRemoved(*this);
     if (items->Tree()->FSelected == this) items->Tree()->FSelected = nullptr;
   }
@@ -80,45 +122,75 @@ bool TIWTreeViewItem::Shown() const {
   return true;
 }
 
-void TIWTreeViewItem::SetCaption(const String& caption) {
-  if (FKeyIsCaption && caption != FCaption) {
-    if (!FRare) FRare = std::make_unique<TRareTexts>();
-    FRare->Key = std::make_unique<String>(FCaption);
+void TIWTreeViewItem::SetCaption(std::string_view caption) {
+  if (FKeyIsCaption && caption != Caption()) {
+    Rare().Key = Caption();
     FKeyIsCaption = false;
   }
-  FCaption = caption;
-  if (FRare && FRare->Key && *FRare->Key == FCaption) {
-    FRare->Key.reset();
+  FCaption.Assign(caption);
+  if (!FKeyIsCaption && FHasRare && FindRare()->Key == Caption()) {
+    Rare().Key.clear();
     FKeyIsCaption = true;
-    DropRareTextsIfEmpty();
+  }
+  DropRareIfEmpty();
+  Changed();
+}
+
+std::string_view TIWTreeViewItem::Key() const {
+  if (FKeyIsCaption) return Caption();
+  return FHasRare ? std::string_view(FindRare()->Key) : std::string_view();
+}
+
+void TIWTreeViewItem::SetKey(std::string_view key) {
+  FKeyIsCaption = key == Caption();
+  if (FKeyIsCaption) {
+    if (FHasRare) Rare().Key.clear();
+  } else {
+    Rare().Key = key;
+  }
+  DropRareIfEmpty();
+}
+
+void TIWTreeViewItem::SetItemName(const String& name) {
+  Rare().ItemName = name;
+}
+
+void TIWTreeViewItem::SetFontColor(TColor color) {
+  if (color != FontColor()) {
+    Rare().FontColor = color;
+    DropRareIfEmpty();
   }
   Changed();
 }
 
-const String& TIWTreeViewItem::Key() const {
-  static const String none;
-  if (FKeyIsCaption) return FCaption;
-  return FRare && FRare->Key ? *FRare->Key : none;
+void TIWTreeViewItem::SetTag(int tag) {
+  if (tag == Tag()) return;
+  Rare().Tag = tag;
+  DropRareIfEmpty();
 }
 
-void TIWTreeViewItem::SetKey(const String& key) {
-  FKeyIsCaption = key == FCaption;
-  if (FKeyIsCaption) {
-    if (FRare) FRare->Key.reset();
-    DropRareTextsIfEmpty();
-    return;
+const TIWTreeViewItem::TRare* TIWTreeViewItem::FindRare() const {
+  return &Items()->FRares.at(this);
+}
+
+TIWTreeViewItem::TRare& TIWTreeViewItem::Rare() {
+  FHasRare = true;
+  return Items()->FRares[this];
+}
+
+void TIWTreeViewItem::DropRareIfEmpty() {
+  if (!FHasRare) return;
+  const TRare& rare = *FindRare();
+  if (rare.Key.empty() && !rare.ItemName && !rare.Data && rare.Tag == 0 &&
+      rare.FontColor == clNone) {
+    Items()->FRares.erase(this);
+    FHasRare = false;
   }
-  if (!FRare) FRare = std::make_unique<TRareTexts>();
-  FRare->Key = std::make_unique<String>(key);
 }
 
-void TIWTreeViewItem::SetItemName(const String& name) {
-  if (!FRare) FRare = std::make_unique<TRareTexts>();
-  FRare->ItemName = std::make_unique<String>(name);
-}
-
-void TIWTreeViewItem::DropRareTextsIfEmpty() {
-  if (FRare && !FRare->Key && !FRare->ItemName) FRare.reset();
+void TIWTreeViewItem::SetCollection(TCollection* collection) {
+  if (collection != Collection())
+    throw EInvalidOperation("A tree item cannot move to another collection");
 }
 
 void TIWTreeViewItem::AppendChild(TIWTreeViewItem* child) {
@@ -144,14 +216,16 @@ TIWTreeViewItems* TIWTreeViewItem::Items() const {
 }
 
 void TIWTreeViewItem::SetData(TObject* data) {
-  if (data == FData) return;
-  TObject* previous = FData;
-  FData = data;
+  TObject* previous = Data();
+  if (data == previous) return;
+  Rare().Data = data;
+  DropRareIfEmpty();
   if (previous) previous->Free();
 }
 
 String TIWTreeViewItem::ItemName() const {
-  return FRare && FRare->ItemName ? *FRare->ItemName : "li" + IntToStr(FId);
+  const TRare* rare = FHasRare ? FindRare() : nullptr;
+  return rare && rare->ItemName ? *rare->ItemName : "li" + IntToStr(FId);
 }
 
 const String& TIWTreeViewItem::ImageFolded() const {
@@ -232,30 +306,41 @@ void TIWTreeViewItems::Clear() {
   TCollection::Clear();
   FClearing = false;
   FById.clear();
-  FFreedIds = 0;
 }
 
 TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
   return static_cast<TIWTreeViewItem*>(TCollection::Items(index));
 }
 
-TIWTreeViewItem* TIWTreeViewItems::FindById(int64_t id) const {
-  auto it = std::lower_bound(FById.begin(), FById.end(), id, [](const auto& entry, int64_t wanted) {
-    return entry.first < wanted;
-  });
-  return it == FById.end() || it->first != id ? nullptr : it->second;
+// Each id is used once and they only grow, so the item with `id` is at most id - (the first id)
+// places in: there at once when no item before it was freed, else found searching back from
+// there in steps that double, as few as the doublings of the gaps before it.
+std::vector<TIWTreeViewItem*>::const_iterator TIWTreeViewItems::ByIdAt(int64_t id) const {
+  if (FById.empty() || id < FById.front()->FId) return FById.end();
+  const auto furthest = static_cast<uint64_t>(id - FById.front()->FId);
+  size_t high = static_cast<size_t>(std::min<uint64_t>(furthest, FById.size() - 1)) + 1;
+  size_t low = high - 1;  // the item, when living, is in [low, high)
+  for (size_t step = 1; low > 0 && FById[low]->FId > id; step *= 2) {
+    high = low;
+    low = low > step ? low - step : 0;
+  }
+  auto it = std::lower_bound(
+      FById.begin() + static_cast<std::ptrdiff_t>(low),
+      FById.begin() + static_cast<std::ptrdiff_t>(high), id,
+      [](const TIWTreeViewItem* item, int64_t wanted) { return item->FId < wanted; });
+  return it != FById.begin() + static_cast<std::ptrdiff_t>(high) && (*it)->FId == id ? it
+                                                                                     : FById.end();
 }
 
-void TIWTreeViewItems::NoteIdFreed(int64_t id) {
+TIWTreeViewItem* TIWTreeViewItems::FindById(int64_t id) const {
+  auto it = ByIdAt(id);
+  return it == FById.end() ? nullptr : *it;
+}
+
+void TIWTreeViewItems::ForgetId(int64_t id) {
   if (FClearing) return;  // the table goes whole afterwards
-  auto it = std::lower_bound(FById.begin(), FById.end(), id, [](const auto& entry, int64_t wanted) {
-    return entry.first < wanted;
-  });
-  if (it == FById.end() || it->first != id) return;
-  it->second = nullptr;
-  if (++FFreedIds * 2 < FById.size()) return;
-  std::erase_if(FById, [](const auto& entry) { return entry.second == nullptr; });
-  FFreedIds = 0;
+  auto it = ByIdAt(id);
+  if (it != FById.end()) FById.erase(it);
 }
 
 TIWTreeView::TIWTreeView(TComponent* owner)
@@ -447,7 +532,8 @@ void TIWTreeView::RenderItemStart(const TIWTreeViewItem& item, String& html) con
   // An image this server does not serve has no class: it goes as an element of its own.
   if (FUseItemImages && imageClass.empty() && !image.empty())
     html += "<img src=\"" + HtmlEscape(image) + "\" alt=\"\">";
-  html += item.Caption() + "</a>";
+  html += item.Caption();
+  html += "</a>";
 }
 
 void TIWTreeViewItem::SetExpanded(bool expanded) {

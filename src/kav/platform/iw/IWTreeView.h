@@ -27,8 +27,11 @@
 // tree.
 #pragma once
 
+#include <cstdint>
 #include <iterator>
-#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -79,6 +82,28 @@ class TIWTreeViewChildren {
   TIWTreeViewItem* FLast;
 };
 
+// A text in 16 bytes rather than a String's 32: up to 15 bytes inline, the last byte holding the
+// length; a longer one in a heap block of its own size. Most captions are short names.
+class TTreeItemText {
+ public:
+  TTreeItemText() { FBytes[kTagAt] = 0; }
+  ~TTreeItemText() { Release(); }
+  TTreeItemText(const TTreeItemText&) = delete;
+  TTreeItemText& operator=(const TTreeItemText&) = delete;
+
+  std::string_view View() const;
+  // `text` may view this one.
+  void Assign(std::string_view text);
+
+ private:
+  static constexpr size_t kInline = 15;
+  static constexpr size_t kTagAt = 15;      // the inline length, or kOnHeap
+  static constexpr uint8_t kOnHeap = 0xFF;  // the pointer, then a uint32 size
+  bool OnHeap() const { return static_cast<uint8_t>(FBytes[kTagAt]) == kOnHeap; }
+  void Release();
+  alignas(8) char FBytes[16];
+};
+
 class TIWTreeViewItem : public TCollectionItem {
  public:
   KAV_CLASS(TIWTreeViewItem, TCollectionItem)
@@ -90,18 +115,18 @@ class TIWTreeViewItem : public TCollectionItem {
   ~TIWTreeViewItem() override;
 
   TIWTreeViewItem* Parent() const { return FParent; }
-  // Rendered as HTML, taken as given: whoever sets it escapes what must show literally.
-  const String& Caption() const { return FCaption; }
-  void SetCaption(const String& caption);
+  // Rendered as HTML, taken as given: whoever sets it escapes what must show literally. The view
+  // lasts until the caption is set again.
+  std::string_view Caption() const { return FCaption.View(); }
+  void SetCaption(std::string_view caption);
   // The text the form knows the item by, not shown; empty until set. Most keys read as their
-  // caption, so a key equal to the caption takes no storage of its own.
-  const String& Key() const;
-  void SetKey(const String& key);
-  TColor FontColor() const { return FFontColor; }  // clNone: the tree's font colour
-  void SetFontColor(TColor color) {
-    FFontColor = color;
-    Changed();
-  }
+  // caption, so a key equal to the caption takes no storage of its own. The view lasts until the
+  // key or the caption is set again.
+  std::string_view Key() const;
+  void SetKey(std::string_view key);
+  // clNone: the tree's font colour.
+  TColor FontColor() const { return FHasRare ? FindRare()->FontColor : clNone; }
+  void SetFontColor(TColor color);
   // Image URLs; empty: none. An item with children shows the folded or unfolded one, an item
   // without children the plain one.
   const String& ImageFolded() const;
@@ -111,10 +136,10 @@ class TIWTreeViewItem : public TCollectionItem {
   const String& Image() const;
   void SetImage(const String& url);
   // The attached object, owned by the item; setting another frees the previous one.
-  TObject* Data() const { return FData; }
+  TObject* Data() const { return FHasRare ? FindRare()->Data : nullptr; }
   void SetData(TObject* data);
-  int Tag() const { return FTag; }
-  void SetTag(int tag) { FTag = tag; }
+  int Tag() const { return FHasRare ? FindRare()->Tag : 0; }
+  void SetTag(int tag);
   // The platform name; "li" followed by the id until set.
   String ItemName() const;
   void SetItemName(const String& name);
@@ -125,7 +150,7 @@ class TIWTreeViewItem : public TCollectionItem {
   // Whether the item shows its children (the browser's fold state, told to the server).
   bool Expanded() const { return FExpanded; }
   void SetExpanded(bool expanded);
-  String GetDisplayName() const override { return FCaption; }
+  String GetDisplayName() const override { return String(Caption()); }
   // Moving an item in the flat order renders the whole tree again with the next patch.
   void SetIndex(int index) override;
   // Hiding or showing an item renders the whole tree again with the next patch (only the window
@@ -134,6 +159,8 @@ class TIWTreeViewItem : public TCollectionItem {
   void SetHidden(bool hidden);
   // Neither it nor an item above it is hidden.
   bool Shown() const;
+  // An item stays in the tree it was made in: what few items have is kept by that tree.
+  void SetCollection(TCollection* collection) override;
 
  private:
   friend class TIWTreeViewItems;
@@ -146,24 +173,30 @@ class TIWTreeViewItem : public TCollectionItem {
   void AppendChild(TIWTreeViewItem* child);
   void RemoveChild(TIWTreeViewItem* child);
 
-  // Texts few items have: a key other than the caption, a platform name.
-  struct TRareTexts {
-    std::unique_ptr<String> Key, ItemName;
+  // What few items have, kept by the tree for the items that have it: a key other than the
+  // caption, a platform name, an attached object, a tag, a font colour (the page colours only
+  // the selected item and the one before it).
+  struct TRare {
+    String Key;  // when the key is not the caption
+    std::optional<String> ItemName;
+    TObject* Data = nullptr;
+    int Tag = 0;
+    TColor FontColor = clNone;
   };
-  void DropRareTextsIfEmpty();
+  const TRare* FindRare() const;
+  TRare& Rare();
+  void DropRareIfEmpty();
 
-  // Small members side by side, the widest first: a tree holds tens of thousands of items.
+  // Small members side by side, the widest first: a tree holds tens of thousands of items, each
+  // in its own heap block, so every 16 bytes off the item is 16 off its block (88 bytes: a
+  // block of 96).
   // Children are linked through their siblings rather than held in a list of each parent's own.
   int FRootIndex = -1;  // among the top-level items, when it is one
   TIWTreeViewItem* FParent = nullptr;
   TIWTreeViewItem* FLastChild = nullptr;
   TIWTreeViewItem* FNextSibling = nullptr;  // after the last child: the first
-  TObject* FData = nullptr;
-  std::unique_ptr<TRareTexts> FRare;
-  String FCaption;
+  TTreeItemText FCaption;
   int64_t FId;
-  TColor FFontColor = clNone;
-  int FTag = 0;
   uint32_t FSentIn = 0;      // the tree's page generation in which the browser holds it
   uint32_t FChildrenIn = 0;  // ... holds its children
   // Indexes into the collection's image table: a tree has few images and many items.
@@ -173,6 +206,7 @@ class TIWTreeViewItem : public TCollectionItem {
   bool FKeyIsCaption : 1 = false;
   bool FQueued : 1 = false;     // in the tree's list of changed items
   bool FSentFolds : 1 = false;  // whether the browser got it as an item that folds
+  bool FHasRare : 1 = false;    // the tree keeps a TRare for it
 };
 
 inline TIWTreeViewChildren::iterator& TIWTreeViewChildren::iterator::operator++() {
@@ -218,12 +252,15 @@ class TIWTreeViewItems : public TCollection {
   TIWTreeView* FTree;
   int64_t FNextId = 0;
   std::vector<String> FImageUrls{String()};  // index 0: no image
-  // Ids only grow, so appending keeps the table sorted; a freed item leaves a gap, swept away
-  // once gaps are half the table. Far smaller than a hash table of every item.
-  std::vector<std::pair<int64_t, TIWTreeViewItem*>> FById;
-  size_t FFreedIds = 0;
+  // The living items by id: ids only grow, so appending keeps the table sorted, and the items
+  // hold their ids. Far smaller than a hash table of every item. A freed item leaves it at once,
+  // as it leaves the collection's list.
+  std::vector<TIWTreeViewItem*> FById;
+  // What few items have, by item: an item knows whether it has an entry.
+  std::unordered_map<const TIWTreeViewItem*, TIWTreeViewItem::TRare> FRares;
   bool FClearing = false;  // every item goes: their sibling rings are undone, their ids forgotten
-  void NoteIdFreed(int64_t id);
+  std::vector<TIWTreeViewItem*>::const_iterator ByIdAt(int64_t id) const;
+  void ForgetId(int64_t id);
 };
 
 // Sender, the clicked item.
