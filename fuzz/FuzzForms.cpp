@@ -29,7 +29,7 @@ void ClickItem(TIWTreeView& tree, TIWTreeViewItem* item) {
     return;
   }
   tree.SetSelected(item);
-  tree.Items()->Add(item)->SetCaption("child of " + item->Caption());
+  tree.Items()->Add(item)->SetCaption("child of " + String(item->Caption()));
 }
 }  // namespace
 
