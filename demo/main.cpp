@@ -1,6 +1,9 @@
 // The demo web application: a sign-in page, a home page with the package's dialogs, and sample
 // pages of the web controls, served on the given address and port over the security tables of
 // an SQLite file or of a PostgreSQL database (--pg), created when missing.
+#include <malloc.h>
+
+#include <cstdlib>
 #include <iostream>
 
 #include <kav/platform/iw/IWLog.h>
@@ -165,9 +168,20 @@ void RegisterDemo() {
   // After the package init, so the demo's own first page wins.
   TIWAppForm::SetAsMainForm<TSignInForm>();
 }
+// Any thread of the server's pool serves a session, and glibc gives each thread a heap of its
+// own: a session's memory ends up spread over many heaps, each keeping its own free pages (a lone
+// administrator's session at 10,000 users held 22.7 MB instead of 17.7 MB, and 5.7 MB stayed
+// after it ended). Two heaps keep the resident size near what the sessions use. An operator's
+// MALLOC_ARENA_MAX still decides.
+void ShareFewHeaps() {
+#ifdef __GLIBC__
+  if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
+#endif
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  ShareFewHeaps();
   TOptions options = ParseOptions(argc, argv);
   RegisterDemo();
   TIWLog::SetLevel(options.LogLevel);

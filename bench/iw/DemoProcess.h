@@ -17,6 +17,7 @@ class TDemoProcess {
   TDemoProcess& operator=(const TDemoProcess&) = delete;
 
   uint16_t Port() const { return FPort; }
+  pid_t Pid() const { return FPid; }
 
  private:
   void Stop();

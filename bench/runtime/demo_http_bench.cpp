@@ -11,10 +11,21 @@
 //   add user, rename user: OK on the user page opened by Add User or Edit User, until the
 //                    administration page is back;
 //   remove user:     Remove User of the Users tab.
+// And the server's resident size from outside as administrators' sessions open (range 1 of
+// them), each signing in, opening the administration page and granting another user a
+// permission there (the demo has one administrator, so all sign in as it): what each adds, and
+// what each hands back when they have all signed out (the rest is the server's once for all:
+// files read, its database cache, its threads' heaps).
 // The writes take users the earlier ones left alone, all in the lists' first windows.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "DemoProcess.h"
 #include "HttpPageSession.h"
@@ -191,6 +202,55 @@ void BM_RemoveUser(benchmark::State& state) {
   }
 }
 
+int64_t ResidentBytes(pid_t pid) {
+  std::ifstream statm("/proc/" + IntToStr(static_cast<int64_t>(pid)) + "/statm");
+  int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+void BM_AdminSessionsResident(benchmark::State& state) {
+  const int64_t users = state.range(0);
+  const int count = static_cast<int>(state.range(1));
+  int64_t before = 0, peak = 0, after = 0;
+  for (auto _ : state) {
+    TDemoProcess demo(KAV_DEMO_PROGRAM, users, kAdminPassword);
+    before = ResidentBytes(demo.Pid());
+    std::vector<std::unique_ptr<THttpPageSession>> sessions;
+    for (int i = 0; i < count; ++i) {
+      auto& session = *sessions.emplace_back(std::make_unique<THttpPageSession>(demo.Port()));
+      session.Load();
+      session.Post("btSignIn", "OnClick", {},
+                   {{"edUserName", "admin"}, {"edPassword", kAdminPassword}});
+      session.Post("btSecurity", "OnClick");
+      session.Post("tvPermissions", "OnTreeItemClick",
+                   IntToStr(session.ItemId("tvPermissions", kGrantedPermission)));
+      const String user = "user" + IntToStr(i);
+      session.Post("tvUsers", "OnTreeItemClick", IntToStr(session.ItemId("tvUsers", user)));
+      if (session.Post("btAddPermisson", "OnClick").find("Granted") == String::npos)
+        state.SkipWithError(("the grant to " + user + " was not made").c_str());
+    }
+    peak = ResidentBytes(demo.Pid());
+    for (auto& session : sessions) {
+      session->Post("btClose", "OnClick");
+      try {
+        session->Post("btSignOut", "OnClick");
+      } catch (const Exception&) {
+        // The answer ends the session: it is no page to read.
+      }
+    }
+    sessions.clear();
+    // The server hands freed memory back at its next sweep, which a request starts.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    THttpPageSession(demo.Port()).Load();
+    after = ResidentBytes(demo.Pid());
+  }
+  state.counters["rss_per_session_bytes"] = static_cast<double>((peak - before) / count);
+  state.counters["rss_handed_back_per_session_bytes"] =
+      static_cast<double>((peak - after) / count);
+  state.counters["rss_kept_after_all_ended_bytes"] = static_cast<double>(after - before);
+}
+
 // Size by size, so that one server runs at a time; the writes last, as they leave the
 // administration page open.
 // 20 of each write, each on another user.
@@ -226,6 +286,10 @@ void BM_RemoveUser(benchmark::State& state) {
 
 KAV_DEMO_BENCHMARKS(1000)
 KAV_DEMO_BENCHMARKS(10000)
+BENCHMARK(BM_AdminSessionsResident)
+    ->ArgsProduct({{10000}, {1, 5, 20}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 KAV_DEMO_BENCHMARKS(100000)
 }  // namespace
 
