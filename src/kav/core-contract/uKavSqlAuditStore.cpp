@@ -10,8 +10,6 @@ const char* const kAuditEntryColumns =
     R"("At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")";
 
 namespace {
-const char* const kEntryColumns = kAuditEntryColumns;
-
 String Placeholders(char marker, int count) {
   String list;
   for (int i = 1; i <= count; ++i) list += (i > 1 ? ", " : "") + String(1, marker) + IntToStr(i);
@@ -63,7 +61,7 @@ String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, 
   params.push_back(static_cast<int64_t>(count));
   const String limit = " LIMIT " + String(1, marker) + IntToStr(static_cast<int64_t>(params.size()));
   auto newestOf = [&](const char* table) {
-    return String(R"(SELECT "ID", )") + kEntryColumns + R"( FROM ")" + table + "\"" + where +
+    return String(R"(SELECT "ID", )") + kAuditEntryColumns + R"( FROM ")" + table + "\"" + where +
            R"( ORDER BY "ID" DESC)" + limit;
   };
   if (!pendingTable) return newestOf("AuditTrail");
@@ -88,7 +86,7 @@ TkavSqlAuditStore::TkavSqlAuditStore(char marker, const String& newIdSql,
     : FMarker(marker),
       FPendingTable(pendingTable),
       FInsertEntrySql(String(R"(INSERT INTO ")") + (pendingTable ? pendingTable : "AuditTrail") +
-                      R"(" ("ID", )" + kEntryColumns + ") VALUES (" + newIdSql + ", " +
+                      R"(" ("ID", )" + kAuditEntryColumns + ") VALUES (" + newIdSql + ", " +
                       Placeholders(marker, 7) + ")"),
       FNoteCountSql("UPDATE kav_change_counts SET noted = " + String(1, marker) + "2 WHERE " +
                     counterRow) {}
