@@ -33,8 +33,8 @@ const char* const kAuditSchema[] = {
     R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action"))",
 };
 
-const String kInMillisecond = R"("ID" BETWEEN ?1 * )" + kIds + " AND ?1 * " + kIds + " + " +
-                             kIds + " - 1";
+const String kInMillisecond =
+    R"("ID" BETWEEN ?1 * )" + kIds + " AND ?1 * " + kIds + " + " + kIds + " - 1";
 // Writes take the file's write lock, so the last id of the millisecond cannot be taken meanwhile.
 const String kNewId = R"((SELECT coalesce(max(last) + 1, ?1 * )" + kIds +
                       R"() FROM (SELECT max("ID") AS last FROM "AuditTrail" WHERE )" +
@@ -93,10 +93,10 @@ void CreateAuditSchema(TSQLiteConnection* connection) {
 }
 
 TkavSQLiteAuditStore::TkavSQLiteAuditStore(TSQLiteConnection* connection)
-    : TkavSqlAuditStoreOn('?', kNewId, kCounterRow, connection,
-                          String("SELECT changes, noted FROM kav_change_counts WHERE ") +
-                              kCounterRow,
-                          "AuditPending") {}
+    : TkavSqlAuditStoreOn(
+          '?', kNewId, kCounterRow, connection,
+          String("SELECT changes, noted FROM kav_change_counts WHERE ") + kCounterRow,
+          "AuditPending") {}
 
 // Inside the write's transaction when a write's entry brought it about, so the move commits or
 // is undone with the write.

@@ -59,7 +59,8 @@ String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, 
   if (filter.To != 0) add(R"("ID" <= )", TkavSqlAuditStore::LastIdAt(filter.To));
   if (beforeId != 0) add(R"("ID" < )", beforeId);
   params.push_back(static_cast<int64_t>(count));
-  const String limit = " LIMIT " + String(1, marker) + IntToStr(static_cast<int64_t>(params.size()));
+  const String limit =
+      " LIMIT " + String(1, marker) + IntToStr(static_cast<int64_t>(params.size()));
   auto newestOf = [&](const char* table) {
     return String(R"(SELECT "ID", )") + kAuditEntryColumns + R"( FROM ")" + table + "\"" + where +
            R"( ORDER BY "ID" DESC)" + limit;
@@ -81,8 +82,8 @@ TkavSqlAuditStore::TCounts TkavSqlAuditStore::CountsOf(const TRow& row) {
   return counts;
 }
 
-TkavSqlAuditStore::TkavSqlAuditStore(char marker, const String& newIdSql,
-                                     const String& counterRow, const char* pendingTable)
+TkavSqlAuditStore::TkavSqlAuditStore(char marker, const String& newIdSql, const String& counterRow,
+                                     const char* pendingTable)
     : FMarker(marker),
       FPendingTable(pendingTable),
       FInsertEntrySql(String(R"(INSERT INTO ")") + (pendingTable ? pendingTable : "AuditTrail") +
