@@ -370,13 +370,13 @@ TEST_P(AuditTrail, AFailingWriteAfterTheEntryLeavesNeither) {
   EXPECT_EQ(Table(kavUsers)->RecordCount(), users);
 }
 
-// The database itself refuses the entry (here a rule on the trail's table): the entry may reach
+// The database itself refuses the entry (here a rule on the table it goes to): the entry may reach
 // the server only with the write's commit, and the change must go with it.
 TEST_P(AuditTrail, AnEntryTheDatabaseRefusesLeavesNeither) {
   otherProgram(String(GetParam()) == "PostgreSQL"
                    ? R"(ALTER TABLE "AuditTrail" ADD CONSTRAINT "NoReports"
                           CHECK ("Object" NOT LIKE '%Reports%') NOT VALID)"
-                   : R"(CREATE TRIGGER "NoReports" BEFORE INSERT ON "AuditTrail"
+                   : R"(CREATE TRIGGER "NoReports" BEFORE INSERT ON "AuditPending"
                           WHEN NEW."Object" LIKE '%Reports%'
                           BEGIN SELECT RAISE(ABORT, 'no reports'); END)");
   int64_t mark = NewestId();
@@ -566,6 +566,40 @@ TEST_P(AuditTrail, EntriesOfOneMillisecondKeepTheirOrder) {
   EXPECT_TRUE(Store().Page({"", "", most, most}, 0, 100).empty());
   Store().DeleteOlderThan(-most);
   EXPECT_EQ(Store().Page({"", kavAudit::UserAdded, now, now}, 0, 100).size(), 5u);
+}
+
+// Entries go on in order whatever the store does with the newest of them (SQLite moves them
+// into the trail's table in batches, inside the write that brings a batch about).
+TEST_P(AuditTrail, ManyEntriesPageInOrderAcrossBatches) {
+  int64_t now = 1'800'000'000'000;
+  m->AuditTrail()->SetClock([&] { return now; });
+  const int count = 600;
+  for (int i = 0; i < count; ++i) {
+    now += i % 3 == 0 ? 0 : 1000;  // some share their millisecond
+    if (i % 100 == 50) {
+      EXPECT_TRUE(m->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
+      EXPECT_TRUE(m->UserBindary()->UserPermissions()->Revoke("alice", "Reports"));
+    }
+    m->AuditTrail()->Record(kavAudit::UserAdded, "entry " + IntToStr(i));
+  }
+  std::vector<String> objects;
+  for (int64_t before = 0;;) {
+    std::vector<TkavAuditEntry> page = Store().Page({"", kavAudit::UserAdded, 0, 0}, before, 70);
+    if (page.empty()) break;
+    for (const TkavAuditEntry& e : page) objects.push_back(e.Object);
+    before = page.back().Id;
+  }
+  ASSERT_GE(objects.size(), static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    EXPECT_EQ(objects[static_cast<size_t>(i)], "entry " + IntToStr(count - 1 - i));
+  EXPECT_EQ(Store().Page({"", kavAudit::GrantedToUser, 0, 0}, 0, 100).size(), 6u);
+  if (pg) return;
+  TOwned<TSQLiteConnection> file(new TSQLiteConnection(nullptr));
+  file->SetDatabaseName(folder.File("security.db"));
+  int64_t pending = -1;
+  file->Run(R"(SELECT count(*) FROM "AuditPending")", {},
+            [&](const TSQLiteStatement& row) { pending = row.ColumnInteger(0); });
+  EXPECT_LT(pending, 300) << "the newest entries were moved in batches";
 }
 
 // A database written by the earlier layout (ids in the order of writing, a time index, the noted

@@ -50,6 +50,15 @@ CREATE TABLE IF NOT EXISTS "AuditTrail" (
          "Object" TEXT NOT NULL,
          "Before" TEXT NOT NULL,
          "After" TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS "AuditPending" (
+         "ID" INTEGER PRIMARY KEY,
+         "At" INTEGER NOT NULL,
+         "UserName" TEXT NOT NULL,
+         "ClientAddress" TEXT NOT NULL,
+         "Action" TEXT NOT NULL,
+         "Object" TEXT NOT NULL,
+         "Before" TEXT NOT NULL,
+         "After" TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName");
 CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action");
 INSERT INTO "Users" (UserName, FullName) VALUES ('alice', 'Alice Example');

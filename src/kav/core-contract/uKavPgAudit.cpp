@@ -62,8 +62,8 @@ void UpgradeAuditLayout(TPgConnection* connection) {
 // check to find. Finding it here would read the counter's row again in every write, a fifth of
 // the write's time. $1 is the table, or $8 after the write's first entry, $1 to $7.
 String NoteOneMoreSql(const String& table) {
-  return "UPDATE kav_change_counts SET noted = noted + 1 WHERE table_id = to_regclass(quote_ident(" +
-         table + ")) AND noted = changes - 1";
+  const String row = "table_id = to_regclass(quote_ident(" + table + "))";
+  return "UPDATE kav_change_counts SET noted = noted + 1 WHERE " + row + " AND noted = changes - 1";
 }
 
 String NoteWriteWithEntrySql(const String& insertEntry) {

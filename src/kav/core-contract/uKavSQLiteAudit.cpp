@@ -17,15 +17,33 @@ const char* const kAuditSchema[] = {
          "Object" TEXT NOT NULL,
          "Before" TEXT NOT NULL,
          "After" TEXT NOT NULL))",
+    // The newest entries, moved into "AuditTrail" in batches: without indexes an entry adds one
+    // page to its write's commit instead of three.
+    R"(CREATE TABLE IF NOT EXISTS "AuditPending" (
+         "ID" INTEGER PRIMARY KEY,
+         "At" INTEGER NOT NULL,
+         "UserName" TEXT NOT NULL,
+         "ClientAddress" TEXT NOT NULL,
+         "Action" TEXT NOT NULL,
+         "Object" TEXT NOT NULL,
+         "Before" TEXT NOT NULL,
+         "After" TEXT NOT NULL))",
     // An index holds the row's id after its key: a user's or an action's entries in time order.
     R"(CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName"))",
     R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action"))",
 };
 
+const String kInMillisecond =
+    R"("ID" BETWEEN ?1 * )" + kIds + " AND ?1 * " + kIds + " + " + kIds + " - 1";
 // Writes take the file's write lock, so the last id of the millisecond cannot be taken meanwhile.
-const String kNewId = R"((SELECT coalesce(max("ID") + 1, ?1 * )" + kIds +
-                      R"() FROM "AuditTrail" WHERE "ID" BETWEEN ?1 * )" + kIds + " AND ?1 * " +
-                      kIds + " + " + kIds + " - 1)";
+const String kNewId = R"((SELECT coalesce(max(last) + 1, ?1 * )" + kIds +
+                      R"() FROM (SELECT max("ID") AS last FROM "AuditTrail" WHERE )" +
+                      kInMillisecond + R"( UNION ALL SELECT max("ID") FROM "AuditPending" WHERE )" +
+                      kInMillisecond + "))";
+// Every so many entries of a store it counts the pending ones, and moves them when there are
+// enough: a move writes a few pages for many entries, and pages read the few left by scanning.
+constexpr int kCountEvery = 16;
+constexpr int64_t kMoveAt = 256;
 const char* const kCounterRow = "table_name = ?1";
 // The usual case: the noted count moves on by the one write it saw.
 const char* const kNoteOneMore = R"(UPDATE kav_change_counts SET noted = noted + 1
@@ -75,9 +93,27 @@ void CreateAuditSchema(TSQLiteConnection* connection) {
 }
 
 TkavSQLiteAuditStore::TkavSQLiteAuditStore(TSQLiteConnection* connection)
-    : TkavSqlAuditStoreOn('?', kNewId, kCounterRow, connection,
-                          String("SELECT changes, noted FROM kav_change_counts WHERE ") +
-                              kCounterRow) {}
+    : TkavSqlAuditStoreOn(
+          '?', kNewId, kCounterRow, connection,
+          String("SELECT changes, noted FROM kav_change_counts WHERE ") + kCounterRow,
+          "AuditPending") {}
+
+// Inside the write's transaction when a write's entry brought it about, so the move commits or
+// is undone with the write.
+void TkavSQLiteAuditStore::Appended() {
+  if (++FAppended % kCountEvery != 0) return;
+  int64_t pending = 0;
+  Run(R"(SELECT count(*) FROM "AuditPending")", {},
+      [&](const TRow& row) { pending = row[0].AsInteger(); });
+  if (pending < kMoveAt) return;
+  const String columns = String(R"("ID", )") + kAuditEntryColumns;
+  InTransaction([&] {
+    Run(R"(INSERT INTO "AuditTrail" ()" + columns + ") SELECT " + columns +
+            R"( FROM "AuditPending")",
+        {}, nullptr);
+    Run(R"(DELETE FROM "AuditPending")", {}, nullptr);
+  });
+}
 
 // Otherwise (never noted, or someone else wrote too) the counts are read and noted anew.
 TkavSqlAuditStore::TCounts TkavSQLiteAuditStore::NoteWrite(const String& key,

@@ -17,6 +17,10 @@ class TkavSQLiteAuditStore : public TkavSqlAuditStoreOn<TSQLiteConnection, TSQLi
  protected:
   TCounts NoteWrite(const String& key, const TkavAuditEntry* first) override;
   bool HasCounters() override;
+  void Appended() override;
+
+ private:
+  int64_t FAppended = 0;
 };
 
 }  // namespace kav

@@ -6,10 +6,10 @@
 
 namespace kav {
 
-namespace {
-const char* const kEntryColumns =
+const char* const kAuditEntryColumns =
     R"("At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")";
 
+namespace {
 String Placeholders(char marker, int count) {
   String list;
   for (int i = 1; i <= count; ++i) list += (i > 1 ? ", " : "") + String(1, marker) + IntToStr(i);
@@ -46,7 +46,7 @@ int64_t TkavSqlAuditStore::LastIdAt(int64_t at) {
 // Newest first is by id, so each filter reads down one tree from its start: the table alone, or
 // the user's or the action's index, whose entries follow the name in id order.
 String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, char marker,
-                    std::vector<Variant>& params) {
+                    std::vector<Variant>& params, const char* pendingTable) {
   String where;
   auto add = [&](const char* condition, Variant value, const char* after = "") {
     params.push_back(std::move(value));
@@ -59,9 +59,15 @@ String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, 
   if (filter.To != 0) add(R"("ID" <= )", TkavSqlAuditStore::LastIdAt(filter.To));
   if (beforeId != 0) add(R"("ID" < )", beforeId);
   params.push_back(static_cast<int64_t>(count));
-  return String(R"(SELECT "ID", )") + kEntryColumns + R"( FROM "AuditTrail")" + where +
-         R"( ORDER BY "ID" DESC LIMIT )" + marker +
-         IntToStr(static_cast<int64_t>(params.size()));
+  const String limit =
+      " LIMIT " + String(1, marker) + IntToStr(static_cast<int64_t>(params.size()));
+  auto newestOf = [&](const char* table) {
+    return String(R"(SELECT "ID", )") + kAuditEntryColumns + R"( FROM ")" + table + "\"" + where +
+           R"( ORDER BY "ID" DESC)" + limit;
+  };
+  if (!pendingTable) return newestOf("AuditTrail");
+  return "SELECT * FROM (" + newestOf("AuditTrail") + ") UNION ALL SELECT * FROM (" +
+         newestOf(pendingTable) + ") ORDER BY 1 DESC" + limit;
 }
 
 std::vector<Variant> AuditInsertParams(const TkavAuditEntry& entry) {
@@ -76,17 +82,20 @@ TkavSqlAuditStore::TCounts TkavSqlAuditStore::CountsOf(const TRow& row) {
   return counts;
 }
 
-TkavSqlAuditStore::TkavSqlAuditStore(char marker, const String& newIdSql,
-                                     const String& counterRow)
+TkavSqlAuditStore::TkavSqlAuditStore(char marker, const String& newIdSql, const String& counterRow,
+                                     const char* pendingTable)
     : FMarker(marker),
-      FInsertEntrySql(String(R"(INSERT INTO "AuditTrail" ("ID", )") + kEntryColumns +
-                      ") VALUES (" + newIdSql + ", " + Placeholders(marker, 7) + ")"),
+      FPendingTable(pendingTable),
+      FInsertEntrySql(String(R"(INSERT INTO ")") + (pendingTable ? pendingTable : "AuditTrail") +
+                      R"(" ("ID", )" + kAuditEntryColumns + ") VALUES (" + newIdSql + ", " +
+                      Placeholders(marker, 7) + ")"),
       FNoteCountSql("UPDATE kav_change_counts SET noted = " + String(1, marker) + "2 WHERE " +
                     counterRow) {}
 
 // Inside the write's transaction when a table's hook calls it; otherwise a statement of its own.
 void TkavSqlAuditStore::Append(const TkavAuditEntry& entry) {
   Run(FInsertEntrySql, AuditInsertParams(entry));
+  Appended();
 }
 
 // A write of one row moves its table's count by one; more means that someone else wrote the
@@ -110,14 +119,18 @@ void TkavSqlAuditStore::NoteCount(const String& key, int64_t count) {
 std::vector<TkavAuditEntry> TkavSqlAuditStore::Page(const TkavAuditFilter& filter, int64_t beforeId,
                                                     int count) {
   std::vector<Variant> params;
-  String sql = AuditPageSql(filter, beforeId, count, FMarker, params);
+  String sql = AuditPageSql(filter, beforeId, count, FMarker, params, FPendingTable);
   std::vector<TkavAuditEntry> entries;
   Run(sql, params, [&](const TRow& row) { entries.push_back(EntryOf(row)); });
   return entries;
 }
 
 void TkavSqlAuditStore::DeleteOlderThan(int64_t at) {
-  Run(String(R"(DELETE FROM "AuditTrail" WHERE "ID" < )") + FMarker + "1", {FirstIdAt(at)});
+  const String older = String(R"(" WHERE "ID" < )") + FMarker + "1";
+  InTransaction([&] {
+    Run(R"(DELETE FROM "AuditTrail)" + older, {FirstIdAt(at)});
+    if (FPendingTable) Run(R"(DELETE FROM ")" + String(FPendingTable) + older, {FirstIdAt(at)});
+  });
 }
 
 // A table seen the first time is only noted; a count that did not move is not written again.
