@@ -89,12 +89,12 @@ void ReadPage(benchmark::State& state, TkavAuditStore& store) {
   state.counters["entries"] = static_cast<double>(shown);
 }
 
-TkavPgSecurity* PgSecurity(TPgPrivateServer& server) {
+TkavPgSecurity* PgSecurity(TPgPrivateServer& server, const String& database = "postgres") {
   RegisterCore();
   auto* security = new TkavPgSecurity(nullptr);
   security->Connection()->SetHost(server.Host());
   security->Connection()->SetUserName("postgres");
-  security->Connection()->SetDatabaseName("postgres");
+  security->Connection()->SetDatabaseName(database);
   CreateSecuritySchema(security->Connection());
   security->OpenTables();
   return security;
@@ -140,8 +140,9 @@ static void BM_EntryCost_Postgres(benchmark::State& state) {
   TOwned<TkavPgSecurity> with(PgSecurity(server));
   with->UseAuditTrail();
   SeedGrantable(with->Table(kavUsers), with->Table(kavPermissions));
-  TPgPrivateServer otherServer;
-  TOwned<TkavPgSecurity> without(PgSecurity(otherServer));
+  // Another database of the same server, so that both meet the same server.
+  with->Connection()->ExecSQL("CREATE DATABASE kav_without");
+  TOwned<TkavPgSecurity> without(PgSecurity(server, "kav_without"));
   SeedGrantable(without->Table(kavUsers), without->Table(kavPermissions));
   EntryCost(state, with->SecurityManager(), without->SecurityManager());
 }
