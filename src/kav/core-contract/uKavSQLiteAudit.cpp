@@ -7,8 +7,9 @@ namespace kav {
 namespace {
 const String kIds = IntToStr(TkavSqlAuditStore::kIdsPerMillisecond);
 
-const char* const kAuditSchema[] = {
-    R"(CREATE TABLE IF NOT EXISTS "AuditTrail" (
+// The trail's table and the table of its newest entries have the same columns.
+String EntryTable(const char* name) {
+  return String(R"(CREATE TABLE IF NOT EXISTS ")") + name + R"(" (
          "ID" INTEGER PRIMARY KEY,
          "At" INTEGER NOT NULL,
          "UserName" TEXT NOT NULL,
@@ -16,18 +17,14 @@ const char* const kAuditSchema[] = {
          "Action" TEXT NOT NULL,
          "Object" TEXT NOT NULL,
          "Before" TEXT NOT NULL,
-         "After" TEXT NOT NULL))",
+         "After" TEXT NOT NULL))";
+}
+
+const String kAuditSchema[] = {
+    EntryTable("AuditTrail"),
     // The newest entries, moved into "AuditTrail" in batches: without indexes an entry adds one
     // page to its write's commit instead of three.
-    R"(CREATE TABLE IF NOT EXISTS "AuditPending" (
-         "ID" INTEGER PRIMARY KEY,
-         "At" INTEGER NOT NULL,
-         "UserName" TEXT NOT NULL,
-         "ClientAddress" TEXT NOT NULL,
-         "Action" TEXT NOT NULL,
-         "Object" TEXT NOT NULL,
-         "Before" TEXT NOT NULL,
-         "After" TEXT NOT NULL))",
+    EntryTable("AuditPending"),
     // An index holds the row's id after its key: a user's or an action's entries in time order.
     R"(CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName"))",
     R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action"))",
@@ -89,7 +86,7 @@ void UpgradeAuditLayout(TSQLiteConnection* connection) {
 
 void CreateAuditSchema(TSQLiteConnection* connection) {
   UpgradeAuditLayout(connection);
-  for (const char* sql : kAuditSchema) connection->ExecSQL(sql);
+  for (const String& sql : kAuditSchema) connection->ExecSQL(sql);
 }
 
 TkavSQLiteAuditStore::TkavSQLiteAuditStore(TSQLiteConnection* connection)
