@@ -125,10 +125,7 @@ TkavSqlAuditStore::TCounts TkavSQLiteAuditStore::NoteWrite(const String& key,
 
 // A file whose tables were never opened has no counters yet: nothing to compare.
 bool TkavSQLiteAuditStore::HasCounters() {
-  bool found = false;
-  Run("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kav_change_counts'", {},
-      [&](const TRow&) { found = true; });
-  return found;
+  return InSchema(FConnection, "table", "kav_change_counts");
 }
 
 }  // namespace kav

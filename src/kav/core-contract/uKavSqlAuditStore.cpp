@@ -21,9 +21,7 @@ TkavAuditEntry EntryOf(const std::vector<Variant>& row) {
                         row[3].AsString(),  row[4].AsString(),  row[5].AsString(),
                         row[6].AsString(),  row[7].AsString()};
 }
-}  // namespace
 
-namespace {
 // The millisecond beyond which ids would leave the range of int64_t.
 constexpr int64_t kLastMillisecond =
     std::numeric_limits<int64_t>::max() / TkavSqlAuditStore::kIdsPerMillisecond;
@@ -48,10 +46,10 @@ int64_t TkavSqlAuditStore::LastIdAt(int64_t at) {
 String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, char marker,
                     std::vector<Variant>& params, const char* pendingTable) {
   String where;
-  auto add = [&](const char* condition, Variant value, const char* after = "") {
+  auto add = [&](const char* condition, Variant value) {
     params.push_back(std::move(value));
     where += (where.empty() ? " WHERE " : " AND ") + String(condition) + marker +
-             IntToStr(static_cast<int64_t>(params.size())) + after;
+             IntToStr(static_cast<int64_t>(params.size()));
   };
   if (!filter.UserName.empty()) add(R"("UserName" = )", filter.UserName);
   if (!filter.Action.empty()) add(R"("Action" = )", filter.Action);
