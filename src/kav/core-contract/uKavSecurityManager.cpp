@@ -7,6 +7,8 @@
 #include <kav/core-contract/uKavEffectiveRights.h>
 #include <kav/core-contract/uKavLinkCleaner.h>
 #include <kav/core-contract/uKavNameGuard.h>
+#include <kav/core-contract/uKavSessionCheck.h>
+#include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/rtl/DateUtils.h>
 
 namespace kav {
@@ -155,6 +157,7 @@ bool TkavSecurityManager::CheckSignIn(const String& userName, const String& pass
   FThrottle.Succeeded(userName);
   if (!CountAccess(userName)) return false;
   FSignedInUser = userName;
+  if (TIWApplication* app = WebApplication()) WatchSignedInAccount(this, app);
   return true;
 }
 

@@ -52,6 +52,8 @@ class TkavSecurityManager : public TComponent {
   // EkavSignInThrottled until the delay has passed, without checking the password. A name
   // longer than MaxNameLength or a password longer than kMaxPasswordBytes is refused at once,
   // without a hash check; the throttle and the trail keep such a name cut, with kavCutMark.
+  // Signed in during a web session, the user is signed out and the session ends at its next
+  // request once the account is removed or disabled (uKavSessionCheck.h).
   bool SignIn(const String& userName, const String& password, const String& clientAddress = {});
   void SignOut();
   bool SignedIn() const { return !FSignedInUser.empty(); }
