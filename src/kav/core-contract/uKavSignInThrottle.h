@@ -46,8 +46,9 @@ class TkavThrottleStore {
   virtual void Add(const String& subject, int64_t now, int64_t since) = 0;
   virtual void Clear(const String& subject) = 0;
 
-  // Which of the attempts refused by this store's delays are recorded.
-  TkavThrottledAudit& ThrottledAttempts() { return FThrottledAttempts; }
+  // Which of the attempts refused by this store's delays are recorded: the store's own, unless
+  // the store is one of several on the same counts.
+  virtual TkavThrottledAudit& ThrottledAttempts() { return FThrottledAttempts; }
 
  private:
   TkavThrottledAudit FThrottledAttempts;
