@@ -1,9 +1,4 @@
 #include <kav/core-contract/uKavPgSecurity.h>
-
-#include <map>
-#include <memory>
-#include <mutex>
-
 #include <kav/platform/db/Transaction.h>
 
 #include <kav/core-contract/uKavPgAudit.h>
@@ -93,24 +88,12 @@ class TPgThrottleStore : public TkavThrottleStore {
   // Each session has a store of its own; the sessions of a process on one database share what
   // they record of throttled attempts, or a new session per attempt would record each.
   TkavThrottledAudit& ThrottledAttempts() override {
-    static std::mutex lock;
-    static std::map<String, std::weak_ptr<TkavThrottledAudit>> shared;
-    String database =
-        FConnection->Host() + "\n" + FConnection->Port() + "\n" + FConnection->DatabaseName();
-    std::lock_guard guard(lock);
-    if (!FThrottledAttempts || database != FDatabase) {
-      std::shared_ptr<TkavThrottledAudit> attempts = shared[database].lock();
-      if (!attempts) shared[database] = attempts = std::make_shared<TkavThrottledAudit>();
-      FThrottledAttempts = attempts;
-      FDatabase = database;
-    }
-    return *FThrottledAttempts;
+    return TkavThrottledAudit::OfDatabase(FConnection->Host() + "\n" + FConnection->Port() + "\n" +
+                                          FConnection->DatabaseName());
   }
 
  private:
   TPgConnection* FConnection;
-  std::shared_ptr<TkavThrottledAudit> FThrottledAttempts;
-  String FDatabase;
 };
 }  // namespace
 

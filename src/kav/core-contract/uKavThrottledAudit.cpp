@@ -1,6 +1,18 @@
 #include <kav/core-contract/uKavThrottledAudit.h>
 
+#include <map>
+#include <memory>
+
 namespace kav {
+
+TkavThrottledAudit& TkavThrottledAudit::OfDatabase(const String& key) {
+  static std::mutex lock;
+  static std::map<String, std::unique_ptr<TkavThrottledAudit>> databases;
+  std::lock_guard guard(lock);
+  std::unique_ptr<TkavThrottledAudit>& audit = databases[key];
+  if (!audit) audit = std::make_unique<TkavThrottledAudit>();
+  return *audit;
+}
 
 bool TkavThrottledAudit::Throttled(const String& subject, int64_t until, const String& userName,
                                    const String& clientAddress) {

@@ -16,6 +16,10 @@ namespace kav {
 
 class TkavThrottledAudit {
  public:
+  // The one of the database that `key` names (a file, a server's database), shared by the
+  // throttle stores on it for the process's lifetime: sessions come and go, delays outlast them.
+  static TkavThrottledAudit& OfDatabase(const String& key);
+
   struct TEnded {
     String UserName;  // as the window's first attempt gave it
     String ClientAddress;
