@@ -18,7 +18,7 @@ class TIWApplication;
 struct TIWSessionVerdict {
   enum TKind { vkGoOn, vkHold, vkEnd };
   TKind Kind = vkGoOn;
-  TIWAppForm* Page = nullptr;  // vkHold
+  TIWAppForm* Page = nullptr;  // vkHold: a form of the session that is still there
   String Reason;               // vkEnd
 
   static TIWSessionVerdict GoOn() { return {}; }
