@@ -85,6 +85,13 @@ class TPgThrottleStore : public TkavThrottleStore {
     FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE "Subject" = $1)", {subject});
   }
 
+  // Each session has a store of its own; the sessions of a process on one database share what
+  // they record of throttled attempts, or a new session per attempt would record each.
+  TkavThrottledAudit& ThrottledAttempts() override {
+    return TkavThrottledAudit::OfDatabase(FConnection->Host() + "\n" + FConnection->Port() + "\n" +
+                                          FConnection->DatabaseName());
+  }
+
  private:
   TPgConnection* FConnection;
 };

@@ -39,6 +39,10 @@ void TIWEditUserForm::cbOKClick(TObject*) {
     lbMessage->SetCaption("The password and its verification differ; nothing was saved.");
     return;
   }
+  if (PasswordTooLong(password)) {
+    lbMessage->SetCaption(String(kPasswordTooLongText) + " Nothing was saved.");
+    return;
+  }
   if (!password.empty())
     users->FieldByName(edPassword->DataField())
         ->SetAsString(HashPassword(password, static_cast<unsigned long>(PasswordCost)));

@@ -131,6 +131,55 @@ TEST_F(SessionTest, OnlyAllowedHostsAreServed) {
   }
 }
 
+// A post names the page it came from in Origin, or without it in Referer; the page's origin is
+// the request's scheme (https over TLS or as a trusted proxy says) and its Host.
+TEST_F(SessionTest, AnEventPostedFromAnotherOriginIsRefusedBeforeItRuns) {
+  const struct {
+    bool Secure;
+    const char* Host;
+    const char* Origin;   // null: not sent
+    const char* Referer;  // null: not sent
+    int Status;
+  } cases[] = {
+      {false, "app.example:8080", nullptr, nullptr, 200},  // not a browser: served
+      {false, "app.example:8080", "http://app.example:8080", nullptr, 200},
+      {false, "APP.example:8080", "http://app.EXAMPLE:8080", nullptr, 200},
+      {false, "app.example", "http://app.example:80", nullptr, 200},
+      {true, "app.example:443", "https://app.example", nullptr, 200},
+      {true, "[::1]:443", "https://[::1]", nullptr, 200},
+      {false, "app.example:8080", nullptr, "http://app.example:8080/?x=1", 200},
+      {false, "app.example:8080", "http://evil.example", nullptr, 403},
+      {false, "app.example:8080", "http://app.example:8081", nullptr, 403},
+      {false, "app.example:8080", "http://app.example.evil:8080", nullptr, 403},
+      {false, "app.example:8080", "https://app.example:8080", nullptr, 403},  // another scheme
+      {true, "app.example", "http://app.example", nullptr, 403},
+      {false, "app.example:8080", "null", nullptr, 403},
+      {false, "app.example:8080", nullptr, "http://evil.example/app.example:8080", 403},
+      {false, "app.example:8080", nullptr, "http://app.example:8080@evil.example/", 403},
+      // Origin wins over Referer.
+      {false, "app.example:8080", "http://evil.example", "http://app.example:8080/", 403},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(String(c.Origin ? c.Origin : "-") + " " + (c.Referer ? c.Referer : "-"));
+    Counters() = {};
+    TRawResponse page = ServeFrom(controller, "127.0.0.1", "GET", {});
+    THttpRequest post;
+    post.Method = "POST";
+    post.Target = "/";
+    post.Secure = c.Secure;
+    post.Body = EventOf(page, "btGreet").Encode();
+    post.Headers = {
+        {"Host", c.Host},
+        {"Cookie", String(TIWServerController::kSessionCookie) + "=" + SessionCookieOf(page)}};
+    if (c.Origin) post.Headers.emplace_back("Origin", c.Origin);
+    if (c.Referer) post.Headers.emplace_back("Referer", c.Referer);
+    int status = 0;
+    controller.Serve(post, [&status](THttpResponse response) { status = response.Status; });
+    EXPECT_EQ(status, c.Status);
+    EXPECT_EQ(Counters().Clicks, c.Status == 200 ? 1 : 0);
+  }
+}
+
 TEST_F(SessionTest, ChangeSessionIdRetiresTheOldIdAndToken) {
   uint16_t port = controller.Start();
   TRawResponse page = HttpGet(port, "/");

@@ -122,8 +122,37 @@ void TIWApplication::FormShown(TIWAppForm* form) {
 THttpResponse TIWApplication::HandleRequest(const THttpRequest& request) {
   TIWApplicationScope scope(this);
   FClientAddress = request.ClientAddress;
-  if (request.Method == "POST") return AnswerEvent(request.Body);
+  bool event = request.Method == "POST";
+  String ended = ApplySessionHooks();
+  if (!ended.empty()) return AnswerEnded(ended, event);
+  if (event) return AnswerEvent(request.Body);
   return AnswerPage();
+}
+
+String TIWApplication::ApplySessionHooks() {
+  TIWSessionVerdict verdict = FHooks->Run(*this);
+  if (verdict.Kind == TIWSessionVerdict::vkHold && verdict.Page && verdict.Page != ActiveForm())
+    verdict.Page->Show();  // an event posted from another page is then refused as stale
+  if (verdict.Kind != TIWSessionVerdict::vkEnd) return String();
+  StartAfresh();
+  return verdict.Reason.empty() ? String("The session has ended.") : verdict.Reason;
+}
+
+// Nothing of the ended session stays: its forms go, and it gets a new id and token.
+void TIWApplication::StartAfresh() {
+  for (TIWAppForm* form : FForms) form->Release();
+  ChangeSessionId();
+}
+
+// The event that came with the request is not run: the fresh main form answers, whole.
+THttpResponse TIWApplication::AnswerEnded(const String& reason, bool event) {
+  TIWLog::Warning(WithoutSecrets("session ended before its request: " + reason));
+  String error = reason;
+  String page;
+  FinishEvent(error, page, nullptr);
+  if (FTerminated) return Html(PageDocument(TIWRendering(), EndedPage()));
+  String element = PageElement(FLast, FToken, page, error);
+  return event ? Json(EventAnswer(FLast, element)) : Html(PageDocument(FLast, element));
 }
 
 String TIWApplication::Perform(const std::function<void()>& action, String& error) {

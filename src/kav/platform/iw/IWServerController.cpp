@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <kav/platform/iw/HttpCompression.h>
+#include <kav/platform/iw/HttpOrigin.h>
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWLog.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
@@ -132,6 +133,8 @@ void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply)
   if (path != "/") return reply(Refusal(404, "Not found"));
   bool event = request.Method == "POST";
   if (!read && !event) return reply(Refusal(405, "Method not allowed"));
+  if (event && !PostedFromPageOrigin(request))
+    return reply(LoggedRefusal(403, "Posted from another origin"));
   int status = 0;
   auto app = SessionFor(request, !event, status);
   if (!app)
