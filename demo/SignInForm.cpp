@@ -26,8 +26,8 @@ TSignInForm::TSignInForm(TComponent* owner) : TIWAppForm(owner) {
   // Where to look on a first start; the password itself never reaches a page.
   String passwordFile = FirstAdministratorPasswordFileName();
   TIWLabel* lbFirstStart = MakeLabel(this, "lbFirstStart",
-                                     "First start: the password of admin, the first administrator, "
-                                     "was written to the file " +
+                                     "On the first start the password of admin, the first "
+                                     "administrator, was written to the file " +
                                          passwordFile + " beside the database.",
                                      16, 188);
   lbFirstStart->SetVisible(!passwordFile.empty());
