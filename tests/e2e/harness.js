@@ -41,8 +41,8 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 // Resolves with the server's URL once it prints it. `dbFile` is the SQLite file it serves,
 // unless `databaseArgs` name another database for it (`['--pg', name, ...]`). `binary` is
 // another server taking the demo's options, such as the example application; `args` are more
-// of its options.
-function startDemo({ databaseArgs, binary, args = [] } = {}) {
+// of its options; `env` changes its environment (a name set to undefined is left out).
+function startDemo({ databaseArgs, binary, args = [], env = {} } = {}) {
   const demo = binary ?? process.env.KAV_DEMO;
   if (!demo) throw new Error('KAV_DEMO names the demo server binary');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kav-e2e-'));
@@ -50,7 +50,7 @@ function startDemo({ databaseArgs, binary, args = [] } = {}) {
   const database = databaseArgs ?? ['--db', dbFile];
   const child = spawn(demo, ['--address', '127.0.0.1', '--port', '0', ...database, ...args], {
     stdio: ['ignore', 'pipe', 'inherit'],
-    env: { ...process.env, KAV_ADMIN_PASSWORD: adminPassword },
+    env: { ...process.env, KAV_ADMIN_PASSWORD: adminPassword, ...env },
   });
   const stop = () => {
     running.delete(stop);

@@ -1,4 +1,4 @@
-// The example application, built from the installed package and from the source folder,
+// The example application, built from the installed packages and from the source folder,
 // serves its page and signs the first administrator in.
 'use strict';
 
@@ -16,6 +16,7 @@ after(async () => {
 
 for (const [how, binary] of [
   ['installed package', process.env.KAV_EXAMPLE_INSTALLED],
+  ['package make install gave', process.env.KAV_EXAMPLE_RELEASE],
   ['source folder', process.env.KAV_EXAMPLE_SUBDIR],
 ]) {
   test(`the example built from the ${how} signs in and opens the security page`, async () => {

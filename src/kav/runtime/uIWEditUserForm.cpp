@@ -36,7 +36,7 @@ void TIWEditUserForm::cbOKClick(TObject*) {
     throw EDatabaseError("User name is required.");
   String password = edPassword->Text();
   if (password != edVerify->Text()) {
-    lbMessage->SetCaption("The password and its verification differ; nothing was saved.");
+    lbMessage->SetCaption("The two passwords differ; nothing was saved.");
     return;
   }
   if (PasswordTooLong(password)) {

@@ -55,8 +55,18 @@ String WithoutSecrets(const String& text) {
   return out;
 }
 
+// Titled and headed like every other page, so a screen reader names it.
+const char* const kEndedTitle = "Session ended";
+
+TIWRendering EndedRendering() {
+  TIWRendering rendering;
+  rendering.Title = kEndedTitle;
+  return rendering;
+}
+
 String EndedPage() {
-  return "<div id=\"IW_Page\"><div class=\"iw-ended\">The session has ended. "
+  return String("<div id=\"IW_Page\"><h1 class=\"iw-title\">") + kEndedTitle +
+         "</h1><div class=\"iw-ended\">The session has ended. "
          "<a href=\"/\">Start again</a></div></div>";
 }
 }  // namespace
@@ -189,7 +199,7 @@ void TIWApplication::LogShownError(const String& error) const {
 
 THttpResponse TIWApplication::AnswerPage() {
   String error = FinishRequest();
-  if (FTerminated) return Html(PageDocument(TIWRendering(), EndedPage()));
+  if (FTerminated) return Html(PageDocument(EndedRendering(), EndedPage()));
   String body;
   String rendered = Render(body, nullptr);
   if (error.empty()) error = rendered;
@@ -222,7 +232,7 @@ THttpResponse TIWApplication::AnswerEvent(const String& body) {
   TIWPatch patch;
   FinishEvent(error, page, &patch);
   LogShownError(error);
-  if (FTerminated) return Json(EventAnswer(TIWRendering(), EndedPage()));
+  if (FTerminated) return Json(EventAnswer(EndedRendering(), EndedPage()));
   if (!page.empty()) return Json(EventAnswer(FLast, PageElement(FLast, FToken, page, error)));
   return Json(PatchAnswer(FLast, FToken, patch, error));
 }
