@@ -122,17 +122,6 @@ TOptions ParseOptions(int argc, char** argv) {
   return options;
 }
 
-// The names a browser reaches the demo by: the ones given, the address it listens on, and
-// localhost on a loopback address. Listening on every address, the demo cannot tell its own
-// names: it takes any, unless names are given.
-std::vector<String> HostsServed(const String& address, std::vector<String> given) {
-  bool everyAddress = address == "0.0.0.0" || address == "::";
-  if (everyAddress) return given;
-  given.push_back(address);
-  if (address.starts_with("127.") || address == "::1") given.push_back("localhost");
-  return given;
-}
-
 // An IPv6 address goes in brackets in a URL.
 String UrlHost(const String& address) {
   return address.find(':') == String::npos ? address : "[" + address + "]";
@@ -189,7 +178,7 @@ int main(int argc, char** argv) {
     TIWServerController controller;
     controller.SetBoundAddress(options.Address);
     controller.SetPort(options.Port);
-    controller.SetAllowedHosts(HostsServed(options.Address, options.AllowedHosts));
+    controller.SetAllowedHosts(options.AllowedHosts);
     controller.SetTlsFiles(options.TlsCertificate, options.TlsKey);
     controller.SetTrustedProxies(options.TrustedProxies);
     if (options.Database.PgDatabase.empty()) controller.SetSessionLock(&SessionSecurityLock());

@@ -502,7 +502,7 @@ TEST(InternalFiles, AreServedWithTypeAndCachingWithoutASession) {
   EXPECT_EQ(HttpGet(port, "/iw/none.js").Status, 404);
   EXPECT_EQ(HttpPost(port, "").Status, 409);
   EXPECT_EQ(ParseResponse(RawExchange(port,
-                                      "POST /iw/client.js HTTP/1.1\r\nHost: x\r\n"
+                                      "POST /iw/client.js HTTP/1.1\r\nHost: localhost\r\n"
                                       "Connection: close\r\nContent-Length: 0\r\n\r\n"))
                 .Status,
             405);

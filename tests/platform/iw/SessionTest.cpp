@@ -30,6 +30,7 @@ TRawResponse ServeFrom(TIWServerController& server, const String& address, const
   request.Target = "/";
   request.Body = body;
   request.ClientAddress = address;
+  request.Headers.emplace_back("Host", server.BoundAddress());
   if (!cookie.empty())
     request.Headers.emplace_back("Cookie",
                                  String(TIWServerController::kSessionCookie) + "=" + cookie);
@@ -103,6 +104,33 @@ TEST_F(SessionTest, EveryAnswerCarriesTheSecurityHeaders) {
   }
 }
 
+// Without names set, a server answers to its own address (and localhost on loopback), so a
+// name rebound to that address reaches nothing; bound to every address it cannot know its names.
+TEST_F(SessionTest, WithoutAllowedHostsTheBoundAddressIsServed) {
+  const struct {
+    const char* Bound;
+    const char* Host;
+    int Status;
+  } cases[] = {
+      {"127.0.0.1", "127.0.0.1:8080", 200}, {"127.0.0.1", "LOCALHOST:8080", 200},
+      {"127.0.0.1", "evil.example", 400},   {"127.0.0.1", "127.0.0.2", 400},
+      {"::1", "[::1]:80", 200},             {"::1", "localhost", 200},
+      {"10.1.2.3", "10.1.2.3", 200},        {"10.1.2.3", "localhost", 400},
+      {"0.0.0.0", "evil.example", 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Bound) + " " + c.Host);
+    controller.SetBoundAddress(c.Bound);
+    THttpRequest request;
+    request.Method = "GET";
+    request.Target = "/";
+    request.Headers.emplace_back("Host", c.Host);
+    int status = 0;
+    controller.Serve(request, [&status](THttpResponse response) { status = response.Status; });
+    EXPECT_EQ(status, c.Status);
+  }
+}
+
 TEST_F(SessionTest, OnlyAllowedHostsAreServed) {
   controller.SetAllowedHosts({"127.0.0.1", "app.example", "::1"});
   const struct {
@@ -134,6 +162,7 @@ TEST_F(SessionTest, OnlyAllowedHostsAreServed) {
 // A post names the page it came from in Origin, or without it in Referer; the page's origin is
 // the request's scheme (https over TLS or as a trusted proxy says) and its Host.
 TEST_F(SessionTest, AnEventPostedFromAnotherOriginIsRefusedBeforeItRuns) {
+  controller.SetAllowedHosts({"app.example", "::1"});
   const struct {
     bool Secure;
     const char* Host;
@@ -267,7 +296,7 @@ TEST_F(SessionTest, AFloodFromOneAddressShutsOutNoOneElse) {
   String signedIn =
       SessionCookieOf(HttpPost(port, EventOf(page, "btSignIn").Encode(), SessionCookieOf(page)));
   ASSERT_FALSE(signedIn.empty());
-  const String get = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  const String get = "GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
   std::vector<std::thread> flood;
   for (int t = 0; t < 8; ++t)
     flood.emplace_back([&] {
@@ -368,6 +397,7 @@ TEST_F(SessionTest, AFullSessionQueueAnswers429) {
     THttpRequest again;
     again.Method = "GET";
     again.Target = "/";
+    again.Headers.emplace_back("Host", "localhost");
     again.Headers.emplace_back("Cookie", String(TIWServerController::kSessionCookie) + "=" +
                                              WebApplication()->SessionId());
     controller.Serve(again, [&](THttpResponse r) { status = r.Status; });

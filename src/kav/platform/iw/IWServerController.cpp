@@ -144,10 +144,14 @@ void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply)
 }
 
 bool TIWServerController::HostAllowed(const THttpRequest& request) const {
-  if (FAllowedHosts.empty()) return true;
+  bool everyAddress = FBoundAddress == "0.0.0.0" || FBoundAddress == "::";
+  if (everyAddress && FAllowedHosts.empty()) return true;
   String host = request.Header("Host");
   if (host.empty()) return false;
   std::string_view name = HostName(host);
+  bool loopback = FBoundAddress.starts_with("127.") || FBoundAddress == "::1";
+  if (!everyAddress && (SameText(name, FBoundAddress) || (loopback && SameText(name, "localhost"))))
+    return true;
   for (const String& allowed : FAllowedHosts)
     if (SameText(name, allowed)) return true;
   return false;

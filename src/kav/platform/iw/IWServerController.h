@@ -47,8 +47,9 @@ class TIWServerController {
   void SetMaxQueuedRequests(int n) { FMaxQueued = n; }
   THttpLimits& HttpLimits() { return FLimits; }
   // The host names (or addresses) the Host header may name, any port, A-Z folded; others get
-  // 400, so that a name rebound to this machine's address reaches nothing. Empty, the default:
-  // any host.
+  // 400, so that a name rebound to this machine's address reaches nothing. The bound address
+  // (and `localhost` on a loopback address) is always allowed; only a server bound to every
+  // address with none set answers any host, since it cannot know its names.
   void SetAllowedHosts(std::vector<String> hosts) { FAllowedHosts = std::move(hosts); }
   // HTTPS with a certificate chain and its private key (PEM files), checked at Start. Empty,
   // the default: plain HTTP.
