@@ -44,6 +44,8 @@ class HttpServerTest : public ::testing::Test {
       answer.SetHeader("X-Client", r.ClientAddress);
       reply(std::move(answer));
     });
+    // X-Client is the handler's own, which it keeps.
+    server->SetAnswerHeaders({{"X-Standard", "on every answer"}, {"X-Client", "standard"}});
     port = server->Listen("127.0.0.1", 0);
   }
   std::unique_ptr<THttpServer> server;
@@ -91,6 +93,34 @@ TEST_F(HttpServerTest, ParseErrorsAreAnsweredAndTheConnectionClosed) {
     TRawResponse r = ParseResponse(RawExchange(port, c.Bytes));
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Header("Connection"), "close");
+    EXPECT_EQ(r.Header("X-Standard"), "on every answer");
+  }
+}
+
+// A proxy in front could pick the site by one Host (or by the target's authority) and the
+// server by another.
+TEST_F(HttpServerTest, AnAmbiguousHostIsRefused) {
+  const struct {
+    const char* Case;
+    const char* Target;
+    const char* Hosts;
+    int Status;
+  } cases[] = {
+      {"one Host", "/", "Host: a.example\r\n", 200},
+      {"two Hosts", "/", "Host: a.example\r\nHost: b.example\r\n", 400},
+      {"the same Host twice", "/", "Host: a.example\r\nHost: a.example\r\n", 400},
+      {"an absolute target naming the Host", "http://A.example:8080/x", "Host: a.example:8080\r\n",
+       200},
+      {"an absolute target naming another", "http://b.example/x", "Host: a.example\r\n", 400},
+      {"an absolute target with another port", "https://a.example:444/", "Host: a.example\r\n",
+       400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    TRawResponse r = ParseResponse(RawExchange(
+        port, String("GET ") + c.Target + " HTTP/1.1\r\n" + c.Hosts + "Connection: close\r\n\r\n"));
+    EXPECT_EQ(r.Status, c.Status);
+    EXPECT_EQ(r.Header("X-Standard"), "on every answer");
   }
 }
 
@@ -411,8 +441,47 @@ TEST(Https, ServesKeptAliveRequestsAndEndsWithACloseNotify) {
   EXPECT_THAT(raw, HasSubstr("/a secure"));
   EXPECT_THAT(raw, HasSubstr("/b secure"));
   EXPECT_TRUE(cleanEnd);
-  // Plain HTTP on the TLS port gets nothing.
-  EXPECT_EQ(RawExchange(port, kGet), "");
+}
+
+TEST(Https, PlainHttpOnTheTlsPortIsToldToUseHttps) {
+  THttpServer server(SmallLimits(), [](THttpRequest, auto reply) { reply(THttpResponse()); });
+  server.SetAnswerHeaders({{"X-Standard", "on every answer"}});
+  server.UseTls(Certificate().CertificateFile, Certificate().KeyFile);
+  TRawResponse r = ParseResponse(RawExchange(server.Listen("127.0.0.1", 0), kGet));
+  EXPECT_EQ(r.Status, 400);
+  EXPECT_THAT(r.Body, HasSubstr("https://"));
+  EXPECT_EQ(r.Header("Connection"), "close");
+  EXPECT_EQ(r.Header("X-Standard"), "on every answer");
+}
+
+// Whether `openssl s_client` completes a handshake with 127.0.0.1:port offering only `offer`.
+bool HandshakeSucceeds(uint16_t port, const String& offer) {
+  String command = "timeout 20 openssl s_client -connect 127.0.0.1:" + IntToStr(port) + " " +
+                   offer + " </dev/null >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// TLS 1.2 with forward-secret key exchange and authenticated encryption only. The certificate
+// is RSA: with it, the server could also have agreed to RSA key exchange.
+TEST(Https, OnlyForwardSecretAeadSuitesAreAgreed) {
+  const TTestCertificate rsa(true);
+  THttpServer server(SmallLimits(), [](THttpRequest, auto reply) { reply(THttpResponse()); });
+  server.UseTls(rsa.CertificateFile, rsa.KeyFile);
+  uint16_t port = server.Listen("127.0.0.1", 0);
+  const struct {
+    const char* Offer;
+    bool Agreed;
+  } cases[] = {
+      {"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", true},
+      {"-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305", true},
+      {"-tls1_3", true},
+      {"-tls1_2 -cipher AES128-GCM-SHA256", false},     // RSA key exchange
+      {"-tls1_2 -cipher AES256-SHA256", false},         // and CBC
+      {"-tls1_2 -cipher ECDHE-RSA-AES128-SHA", false},  // CBC
+      {"-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256", false},
+      {"-tls1_1 -cipher DEFAULT@SECLEVEL=0", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HandshakeSucceeds(port, c.Offer), c.Agreed) << c.Offer;
 }
 
 TEST(Https, AHandshakeNeverFinishedIsCutAtTheHeadersDeadline) {

@@ -71,14 +71,16 @@ bool ReadAll(SSL* ssl, String& answer) {
 }
 }  // namespace
 
-TTestCertificate::TTestCertificate() {
+TTestCertificate::TTestCertificate(bool rsa) {
   char folder[] = "/tmp/kav-tls-XXXXXX";
   if (!mkdtemp(folder)) throw Exception("mkdtemp failed");
   Folder = folder;
   CertificateFile = Folder + "/cert.pem";
   KeyFile = Folder + "/key.pem";
   OtherKeyFile = Folder + "/other-key.pem";
-  Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2"
+  Run(String("openssl req -x509 -newkey ") +
+      (rsa ? "rsa:2048" : "ec -pkeyopt ec_paramgen_curve:P-256") +
+      " -nodes -days 2"
       " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
       KeyFile + " -out " + CertificateFile);
   Run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + OtherKeyFile);

@@ -25,9 +25,10 @@ String RawExchange(uint16_t port, const String& bytes, const char* source = "127
 TRawResponse ParseResponse(const String& raw);
 
 // A self-signed certificate for 127.0.0.1 with its key, and a key of another certificate, made
-// with the openssl program in a temporary folder that goes with the object.
+// with the openssl program in a temporary folder that goes with the object. The certificate's
+// key is EC, or RSA when asked (RSA also allows key exchanges without forward secrecy).
 struct TTestCertificate {
-  TTestCertificate();
+  explicit TTestCertificate(bool rsa = false);
   ~TTestCertificate();
   TTestCertificate(const TTestCertificate&) = delete;
   TTestCertificate& operator=(const TTestCertificate&) = delete;

@@ -87,10 +87,11 @@ TEST_F(SessionTest, EveryAnswerCarriesTheSecurityHeaders) {
       {"Referrer-Policy", "same-origin"},
   };
   const TRawResponse answers[] = {
-      HttpGet(port, "/"),                   // a page
-      HttpGet(port, "/iw/client.js"),       // an internal file
-      HttpGet(port, "/nowhere"),            // a refusal before any session
-      HttpPost(port, "IW_Form=1", "0123"),  // an expired session
+      HttpGet(port, "/"),                                       // a page
+      HttpGet(port, "/iw/client.js"),                           // an internal file
+      HttpGet(port, "/nowhere"),                                // a refusal before any session
+      HttpPost(port, "IW_Form=1", "0123"),                      // an expired session
+      ParseResponse(RawExchange(port, "HELLO THERE\r\n\r\n")),  // not HTTP: the server's own
   };
   for (const TRawResponse& answer : answers) {
     SCOPED_TRACE(answer.Head);

@@ -56,6 +56,7 @@ struct TServerState {
   THttpServer::THandler Handler;
   std::optional<net::ssl::context> Tls;  // set: every connection is TLS
   TTrustedProxies Proxies;
+  std::vector<std::pair<String, String>> AnswerHeaders;
   int MaxConnections = 0;  // the limits' cap held to the descriptors at Listen
   std::mutex Lock;
   int Connections = 0;
@@ -188,6 +189,9 @@ class TRequestReader {
     return FBuffer.size() >= FLimits.HeaderLimit ? 431 : 0;
   }
   bool Done() const { return FParser->is_done(); }
+  bool Buffered() const { return FBuffer.size() > 0; }
+  net::const_buffer BufferedBytes() const { return FBuffer.data(); }
+  void Consume(size_t size) { FBuffer.consume(size); }
   bool HeaderDone() const { return FParser->is_header_done(); }
   http::request<http::string_body> Release() { return FParser->release(); }
 
@@ -237,8 +241,24 @@ class TRequestReader {
   std::optional<http::request_parser<http::string_body>> FParser;
 };
 
+using TAnswerHeaders = std::vector<std::pair<String, String>>;
 std::shared_ptr<http::response<http::string_body>> ToResponse(THttpResponse answer, bool close,
-                                                              bool head);
+                                                              bool head,
+                                                              const TAnswerHeaders& standard);
+
+// One Host only, and an absolute target must name the same authority: a proxy and this server
+// could otherwise take the request for different sites.
+bool HostIsAmbiguous(const http::request<http::string_body>& req) {
+  if (req.count(http::field::host) > 1) return true;
+  std::string_view target(req.target().data(), req.target().size());
+  size_t scheme = target.find("://");
+  if (target.starts_with('/') || scheme == std::string_view::npos) return false;
+  std::string_view authority = target.substr(scheme + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  auto host = req.find(http::field::host);
+  return host != req.end() &&
+         !beast::iequals(host->value(), beast::string_view(authority.data(), authority.size()));
+}
 
 using TTlsStream = beast::ssl_stream<beast::tcp_stream>;
 
@@ -267,14 +287,42 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
     if constexpr (kTls) {
       // The handshake comes before the request's line: it has the headers' deadline too.
       Tcp().expires_after(FState->Limits.HeaderTimeout);
-      FStream.async_handshake(net::ssl::stream_base::server,
-                              [self = this->shared_from_this()](beast::error_code ec) {
-                                if (ec) return self->Close();
-                                self->Read();
-                              });
+      Tcp().async_read_some(FReader.Prepare(kReadSize),
+                            [self = this->shared_from_this()](beast::error_code ec, size_t n) {
+                              self->FReader.Commit(n);
+                              if (ec) return self->Close();
+                              self->OnFirstBytes();
+                            });
     } else {
       Read();
     }
+  }
+
+  // A TLS connection starts with a handshake record; anything else is someone typing http://
+  // for this port, who is told what to use rather than cut off.
+  void OnFirstBytes() {
+    constexpr unsigned char kHandshakeRecord = 22;
+    auto first = static_cast<const unsigned char*>(FReader.BufferedBytes().data());
+    if (first[0] != kHandshakeRecord) return AnswerPlainHttp();
+    FStream.async_handshake(net::ssl::stream_base::server, FReader.BufferedBytes(),
+                            [self = this->shared_from_this()](beast::error_code ec, size_t used) {
+                              self->FReader.Consume(used);
+                              if (ec) return self->Close();
+                              self->Read();
+                            });
+  }
+
+  void AnswerPlainHttp() {
+    TIWLog::Warning("plain HTTP on the TLS port refused with 400");
+    auto res = ToResponse(THttpResponse::Text(400,
+                                              "This server speaks only HTTPS: use an https:// "
+                                              "address to reach it.\n"),
+                          true, false, FState->AnswerHeaders);
+    http::async_write(Tcp(), *res,
+                      [self = this->shared_from_this(), res](beast::error_code ec, size_t) {
+                        if (ec) return self->Close();
+                        self->Linger();
+                      });
   }
 
   void Read() {
@@ -317,6 +365,7 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
     auto req = FReader.Release();
     bool keepAlive = req.keep_alive();
     bool head = req.method() == http::verb::head;
+    if (HostIsAmbiguous(req)) return Refuse(400);
     if (!FState->BeginRequest())
       return Write(THttpResponse::Text(503, "Server is stopping\n"), true, head, false);
     FKeepAlive = keepAlive;
@@ -350,10 +399,11 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
     close = close || answer.Close || FState->IsStopping();
     std::shared_ptr<http::response<http::string_body>> res;
     try {
-      res = ToResponse(std::move(answer), close, head);
+      res = ToResponse(std::move(answer), close, head, FState->AnswerHeaders);
     } catch (const std::exception&) {
       close = true;
-      res = ToResponse(THttpResponse::Text(500, "Internal server error\n"), close, head);
+      res = ToResponse(THttpResponse::Text(500, "Internal server error\n"), close, head,
+                       FState->AnswerHeaders);
     }
     Tcp().expires_after(FState->Limits.IdleTimeout);
     http::async_write(
@@ -374,8 +424,25 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
       FStream.async_shutdown(
           [self = this->shared_from_this()](beast::error_code) { self->Close(); });
     } else {
-      Close();
+      Linger();
     }
+  }
+
+  // Closing with bytes unread sends a reset, which can destroy the answer before the client
+  // has read it: stop sending, and read and drop what still comes, for a second at most.
+  void Linger() {
+    beast::error_code ignored;
+    Tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
+    Tcp().expires_after(std::chrono::seconds(1));
+    Discard();
+  }
+
+  void Discard() {
+    Tcp().async_read_some(FReader.Prepare(kReadSize),
+                          [self = this->shared_from_this()](beast::error_code ec, size_t) {
+                            if (ec) return self->Close();
+                            self->Discard();
+                          });
   }
 
   void Close() {
@@ -395,11 +462,14 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
 };
 
 std::shared_ptr<http::response<http::string_body>> ToResponse(THttpResponse answer, bool close,
-                                                              bool head) {
+                                                              bool head,
+                                                              const TAnswerHeaders& standard) {
   auto res = std::make_shared<http::response<http::string_body>>(
       static_cast<http::status>(answer.Status), 11);
   res->set(http::field::content_type, HeaderSafe(answer.ContentType));
   for (const auto& [name, value] : answer.Headers) res->insert(HeaderSafe(name), HeaderSafe(value));
+  for (const auto& [name, value] : standard)
+    if (res->find(name) == res->end()) res->insert(name, value);
   res->keep_alive(!close);
   if (head) {
     res->content_length(answer.Body.size());
@@ -419,11 +489,20 @@ void RequireReadable(const String& file, const char* what) {
   std::fclose(f);
 }
 
+constexpr const char* kTls12Ciphers =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
 net::ssl::context LoadTls(const String& certificateFile, const String& keyFile) {
   RequireReadable(certificateFile, "certificate");
   RequireReadable(keyFile, "key");
   net::ssl::context tls(net::ssl::context::tls_server);
   SSL_CTX_set_min_proto_version(tls.native_handle(), TLS1_2_VERSION);
+  // On TLS 1.2 only forward-secret key exchange and authenticated encryption; TLS 1.3 has
+  // nothing else and keeps OpenSSL's suites.
+  if (SSL_CTX_set_cipher_list(tls.native_handle(), kTls12Ciphers) != 1)
+    throw Exception("Cannot set the TLS 1.2 cipher suites");
   beast::error_code ec;
   tls.use_certificate_chain_file(certificateFile, ec);
   if (ec)
@@ -569,6 +648,14 @@ void THttpServer::UseTls(const String& certificateChainFile, const String& priva
 
 void THttpServer::SetTrustedProxies(const std::vector<String>& addresses) {
   FImpl->State->Proxies = TTrustedProxies(addresses);
+}
+
+void THttpServer::SetAnswerHeaders(std::vector<std::pair<String, String>> headers) {
+  for (auto& [name, value] : headers) {
+    name = HeaderSafe(name);
+    value = HeaderSafe(value);
+  }
+  FImpl->State->AnswerHeaders = std::move(headers);
 }
 
 uint16_t THttpServer::Listen(const String& address, uint16_t port) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <kav/platform/iw/HttpMessage.h>
@@ -54,6 +55,9 @@ class THttpServer {
   // them. Raises Exception
   // for an entry that is not an IP address. Before Listen.
   void SetTrustedProxies(const std::vector<String>& addresses);
+  // Headers that every answer carries, the server's own refusals included; an answer that sets
+  // one of them itself keeps its own value. Before Listen.
+  void SetAnswerHeaders(std::vector<std::pair<String, String>> headers);
   // Raises the process's soft descriptor limit to its hard one, binds, starts the pool and
   // returns the bound port (port 0 picks a free one). A failure to bind raises Exception.
   uint16_t Listen(const String& address, uint16_t port);

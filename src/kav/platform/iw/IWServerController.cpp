@@ -62,14 +62,20 @@ std::unique_lock<std::recursive_mutex> LockIfAny(std::recursive_mutex* lock) {
 
 // On every answer: no page runs a script of its own or can be framed, no file is taken for
 // another type, and other sites are not told our addresses. The pages set styles inline.
+const std::vector<std::pair<String, String>>& SecurityHeaders() {
+  static const std::vector<std::pair<String, String>> headers{
+      {"Content-Security-Policy",
+       "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+       "object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'"},
+      {"X-Frame-Options", "DENY"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Referrer-Policy", "same-origin"},
+  };
+  return headers;
+}
+
 void AddSecurityHeaders(THttpResponse& response) {
-  response.SetHeader("Content-Security-Policy",
-                     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-                     "object-src 'none'; base-uri 'none'; frame-ancestors 'none'; "
-                     "form-action 'self'");
-  response.SetHeader("X-Frame-Options", "DENY");
-  response.SetHeader("X-Content-Type-Options", "nosniff");
-  response.SetHeader("Referrer-Policy", "same-origin");
+  for (const auto& [name, value] : SecurityHeaders()) response.SetHeader(name, value);
 }
 
 THttpResponse Refusal(int status, const char* text) {
@@ -93,6 +99,8 @@ uint16_t TIWServerController::Start() {
   if (!FTlsCertificateFile.empty() || !FTlsKeyFile.empty())
     FServer->UseTls(FTlsCertificateFile, FTlsKeyFile);
   FServer->SetTrustedProxies(FTrustedProxies);
+  // The server's own answers too: refusals of what it could not read, overload.
+  FServer->SetAnswerHeaders(SecurityHeaders());
   FExecutor = [server = FServer.get()](TSerialQueue::TTask task) { server->Post(std::move(task)); };
   return FServer->Listen(FBoundAddress, FPort);
 }
