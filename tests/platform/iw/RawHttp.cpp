@@ -43,6 +43,10 @@ String RawExchange(uint16_t port, const String& bytes, const char* source) {
     if (n <= 0) break;  // the server may close early (a refused header)
     sent += static_cast<size_t>(n);
   }
+  return ReadUntilClosed(fd);
+}
+
+String ReadUntilClosed(int fd) {
   String answer;
   char buf[4096];
   pollfd p{fd, POLLIN, 0};

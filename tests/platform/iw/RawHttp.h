@@ -22,6 +22,8 @@ int ConnectFrom(const char* source, uint16_t port);
 // Sends `bytes` to 127.0.0.1:port from `source` and reads until the server closes the
 // connection.
 String RawExchange(uint16_t port, const String& bytes, const char* source = "127.0.0.1");
+// What the server sends on `fd` until it closes the connection (10 s at most); closes `fd`.
+String ReadUntilClosed(int fd);
 TRawResponse ParseResponse(const String& raw);
 
 // A self-signed certificate for 127.0.0.1 with its key, and a key of another certificate, made

@@ -50,6 +50,13 @@ class TAnswerable {
   virtual void Answer(std::optional<THttpResponse> response) = 0;
 };
 
+// A connection that can be closed from another thread when a newcomer needs its place.
+class TEvictable {
+ public:
+  virtual ~TEvictable() = default;
+  virtual void Evict() = 0;
+};
+
 // What the listener and its connections share; kept alive by every connection and reply.
 struct TServerState {
   THttpLimits Limits;
@@ -59,31 +66,80 @@ struct TServerState {
   std::vector<std::pair<String, String>> AnswerHeaders;
   int MaxConnections = 0;  // the limits' cap held to the descriptors at Listen
   std::mutex Lock;
-  int Connections = 0;
   std::map<String, int, std::less<>> ConnectionsPerAddress;
   std::condition_variable Idle;
   int RequestsUnderWay = 0;
   bool Stopping = false;
 
-  // Counts a new connection from `address`, or returns false when a cap is reached.
-  bool AdmitConnection(const String& address) {
+  // The connections counted toward the caps, by id, and those of them waiting for a request
+  // to start, oldest idle first: a newcomer over a cap takes the place of one of those.
+  struct TOpenConnection {
+    String Address;
+    std::weak_ptr<TEvictable> Connection;
+    uint64_t IdleTurn = 0;  // its key in IdleOrder; 0: not idle
+  };
+  std::map<uint64_t, TOpenConnection> Open;
+  std::map<uint64_t, uint64_t> IdleOrder;  // turn to id
+  uint64_t LastId = 0, LastTurn = 0;
+
+  // Counts a new connection from `address` and returns its id, or 0 when a cap is reached and
+  // no idle connection can give way; the one that does is handed back in `evicted`, to be
+  // closed after the lock.
+  uint64_t AdmitConnection(const String& address, std::shared_ptr<TEvictable>& evicted) {
     std::lock_guard guard(Lock);
-    int& fromAddress = ConnectionsPerAddress[address];
+    auto fromAddress = ConnectionsPerAddress.find(address);
     // Every client behind a trusted proxy shares its address: only the server's cap holds.
-    bool capped = !Proxies.Trusts(address) && fromAddress >= Limits.MaxConnectionsPerAddress;
-    if (Connections >= MaxConnections || capped) {
-      if (fromAddress == 0) ConnectionsPerAddress.erase(address);
-      return false;
+    bool capped = !Proxies.Trusts(address) && fromAddress != ConnectionsPerAddress.end() &&
+                  fromAddress->second >= Limits.MaxConnectionsPerAddress;
+    if (capped || Open.size() >= static_cast<size_t>(MaxConnections)) {
+      // The address's own idle connection frees its cap and the server's alike.
+      auto idle = OldestIdle(capped ? &address : nullptr);
+      if (idle == IdleOrder.end()) return 0;
+      evicted = Open[idle->second].Connection.lock();
+      Forget(Open.find(idle->second));
     }
-    ++fromAddress;
-    ++Connections;
+    ++ConnectionsPerAddress[address];
+    // Idle from the start: it has sent nothing yet.
+    TOpenConnection& admitted = Open[++LastId];
+    admitted.Address = address;
+    IdleOrder[admitted.IdleTurn = ++LastTurn] = LastId;
+    return LastId;
+  }
+  // A connection given way or ended changes nothing the second time.
+  void EndConnection(uint64_t id) {
+    std::lock_guard guard(Lock);
+    auto it = Open.find(id);
+    if (it != Open.end()) Forget(it);
+  }
+  // Marks a connection idle (waiting for a request's first byte) or not; false when it gave
+  // way meanwhile, and must close.
+  bool SetIdle(uint64_t id, std::weak_ptr<TEvictable> connection) {
+    std::lock_guard guard(Lock);
+    auto it = Open.find(id);
+    if (it == Open.end()) return false;
+    it->second.Connection = std::move(connection);
+    if (!it->second.IdleTurn) IdleOrder[it->second.IdleTurn = ++LastTurn] = id;
     return true;
   }
-  void EndConnection(const String& address) {
+  bool SetBusy(uint64_t id) {
     std::lock_guard guard(Lock);
-    --Connections;
-    auto it = ConnectionsPerAddress.find(address);
-    if (it != ConnectionsPerAddress.end() && --it->second == 0) ConnectionsPerAddress.erase(it);
+    auto it = Open.find(id);
+    if (it == Open.end()) return false;
+    IdleOrder.erase(it->second.IdleTurn);
+    it->second.IdleTurn = 0;
+    return true;
+  }
+
+  std::map<uint64_t, uint64_t>::iterator OldestIdle(const String* address) {
+    auto idle = IdleOrder.begin();
+    while (address && idle != IdleOrder.end() && Open[idle->second].Address != *address) ++idle;
+    return idle;
+  }
+  void Forget(std::map<uint64_t, TOpenConnection>::iterator open) {
+    IdleOrder.erase(open->second.IdleTurn);
+    auto fromAddress = ConnectionsPerAddress.find(open->second.Address);
+    if (--fromAddress->second == 0) ConnectionsPerAddress.erase(fromAddress);
+    Open.erase(open);
   }
 
   bool BeginRequest() {
@@ -264,20 +320,28 @@ using TTlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 // One client's connection, over `Stream`: plain TCP or TLS.
 template <class Stream>
-class TConnection : public TAnswerable, public std::enable_shared_from_this<TConnection<Stream>> {
+class TConnection : public TAnswerable,
+                    public TEvictable,
+                    public std::enable_shared_from_this<TConnection<Stream>> {
   static constexpr bool kTls = std::is_same_v<Stream, TTlsStream>;
 
  public:
-  // Only for a connection that AdmitConnection counted.
-  TConnection(Stream stream, String peerAddress, std::shared_ptr<TServerState> state)
+  // `id` is the one AdmitConnection counted, or 0 for a connection over the caps, which is
+  // answered 503 and closed.
+  TConnection(Stream stream, String peerAddress, uint64_t id, std::shared_ptr<TServerState> state)
       : FStream(std::move(stream)),
         FPeerAddress(std::move(peerAddress)),
+        FId(id),
         FState(std::move(state)),
         FReader(FState->Limits) {}
-  ~TConnection() { FState->EndConnection(FPeerAddress); }
+  ~TConnection() { FState->EndConnection(FId); }
 
   void Start() {
     net::dispatch(Tcp().get_executor(), [self = this->shared_from_this()] { self->Begin(); });
+  }
+
+  void Evict() override {
+    net::post(Tcp().get_executor(), [self = this->shared_from_this()] { self->Close(); });
   }
 
  private:
@@ -285,12 +349,13 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
 
   void Begin() {
     if constexpr (kTls) {
+      if (!BecomeIdle()) return Close();
       // The handshake comes before the request's line: it has the headers' deadline too.
       Tcp().expires_after(FState->Limits.HeaderTimeout);
       Tcp().async_read_some(FReader.Prepare(kReadSize),
                             [self = this->shared_from_this()](beast::error_code ec, size_t n) {
                               self->FReader.Commit(n);
-                              if (ec) return self->Close();
+                              if (ec || !self->BecomeBusy()) return self->Close();
                               self->OnFirstBytes();
                             });
     } else {
@@ -326,11 +391,31 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
   }
 
   void Read() {
+    if (!FId) return RefuseOverloaded();
     FReader.Begin();
     // A short deadline until the headers are in: a slow client holds a connection no longer.
     Tcp().expires_after(FState->Limits.HeaderTimeout);
     FReadingHeader = true;
+    if (!FReader.Buffered() && !BecomeIdle()) return Close();
     Parse();
+  }
+
+  // An idle connection may be closed for a newcomer until its next request's first byte.
+  bool BecomeIdle() {
+    FIdle = true;
+    return !FId || FState->SetIdle(FId, this->weak_from_this());
+  }
+  bool BecomeBusy() {
+    if (!FIdle) return true;
+    FIdle = false;
+    return !FId || FState->SetBusy(FId);
+  }
+
+  void RefuseOverloaded() {
+    THttpResponse busy =
+        THttpResponse::Text(503, "The server is busy; please try again in a few seconds.\n");
+    busy.SetHeader("Retry-After", IntToStr(kRetryAfterSeconds));
+    Write(std::move(busy), true, false, false);
   }
 
   void Parse() {
@@ -348,7 +433,7 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
 
   void OnReadSome(beast::error_code ec, size_t n) {
     FReader.Commit(n);
-    if (ec) return Close();
+    if (ec || !BecomeBusy()) return Close();
     Parse();
   }
 
@@ -452,11 +537,14 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
   }
 
   static constexpr size_t kReadSize = 16 * 1024;
+  static constexpr int kRetryAfterSeconds = 5;
   Stream FStream;
   String FPeerAddress;
+  uint64_t FId;
   std::shared_ptr<TServerState> FState;
   TRequestReader FReader;
   bool FReadingHeader = false;
+  bool FIdle = false;
   bool FKeepAlive = false;  // of the request awaiting its answer
   bool FHead = false;
 };
@@ -604,22 +692,24 @@ struct THttpServer::TImpl {
   void Admit(tcp::socket s) {
     beast::error_code ec;
     auto peer = s.remote_endpoint(ec);
-    String address = ec ? String() : CanonicalAddress(peer.address().to_string());
-    if (ec || !State->AdmitConnection(address)) {
-      beast::error_code ignored;
-      s.close(ignored);
+    if (ec) {
+      s.close(ec);
       return;
     }
+    String address = CanonicalAddress(peer.address().to_string());
+    std::shared_ptr<TEvictable> evicted;
+    uint64_t id = State->AdmitConnection(address, evicted);
+    if (evicted) evicted->Evict();
     // An answer may leave in more than one write (TLS records); Nagle would hold the last one
     // back until the client's delayed acknowledgement, some 40 ms.
     s.set_option(tcp::no_delay(true), ec);
     if (State->Tls)
       std::make_shared<TConnection<TTlsStream>>(TTlsStream(std::move(s), *State->Tls),
-                                                std::move(address), State)
+                                                std::move(address), id, State)
           ->Start();
     else
       std::make_shared<TConnection<beast::tcp_stream>>(beast::tcp_stream(std::move(s)),
-                                                       std::move(address), State)
+                                                       std::move(address), id, State)
           ->Start();
   }
 

@@ -16,8 +16,10 @@ namespace kav {
 struct THttpLimits {
   size_t HeaderLimit = 16 * 1024;  // beyond it: 431
   size_t BodyLimit = 1024 * 1024;  // beyond it: 413
-  // Further connections are closed at once. The server-wide cap is also held to half the
-  // descriptor limit, so that one address, held to its own cap, leaves room for the others.
+  // A connection over a cap takes the place of the connection idle longest (from its own
+  // address when that address is at its cap); with none idle it is answered 503 with
+  // Retry-After and closed. The server-wide cap is also held to half the descriptor limit, so
+  // that one address, held to its own cap, leaves room for the others.
   int MaxConnections = 4096;
   int MaxConnectionsPerAddress = 32;
   std::chrono::seconds HeaderTimeout{10};  // to send a request's line and headers
