@@ -142,9 +142,12 @@ void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply)
   if (!read && !event) return reply(Refusal(405, "Method not allowed"));
   int status = 0;
   auto app = SessionFor(request, !event, status);
-  if (!app)
-    return reply(
-        LoggedRefusal(status, status == 409 ? "The session has expired" : "Too many sessions"));
+  if (!app && status == 409) return reply(LoggedRefusal(status, "The session has expired"));
+  if (!app) {
+    THttpResponse refusal = LoggedRefusal(status, "Too many sessions");
+    refusal.SetHeader("Retry-After", "60");  // an unused session expires within two minutes
+    return reply(std::move(refusal));
+  }
   RunInSession(std::move(app), std::move(request), std::move(reply));
 }
 
@@ -166,7 +169,7 @@ std::shared_ptr<TIWApplication> TIWServerController::SessionFor(const THttpReque
   auto it = id.empty() ? FSessions.end() : FSessions.find(id);
   if (it != FSessions.end()) {
     it->second.LastUsed = TClock::now();
-    if (request.Method == "POST") it->second.InUse = true;
+    if (request.Method == "POST" && !FUseStartsAtSignIn) it->second.InUse = true;
     return it->second.App;
   }
   if (!create) {
