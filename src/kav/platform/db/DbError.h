@@ -29,4 +29,14 @@ class EDatabaseUnreachable : public EDatabaseError {
   String FDetail;
 };
 
+// A statement that only reads: a SELECT, or a PRAGMA that sets nothing. One that failed for
+// its connection changed nothing.
+inline bool IsReadStatement(std::string_view sql) {
+  size_t start = sql.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  sql.remove_prefix(start);
+  return SameText(sql.substr(0, 7), "SELECT ") ||
+         (SameText(sql.substr(0, 7), "PRAGMA ") && sql.find('=') == std::string_view::npos);
+}
+
 }  // namespace kav

@@ -20,13 +20,6 @@ const char* const kSessionOptions = "-c datestyle=ISO,YMD";
 // The server's notices (such as "already exists, skipping") are not errors; nothing is logged.
 void IgnoreNotice(void*, const char*) {}
 
-// A statement that only reads; run outside a transaction it may be sent again on a new
-// connection.
-bool IsRead(const String& sql) {
-  size_t start = sql.find_first_not_of(" \t\r\n");
-  return start != String::npos && SameText(std::string_view(sql).substr(start, 7), "SELECT ");
-}
-
 int64_t NextOpenSerial() {
   static std::atomic<int64_t> serial{0};
   return ++serial;
@@ -196,7 +189,7 @@ int64_t TPgConnection::Run(const String& sql, const std::vector<Variant>& params
   std::vector<TPgQueuedRun> queued = std::exchange(FQueued, {});
   // A read on its own may go again on a new connection: it changes nothing, and no
   // transaction of ours died with the old one. Anything else failed is the caller's to retry.
-  bool retryable = queued.empty() && !InTransaction() && IsRead(sql);
+  bool retryable = queued.empty() && !InTransaction() && IsReadStatement(sql);
   bool lost = false;
   try {
     Open();
