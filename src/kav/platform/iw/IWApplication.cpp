@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <kav/platform/db/DbError.h>
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWControl.h>
 #include <kav/platform/iw/IWEventRequest.h>
@@ -53,6 +54,14 @@ String WithoutSecrets(const String& text) {
     at = end;
   }
   return out;
+}
+
+// What a failure shows on the page. A database out of reach shows its plain sentence; the
+// driver's words, which may name the server's socket or the file's path, go to the log only.
+String ShownError(const std::exception& e) {
+  if (const auto* unreachable = dynamic_cast<const EDatabaseUnreachable*>(&e))
+    TIWLog::Error("the database could not be reached: " + unreachable->Detail());
+  return e.what();
 }
 
 String EndedPage() {
@@ -132,7 +141,7 @@ String TIWApplication::Perform(const std::function<void()>& action, String& erro
   try {
     action();
   } catch (const std::exception& e) {
-    error = e.what();
+    error = ShownError(e);
   }
   String body;
   FinishEvent(error, body, nullptr);
@@ -187,7 +196,7 @@ THttpResponse TIWApplication::AnswerEvent(const String& body) {
       sender->DoEvent(event.Event, event.Parameter);
     }
   } catch (const std::exception& e) {
-    error = e.what();
+    error = ShownError(e);
   }
   String page;
   TIWPatch patch;
@@ -223,7 +232,7 @@ String TIWApplication::RunHooksBeforeCheck(const TIWEventRequest& event) {
     form->RunRequestHooks();
     return String();
   } catch (const std::exception& e) {
-    return e.what();  // the event does not run when its form's policy could not be applied
+    return ShownError(e);  // the event does not run when its form's policy could not be applied
   }
 }
 
@@ -291,7 +300,7 @@ String TIWApplication::FinishRequest() {
     TIWAppForm::Create(mainClass)->Show();
     return String();
   } catch (const std::exception& e) {
-    return e.what();
+    return ShownError(e);
   }
 }
 
@@ -307,7 +316,7 @@ String TIWApplication::Render(String& body, TIWPatch* patch) {
     else
       RenderWhole(*form, body);
   } catch (const std::exception& e) {
-    error = e.what();
+    error = ShownError(e);
   }
   // A hook may have closed the form (its user lost the right to it): the one active now shows.
   if (form && form->Released()) {
