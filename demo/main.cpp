@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <kav/platform/db/DbError.h>
 #include <kav/platform/iw/IWLog.h>
 #include <kav/platform/iw/IWServerController.h>
 #include <kav/platform/rtl/ClassBuilder.h>
@@ -220,6 +221,9 @@ int main(int argc, char** argv) {
               << UrlHost(options.Address) << ":" << port << "/" << std::endl;
     controller.WaitForStopSignal();
     controller.Stop();
+  } catch (const EDatabaseUnreachable& e) {
+    std::cerr << "kav-demo: " << e.Detail() << "\n";  // the driver's words, for the operator
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "kav-demo: " << e.what() << "\n";
     return 1;
