@@ -169,6 +169,8 @@ void TAuditUpkeep::RunHourly(std::stop_token stop) {
     try {
       std::lock_guard guard(SessionSecurityLock());
       FTrail->RunDueWork();
+    } catch (const EDatabaseUnreachable& e) {
+      std::cerr << "audit trail upkeep: " << e.Detail() << std::endl;
     } catch (const std::exception& e) {
       std::cerr << "audit trail upkeep: " << e.what() << std::endl;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include <kav/platform/db/SQLiteTable.h>
@@ -242,6 +243,55 @@ TEST_F(SQLiteTableTest, ANewFileAndItsSideFilesAreReadableByTheOwnerOnly) {
   }
   connection->Free();
   std::filesystem::remove(path);
+}
+
+// A database file that cannot be read (here its path made a folder, which stops root too) is
+// unreachable, in plain words with SQLite's kept for the log; once it is back, the next call
+// opens it.
+TEST_F(SQLiteTableTest, AFileThatCannotBeReadIsUnreachableUntilItIsBack) {
+  Connection->Close();
+  const String away = Db.Path() + ".away";
+  std::filesystem::rename(Db.Path(), away);
+  std::filesystem::create_directory(Db.Path());
+  const struct {
+    const char* Sql;
+    bool ChangeLost;
+  } cases[] = {
+      {"SELECT count(*) FROM users", false},
+      {"INSERT INTO users (UserName, AccessCount) VALUES ('carol', 0)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    try {
+      Connection->Run(c.Sql, {});
+      ADD_FAILURE() << "no error";
+    } catch (const EDatabaseUnreachable& e) {
+      EXPECT_EQ(e.ChangeLost(), c.ChangeLost);
+      EXPECT_EQ(e.Message().find(Db.Path()), String::npos) << e.Message();
+      EXPECT_NE(e.Detail().find(Db.Path()), String::npos) << e.Detail();
+    }
+  }
+  std::filesystem::remove(Db.Path());
+  std::filesystem::rename(away, Db.Path());
+  EXPECT_EQ(Select("SELECT count(*) FROM users"), (std::vector<Names>{{"2"}}));
+}
+
+// A file that is there but no database is not "unreachable": its own error stays.
+TEST_F(SQLiteTableTest, AFileThatIsNoDatabaseKeepsItsOwnError) {
+  Connection->Close();
+  {
+    std::FILE* f = std::fopen(Db.Path().c_str(), "wb");
+    std::fputs("this is not a database file, only some text long enough for a header....", f);
+    std::fclose(f);
+  }
+  try {
+    Connection->Run("SELECT count(*) FROM users", {});
+    ADD_FAILURE() << "no error";
+  } catch (const EDatabaseUnreachable& e) {
+    ADD_FAILURE() << "taken for unreachable: " << e.Detail();
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("not a database"), String::npos) << e.Message();
+  }
 }
 
 }  // namespace kav

@@ -88,10 +88,11 @@ TEST_F(SessionTest, EveryAnswerCarriesTheSecurityHeaders) {
       {"Referrer-Policy", "same-origin"},
   };
   const TRawResponse answers[] = {
-      HttpGet(port, "/"),                   // a page
-      HttpGet(port, "/iw/client.js"),       // an internal file
-      HttpGet(port, "/nowhere"),            // a refusal before any session
-      HttpPost(port, "IW_Form=1", "0123"),  // an expired session
+      HttpGet(port, "/"),                                       // a page
+      HttpGet(port, "/iw/client.js"),                           // an internal file
+      HttpGet(port, "/nowhere"),                                // a refusal before any session
+      HttpPost(port, "IW_Form=1", "0123"),                      // an expired session
+      ParseResponse(RawExchange(port, "HELLO THERE\r\n\r\n")),  // not HTTP: the server's own
   };
   for (const TRawResponse& answer : answers) {
     SCOPED_TRACE(answer.Head);
@@ -281,7 +282,9 @@ TEST_F(SessionTest, UnusedSessionsGiveWayAtTheCapsAndSessionsInUseStay) {
     String youngerId = SessionCookieOf(younger);
     EXPECT_EQ(serve("POST", youngerId, EventOf(younger, "btGreet").Encode()).Status, 200);
     EXPECT_EQ(serve("POST", newest, "").Status, 400);  // a bad event still marks it used
-    EXPECT_EQ(serve("GET", "").Status, 503);
+    TRawResponse refused = serve("GET", "");
+    EXPECT_EQ(refused.Status, 503);
+    EXPECT_NE(refused.Header("Retry-After"), "");
     EXPECT_EQ(serve("GET", inUseId).Status, 200);
     EXPECT_EQ(ServeFrom(server, c.OtherAddress, "GET", "").Status,
               c.MaxPerAddress == 3 ? 200 : 503);
@@ -314,6 +317,38 @@ TEST_F(SessionTest, AFloodFromOneAddressShutsOutNoOneElse) {
   EXPECT_FALSE(SessionCookieOf(visitor).empty());
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   for (int fd : idle) close(fd);
+}
+
+// Behind an office's NAT, sessions that only tried to sign in must not hold the address's
+// cap: with use starting at sign-in they expire and give way like unused ones.
+TEST_F(SessionTest, SessionsThatOnlyPostedCountAsUnusedWhenUseStartsAtSignIn) {
+  for (bool startsAtSignIn : {false, true}) {
+    SCOPED_TRACE(startsAtSignIn ? "use starts at sign-in" : "every post is use");
+    TIWServerController server;
+    server.SetUseStartsAtSignIn(startsAtSignIn);
+    server.SetMaxSessionsPerAddress(3);
+    server.SetSessionTimeout(std::chrono::seconds(600));
+    server.SetUnusedSessionTimeout(std::chrono::seconds(120));
+    auto serve = [&](const String& cookie, const String& body = {}) {
+      return ServeFrom(server, "10.0.0.1", body.empty() ? "GET" : "POST", cookie, body);
+    };
+    auto postedOnly = [&] {
+      TRawResponse page = serve("");
+      serve(SessionCookieOf(page), EventOf(page, "btGreet").Encode());
+      return SessionCookieOf(page);
+    };
+    TRawResponse page = serve("");
+    String signedIn =
+        SessionCookieOf(serve(SessionCookieOf(page), EventOf(page, "btSignIn").Encode()));
+    ASSERT_NE(server.FindSession(signedIn), nullptr);
+    String first = postedOnly(), second = postedOnly();
+    // The address is at its cap.
+    EXPECT_EQ(serve("").Status, startsAtSignIn ? 200 : 503);
+    EXPECT_EQ(server.FindSession(first) == nullptr, startsAtSignIn);
+    server.ExpireIdleSessions(TIWServerController::TClock::now() + std::chrono::seconds(121));
+    EXPECT_EQ(server.FindSession(second) == nullptr, startsAtSignIn);
+    EXPECT_NE(server.FindSession(signedIn), nullptr);
+  }
 }
 
 TEST_F(SessionTest, UnusedSessionsExpireFirst) {

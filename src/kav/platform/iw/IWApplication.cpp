@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <kav/platform/db/DbError.h>
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWControl.h>
 #include <kav/platform/iw/IWEventRequest.h>
@@ -62,6 +63,14 @@ TIWRendering EndedRendering() {
   TIWRendering rendering;
   rendering.Title = kEndedTitle;
   return rendering;
+}
+
+// What a failure shows on the page. A database out of reach shows its plain sentence; the
+// driver's words, which may name the server's socket or the file's path, go to the log only.
+String ShownError(const std::exception& e) {
+  if (const auto* unreachable = dynamic_cast<const EDatabaseUnreachable*>(&e))
+    TIWLog::Error("the database could not be reached: " + unreachable->Detail());
+  return e.what();
 }
 
 String EndedPage() {
@@ -171,7 +180,7 @@ String TIWApplication::Perform(const std::function<void()>& action, String& erro
   try {
     action();
   } catch (const std::exception& e) {
-    error = e.what();
+    error = ShownError(e);
   }
   String body;
   FinishEvent(error, body, nullptr);
@@ -226,7 +235,7 @@ THttpResponse TIWApplication::AnswerEvent(const String& body) {
       sender->DoEvent(event.Event, event.Parameter);
     }
   } catch (const std::exception& e) {
-    error = e.what();
+    error = ShownError(e);
   }
   String page;
   TIWPatch patch;
@@ -262,7 +271,7 @@ String TIWApplication::RunHooksBeforeCheck(const TIWEventRequest& event) {
     form->RunRequestHooks();
     return String();
   } catch (const std::exception& e) {
-    return e.what();  // the event does not run when its form's policy could not be applied
+    return ShownError(e);  // the event does not run when its form's policy could not be applied
   }
 }
 
@@ -330,7 +339,7 @@ String TIWApplication::FinishRequest() {
     TIWAppForm::Create(mainClass)->Show();
     return String();
   } catch (const std::exception& e) {
-    return e.what();
+    return ShownError(e);
   }
 }
 
@@ -346,7 +355,7 @@ String TIWApplication::Render(String& body, TIWPatch* patch) {
     else
       RenderWhole(*form, body);
   } catch (const std::exception& e) {
-    error = e.what();
+    error = ShownError(e);
   }
   // A hook may have closed the form (its user lost the right to it): the one active now shows.
   if (form && form->Released()) {

@@ -37,6 +37,11 @@ class TIWServerController {
   // after the shorter timeout and gives way to a new session when a cap is reached.
   std::chrono::seconds UnusedSessionTimeout() const { return FUnusedSessionTimeout; }  // 2 min
   void SetUnusedSessionTimeout(std::chrono::seconds timeout) { FUnusedSessionTimeout = timeout; }
+  // For applications whose pages sit behind a sign-in: posted events do not count as use, only
+  // a changed id (ChangeSessionId at sign-in) does, so that sessions which have only tried to
+  // sign in stay as cheap as unused ones. Off by default: every post counts.
+  bool UseStartsAtSignIn() const { return FUseStartsAtSignIn; }
+  void SetUseStartsAtSignIn(bool v) { FUseStartsAtSignIn = v; }
   // Beyond it the oldest unused session gives way, and without one a new session gets 503.
   int MaxSessions() const { return FMaxSessions; }
   void SetMaxSessions(int n) { FMaxSessions = n; }
@@ -113,6 +118,7 @@ class TIWServerController {
   std::chrono::seconds FUnusedSessionTimeout{120};
   int FMaxSessions = 10000;
   int FMaxSessionsPerAddress = 100;
+  bool FUseStartsAtSignIn = false;
   int FMaxQueued = 16;
   THttpLimits FLimits;
   std::vector<String> FAllowedHosts;
