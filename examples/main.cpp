@@ -171,6 +171,9 @@ int main(int argc, char** argv) {
     kav::TIWServerController controller;
     controller.SetBoundAddress(address);
     controller.SetPort(static_cast<uint16_t>(port));
+    // Every page but sign-in needs a signed-in user: sessions that only tried to sign in stay
+    // cheap and give way first, so one address cannot hold the session table with failed tries.
+    controller.SetUseStartsAtSignIn(true);
     uint16_t bound = controller.Start();
     std::cout << "listening on http://" << address << ":" << bound << "/" << std::endl;
     controller.WaitForStopSignal();
