@@ -59,12 +59,11 @@ test('a dismissed confirm posts nothing, an accepted one posts the click', async
 test('releasing a form shows the previous one again', async (t) => {
   const { page } = await samples(t);
   await page.fill('#edName', 'Ann <b>');
-  await page.click('#btDetails');
-  await page.waitForSelector('#btBack');
+  await h.clickAndWait(page, '#btDetails');
   assert.equal(await page.title(), 'Details');
   assert.equal(await page.textContent('#lbWho'), 'Name given: Ann <b>');
-  await page.click('#btBack');
-  await page.waitForSelector('#btHello');
+  // Both pages have a Back button: only the answer tells that the samples page is back.
+  await h.clickAndWait(page, '#btBack');
   assert.equal(await page.title(), 'Demo');
   assert.equal(await page.inputValue('#edName'), 'Ann <b>');
 });

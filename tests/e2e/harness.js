@@ -102,11 +102,44 @@ async function startTest(t, browser, { user, password, databaseArgs } = {}) {
   return { server, url, page };
 }
 
+// Events the page sends by itself, as the user folds, scrolls, switches tabs or types.
+const backgroundEvents = new Set(['OnTreeFold', 'OnTreeScroll', 'OnShowPage', 'OnAsyncKeyUp']);
+
+// Runs `action` (a click, a key) and resolves with the server's answer to the event it posts once
+// the page shows that answer. The pages share ids (btBack, tvUsers...), so an element is no sign
+// that the next page is there; every answer carries a sequence number one higher, whole page or
+// patch. `event` names the event to wait for; by default the first one the user sent.
+async function answerOf(page, action, { event } = {}) {
+  const sent = new Promise((resolve) => {
+    const listener = (request) => {
+      if (request.method() !== 'POST') return;
+      const name = new URLSearchParams(request.postData() ?? '').get('IW_Event');
+      if (event ? name !== event : backgroundEvents.has(name)) return;
+      page.off('request', listener);
+      resolve(request);
+    };
+    page.on('request', listener);
+  });
+  await action();
+  const response = await (await sent).response();
+  if (response?.status() !== 200) return response;
+  const answer = await response.json();
+  const seq = Number(answer.seq ?? /data-iw-seq="(\d+)"/.exec(answer.page)[1]);
+  // At or past it: an event queued behind may be answered as well.
+  await page.waitForFunction((s) => Number(document.getElementById('IW_Page')?.dataset.iwSeq) >= s, seq);
+  return response;
+}
+
+// Clicks `selector` and resolves once the page shows the answer of that click.
+function clickAndWait(page, selector) {
+  return answerOf(page, () => page.click(selector));
+}
+
 // Signs in on the demo's first page and waits for the home page.
 async function signIn(page, userName, password) {
   await page.fill('#edUserName', userName);
   await page.fill('#edPassword', password);
-  await page.click('#btSignIn');
+  await clickAndWait(page, '#btSignIn');
   await page.waitForSelector('#btSignOut');
 }
 
@@ -114,7 +147,7 @@ async function signIn(page, userName, password) {
 async function openSamples(page, url) {
   await page.goto(url);
   await signIn(page, 'admin', adminPassword);
-  await page.click('#btSamples');
+  await clickAndWait(page, '#btSamples');
   await page.waitForSelector('#btHello');
 }
 
@@ -153,14 +186,14 @@ async function unfoldTreeItem(page, tree, key, parent) {
   await shown.waitFor();
 }
 
-// Clicks that item (unfolding its parent first) and waits for the highlight.
+// Clicks that item (unfolding its parent first) and waits for the answer, which selects it.
 async function selectTreeItem(page, tree, key, parent) {
   if (parent) {
     const folded = treeItem(page, tree, parent);
     if (await folded.evaluate((e) => e.classList.contains('iw-f'))) await toggleTreeItem(folded);
   }
-  await treeItem(page, tree, key, parent).locator(':scope > a').click();
-  await page.waitForSelector(`#${tree} [style*="background-color:blue"]`);
+  await answerOf(page, () => treeItem(page, tree, key, parent).locator(':scope > a').click());
+  await treeItem(page, tree, key, parent).and(page.locator('[aria-selected=true]')).waitFor();
 }
 
 // Rows of an SQL query on the demo's database, read with the sqlite3 command-line program.
@@ -201,6 +234,8 @@ module.exports = {
   launchBrowser,
   outputDir,
   waitForText,
+  answerOf,
+  clickAndWait,
   signIn,
   openSamples,
   treeItem,
