@@ -19,15 +19,14 @@ async function openSecurity(page) {
 
 // Waits until the item's caption shows whole inside its tree's box.
 async function waitInView(item) {
-  const inView = () =>
-    item.evaluate((e) => {
-      const box = e.closest('[data-iw-tree]');
-      const top = box.getBoundingClientRect().top + box.clientTop;
-      const row = e.querySelector(':scope > a').getBoundingClientRect();
-      return row.top >= top && row.bottom <= top + box.clientHeight;
-    });
-  for (let tries = 0; tries < 20 && !(await inView()); tries++) await item.page().waitForTimeout(100);
-  assert.ok(await inView(), 'the item shows in its box');
+  await item.page().waitForFunction((id) => {
+    const e = document.getElementById(id);
+    const box = e?.closest('[data-iw-tree]');
+    if (!box) return false;
+    const top = box.getBoundingClientRect().top + box.clientTop;
+    const row = e.querySelector(':scope > a').getBoundingClientRect();
+    return row.top >= top && row.bottom <= top + box.clientHeight;
+  }, await item.getAttribute('id'));
 }
 
 test('find at 10,000 users: filter as one types, clear to get every user back', async (t) => {

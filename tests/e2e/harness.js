@@ -86,6 +86,7 @@ function useBrowser() {
 async function newSession(t, browser, url, user, password = adminPassword) {
   const context = await browser.newContext();
   t.after(() => context.close());
+  await context.addInitScript(countPostsUnderWay);
   const page = await context.newPage();
   await page.goto(url);
   if (user) await signIn(page, user, password);
@@ -100,6 +101,34 @@ async function startTest(t, browser, { user, password, databaseArgs } = {}) {
   const url = await server.url;
   const page = await newSession(t, browser, url, user, password);
   return { server, url, page };
+}
+
+// In the page: how many of its posts are under way, an answer counting until the task that
+// applies it has run (a post it starts at once, the next in the queue, is counted before).
+function countPostsUnderWay() {
+  const send = window.fetch;
+  window.kavPostsUnderWay = 0;
+  window.fetch = async (...args) => {
+    window.kavPostsUnderWay += 1;
+    const settled = () => setTimeout(() => { window.kavPostsUnderWay -= 1; });
+    try {
+      const response = await send(...args);
+      for (const read of ['json', 'text']) {
+        const body = response[read].bind(response);
+        response[read] = () => body().finally(settled);
+      }
+      return response;
+    } catch (e) {
+      settled();
+      throw e;
+    }
+  };
+}
+
+// Until the page has no post under way and none waiting (the page's own queue sends the next
+// one as soon as an answer is applied).
+async function postsDone(page) {
+  await page.waitForFunction(() => window.kavPostsUnderWay === 0);
 }
 
 // Events the page sends by itself, as the user folds, scrolls, switches tabs or types.
@@ -236,6 +265,7 @@ module.exports = {
   waitForText,
   answerOf,
   clickAndWait,
+  postsDone,
   signIn,
   openSamples,
   treeItem,

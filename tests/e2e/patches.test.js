@@ -6,43 +6,23 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { startTest, useBrowser, waitForText, openSamples } = require('./harness');
+const { startTest, useBrowser, waitForText, openSamples, clickAndWait, postsDone } = require('./harness');
 
 const shared = useBrowser();
 let page;
-let inFlight = 0;
-let lastActivity = 0;
 
-// The partial-updates sample in a session of the test's own, its posts counted.
+// The partial-updates sample in a session of the test's own.
 async function openPatches(t) {
   const started = await startTest(t, shared.browser);
   page = started.page;
-  inFlight = 0;
-  lastActivity = 0;
-  const settled = () => {
-    inFlight -= 1;
-    lastActivity = Date.now();
-  };
-  page.on('request', (r) => {
-    if (r.method() !== 'POST') return;
-    inFlight += 1;
-    lastActivity = Date.now();
-  });
-  page.on('requestfinished', (r) => r.method() === 'POST' && settled());
-  page.on('requestfailed', (r) => r.method() === 'POST' && settled());
   await openSamples(page, started.url);
-  await page.click('#btPatches');
+  await clickAndWait(page, '#btPatches');
   await page.waitForSelector('#tvItems');
 }
 
-// Until the page's queue has run dry: no post for a while and none under way. A post just
-// made may not have been reported yet, so the quiet time counts from the call at the earliest.
-async function idle() {
-  const since = Date.now();
-  while (inFlight > 0 || Date.now() - Math.max(lastActivity, since) < 300) {
-    await page.waitForTimeout(50);
-  }
-}
+// Until the page's queue has run dry, as the page itself counts its posts: a quiet spell seen
+// from outside says nothing on a loaded machine.
+const idle = () => postsDone(page);
 
 // The page element as text: attributes sorted, inputs with what they show; the sequence
 // number, the token (masked anew in every answer) and an error box (a refused event's) left out.

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -64,9 +65,12 @@ class AtATerminal : public testing::Test {
     }
     return true;
   }
-  // The program's exit status once it ends, within ten seconds; -1 when it does not.
+  // The program's exit status once it ends, within ten seconds; -1 when it does not. Once the
+  // program has closed its terminal, poll answers at once while the exit still runs: the time
+  // counts, not the turns.
   int ExitStatus() {
-    for (int waited = 0; waited < 1000; ++waited) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
       pollfd ready{terminal, POLLIN, 0};
       char buffer[4096];
       ssize_t n = poll(&ready, 1, 10) > 0 ? read(terminal, buffer, sizeof buffer) : 0;
@@ -76,6 +80,7 @@ class AtATerminal : public testing::Test {
         child = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       }
+      if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return -1;
   }
