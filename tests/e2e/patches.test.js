@@ -6,7 +6,9 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { startTest, useBrowser, waitForText, openSamples, clickAndWait, postsDone } = require('./harness');
+const h = require('./harness');
+
+const { startTest, useBrowser, waitForText, openSamples, clickAndWait, postsDone } = h;
 
 const shared = useBrowser();
 let page;
@@ -73,6 +75,44 @@ test('on a slow network no click, fold or typed letter is lost', async (t) => {
   await page.reload();
   assert.equal(await page.inputValue('#edName'), 'slow net!');
   assert.equal(await page.locator(`#${folding[0]} > ul > li`).count() > 0, true);
+});
+
+// Waiting behind a held click, a fold and a scroll of the same tree are two events: neither may
+// stand in for the other, in either order. Row 40 is given a child and folded, so only the server
+// can show its child again; the scroll to the end asks for the last rows.
+test('a fold and a scroll of one tree waiting in the queue both reach the server', async (t) => {
+  let row40;
+  const scroll = () => page.locator('#tvItems').evaluate((e) => {
+    e.scrollTop = e.scrollHeight;  // the window that comes still holds Row 40
+    e.dispatchEvent(new Event('scroll'));  // at once, not at the next frame
+  });
+  const fold = () => toggle(`#${row40}`);
+  for (const [label, order] of [['scroll, then fold', [scroll, fold]], ['fold, then scroll', [fold, scroll]]]) {
+    await openPatches(t);
+    row40 = await h.treeItem(page, 'tvItems', 'Row 40').getAttribute('id');
+    await h.answerOf(page, () => click(`#${row40} > a`));  // selected, without scrolling to it
+    await page.locator('#edName').fill('');
+    await page.locator('#edName').pressSequentially('Kid');
+    await page.waitForSelector('#btAdd:not([disabled])');
+    await h.clickAndWait(page, '#btAdd');
+    if (await page.locator(`#${row40}`).evaluate((e) => e.classList.contains('iw-u'))) await toggle(`#${row40}`);
+    await idle();
+    assert.equal(await h.treeItem(page, 'tvItems', 'Row 80').count(), 0, `${label}: beyond the window at first`);
+
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    await page.route('**/*', async (route) => {
+      if (route.request().method() === 'POST') await held;
+      await route.continue();
+    });
+    await click('#btCount');
+    for (const step of order) await step();
+    release();
+    await idle();
+    await page.unroute('**/*');
+    assert.equal(await h.treeItem(page, 'tvItems', 'Row 80').count(), 1, `${label}: the scroll came`);
+    assert.equal(await h.treeItem(page, 'tvItems', 'Kid', 'Row 40').count(), 1, `${label}: the fold came`);
+  }
 });
 
 test('after random clicks, folds, scrolls and key-ups the patched page equals a fresh load', async (t) => {
