@@ -86,7 +86,6 @@ function useBrowser() {
 async function newSession(t, browser, url, user, password = adminPassword) {
   const context = await browser.newContext();
   t.after(() => context.close());
-  await context.addInitScript(countPostsUnderWay);
   const page = await context.newPage();
   await page.goto(url);
   if (user) await signIn(page, user, password);
@@ -128,6 +127,8 @@ function countPostsUnderWay() {
 // Until the page has no post under way and none waiting (the page's own queue sends the next
 // one as soon as an answer is applied).
 async function postsDone(page) {
+  if (await page.evaluate(() => window.kavPostsUnderWay === undefined))
+    throw new Error('the page does not count its posts: open it in a browser from launchBrowser');
   await page.waitForFunction(() => window.kavPostsUnderWay === 0);
 }
 
@@ -198,21 +199,14 @@ async function toggleTreeItem(item) {
 }
 
 // Unfolds the item of `tree` whose caption reads `key` once it has children, unless it shows
-// them already.
+// them already. An answer under way may unfold it as well (a grant shows what it added), and a
+// click before it lands would fold it again: the page's posts end first.
 async function unfoldTreeItem(page, tree, key, parent) {
   const item = treeItem(page, tree, key, parent);
   await item.and(page.locator('li.iw-f, li.iw-u')).waitFor();
-  // An answer under way may unfold it as well (a grant shows what it added), and a click just
-  // after would fold it again: look again until its children show.
-  const shown = item.locator(':scope > ul > li').first();
-  for (let tries = 0; tries < 5; tries++) {
-    if (await item.evaluate((e) => e.classList.contains('iw-f'))) await item.click({ position: { x: 6, y: 9 } });
-    try {
-      await shown.waitFor({ timeout: 2000 });
-      if (await item.evaluate((e) => e.classList.contains('iw-u'))) return;
-    } catch {}
-  }
-  await shown.waitFor();
+  await postsDone(page);
+  if (await item.evaluate((e) => e.classList.contains('iw-f'))) await toggleTreeItem(item);
+  await item.locator(':scope > ul > li').first().waitFor();
 }
 
 // Clicks that item (unfolding its parent first) and waits for the answer, which selects it.
@@ -232,9 +226,22 @@ function queryDatabase(dbFile, sql) {
   return out.split('\n').filter((line) => line.length > 0);
 }
 
-// `args` are more of Chromium's switches.
+// `args` are more of Chromium's switches. Every page it opens counts its posts (see postsDone).
 async function launchBrowser(args = []) {
-  return chromium.launch({ executablePath: findOnPath('chromium'), headless: true, args });
+  const browser = await chromium.launch({ executablePath: findOnPath('chromium'), headless: true, args });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    await context.addInitScript(countPostsUnderWay);
+    return context;
+  };
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (options) => {
+    const page = await newPage(options);
+    await page.addInitScript(countPostsUnderWay);
+    return page;
+  };
+  return browser;
 }
 
 // A folder for this test file's screenshots, under the build tree.
