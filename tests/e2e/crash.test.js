@@ -27,7 +27,7 @@ async function grantAll(url, mine, answered) {
   const page = await (await browser.newContext()).newPage();
   await page.goto(url);
   await h.signIn(page, 'admin', h.adminPassword);
-  await page.click('#btSecurity');
+  await h.clickAndWait(page, '#btSecurity');
   await page.waitForSelector('#tvUsers');
   for (const user of mine) {
     await h.selectTreeItem(page, 'tvUsers', user);

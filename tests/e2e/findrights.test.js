@@ -13,7 +13,7 @@ const h = require('./harness');
 const shared = h.useBrowser();
 
 async function openSecurity(page) {
-  await page.click('#btSecurity');
+  await h.clickAndWait(page, '#btSecurity');
   await page.waitForSelector('#tvUsers');
 }
 
