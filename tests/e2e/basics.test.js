@@ -45,8 +45,8 @@ test('a dismissed confirm posts nothing, an accepted one posts the click', async
   });
   await page.click('#btDelete');
   assert.equal(await asked, 'Are you sure you want to delete the greeting?');
-  // Give a stray post the time to leave, then check none did.
-  await page.waitForTimeout(300);
+  // A stray post would be under way or queued now: once the page's posts end, none was made.
+  await h.postsDone(page);
   assert.equal(posted.count, before);
   assert.equal(await page.textContent('#lbGreeting'), 'Hello, Ann <b>!');
 

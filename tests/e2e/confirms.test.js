@@ -27,7 +27,7 @@ async function decline(page, { tree, key, parent, button }) {
   });
   await page.click(`#${button}`);
   const question = await Promise.race([asked, page.waitForTimeout(3000).then(() => 'no question')]);
-  await page.waitForTimeout(300);  // time for a stray post to leave
+  await h.postsDone(page);  // a stray post would be under way or queued
   page.off('request', count);
   assert.equal(await h.treeItem(page, tree, key, parent).count(), 1, `${key} still listed`);
   return { question, posts };

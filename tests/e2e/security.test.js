@@ -60,7 +60,7 @@ test('removing a user asks first; dismissed, nothing changes', async (t) => {
   });
   await page.click('#btRemove');
   assert.equal(await asked, 'Are you sure you want to remove the selected User?');
-  await page.waitForTimeout(300);
+  await h.postsDone(page);  // a stray post would be under way or queued
   page.off('request', count);
   assert.equal(posted, 0);
   assert.deepEqual(h.queryDatabase(server.dbFile, `SELECT count(*) FROM Users WHERE UserName = 'ann'`), ['1']);
