@@ -81,7 +81,7 @@ test('the effective-rights panel after a group grant in another session and a re
   await h.treeItem(other, 'tvGroups', 'Approve orders', 'Sales').waitFor({ state: 'attached' });
 
   // A rebuild: close and open the page again.
-  await page.click('#btClose');
+  await h.clickAndWait(page, '#btClose');
   await openSecurity(page);
   await h.selectTreeItem(page, 'tvUsers', 'ann');
   await h.waitForText(page, '#lbEffectiveRights', 'Effective rights of ann: 2');
