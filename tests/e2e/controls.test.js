@@ -7,7 +7,9 @@
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { test } = require('node:test');
-const { startTest, useBrowser, outputDir, waitForText, openSamples, toggleTreeItem, clickAndWait } = require('./harness');
+const {
+  startTest, useBrowser, outputDir, waitForText, openSamples, toggleTreeItem, clickAndWait,
+} = require('./harness');
 
 const shared = useBrowser();
 let page;
