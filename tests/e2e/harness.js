@@ -125,10 +125,12 @@ function countPostsUnderWay() {
 }
 
 // Until the page has no post under way and none waiting (the page's own queue sends the next
-// one as soon as an answer is applied).
+// one as soon as an answer is applied). A frame goes by first: a scroll made just before is
+// reported, and may post, at the next frame.
 async function postsDone(page) {
-  if (await page.evaluate(() => window.kavPostsUnderWay === undefined))
-    throw new Error('the page does not count its posts: open it in a browser from launchBrowser');
+  const counted = await page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => resolve(window.kavPostsUnderWay !== undefined))));
+  if (!counted) throw new Error('the page does not count its posts: open it in a browser from launchBrowser');
   await page.waitForFunction(() => window.kavPostsUnderWay === 0);
 }
 
