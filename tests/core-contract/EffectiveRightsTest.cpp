@@ -100,4 +100,30 @@ TEST_F(EffectiveRights, RightsOfAnswersAsRouteOfForEachPermission) {
   }
 }
 
+// Group names are compared exactly: "SALES" beside "Sales" is a group of its own, whose grant
+// reaches its own members only.
+TEST_F(EffectiveRights, GroupsWhoseNamesDifferOnlyInCaseGrantApart) {
+  db.AddGroup("SALES");
+  m->GroupBindary()->GroupPermissions()->Grant("SALES", "Approve orders");
+  m->GroupBindary()->GroupMembershipBindary()->AddMember("cat", "SALES");
+  m->GroupBindary()->GroupMembershipBindary()->AddMember("cat", "Sales");
+  using L = std::vector<std::pair<String, String>>;
+  EXPECT_EQ(Listed(RightsOf(m, "ann")), (L{{"ann/Edit orders", "direct; through Sales, Support"},
+                                           {"ann/View orders", "through Support"}}));
+  EXPECT_EQ(Listed(RightsOf(m, "cat")),
+            (L{{"cat/Edit orders", "through Sales"}, {"cat/Approve orders", "through SALES"}}));
+  EXPECT_EQ(Listed(HoldersOf(m, "Approve orders")), (L{{"cat/Approve orders", "through SALES"}}));
+  const struct {
+    const char* User;
+    std::vector<bool> Held;  // Edit, View, Approve orders
+  } cases[] = {
+      {"ann", {true, true, false}}, {"ben", {true, true, false}}, {"cat", {true, false, true}}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(m->SignIn(c.User, "secret"));
+    EXPECT_EQ(m->HeldPermissions({"Edit orders", "View orders", "Approve orders"}), c.Held)
+        << c.User;
+    EXPECT_EQ(m->HasPermission("Approve orders"), c.Held[2]) << c.User;
+  }
+}
+
 }  // namespace kav

@@ -44,7 +44,7 @@ test('the security pages pass axe and nothing overflows', async (t) => {
   await show(page, '#IWTabControl1Page0-tab', '#btAddUser');
   await show(page, '#btAddUser', '#edVerify');
   await expectClean(page, 'the user page');
-  await page.click('#cbOK');
+  await h.clickAndWait(page, '#cbOK');
   await page.waitForSelector('#IW_Error');
   await expectClean(page, 'the user page with its error');
   await show(page, '#btCancel', '#tvUsers');
@@ -80,7 +80,7 @@ test('the control samples pass axe, nothing overflows, and every page has a way 
   await page.getByLabel('Your name').fill('Ann');
   await page.click('#btHello');
   await h.waitForText(page, '#lbGreeting', 'Hello, Ann!');
-  await page.click('#btFail');
+  await h.clickAndWait(page, '#btFail');
   await page.waitForSelector('#IW_Error');
   await expectClean(page, 'the samples page with an error');
   for (const [open, shown, back] of [['#btControls', '#pgTree-tab', '#btBack'], ['#btData', '#edUserName', '#btCancel'],

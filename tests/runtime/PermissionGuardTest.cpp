@@ -69,6 +69,44 @@ TEST_F(Guarded, AnEditingPageClosesWithTheAdministrationPage) {
   EXPECT_FALSE(db.Table(kavUsers)->Locate("UserName", "newcomer"));
 }
 
+// Each editing page, adding or editing a user or a group: the right lost while it is open, OK
+// closes it with the administration page and writes nothing that another connection could read.
+TEST_F(Guarded, EveryEditingPageClosesAtOKAndWritesNothing) {
+  db.Append(kavGroups, {{"GroupName", "Staff"}});
+  const struct {
+    const char* Tree;  // the item to select first, when the page edits one
+    int Item;
+    const char* Button;
+    const char* Page;
+    const char* Edit;
+    TkavSecurityTable Table;
+    const char* Column;
+  } cases[] = {
+      {nullptr, 0, "btAddUser", "TIWEditUserForm", "edUserName", kavUsers, "UserName"},
+      {"tvUsers", 1, "btEditUser", "TIWEditUserForm", "edFullName", kavUsers, "FullName"},
+      {nullptr, 0, "btAddGroup", "TIWEditGroupForm", "edGroupName", kavGroups, "GroupName"},
+      {"tvGroups", 2, "btEditGroup", "TIWEditGroupForm", "edGroupDescription", kavGroups,
+       "Description"},
+  };
+  TkavSQLiteSecurity* reader = db.Open(other.get());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Button);
+    client.Perform([&] { Host()->SecurityDlg->Execute(); });
+    if (c.Tree) ASSERT_EQ(client.ClickItem(c.Tree, c.Item), 200);
+    ASSERT_EQ(client.Click(c.Button), 200);
+    ASSERT_EQ(client.ActiveForm()->ClassName(), c.Page);
+    Revoke();
+    client.Type(c.Edit, "written after the loss");
+    EXPECT_EQ(client.Click("cbOK"), 200);
+    EXPECT_EQ(client.ActiveForm(), Host());
+    EXPECT_NE(client.Error().find("no longer hold"), String::npos);
+    EXPECT_FALSE(reader->Table(c.Table)->Locate(c.Column, "written after the loss"));
+    EXPECT_EQ(db.Table(c.Table)->State(), dsBrowse);
+    ASSERT_TRUE(
+        reader->SecurityManager()->GroupBindary()->GroupPermissions()->Grant("Admins", kAdmin));
+  }
+}
+
 TEST_F(Guarded, AReloadAfterTheLossShowsTheCallingPage) {
   client.Perform([&] { Host()->SecurityDlg->Execute(); });
   Revoke();

@@ -56,6 +56,18 @@ struct SecDlgPage : ::testing::Test, TPageFixture {
   void Select(TIWTreeView* tree, const String& key, bool child = false) {
     ASSERT_EQ(client.ClickItem(tree->Name(), IndexOf(tree, key, child)), 200);
   }
+  // The top-level items of a tree in order, each followed by its children indented.
+  static std::vector<String> Nested(TIWTreeView* tree) {
+    std::vector<String> shown;
+    TIWTreeViewItems* items = tree->Items();
+    for (int i = 0; i < items->Count(); ++i) {
+      TIWTreeViewItem* top = items->Items(i);
+      if (top->Parent()) continue;
+      shown.push_back(ItemKey(top));
+      for (TIWTreeViewItem* child : top->Children()) shown.push_back("  " + ItemKey(child));
+    }
+    return shown;
+  }
   std::map<String, bool> Enabled() {
     std::map<String, bool> states;
     for (TIWButton* b :
@@ -336,6 +348,38 @@ TEST_F(SecDlgPage, GroupsTabGrantRevokeAndRemove) {
   EXPECT_EQ(Keys(Page()->tvGroups), (V{"Staff"}));
   EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff", "  Bob"}));  // members shown again
   EXPECT_EQ(db.Count(kavGroupPermissions), 0);
+}
+
+// Group names are compared exactly: "STAFF" beside "Staff" is a group of its own, shown with its
+// own grants and members, and a grant or a member added to it reaches no other group.
+TEST_F(SecDlgPage, GroupsWhoseNamesDifferOnlyInCaseKeepTheirOwnGrantsAndMembers) {
+  db.AddGroup("STAFF");
+  TkavGroupBindary* groups = db.Manager()->GroupBindary();
+  groups->GroupPermissions()->Grant("Staff", "Reports");
+  groups->GroupPermissions()->Grant("STAFF", "Billing");
+  groups->GroupMembershipBindary()->AddMember("alice", "Staff");
+  groups->GroupMembershipBindary()->AddMember("Bob", "STAFF");
+  Open();
+  using V = std::vector<String>;
+  EXPECT_EQ(Nested(Page()->tvGroups),
+            (V{"Staff", "  Reports", "Admins", "  Audit", "STAFF", "  Billing"}));
+  EXPECT_EQ(Nested(Page()->tvGroupMembers),
+            (V{"Staff", "  alice", "Admins", "  alice", "  Bob", "STAFF", "  Bob"}));
+
+  Select(Page()->tvGroups, "STAFF");
+  Select(Page()->tvPermGroups, "Audit");
+  ASSERT_EQ(client.Click("btAddPermGroup"), 200);
+  Select(Page()->tvGroupMembers, "STAFF");
+  Select(Page()->tvUserMembers, "<carol & co>");
+  ASSERT_EQ(client.Click("btAddPermMembers"), 200);
+  EXPECT_EQ(Nested(Page()->tvGroups),
+            (V{"Staff", "  Reports", "Admins", "  Audit", "STAFF", "  Billing", "  Audit"}));
+  EXPECT_EQ(Nested(Page()->tvGroupMembers), (V{"Staff", "  alice", "Admins", "  alice", "  Bob",
+                                               "STAFF", "  Bob", "  <carol & co>"}));
+  EXPECT_TRUE(groups->GroupPermissions()->Locate(VarArrayOf({"STAFF", "Audit"})));
+  EXPECT_FALSE(groups->GroupPermissions()->Locate(VarArrayOf({"Staff", "Audit"})));
+  EXPECT_TRUE(groups->GroupMembershipBindary()->Locate(VarArrayOf({"<carol & co>", "STAFF"})));
+  EXPECT_FALSE(groups->GroupMembershipBindary()->Locate(VarArrayOf({"<carol & co>", "Staff"})));
 }
 
 TEST_F(SecDlgPage, MembershipTab) {

@@ -209,6 +209,40 @@ TYPED_TEST(TableTest, AnEditOfAColumnSomeoneChangedSinceItWasReadIsRefused) {
   }
 }
 
+// A post of two columns is refused when someone else changed either of them since it was read,
+// the second as much as the first, and writes neither; a change to a third column is kept.
+TYPED_TEST(TableTest, AnEditOfTwoColumnsIsRefusedWhenEitherChangedSinceItWasRead) {
+  struct {
+    const char* column;  // theirs
+    const char* value;
+    bool refused;
+    Names stored;  // FullName, AccessCount afterwards
+  } cases[] = {{"FullName", "Theirs", true, {"Theirs", "0"}},
+               {"AccessCount", "5", true, {"Bob", "5"}},
+               {"UserName", "robert", false, {"Mine", "7"}}};
+  auto* other = this->Connect();
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    this->Main->ExecSQL("UPDATE users SET FullName = 'Bob', AccessCount = 0");
+    auto* mine = this->OpenTable(this->Main);
+    ASSERT_TRUE(mine->Locate("UserName", "bob"));
+    mine->Edit();
+    mine->FieldByName("FullName")->SetAsString("Mine");
+    mine->FieldByName("AccessCount")->SetAsString("7");
+    other->ExecSQL(String("UPDATE users SET ") + c.column + " = $1 WHERE UserName = 'bob'",
+                   {c.value});
+    if (c.refused) {
+      EXPECT_THROW(mine->Post(), EDatabaseError);
+      mine->Cancel();
+    } else {
+      mine->Post();
+    }
+    EXPECT_EQ(this->Select("SELECT FullName, AccessCount FROM users WHERE UserName <> 'alice'"),
+              std::vector<Names>{c.stored});
+    mine->Free();
+  }
+}
+
 // A delete is not held back by a change made since the row was read: removing the row is what
 // was asked, and the change goes with it.
 TYPED_TEST(TableTest, ADeleteRemovesARowChangedSinceItWasRead) {
