@@ -747,6 +747,37 @@ TEST_F(SecDlgPage, TheEffectiveRightsPanelExplainsTheSelection) {
   EXPECT_EQ(Page()->lbEffectiveRights->Caption(), "Effective rights of alice: 2");
 }
 
+// One version of the data on a page: once another server's grant has been read, the panel no
+// longer follows the selection, since the trees beside it do not show that grant; with feedback
+// on the page asks to be reopened, and the reopened page shows it all.
+TEST_F(SecDlgPage, ThePanelStaysWithTheTreesVersionAfterSomeoneElsesChange) {
+  const String reopen = "Someone else changed the security data; reopen the page to see it.";
+  struct {
+    bool feedback;
+    const char* grantee;
+  } cases[] = {{true, "alice"}, {false, "<carol & co>"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.feedback ? "with feedback" : "without feedback");
+    Host()->SecurityDlg->SetShowFeedback(c.feedback);
+    Open();
+    Select(Page()->tvPermissions, "Billing");
+    const std::vector<String> before = Keys(Page()->tvEffectiveRights);
+    TOwned<TComponent> otherServer(new TComponent(nullptr));
+    TkavSecurityManager* other = db.Open(otherServer.get())->SecurityManager();
+    ASSERT_TRUE(other->UserBindary()->UserPermissions()->Grant(c.grantee, "Billing"));
+    Select(Page()->tvPermissions, "Audit");
+    Select(Page()->tvPermissions, "Billing");
+    EXPECT_EQ(Keys(Page()->tvEffectiveRights), before);
+    EXPECT_EQ(Page()->lbStatus ? Page()->lbStatus->Caption() : String(), c.feedback ? reopen : "");
+    ASSERT_EQ(client.Click("btClose"), 200);
+    Open();
+    Select(Page()->tvPermissions, "Billing");
+    EXPECT_EQ(Keys(Page()->tvEffectiveRights).size(), before.size() + 1);
+    EXPECT_EQ(Page()->lbStatus ? Page()->lbStatus->Caption() : String(), "");
+    ASSERT_EQ(client.Click("btClose"), 200);
+  }
+}
+
 TEST_F(SecDlgPage, WithoutThePanelThePageKeepsItsSize) {
   Host()->SecurityDlg->SetShowEffectiveRights(false);
   Open();

@@ -159,6 +159,15 @@ class TIWSecDlgForm : public TIWAppForm {
   // With feedback on: the item of `tree` keyed `key` becomes the selection.
   void SelectKey(TIWTreeView* tree, int& indexField, const String& key);
   TIWTreeView* FRightsSubject = nullptr;
+  // One version of the data on the page: the six tables' read counts when the trees were
+  // built. Once a table has read someone else's change the panel no longer follows the
+  // selection (it would explain rows the trees do not show) and, with feedback on, the page
+  // asks to be reopened.
+  std::vector<int64_t> FTreesReadCounts;
+  bool FToldOfNewerData = false;
+  std::vector<int64_t> TablesReadCounts() const;
+  // Reads what others changed in the six tables; true while the trees still show it all.
+  bool TreesShowCurrentData();
   void FindTyped(TFindBox& box);
   // After a rebuild: the tree's whole list is taken, and the box's text applied to it again.
   void Captured(TIWTreeView* tree, const std::unordered_map<String, String>& texts = {});

@@ -72,6 +72,27 @@ TYPED_TEST(TableTest, EveryWriteOfAnotherConnectionIsSeenByTheNextLocate) {
   EXPECT_EQ(reader->RecordCount(), 1);
 }
 
+// The read count tells a reader whether the rows it showed are still the dataset's: its own
+// writes leave it, another connection's write moves it once read (the cursor stays).
+TYPED_TEST(TableTest, TheReadCountMovesOnlyWhenSomeoneElsesChangeIsRead) {
+  auto* table = this->OpenTable(this->Main);
+  auto* other = this->Connect();
+  const int64_t opened = table->ReadCount();
+  table->AppendRecord({"carol"});
+  ASSERT_TRUE(table->Locate("UserName", "bob"));
+  table->Edit();
+  table->FieldByName("FullName")->SetAsString("Bob");
+  table->Post();
+  table->RefreshIfChanged();
+  EXPECT_EQ(table->ReadCount(), opened) << "own writes";
+  other->ExecSQL("UPDATE users SET FullName = 'Alice' WHERE UserName = 'alice'");
+  table->RefreshIfChanged();
+  EXPECT_EQ(table->ReadCount(), opened + 1) << "another connection's write";
+  EXPECT_EQ(table->FieldByName("UserName")->AsString(), "bob");
+  table->RefreshIfChanged();
+  EXPECT_EQ(table->ReadCount(), opened + 1) << "nothing new";
+}
+
 TYPED_TEST(TableTest, AnEditIsNotReloadedAndWritesOnlyTheChangedColumns) {
   auto* users = this->OpenTable(this->Main);
   ASSERT_TRUE(users->Locate("UserName", "bob"));

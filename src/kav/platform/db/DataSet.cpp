@@ -74,6 +74,7 @@ void TDataSet::Open() {
   InvalidateFieldDefs();
   EnsureFieldDefs();
   LoadRows();
+  ++FReadCount;
   FState = dsBrowse;
   FCurrent = FRowSet->Count() == 0 ? -1 : 0;
   FEof = FRowSet->Count() == 0;
@@ -153,6 +154,7 @@ void TDataSet::RefreshIfStale() {
   int oldCurrent = FCurrent;
   bool oldEof = FEof;
   LoadRows();
+  ++FReadCount;
   int count = FRowSet->Count();
   int found = 0;
   while (found < count && FRowSet->RowId(found) != rowId) ++found;
@@ -163,6 +165,10 @@ void TDataSet::RefreshIfStale() {
     FCurrent = std::min(std::max(oldCurrent, 0), count - 1);
     FEof = count == 0;
   }
+}
+
+void TDataSet::RefreshIfChanged() {
+  if (Active()) RefreshIfStale();
 }
 
 void TDataSet::First() {

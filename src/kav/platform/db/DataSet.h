@@ -89,6 +89,13 @@ class TDataSet : public TComponent {
   void Open();
   void Close();
   TDataSetState State() const { return FState; }
+  // How many times the rows were read: at Open, and again when someone else changed them (the
+  // dataset's own posts and deletes read nothing). A reader that remembers it can tell whether
+  // what it shows is still what the dataset holds.
+  int64_t ReadCount() const { return FReadCount; }
+  // Reads the rows again when someone else changed them, as First and Locate do, keeping the
+  // cursor; nothing while closed or while a row is pending.
+  void RefreshIfChanged();
 
   // Moving the cursor (First, Next, Locate), like starting a new row, first posts a pending
   // edit or insert.
@@ -226,6 +233,7 @@ class TDataSet : public TComponent {
   std::shared_ptr<const TRowSet> FRowSet = std::make_shared<TRowSet>();
   String FSharedKey;  // the key the rows are shared under; empty while they are this dataset's
   bool FRowsInLoadOrder = true;
+  int64_t FReadCount = 0;
   int FCurrent = -1;  // -1 when there are no rows
   bool FEof = true;
   // The pending row of an edit or insert, which fields it set, and where an insert goes.
