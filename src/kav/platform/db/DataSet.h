@@ -187,6 +187,8 @@ class TDataSet : public TComponent {
   void RunWriteHook(TRecordChangeKind kind, const TDataRow* stored);
   TRowSet& WritableRows();
   const TRowSet* RowSet() const { return FRowSet.get(); }
+  // Whether the rows are as a fresh read would give them, in the order of their ids.
+  bool RowsInLoadOrder() const { return FRowsInLoadOrder; }
   // The definitions are read again before the fields are next used.
   void InvalidateFieldDefs() { FFieldDefsRead = false; }
   // Values converted to the fields' types; one that does not convert is kept as it is.
