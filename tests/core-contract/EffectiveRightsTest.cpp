@@ -50,6 +50,21 @@ TEST_F(EffectiveRights, RightsAndHoldersSayWhy) {
   EXPECT_EQ(Listed(HoldersOf(m, "Approve orders")), L{});
 }
 
+// Holders are found from the permission's grants and groups, and listed in the users table's
+// order whatever the order of the grants that name them.
+TEST_F(EffectiveRights, HoldersComeInTheUsersTablesOrder) {
+  using L = std::vector<std::pair<String, String>>;
+  db.AddUser("dan");
+  m->UserBindary()->UserPermissions()->Grant("dan", "View orders");
+  m->UserBindary()->UserPermissions()->Grant("cat", "View orders");
+  m->GroupBindary()->GroupMembershipBindary()->AddMember("dan", "Support");
+  EXPECT_EQ(Listed(HoldersOf(m, "View orders")),
+            (L{{"ann/View orders", "through Support"},
+               {"ben/View orders", "through Support"},
+               {"cat/View orders", "direct"},
+               {"dan/View orders", "direct; through Support"}}));
+}
+
 TEST_F(EffectiveRights, ThePanelAndHasPermissionAgreeEverywhere) {
   m->GroupBindary()->GroupPermissions()->Grant("Sales", "Approve orders");  // after SetUp too
   for (const char* user : {"ann", "ben", "cat"}) {

@@ -105,17 +105,21 @@ std::unordered_set<String> Candidates(TkavSecurityManager* manager, const String
 }
 }  // namespace
 
+// The candidates' rows are found by Locate and put in the users table's order, so the cost
+// follows the permission's grants and groups, not the number of users.
 std::vector<TkavRoute> HoldersOf(TkavSecurityManager* manager, const String& permission) {
   std::unordered_set<String> candidates = Candidates(manager, permission);
   TkavUserBindary* users = manager->UserBindary();
   TDataSet* ds = users->RequireDataSet();
-  TField* name = ds->FieldByName(users->UserNameField());
-  std::vector<String> ordered;
-  for (ds->First(); !ds->Eof(); ds->Next())
-    if (candidates.count(name->AsString())) ordered.push_back(name->AsString());
+  const String& field = users->UserNameField();
+  std::vector<std::pair<int, const String*>> ordered;
+  for (const String& user : candidates)
+    for (bool found = ds->Locate(field, user); found; found = ds->LocateNext(field, user))
+      ordered.emplace_back(ds->RecNo(), &user);
+  std::sort(ordered.begin(), ordered.end());
   std::vector<TkavRoute> holders;
-  for (const String& user : ordered) {
-    TkavRoute route = RouteOf(manager, user, permission);
+  for (const auto& [row, user] : ordered) {
+    TkavRoute route = RouteOf(manager, *user, permission);
     if (route.Held()) holders.push_back(std::move(route));
   }
   return holders;

@@ -229,9 +229,23 @@ bool TIWSecDlgForm::TreesShowCurrentData() {
   return false;
 }
 
+TIWSecDlgForm::TPanelBasis TIWSecDlgForm::CurrentPanelBasis() const {
+  TPanelBasis basis;
+  TIWTreeViewItem* selected = FRightsSubject ? FRightsSubject->Selected() : nullptr;
+  if (selected) {
+    basis.Tree = FRightsSubject;
+    basis.Key = ItemKey(FRightsSubject == tvUsers ? RootOf(selected) : selected);
+  }
+  for (TDataSet* ds : SecurityDataSets(Manager()))
+    basis.Versions.push_back(ds ? ds->RowsVersion() : -1);
+  return basis;
+}
+
 // Routes are worked out before the panel changes: a change read meanwhile leaves it as it was.
 void TIWSecDlgForm::UpdateEffectiveRights() {
   if (!tvEffectiveRights || !TreesShowCurrentData()) return;
+  const TPanelBasis basis = CurrentPanelBasis();
+  if (FPanelBasis == basis) return;
   TIWTreeViewItem* selected = FRightsSubject ? FRightsSubject->Selected() : nullptr;
   String caption = "Effective rights: select a user or a permission";
   std::vector<std::pair<String, const char*>> items;
@@ -248,6 +262,7 @@ void TIWSecDlgForm::UpdateEffectiveRights() {
     for (const TkavRoute& r : holders) items.emplace_back(r.User + kDash + r.Why(), kUserImage);
   }
   if (!TreesShowCurrentData()) return;
+  FPanelBasis = CurrentPanelBasis();
   int none = -1;
   ClearTree(tvEffectiveRights, none);
   lbEffectiveRights->SetCaption(caption);

@@ -3,6 +3,8 @@
 // tables at once. The dialog component TkavIWSecurityDlg creates, fills and shows it.
 #pragma once
 
+#include <optional>
+
 #include <kav/core-contract/uKavLockoutCheck.h>
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWButton.h>
@@ -166,6 +168,16 @@ class TIWSecDlgForm : public TIWAppForm {
   std::vector<int64_t> FTreesReadCounts;
   bool FToldOfNewerData = false;
   std::vector<int64_t> TablesReadCounts() const;
+  // What the panel shows was worked out for: the subject's tree and key, and the six tables'
+  // row versions. An answer that changed none of them leaves the panel as it is.
+  struct TPanelBasis {
+    TIWTreeView* Tree = nullptr;
+    String Key;
+    std::vector<int64_t> Versions;
+    bool operator==(const TPanelBasis&) const = default;
+  };
+  std::optional<TPanelBasis> FPanelBasis;
+  TPanelBasis CurrentPanelBasis() const;
   // Reads what others changed in the six tables; true while the trees still show it all.
   bool TreesShowCurrentData();
   void FindTyped(TFindBox& box);

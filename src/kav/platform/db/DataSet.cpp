@@ -91,6 +91,7 @@ void TDataSet::Close() {
 }
 
 void TDataSet::SetRows(std::vector<TDataRow> rows) {
+  ++FRowsVersion;
   FRowSet = std::make_shared<TRowSet>(std::move(rows));
   FSharedKey.clear();
   FRowsInLoadOrder = true;
@@ -100,6 +101,7 @@ void TDataSet::SetRows(std::vector<TDataRow> rows) {
 bool TDataSet::UseSharedRows(const String& key) {
   std::shared_ptr<const TRowSet> shared = FindSharedRows(key);
   if (!shared) return false;
+  ++FRowsVersion;
   FRowSet = std::move(shared);
   FSharedKey = key;
   FRowsInLoadOrder = true;
@@ -120,6 +122,7 @@ void TDataSet::ShareWrittenRows() {
 
 // Copy on write: other sessions may be reading the shared set on other threads.
 TRowSet& TDataSet::WritableRows() {
+  ++FRowsVersion;
   if (!FSharedKey.empty()) {
     std::shared_ptr<TRowSet> own = WithdrawSharedRows(FSharedKey, FRowSet);
     if (!own) own = std::make_shared<TRowSet>(*FRowSet);
@@ -196,6 +199,12 @@ bool TDataSet::Eof() const {
 int TDataSet::RecordCount() const {
   CheckActive();
   return FRowSet->Count();
+}
+
+int TDataSet::RecNo() const {
+  CheckActive();
+  if (FState == dsInsert) return 0;
+  return FCurrent + 1;
 }
 
 void TDataSet::EnsureFieldDefs() {

@@ -96,6 +96,9 @@ class TDataSet : public TComponent {
   // Reads the rows again when someone else changed them, as First and Locate do, keeping the
   // cursor; nothing while closed or while a row is pending.
   void RefreshIfChanged();
+  // Moves on whenever the rows change, by this dataset's writes or by a read: what was worked
+  // out from rows of one version holds while it stays.
+  int64_t RowsVersion() const { return FRowsVersion; }
 
   // Moving the cursor (First, Next, Locate), like starting a new row, first posts a pending
   // edit or insert.
@@ -103,6 +106,8 @@ class TDataSet : public TComponent {
   void Next();
   bool Eof() const;
   int RecordCount() const;
+  // The current row's number, from 1 in the rows' order; 0 when there is none.
+  int RecNo() const;
 
   // Known without reading rows (the dataset need not be open). The field objects stay valid
   // while the definitions are unchanged.
@@ -236,6 +241,7 @@ class TDataSet : public TComponent {
   String FSharedKey;  // the key the rows are shared under; empty while they are this dataset's
   bool FRowsInLoadOrder = true;
   int64_t FReadCount = 0;
+  int64_t FRowsVersion = 0;
   int FCurrent = -1;  // -1 when there are no rows
   bool FEof = true;
   // The pending row of an edit or insert, which fields it set, and where an insert goes.
