@@ -486,17 +486,23 @@ bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) 
 }
 
 // The field positions of a keyFields text are kept, so a locate does not split it again; the
-// index itself belongs to the rows.
+// index itself belongs to the rows, and is asked of them again only after they changed.
 const TLocateIndex& TDataSet::IndexFor(std::string_view keyFields) {
-  auto known = FLocateFields.find(String(keyFields));
+  auto known = FLocateFields.find(keyFields);
   if (known == FLocateFields.end()) {
-    std::vector<int> fields;
+    TLocatePath path;
     TStringList names;
     names.Split(keyFields, ";");
-    for (const String& name : names.Items()) fields.push_back(FieldByName(Trimmed(name))->Index());
-    known = FLocateFields.emplace(String(keyFields), std::move(fields)).first;
+    for (const String& name : names.Items())
+      path.Fields.push_back(FieldByName(Trimmed(name))->Index());
+    known = FLocateFields.emplace(String(keyFields), std::move(path)).first;
   }
-  return FRowSet->Index(known->second);
+  TLocatePath& path = known->second;
+  if (path.RowsVersion != FRowsVersion) {
+    path.Index = &FRowSet->Index(path.Fields);
+    path.RowsVersion = FRowsVersion;
+  }
+  return *path.Index;
 }
 
 }  // namespace kav

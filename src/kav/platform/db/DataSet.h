@@ -251,7 +251,18 @@ class TDataSet : public TComponent {
   int FCurrentBeforeInsert = -1;
   bool FEofBeforeInsert = true;
 
-  std::unordered_map<String, std::vector<int>> FLocateFields;  // by the keyFields text
+  // By the keyFields text: the field positions, and the index they were last found in, which
+  // holds while the rows' version stays (every change of the rows moves it).
+  struct TLocatePath {
+    std::vector<int> Fields;
+    const TLocateIndex* Index = nullptr;
+    int64_t RowsVersion = -1;
+  };
+  struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<String, TLocatePath, TTextHash, std::equal_to<>> FLocateFields;
   std::vector<TDataSetListener*> FListeners;
   TDataSetWriteHook* FWriteHook = nullptr;
 

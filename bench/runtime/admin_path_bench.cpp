@@ -1,4 +1,4 @@
-// What another server's write costs the administration page at 100,000 users (the demo's seeded
+// The administration page along a person's path at 100,000 users (the demo's seeded
 // shape: 500 permissions, 5 grants and 2 memberships per user, 100 groups of 10 permissions), on
 // SQLite and on PostgreSQL, by the server's time of the page's events:
 //   first permission click: the first click on a permission after the tables were read, which
@@ -7,14 +7,19 @@
 //                           grants a user drawn at random a permission, untimed; then a click on
 //                           a permission, which reads the grants again;
 //   lockout check:          the self-protection check of removing a user drawn at random, on the
-//                           rows as they stand.
+//                           rows as they stand;
+//   user click, permission click: a selection click on a user or a permission drawn at random,
+//                           the panel following it;
+//   grant as clicked:       a user drawn at random, a permission they lack, Add Permisson.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <map>
 #include <random>
 #include <thread>
+#include <unordered_map>
 
+#include <kav/core-contract/uKavEffectiveRights.h>
 #include <kav/core-contract/uKavLockoutCheck.h>
 #include <kav/core-contract/uKavPgSecurity.h>
 #include <kav/platform/iw/IWApplication.h>
@@ -165,16 +170,37 @@ struct TPage {
     Session.Load();
     Form = As<TIWSecDlgForm>(App->ActiveForm());
   }
-  // The server's time of a click on the permission item `index`.
-  double ClickPermission(benchmark::State& state, int index) {
-    String id = IntToStr(Form->tvPermissions->Items()->Items(index)->Id());
+  // The server's time of a post, from its arrival to its answer.
+  double Timed(benchmark::State& state, const String& sender, const String& eventName,
+               const String& parameter = {}) {
     auto start = std::chrono::steady_clock::now();
-    THttpResponse answer = Session.Post("tvPermissions", "OnTreeItemClick", id);
+    THttpResponse answer = Session.Post(sender, eventName, parameter);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (answer.Status != 200) state.SkipWithError("the click was refused");
+    if (answer.Status != 200) state.SkipWithError((sender + " was refused").c_str());
     return seconds;
   }
+  double ClickPermission(benchmark::State& state, int permission) {
+    return Click(state, Form->tvPermissions, PermissionItems, "perm" + IntToStr(permission));
+  }
+  double ClickUser(benchmark::State& state, int user) {
+    return Click(state, Form->tvUsers, UserItems, "user" + IntToStr(user));
+  }
+  double Click(benchmark::State& state, TIWTreeView* tree,
+               std::unordered_map<String, TIWTreeViewItem*>& items, const String& key) {
+    if (items.empty())
+      for (int i = 0; i < tree->Items()->Count(); ++i)
+        if (TIWTreeViewItem* item = tree->Items()->Items(i); !item->Parent())
+          items.emplace(ItemKey(item), item);
+    auto found = items.find(key);
+    if (found == items.end()) {
+      state.SkipWithError(("no item " + key).c_str());
+      return 0;
+    }
+    return Timed(state, tree->Name(), "OnTreeItemClick", IntToStr(found->second->Id()));
+  }
+  // The top-level items by key, found once (the benchmarks' writes add only children).
+  std::unordered_map<String, TIWTreeViewItem*> UserItems, PermissionItems;
 };
 
 std::mt19937& Random() {
@@ -186,14 +212,21 @@ String RandomUser() {
   return "user" + IntToStr(static_cast<int64_t>(Random()() % kUsers));
 }
 
-// A grant of a user drawn at random that no row holds yet: user i holds perm i, i + 101, ...
-// (mod 500), never i + 1 + j for j below 100; each user's j counts up.
-void ForeignGrant(void (*exec)(const String&)) {
+int RandomUserNumber() {
+  return static_cast<int>(Random()() % kUsers);
+}
+
+// A permission `user` does not hold yet: user i holds perm i, i + 101, ... (mod 500), never
+// i + 1 + j for j below 100; each user's j counts up, for the grants of all benchmarks.
+int NewPermissionOf(int user) {
   static std::map<int, int> grantsOf;
-  int user = static_cast<int>(Random()() % kUsers);
-  int permission = (user + 1 + grantsOf[user]++) % kPermissions;
+  return (user + 1 + grantsOf[user]++) % kPermissions;
+}
+
+void ForeignGrant(void (*exec)(const String&)) {
+  int user = RandomUserNumber();
   exec("INSERT INTO \"UserPermissions\" (\"UserName\", \"Permission\") VALUES ('user" +
-       IntToStr(user) + "', 'perm" + IntToStr(permission) + "')");
+       IntToStr(user) + "', 'perm" + IntToStr(NewPermissionOf(user)) + "')");
 }
 }  // namespace
 
@@ -224,6 +257,68 @@ static void BM_LockoutCheckOfAUserRemoval(benchmark::State& state) {
     RefuseLockout(page.Manager, {"perm7", "perm8"}, TkavRemoval::OfUser(RandomUser()));
 }
 
+// Selection clicks with the panel following them: a user drawn at random (the panel lists
+// their rights), or a permission drawn at random (its holders).
+template <class Backend>
+static void BM_UserClick(benchmark::State& state) {
+  TPage<Backend> page;
+  page.ClickPermission(state, 7);
+  for (auto _ : state) state.SetIterationTime(page.ClickUser(state, RandomUserNumber()));
+}
+
+template <class Backend>
+static void BM_PermissionClick(benchmark::State& state) {
+  TPage<Backend> page;
+  page.ClickPermission(state, 7);
+  for (auto _ : state)
+    state.SetIterationTime(
+        page.ClickPermission(state, static_cast<int>(Random()() % kPermissions)));
+}
+
+// The panel's answer for a permission drawn at random, without the page: what of the
+// permission click is the core's.
+template <class Backend>
+static void BM_HoldersOf(benchmark::State& state) {
+  TPage<Backend> page;
+  page.ClickPermission(state, 7);
+  size_t holders = 0;
+  for (auto _ : state)
+    holders =
+        HoldersOf(page.Manager, "perm" + IntToStr(static_cast<int64_t>(Random()() % kPermissions)))
+            .size();
+  state.counters["holders"] = static_cast<double>(holders);
+}
+
+// A grant as a person makes it: the user drawn at random over the whole list is clicked, then a
+// permission they lack, then Add Permisson; the press is timed (the panel, following the
+// permission, updated in it), the two selection clicks are counted beside it.
+template <class Backend>
+static void BM_GrantAsClicked(benchmark::State& state) {
+  TPage<Backend> page;
+  page.ClickPermission(state, 7);
+  double userClicks = 0, permissionClicks = 0;
+  for (auto _ : state) {
+    int user = RandomUserNumber();
+    userClicks += page.ClickUser(state, user);
+    permissionClicks += page.ClickPermission(state, NewPermissionOf(user));
+    state.SetIterationTime(page.Timed(state, "btAddPermisson", "OnClick"));
+    if (!page.Form->lbStatus || page.Form->lbStatus->Caption().find("Granted") != 0)
+      state.SkipWithError("the grant was not made");
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["user_click_ms"] = userClicks / n * 1000;
+  state.counters["permission_click_ms"] = permissionClicks / n * 1000;
+}
+
+#define KAV_PATH_BENCHMARKS(Backend)                                                               \
+  BENCHMARK_TEMPLATE(BM_UserClick, Backend)->Unit(benchmark::kMillisecond)->UseManualTime();       \
+  BENCHMARK_TEMPLATE(BM_PermissionClick, Backend)->Unit(benchmark::kMillisecond)->UseManualTime(); \
+  BENCHMARK_TEMPLATE(BM_HoldersOf, Backend)->Unit(benchmark::kMillisecond);                        \
+  BENCHMARK_TEMPLATE(BM_GrantAsClicked, Backend)                                                   \
+      ->Unit(benchmark::kMillisecond)                                                              \
+      ->UseManualTime()                                                                            \
+      ->Iterations(50)
+
 BENCHMARK_TEMPLATE(BM_FirstPermissionClick, TSQLiteBackend)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -233,6 +328,7 @@ BENCHMARK_TEMPLATE(BM_PermissionClickAfterAForeignGrant, TSQLiteBackend)
     ->UseManualTime()
     ->Iterations(10);
 BENCHMARK_TEMPLATE(BM_LockoutCheckOfAUserRemoval, TSQLiteBackend)->Unit(benchmark::kMillisecond);
+KAV_PATH_BENCHMARKS(TSQLiteBackend);
 BENCHMARK_TEMPLATE(BM_FirstPermissionClick, TPgBackend)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -242,5 +338,6 @@ BENCHMARK_TEMPLATE(BM_PermissionClickAfterAForeignGrant, TPgBackend)
     ->UseManualTime()
     ->Iterations(10);
 BENCHMARK_TEMPLATE(BM_LockoutCheckOfAUserRemoval, TPgBackend)->Unit(benchmark::kMillisecond);
+KAV_PATH_BENCHMARKS(TPgBackend);
 
 }  // namespace kav
