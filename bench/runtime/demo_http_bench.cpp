@@ -4,8 +4,10 @@
 // whole answer is read. Every figure is a median (Google Benchmark's _median line):
 //   open:            the click on "Security settings" that opens the administration page;
 //   change password: the click that opens the change-password page;
-//   grant:           the Grant button on the administration page, each time for another user
-//                    (the session's first grant is made before the clock runs);
+//   grant:           the Grant button on the administration page as a person reaches it: a
+//                    user drawn at random over the whole list found with the find box and
+//                    clicked, the permission clicked, the button pressed (only the press is
+//                    timed; the session's first grant is made before the clock runs);
 //   revoke:          Remove Permission on a permission just granted (the grant untimed);
 //   remove member:   Remove User of the Membership tab on a member just added (untimed);
 //   add user, rename user: OK on the user page opened by Add User or Edit User, until the
@@ -24,6 +26,8 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -45,7 +49,7 @@ struct TSignedIn {
   bool AdminPageOpen = false;
   int NextUser = 0;  // of the grants, revokes and new members
   int NextAdded = 0;
-  int NextRenamed = 0;  // the users of the grants
+  int NextRenamed = 0;   // the users of the grants
   int NextRemoved = 21;  // the users of the revokes
 
   explicit TSignedIn(int64_t users)
@@ -111,12 +115,33 @@ void SelectNextUser(TSignedIn& s) {
 
 void OpenUsersTab(TSignedIn& s);
 
+// A user drawn at random over the whole list who lacks kGrantedPermission and has not been given
+// it by an earlier grant: user i holds perm i, i + 101, ... (mod 500).
+String RandomUserLackingTheGrant(int64_t users) {
+  static std::mt19937 random(39);
+  static std::set<int64_t> given;
+  for (;;) {
+    int64_t user = static_cast<int64_t>(random() % static_cast<uint64_t>(users));
+    bool holds = false;
+    for (int k = 0; k < 5; ++k) holds = holds || (user + k * 101) % 500 == 50;
+    if (!holds && given.insert(user).second) return "user" + IntToStr(user);
+  }
+}
+
+// As a person makes it: the user found with the users' find box and clicked, the permission
+// clicked, then Add Permisson, whose answer (the panel following the permission, updated with
+// it) is timed; the find box is cleared afterwards, untimed.
 void BM_Grant(benchmark::State& state) {
   TSignedIn& s = SignedIn(state.range(0));
   OpenUsersTab(s);
   for (auto _ : state) {
-    SelectNextUser(s);
-    TimedPost(state, s.Session, "btAddPermisson", "OnClick");
+    const String user = RandomUserLackingTheGrant(state.range(0));
+    s.Session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", user}});
+    s.Session.Post("tvUsers", "OnTreeItemClick", IntToStr(s.Session.ItemId("tvUsers", user)));
+    s.Session.Post("tvPermissions", "OnTreeItemClick",
+                   IntToStr(s.Session.ItemId("tvPermissions", kGrantedPermission)));
+    TimedWrite(state, s.Session, "btAddPermisson", "Granted");
+    s.Session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", ""}});
   }
 }
 
@@ -246,8 +271,7 @@ void BM_AdminSessionsResident(benchmark::State& state) {
     after = ResidentBytes(demo.Pid());
   }
   state.counters["rss_per_session_bytes"] = static_cast<double>((peak - before) / count);
-  state.counters["rss_handed_back_per_session_bytes"] =
-      static_cast<double>((peak - after) / count);
+  state.counters["rss_handed_back_per_session_bytes"] = static_cast<double>((peak - after) / count);
   state.counters["rss_kept_after_all_ended_bytes"] = static_cast<double>(after - before);
 }
 
@@ -262,26 +286,26 @@ void BM_AdminSessionsResident(benchmark::State& state) {
       ->Iterations(1)                 \
       ->Repetitions(20)               \
       ->ReportAggregatesOnly(true);
-#define KAV_DEMO_BENCHMARKS(users)    \
-  BENCHMARK(BM_OpenSecuritySettings)  \
-      ->Arg(users)                    \
-      ->Unit(benchmark::kMillisecond) \
-      ->UseManualTime()               \
-      ->Iterations(1)                 \
-      ->Repetitions(3)                \
-      ->ReportAggregatesOnly(true);   \
-  BENCHMARK(BM_OpenChangePassword)    \
-      ->Arg(users)                    \
-      ->Unit(benchmark::kMillisecond) \
-      ->UseManualTime()               \
-      ->Iterations(1)                 \
-      ->Repetitions(9)                \
-      ->ReportAggregatesOnly(true);   \
-  KAV_DEMO_WRITE(BM_Grant, users)     \
-  KAV_DEMO_WRITE(BM_Revoke, users)    \
+#define KAV_DEMO_BENCHMARKS(users)       \
+  BENCHMARK(BM_OpenSecuritySettings)     \
+      ->Arg(users)                       \
+      ->Unit(benchmark::kMillisecond)    \
+      ->UseManualTime()                  \
+      ->Iterations(1)                    \
+      ->Repetitions(3)                   \
+      ->ReportAggregatesOnly(true);      \
+  BENCHMARK(BM_OpenChangePassword)       \
+      ->Arg(users)                       \
+      ->Unit(benchmark::kMillisecond)    \
+      ->UseManualTime()                  \
+      ->Iterations(1)                    \
+      ->Repetitions(9)                   \
+      ->ReportAggregatesOnly(true);      \
+  KAV_DEMO_WRITE(BM_Grant, users)        \
+  KAV_DEMO_WRITE(BM_Revoke, users)       \
   KAV_DEMO_WRITE(BM_RemoveMember, users) \
-  KAV_DEMO_WRITE(BM_AddUser, users)   \
-  KAV_DEMO_WRITE(BM_RenameUser, users) \
+  KAV_DEMO_WRITE(BM_AddUser, users)      \
+  KAV_DEMO_WRITE(BM_RenameUser, users)   \
   KAV_DEMO_WRITE(BM_RemoveUser, users)
 
 KAV_DEMO_BENCHMARKS(1000)
