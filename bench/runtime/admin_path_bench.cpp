@@ -5,7 +5,9 @@
 //                           builds the indexes its panel needs;
 //   permission click after a foreign grant: another connection (as another server or program)
 //                           grants a user drawn at random a permission, untimed; then a click on
-//                           a permission, which reads the grants again;
+//                           a permission, where the page notices the newer rows;
+//   reload after a foreign grant: the same grant, then the grants table's first locate (a
+//                           grant's check), which reads the rows again and finds its index;
 //   lockout check:          the self-protection check of removing a user drawn at random, on the
 //                           rows as they stand;
 //   user click, permission click: a selection click on a user or a permission drawn at random,
@@ -250,6 +252,24 @@ static void BM_PermissionClickAfterAForeignGrant(benchmark::State& state) {
 }
 
 template <class Backend>
+static void BM_ReloadAfterAForeignGrant(benchmark::State& state) {
+  TPage<Backend> page;
+  page.ClickPermission(state, 7);
+  TDataSet* grants = page.Manager->UserBindary()->UserPermissions()->RequireDataSet();
+  const String fields = page.Manager->UserBindary()->UserPermissions()->UserNameField() + ";" +
+                        page.Manager->UserBindary()->UserPermissions()->PermissionField();
+  grants->Locate(fields, VarArrayOf({"user1", "perm1"}));
+  for (auto _ : state) {
+    ForeignGrant(&Backend::ForeignExec);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(grants->Locate(fields, VarArrayOf({RandomUser(), "perm1"})));
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
+template <class Backend>
 static void BM_LockoutCheckOfAUserRemoval(benchmark::State& state) {
   TPage<Backend> page;
   page.ClickPermission(state, 7);
@@ -327,6 +347,10 @@ BENCHMARK_TEMPLATE(BM_PermissionClickAfterAForeignGrant, TSQLiteBackend)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);
+BENCHMARK_TEMPLATE(BM_ReloadAfterAForeignGrant, TSQLiteBackend)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 BENCHMARK_TEMPLATE(BM_LockoutCheckOfAUserRemoval, TSQLiteBackend)->Unit(benchmark::kMillisecond);
 KAV_PATH_BENCHMARKS(TSQLiteBackend);
 BENCHMARK_TEMPLATE(BM_FirstPermissionClick, TPgBackend)
@@ -334,6 +358,10 @@ BENCHMARK_TEMPLATE(BM_FirstPermissionClick, TPgBackend)
     ->UseManualTime()
     ->Iterations(1);
 BENCHMARK_TEMPLATE(BM_PermissionClickAfterAForeignGrant, TPgBackend)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+BENCHMARK_TEMPLATE(BM_ReloadAfterAForeignGrant, TPgBackend)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);

@@ -219,10 +219,11 @@ std::vector<int64_t> TIWSecDlgForm::TablesReadCounts() const {
   return counts;
 }
 
+// Newer rows are only noticed here, not read: the page would not show them.
 bool TIWSecDlgForm::TreesShowCurrentData() {
-  for (TDataSet* ds : SecurityDataSets(Manager()))
-    if (ds) ds->RefreshIfChanged();
-  if (TablesReadCounts() == FTreesReadCounts) return true;
+  bool newer = TablesReadCounts() != FTreesReadCounts;
+  for (TDataSet* ds : SecurityDataSets(Manager())) newer = newer || (ds && ds->HasNewerRows());
+  if (!newer) return true;
   if (!FToldOfNewerData)
     Status("Someone else changed the security data; reopen the page to see it.");
   FToldOfNewerData = true;

@@ -178,7 +178,7 @@ class TIWSecDlgForm : public TIWAppForm {
   };
   std::optional<TPanelBasis> FPanelBasis;
   TPanelBasis CurrentPanelBasis() const;
-  // Reads what others changed in the six tables; true while the trees still show it all.
+  // True while the trees still show all that the six tables hold.
   bool TreesShowCurrentData();
   void FindTyped(TFindBox& box);
   // After a rebuild: the tree's whole list is taken, and the box's text applied to it again.

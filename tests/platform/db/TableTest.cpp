@@ -72,9 +72,10 @@ TYPED_TEST(TableTest, EveryWriteOfAnotherConnectionIsSeenByTheNextLocate) {
   EXPECT_EQ(reader->RecordCount(), 1);
 }
 
-// The read count tells a reader whether the rows it showed are still the dataset's: its own
-// writes leave it, another connection's write moves it once read (the cursor stays).
-TYPED_TEST(TableTest, TheReadCountMovesOnlyWhenSomeoneElsesChangeIsRead) {
+// A reader can tell whether the rows it showed are still the dataset's: its own writes leave
+// the read count and bring no newer rows; another connection's write shows as newer rows,
+// read (and counted) at the next Locate, the rows staying as they were until then.
+TYPED_TEST(TableTest, NewerRowsAreNoticedWithoutBeingReadAndCountedOnceRead) {
   auto* table = this->OpenTable(this->Main);
   auto* other = this->Connect();
   const int64_t opened = table->ReadCount();
@@ -83,14 +84,16 @@ TYPED_TEST(TableTest, TheReadCountMovesOnlyWhenSomeoneElsesChangeIsRead) {
   table->Edit();
   table->FieldByName("FullName")->SetAsString("Bob");
   table->Post();
-  table->RefreshIfChanged();
+  EXPECT_FALSE(table->HasNewerRows()) << "own writes";
   EXPECT_EQ(table->ReadCount(), opened) << "own writes";
   other->ExecSQL("UPDATE users SET FullName = 'Alice' WHERE UserName = 'alice'");
-  table->RefreshIfChanged();
-  EXPECT_EQ(table->ReadCount(), opened + 1) << "another connection's write";
+  EXPECT_TRUE(table->HasNewerRows()) << "another connection's write";
+  EXPECT_EQ(table->ReadCount(), opened) << "noticed, not read";
   EXPECT_EQ(table->FieldByName("UserName")->AsString(), "bob");
-  table->RefreshIfChanged();
-  EXPECT_EQ(table->ReadCount(), opened + 1) << "nothing new";
+  ASSERT_TRUE(table->Locate("UserName", "alice"));
+  EXPECT_EQ(table->FieldByName("FullName")->AsString(), "Alice");
+  EXPECT_EQ(table->ReadCount(), opened + 1) << "read";
+  EXPECT_FALSE(table->HasNewerRows()) << "nothing new";
 }
 
 TYPED_TEST(TableTest, AnEditIsNotReloadedAndWritesOnlyTheChangedColumns) {

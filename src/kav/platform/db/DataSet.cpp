@@ -170,8 +170,8 @@ void TDataSet::RefreshIfStale() {
   }
 }
 
-void TDataSet::RefreshIfChanged() {
-  if (Active()) RefreshIfStale();
+bool TDataSet::HasNewerRows() {
+  return Active() && RowsAreStale();
 }
 
 void TDataSet::First() {

@@ -93,9 +93,9 @@ class TDataSet : public TComponent {
   // dataset's own posts and deletes read nothing). A reader that remembers it can tell whether
   // what it shows is still what the dataset holds.
   int64_t ReadCount() const { return FReadCount; }
-  // Reads the rows again when someone else changed them, as First and Locate do, keeping the
-  // cursor; nothing while closed or while a row is pending.
-  void RefreshIfChanged();
+  // Whether someone else changed the rows since they were read, which First and Locate would
+  // then read again; the rows stay as they are. False while closed.
+  bool HasNewerRows();
   // Moves on whenever the rows change, by this dataset's writes or by a read: what was worked
   // out from rows of one version holds while it stays.
   int64_t RowsVersion() const { return FRowsVersion; }
