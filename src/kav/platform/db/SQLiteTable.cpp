@@ -100,10 +100,9 @@ void TSQLiteTable::ReadAllRows(TSQLiteConnection& connection) {
 // since, and outside a transaction, whose snapshot the read below must not take over.
 bool TSQLiteTable::ReadAddedRows(TSQLiteConnection& connection, const TSQLiteDataStamp& now,
                                  int64_t count) {
-  constexpr int64_t kMostAddedRows = 1000;  // beyond it, one read of the whole table is as quick
   const int64_t written = count - FChangeCount;
   if (!Active() || FCounterKey.empty() || !RowsInLoadOrder() || RowSet()->Count() == 0 ||
-      written <= 0 || written > kMostAddedRows || now.OpenSerial != FStamp.OpenSerial ||
+      written <= 0 || now.OpenSerial != FStamp.OpenSerial ||
       now.RollbackCount != FStamp.RollbackCount || connection.InTransaction())
     return false;
   connection.Run("BEGIN", {});
