@@ -8,8 +8,10 @@
 //                    user drawn at random over the whole list found with the find box and
 //                    clicked, the permission clicked, the button pressed (only the press is
 //                    timed; the session's first grant is made before the clock runs);
-//   revoke:          Remove Permission on a permission just granted (the grant untimed);
-//   remove member:   Remove User of the Membership tab on a member just added (untimed);
+//   revoke:          Remove Permission on a permission just granted as above (untimed), which
+//                    the grant left selected;
+//   remove member:   Remove User of the Membership tab on a member just added (untimed), a user
+//                    drawn at random and found with the find box;
 //   add user, rename user: OK on the user page opened by Add User or Edit User, until the
 //                    administration page is back;
 //   remove user:     Remove User of the Users tab.
@@ -129,20 +131,25 @@ String RandomUserLackingTheGrant(int64_t users) {
 }
 
 // As a person makes it: the user found with the users' find box and clicked, the permission
-// clicked, then Add Permisson, whose answer (the panel following the permission, updated with
-// it) is timed; the find box is cleared afterwards, untimed.
+// clicked, then Add Permisson; the find box is cleared afterwards. `timed` decides whether the
+// button's answer (the panel, following the permission, updated in it) is the iteration's time.
+void GrantAsClicked(benchmark::State& state, TSignedIn& s, bool timed) {
+  const String user = RandomUserLackingTheGrant(state.range(0));
+  s.Session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", user}});
+  s.Session.Post("tvUsers", "OnTreeItemClick", IntToStr(s.Session.ItemId("tvUsers", user)));
+  s.Session.Post("tvPermissions", "OnTreeItemClick",
+                 IntToStr(s.Session.ItemId("tvPermissions", kGrantedPermission)));
+  if (timed)
+    TimedWrite(state, s.Session, "btAddPermisson", "Granted");
+  else
+    s.Session.Post("btAddPermisson", "OnClick");
+  s.Session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", ""}});
+}
+
 void BM_Grant(benchmark::State& state) {
   TSignedIn& s = SignedIn(state.range(0));
   OpenUsersTab(s);
-  for (auto _ : state) {
-    const String user = RandomUserLackingTheGrant(state.range(0));
-    s.Session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", user}});
-    s.Session.Post("tvUsers", "OnTreeItemClick", IntToStr(s.Session.ItemId("tvUsers", user)));
-    s.Session.Post("tvPermissions", "OnTreeItemClick",
-                   IntToStr(s.Session.ItemId("tvPermissions", kGrantedPermission)));
-    TimedWrite(state, s.Session, "btAddPermisson", "Granted");
-    s.Session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", ""}});
-  }
+  for (auto _ : state) GrantAsClicked(state, s, true);
 }
 
 // The Users tab with perm50 selected, where the session's first grant left it.
@@ -161,26 +168,32 @@ void BM_Revoke(benchmark::State& state) {
   TSignedIn& s = SignedIn(state.range(0));
   OpenUsersTab(s);
   for (auto _ : state) {
-    SelectNextUser(s);
-    s.Session.Post("btAddPermisson", "OnClick");
+    GrantAsClicked(state, s, false);
     TimedWrite(state, s.Session, "btRemovePermission", "Revoked perm50 from user");
   }
 }
 
-// None of the users the benchmarks take is a member of group20 (user i is in groups i % 100
-// and (i + 37) % 100); adding one selects the new member, which Remove User then removes.
+// A user drawn at random over the whole list, found with the find box of the members' list and
+// clicked, added to group20 (of which user i, in groups i % 100 and (i + 37) % 100, is not a
+// member), untimed; the addition selects the new member, which Remove User then removes.
 void BM_RemoveMember(benchmark::State& state) {
   TSignedIn& s = SignedIn(state.range(0));
   OpenUsersTab(s);
   s.Session.ShowTab("tabPermissions", 2);
+  static std::mt19937 random(52);
   for (auto _ : state) {
-    const String user = "user" + IntToStr(s.NextUser++);
+    int64_t number = 0;
+    do number = static_cast<int64_t>(random() % static_cast<uint64_t>(state.range(0)));
+    while (number % 100 == 20 || (number + 37) % 100 == 20);
+    const String user = "user" + IntToStr(number);
+    s.Session.Post("edFindUserMembers", "OnAsyncKeyUp", {}, {{"edFindUserMembers", user}});
     s.Session.Post("tvUserMembers", "OnTreeItemClick",
                    IntToStr(s.Session.ItemId("tvUserMembers", user)));
     s.Session.Post("tvGroupMembers", "OnTreeItemClick",
                    IntToStr(s.Session.ItemId("tvGroupMembers", "group20")));
     s.Session.Post("btAddPermMembers", "OnClick");
     TimedWrite(state, s.Session, "btRemovePermMembers", "Removed " + user + " from group20.");
+    s.Session.Post("edFindUserMembers", "OnAsyncKeyUp", {}, {{"edFindUserMembers", ""}});
   }
   s.Session.ShowTab("tabPermissions", 0);
 }
