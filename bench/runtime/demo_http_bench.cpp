@@ -20,7 +20,8 @@
 // permission there (the demo has one administrator, so all sign in as it): what each adds, and
 // what each hands back when they have all signed out (the rest is the server's once for all:
 // files read, its database cache, its threads' heaps).
-// The writes take users the earlier ones left alone, all in the lists' first windows.
+// The grants, revokes and members removed take users drawn at random over the whole list; the
+// renames and removals take users the earlier writes left alone, in the lists' first windows.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
