@@ -791,6 +791,70 @@ TEST_F(SecDlgPage, TheEffectiveRightsPanelExplainsTheSelection) {
   EXPECT_EQ(Page()->lbEffectiveRights->Caption(), "Effective rights of alice: 2");
 }
 
+// The panel is worked out again only when its subject or one of its tables changed: its items
+// (whose ids are never used again) stay through answers that changed neither.
+TEST_F(SecDlgPage, ThePanelIsRebuiltOnlyWhenItsSubjectOrItsTablesChange) {
+  Open();
+  auto panelIds = [&] {
+    std::vector<int64_t> ids;
+    TIWTreeViewItems* items = Page()->tvEffectiveRights->Items();
+    for (int i = 0; i < items->Count(); ++i) ids.push_back(items->Items(i)->Id());
+    return ids;
+  };
+  Select(Page()->tvUsers, "Bob");
+  std::vector<int64_t> shown = panelIds();
+  ASSERT_FALSE(shown.empty());
+  struct {
+    const char* step;
+    std::function<void()> act;
+    bool rebuilt;
+  } steps[] = {
+      {"a permission of the same user", [&] { Select(Page()->tvUsers, "Billing", true); }, false},
+      {"a group on another tab", [&] { Select(Page()->tvGroups, "Staff"); }, false},
+      {"a permission chosen for the grant", [&] { Select(Page()->tvPermissions, "Audit"); }, true},
+      {"the user again", [&] { Select(Page()->tvUsers, "Bob"); }, true},
+      {"a grant to that user", [&] { ASSERT_EQ(client.Click("btAddPermisson"), 200); }, true},
+      {"the tab shown again", [&] { ASSERT_EQ(client.ShowTab("tabPermissions", 0), 200); }, false},
+      {"another user", [&] { Select(Page()->tvUsers, "alice"); }, true},
+  };
+  for (const auto& s : steps) {
+    s.act();
+    EXPECT_EQ(panelIds() != shown, s.rebuilt) << s.step;
+    shown = panelIds();
+  }
+}
+
+// One version of the data on a page: once another server's grant has been read, the panel no
+// longer follows the selection, since the trees beside it do not show that grant; with feedback
+// on the page asks to be reopened, and the reopened page shows it all.
+TEST_F(SecDlgPage, ThePanelStaysWithTheTreesVersionAfterSomeoneElsesChange) {
+  const String reopen = "Someone else changed the security data; reopen the page to see it.";
+  struct {
+    bool feedback;
+    const char* grantee;
+  } cases[] = {{true, "alice"}, {false, "<carol & co>"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.feedback ? "with feedback" : "without feedback");
+    Host()->SecurityDlg->SetShowFeedback(c.feedback);
+    Open();
+    Select(Page()->tvPermissions, "Billing");
+    const std::vector<String> before = Keys(Page()->tvEffectiveRights);
+    TOwned<TComponent> otherServer(new TComponent(nullptr));
+    TkavSecurityManager* other = db.Open(otherServer.get())->SecurityManager();
+    ASSERT_TRUE(other->UserBindary()->UserPermissions()->Grant(c.grantee, "Billing"));
+    Select(Page()->tvPermissions, "Audit");
+    Select(Page()->tvPermissions, "Billing");
+    EXPECT_EQ(Keys(Page()->tvEffectiveRights), before);
+    EXPECT_EQ(Page()->lbStatus ? Page()->lbStatus->Caption() : String(), c.feedback ? reopen : "");
+    ASSERT_EQ(client.Click("btClose"), 200);
+    Open();
+    Select(Page()->tvPermissions, "Billing");
+    EXPECT_EQ(Keys(Page()->tvEffectiveRights).size(), before.size() + 1);
+    EXPECT_EQ(Page()->lbStatus ? Page()->lbStatus->Caption() : String(), "");
+    ASSERT_EQ(client.Click("btClose"), 200);
+  }
+}
+
 TEST_F(SecDlgPage, WithoutThePanelThePageKeepsItsSize) {
   Host()->SecurityDlg->SetShowEffectiveRights(false);
   Open();

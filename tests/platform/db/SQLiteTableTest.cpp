@@ -82,6 +82,61 @@ TEST_F(SQLiteTableTest, EveryCommitOfAnotherConnectionIsSeenByTheNextLocate) {
   }
 }
 
+// Writes of another connection that only add rows are read alone, any other write reads the
+// whole table: whichever it was, the rows and what Locate finds in them are as a fresh read
+// gives them.
+TEST_F(SQLiteTableTest, AfterAnotherConnectionsWritesTheRowsAreAsAFreshReadGivesThem) {
+  struct {
+    const char* what;
+    std::vector<const char*> sql;
+  } cases[] = {
+      {"one insert", {"INSERT INTO users (UserName) VALUES ('u1')"}},
+      {"two inserts in one statement", {"INSERT INTO users (UserName) VALUES ('u2'), ('u3')"}},
+      {"an insert and an update",
+       {"BEGIN", "INSERT INTO users (UserName) VALUES ('u4')",
+        "UPDATE users SET FullName = 'A' WHERE UserName = 'alice'", "COMMIT"}},
+      {"an insert and a delete",
+       {"BEGIN", "INSERT INTO users (UserName) VALUES ('u5')",
+        "DELETE FROM users WHERE UserName = 'u1'", "COMMIT"}},
+      {"a row replaced", {"INSERT OR REPLACE INTO users (UserName, FullName) VALUES ('bob', 'B')"}},
+      {"an upsert",
+       {"INSERT INTO users (UserName) VALUES ('u2') ON CONFLICT (UserName) DO UPDATE "
+        "SET AccessCount = 5"}},
+      {"a row given a higher rowid", {"UPDATE users SET rowid = 1000 WHERE UserName = 'alice'"}},
+      {"the last row deleted and its rowid taken again",
+       {"BEGIN", "DELETE FROM users WHERE rowid = (SELECT max(rowid) FROM users)",
+        "INSERT INTO users (UserName) VALUES ('u6')", "COMMIT"}},
+      {"a row inserted and changed",
+       {"BEGIN", "INSERT INTO users (UserName) VALUES ('u7')",
+        "UPDATE users SET FullName = 'seven' WHERE UserName = 'u7'", "COMMIT"}},
+      {"an insert after all that", {"INSERT INTO users (UserName) VALUES ('u8')"}},
+  };
+  auto rowsOf = [](TSQLiteTable* table) {
+    std::vector<Names> rows;
+    for (table->First(); !table->Eof(); table->Next())
+      rows.push_back({table->FieldByName("UserName")->AsString(),
+                      table->FieldByName("FullName")->AsString(),
+                      table->FieldByName("AccessCount")->AsString()});
+    return rows;
+  };
+  TSQLiteTable* reader = OpenTable(Connection);
+  TSQLiteConnection* other = Db.Connect(Owner.get());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reader->Locate("UserName", "alice");  // the index is built, to be kept or built again
+    for (const char* sql : c.sql) other->ExecSQL(sql);
+    TSQLiteTable* fresh = OpenTable(other);
+    std::vector<Names> expected = rowsOf(fresh);
+    fresh->Free();
+    ASSERT_EQ(rowsOf(reader), expected);
+    for (const Names& row : expected) {
+      ASSERT_TRUE(reader->Locate("UserName", row[0])) << row[0];
+      EXPECT_EQ(reader->FieldByName("FullName")->AsString(), row[1]) << row[0];
+      EXPECT_FALSE(reader->LocateNext("UserName", row[0])) << row[0];
+    }
+  }
+}
+
 // Each table's change counter tells whose rows changed: a write reloads only the table it
 // touched, whoever made it, and a table's own posts reload nothing. A file made without the
 // counters gets them when a table opens, once.

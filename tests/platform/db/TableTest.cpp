@@ -72,6 +72,30 @@ TYPED_TEST(TableTest, EveryWriteOfAnotherConnectionIsSeenByTheNextLocate) {
   EXPECT_EQ(reader->RecordCount(), 1);
 }
 
+// A reader can tell whether the rows it showed are still the dataset's: its own writes leave
+// the read count and bring no newer rows; another connection's write shows as newer rows,
+// read (and counted) at the next Locate, the rows staying as they were until then.
+TYPED_TEST(TableTest, NewerRowsAreNoticedWithoutBeingReadAndCountedOnceRead) {
+  auto* table = this->OpenTable(this->Main);
+  auto* other = this->Connect();
+  const int64_t opened = table->ReadCount();
+  table->AppendRecord({"carol"});
+  ASSERT_TRUE(table->Locate("UserName", "bob"));
+  table->Edit();
+  table->FieldByName("FullName")->SetAsString("Bob");
+  table->Post();
+  EXPECT_FALSE(table->HasNewerRows()) << "own writes";
+  EXPECT_EQ(table->ReadCount(), opened) << "own writes";
+  other->ExecSQL("UPDATE users SET FullName = 'Alice' WHERE UserName = 'alice'");
+  EXPECT_TRUE(table->HasNewerRows()) << "another connection's write";
+  EXPECT_EQ(table->ReadCount(), opened) << "noticed, not read";
+  EXPECT_EQ(table->FieldByName("UserName")->AsString(), "bob");
+  ASSERT_TRUE(table->Locate("UserName", "alice"));
+  EXPECT_EQ(table->FieldByName("FullName")->AsString(), "Alice");
+  EXPECT_EQ(table->ReadCount(), opened + 1) << "read";
+  EXPECT_FALSE(table->HasNewerRows()) << "nothing new";
+}
+
 TYPED_TEST(TableTest, AnEditIsNotReloadedAndWritesOnlyTheChangedColumns) {
   auto* users = this->OpenTable(this->Main);
   ASSERT_TRUE(users->Locate("UserName", "bob"));
