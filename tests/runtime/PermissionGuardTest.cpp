@@ -92,7 +92,9 @@ TEST_F(Guarded, EveryEditingPageClosesAtOKAndWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Button);
     client.Perform([&] { Host()->SecurityDlg->Execute(); });
-    if (c.Tree) ASSERT_EQ(client.ClickItem(c.Tree, c.Item), 200);
+    if (c.Tree) {
+      ASSERT_EQ(client.ClickItem(c.Tree, c.Item), 200);
+    }
     ASSERT_EQ(client.Click(c.Button), 200);
     ASSERT_EQ(client.ActiveForm()->ClassName(), c.Page);
     Revoke();
