@@ -9,6 +9,7 @@
 #include <kav/platform/iw/IWHtml.h>
 #include <kav/platform/iw/IWPatch.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
+#include <kav/platform/iw/IWTreeModelRows.h>
 
 namespace kav {
 
@@ -72,6 +73,7 @@ TIWTreeViewItem::~TIWTreeViewItem() {
   if (FParent && !(items && items->FClearing)) FParent->RemoveChild(this);
   SetData(nullptr);
   if (items) {
+    if (items->FModelRows) items->FModelRows->Freed(*this);
     if (FHasRare) items->FRares.erase(this);
     items->ForgetId(FId);
     items->Tree()->ItemRemoved(*this);
@@ -92,8 +94,15 @@ void TIWTreeViewItem::Changed() {
   if (TIWTreeViewItems* items = Items()) items->Tree()->ItemChanged(*this);
 }
 
+int TIWTreeViewItem::Index() const {
+  TIWTreeViewItems* items = Items();
+  return items && items->FModelRows ? items->FModelRows->IndexOf(*this) : TCollectionItem::Index();
+}
+
 void TIWTreeViewItem::SetIndex(int index) {
   if (index == Index()) return;
+  if (Items() && Items()->FModelRows)
+    throw EInvalidOperation("The items of a model-backed tree keep their order");
   TCollectionItem::SetIndex(index);
   if (TIWTreeViewItems* items = Items()) {
     items->Tree()->FItemsStale = true;
@@ -108,6 +117,7 @@ void TIWTreeViewItem::SetHidden(bool hidden) {
     TIWTreeView* tree = items->Tree();
     tree->FItemsStale = true;
     tree->FRootsStale = true;
+    if (items->FModelRows) items->FModelRows->RootsChanged();
     // Other rows: the list starts at its top again, or where the selection shows.
     tree->FScrollTop = 0;
     tree->FWindowFirst = 0;
@@ -211,6 +221,16 @@ void TIWTreeViewItem::RemoveChild(TIWTreeViewItem* child) {
   child->FNextSibling = nullptr;
 }
 
+void TIWTreeViewItem::SortChildren(
+    const std::function<bool(const TIWTreeViewItem*, const TIWTreeViewItem*)>& before) {
+  std::vector<TIWTreeViewItem*> children(Children().begin(), Children().end());
+  if (children.empty()) return;
+  std::stable_sort(children.begin(), children.end(), before);
+  for (size_t i = 0; i < children.size(); ++i)
+    children[i]->FNextSibling = children[(i + 1) % children.size()];
+  FLastChild = children.back();
+}
+
 TIWTreeViewItems* TIWTreeViewItem::Items() const {
   return As<TIWTreeViewItems>(Collection());
 }
@@ -275,30 +295,42 @@ uint16_t TIWTreeViewItems::ImageIndex(const String& url) {
 TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
   if (parent && parent->Collection() != this)
     throw EInvalidOperation("The parent item belongs to another tree");
+  TIWTreeViewItem* item = AddItem(parent);
+  FTree->ItemAdded(*item);
+  return item;
+}
+
+TIWTreeViewItem* TIWTreeViewItems::AddItem(TIWTreeViewItem* parent) {
   auto* item = static_cast<TIWTreeViewItem*>(TCollection::Add());
   item->FParent = parent;
   if (parent) {
     parent->AppendChild(item);
     if (item->FNextSibling == item) parent->Changed();  // its first child: it folds now
   }
-  FTree->ItemAdded(*item);
   return item;
+}
+
+int TIWTreeViewItems::Count() const {
+  return FModelRows ? FModelRows->ItemCount() : TCollection::Count();
 }
 
 // The collection frees its items from the last one back, so children go before their parents
 // unless an item was moved above its parent; then each is unlinked as it goes.
 void TIWTreeViewItems::Clear() {
+  FModelRows.reset();
+  const int count = TCollection::Count();
+  auto itemAt = [this](int i) { return static_cast<TIWTreeViewItem*>(TCollection::Items(i)); };
   bool parentsFirst = true;
-  for (int i = 0; i < Count() && parentsFirst; ++i) {
-    const TIWTreeViewItem* parent = Items(i)->FParent;
-    parentsFirst = !parent || parent->Index() < i;
+  for (int i = 0; i < count && parentsFirst; ++i) {
+    const TIWTreeViewItem* parent = itemAt(i)->FParent;
+    parentsFirst = !parent || parent->TCollectionItem::Index() < i;
   }
   if (parentsFirst) {
     FClearing = true;
-    for (int i = 0; i < Count(); ++i) {
-      TIWTreeViewItem* item = Items(i);
+    for (int i = 0; i < count; ++i) {
+      TIWTreeViewItem* item = itemAt(i);
       item->FLastChild = item->FNextSibling = nullptr;
-      item->FRootIndex = -1;
+      item->FRow = -1;
     }
     FTree->FRoots.clear();
     FTree->FRootsStale = false;
@@ -309,6 +341,7 @@ void TIWTreeViewItems::Clear() {
 }
 
 TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
+  if (FModelRows) return FModelRows->ItemAt(index);
   return static_cast<TIWTreeViewItem*>(TCollection::Items(index));
 }
 
@@ -351,6 +384,24 @@ TIWTreeView::~TIWTreeView() {
   FItems.reset();
 }
 
+void TIWTreeView::SetModel(std::shared_ptr<const TIWTreeModel> model) {
+  FItems->Clear();
+  if (model)
+    FItems->FModelRows = std::make_unique<TIWTreeModelRows>(FItems.get(), std::move(model));
+  FRootsStale = true;
+  FItemsStale = true;
+}
+
+const TIWTreeModel* TIWTreeView::Model() const {
+  return ModelRows() ? &ModelRows()->Model() : nullptr;
+}
+
+void TIWTreeView::RowsMoved() {
+  FItemsStale = true;
+  FRootsStale = true;
+  FWindowStale = true;
+}
+
 void TIWTreeView::RenderHTML(TIWRenderContext& context) const {
   String classes = "iw-tree";
   if (FUseFrame) classes += " iw-tree-frame";
@@ -373,19 +424,17 @@ void TIWTreeView::RenderHTML(TIWRenderContext& context) const {
 
 void TIWTreeView::RenderRows(String& html, bool scroll) const {
   html += "<ul id=\"" + HtmlEscape(Name()) + "-rows\" role=\"tree\" data-iw-slot";
-  const std::vector<TIWTreeViewItem*>& roots = Roots();
-  int first = 0, last = static_cast<int>(roots.size());
+  const int count = RootCount();
+  int first = 0, last = count;
   if (Windowed()) {
     first = WindowFirst();
     last = std::min(last, first + WindowSize());
     html += " data-iw-window style=\"padding:" + IntToStr(RowsBefore(first) * kRowHeight) +
-            "px 0 " +
-            IntToStr((RowsBefore(static_cast<int>(roots.size())) - RowsBefore(last)) * kRowHeight) +
-            "px\"";
+            "px 0 " + IntToStr((RowsBefore(count) - RowsBefore(last)) * kRowHeight) + "px\"";
   }
   if (scroll) html += " data-iw-scroll=\"" + IntToStr(FScrollTop) + "\"";
   html += ">";
-  for (int i = first; i < last; ++i) RenderItem(*roots[i], html);
+  for (int i = first; i < last; ++i) RenderItem(*RootAt(i), html);
   html += "</ul>";
 }
 
@@ -396,20 +445,35 @@ const std::vector<TIWTreeViewItem*>& TIWTreeView::Roots() const {
     TIWTreeViewItem* item = FItems->Items(i);
     if (item->Parent()) continue;
     if (item->Hidden()) {
-      item->FRootIndex = -1;
+      item->FRow = -1;
       continue;
     }
-    item->FRootIndex = static_cast<int>(FRoots.size());
+    item->FRow = static_cast<int>(FRoots.size());
     FRoots.push_back(item);
   }
   FRootsStale = false;
   return FRoots;
 }
 
+int TIWTreeView::RootCount() const {
+  if (TIWTreeModelRows* rows = ModelRows()) return rows->RootCount();
+  return static_cast<int>(Roots().size());
+}
+
+TIWTreeViewItem* TIWTreeView::RootAt(int index) const {
+  if (TIWTreeModelRows* rows = ModelRows()) return rows->RootAt(index);
+  return Roots()[static_cast<size_t>(index)];
+}
+
+int TIWTreeView::RootIndexOf(const TIWTreeViewItem& root) const {
+  if (TIWTreeModelRows* rows = ModelRows()) return rows->RootIndexOf(root);
+  Roots();
+  return root.FRow;
+}
+
 int TIWTreeView::WindowFirst() const {
   // Items freed since the window was placed may leave it short: it ends at the last item.
-  const int count = static_cast<int>(Roots().size());
-  return std::max(0, std::min(FWindowFirst, count - WindowSize()));
+  return std::max(0, std::min(FWindowFirst, RootCount() - WindowSize()));
 }
 
 int TIWTreeView::WindowSize() const {
@@ -417,7 +481,7 @@ int TIWTreeView::WindowSize() const {
 }
 
 bool TIWTreeView::Windowed() const {
-  return Height() > 0 && static_cast<int>(Roots().size()) > WindowSize();
+  return Height() > 0 && RootCount() > WindowSize();
 }
 
 int64_t TIWTreeView::RowsUnder(const TIWTreeViewItem& item) const {
@@ -428,45 +492,45 @@ int64_t TIWTreeView::RowsUnder(const TIWTreeViewItem& item) const {
   return rows;
 }
 
-std::vector<const TIWTreeViewItem*> TIWTreeView::ExpandedRoots() const {
-  Roots();
-  std::vector<const TIWTreeViewItem*> expanded;
-  for (const TIWTreeViewItem* item : FExpandedItems)
-    if (!item->Parent() && item->FRootIndex >= 0 && !item->Children().empty())
-      expanded.push_back(item);
-  std::sort(expanded.begin(), expanded.end(),
-            [](auto* a, auto* b) { return a->FRootIndex < b->FRootIndex; });
+std::vector<std::pair<int, const TIWTreeViewItem*>> TIWTreeView::ExpandedRoots() const {
+  std::vector<std::pair<int, const TIWTreeViewItem*>> expanded;
+  for (const TIWTreeViewItem* item : FExpandedItems) {
+    if (item->Parent() || item->Children().empty()) continue;
+    const int index = RootIndexOf(*item);
+    if (index >= 0) expanded.emplace_back(index, item);
+  }
+  std::sort(expanded.begin(), expanded.end());
   return expanded;
 }
 
 int64_t TIWTreeView::RowsBefore(int rootIndex) const {
   int64_t rows = rootIndex;
-  for (const TIWTreeViewItem* root : ExpandedRoots())
-    if (root->FRootIndex < rootIndex) rows += RowsUnder(*root);
+  for (const auto& [index, root] : ExpandedRoots())
+    if (index < rootIndex) rows += RowsUnder(*root);
   return rows;
 }
 
 int TIWTreeView::RootAtRow(int64_t row) const {
   int64_t under = 0;  // rows of unfolded items above
-  for (const TIWTreeViewItem* root : ExpandedRoots()) {
-    if (row < root->FRootIndex + under) break;
+  for (const auto& [index, root] : ExpandedRoots()) {
+    if (row < index + under) break;
     const int64_t rows = RowsUnder(*root);
-    if (row <= root->FRootIndex + under + rows) return root->FRootIndex;
+    if (row <= index + under + rows) return index;
     under += rows;
   }
-  const int64_t index = std::min<int64_t>(row - under, static_cast<int64_t>(Roots().size()) - 1);
+  const int64_t index = std::min<int64_t>(row - under, static_cast<int64_t>(RootCount()) - 1);
   return static_cast<int>(std::max<int64_t>(index, 0));
 }
 
 bool TIWTreeView::InWindow(const TIWTreeViewItem& item) const {
   const TIWTreeViewItem* root = &item;
   while (root->Parent()) root = root->Parent();
-  Roots();
-  return root->FRootIndex >= WindowFirst() && root->FRootIndex < WindowFirst() + WindowSize();
+  const int index = RootIndexOf(*root);
+  return index >= WindowFirst() && index < WindowFirst() + WindowSize();
 }
 
 void TIWTreeView::MoveWindowTo(int64_t scrollTop) const {
-  const int count = static_cast<int>(Roots().size());
+  const int count = RootCount();
   // The window reaches a box and a half above what is shown and the rest below.
   int first = RootAtRow(scrollTop / kRowHeight) - WindowSize() * 3 / 8;
   first = std::max(0, std::min(first, count - WindowSize()));
@@ -481,7 +545,7 @@ void TIWTreeView::PlaceWindow() const {
   if (!FSelected || !FSelected->Shown() || !Windowed() || InWindow(*FSelected)) return;
   const TIWTreeViewItem* root = FSelected;
   while (root->Parent()) root = root->Parent();
-  const int index = root->FRootIndex;
+  const int index = RootIndexOf(*root);
   FScrollTop = std::max<int64_t>(0, (RowsBefore(index) - Height() / kRowHeight / 3) * kRowHeight);
   FScrollMoved = true;
   MoveWindowTo(FScrollTop);
@@ -558,8 +622,13 @@ void TIWTreeView::ItemChanged(TIWTreeViewItem& item) {
 }
 
 void TIWTreeView::ItemAdded(TIWTreeViewItem& item) {
+  if (TIWTreeModelRows* rows = ModelRows()) {
+    rows->Added(item);
+    if (!item.Parent() && Windowed()) FWindowStale = true;
+    return;
+  }
   if (item.Parent() || FRootsStale) return;
-  item.FRootIndex = static_cast<int>(FRoots.size());
+  item.FRow = static_cast<int>(FRoots.size());
   FRoots.push_back(&item);
   if (Windowed()) FWindowStale = true;
 }
@@ -576,14 +645,14 @@ void TIWTreeView::ItemRemoved(const TIWTreeViewItem& item) {
 }
 
 void TIWTreeView::DropRoot(const TIWTreeViewItem& item) {
-  if (FRootsStale || item.FRootIndex < 0) return;
-  const auto at = static_cast<size_t>(item.FRootIndex);
+  if (ModelRows() || FRootsStale || item.FRow < 0) return;
+  const auto at = static_cast<size_t>(item.FRow);
   if (at >= FRoots.size() || FRoots[at] != &item) {
     FRootsStale = true;
     return;
   }
   FRoots.erase(FRoots.begin() + static_cast<std::ptrdiff_t>(at));
-  for (size_t i = at; i < FRoots.size(); ++i) FRoots[i]->FRootIndex = static_cast<int>(i);
+  for (size_t i = at; i < FRoots.size(); ++i) FRoots[i]->FRow = static_cast<int>(i);
 }
 
 void TIWTreeView::MarkSent(TIWTreeViewItem& item) const {
@@ -679,11 +748,10 @@ void TIWTreeView::ContentSent() const {
   FScrollMoved = false;
   FSentWindowed = Windowed();
   ++FGeneration;
-  const std::vector<TIWTreeViewItem*>& roots = Roots();
+  const int count = RootCount();
   const int first = FSentWindowed ? WindowFirst() : 0;
-  const int last = FSentWindowed ? std::min<int>(roots.size(), first + WindowSize())
-                                 : static_cast<int>(roots.size());
-  for (int i = first; i < last; ++i) MarkSent(*roots[i]);
+  const int last = FSentWindowed ? std::min(count, first + WindowSize()) : count;
+  for (int i = first; i < last; ++i) MarkSent(*RootAt(i));
 }
 
 void TIWTreeView::ContentDropped() const {
