@@ -20,11 +20,12 @@
 // Windowing: a tree with a height and more top-level items than fit in a few of its boxes sends a
 // window of them, with the padding the others would take, so that it scrolls as the whole list;
 // as the user scrolls, the browser tells the server (OnTreeScroll, collapsed like key-ups) and
-// gets the window there. A newly selected item is brought into the window and scrolled to.
+// gets the window there. A newly selected item is brought into the window and scrolled to
+// (TIWTreeWindow).
 //
 // While the browser holds the items, the tree notes which items were added, removed or
 // changed, so a patch carries only those it holds: the cost of an event does not grow with the
-// tree.
+// tree (TIWTreeHeld).
 //
 // Model: a tree can show the rows of a TIWTreeModel instead (SetModel). It then makes the item
 // of a row only when the row is shown, unfolded, selected or asked for by index, and keeps it;
@@ -40,11 +41,12 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <kav/platform/iw/IWControl.h>
+#include <kav/platform/iw/IWTreeHeld.h>
 #include <kav/platform/iw/IWTreeModel.h>
+#include <kav/platform/iw/IWTreeWindow.h>
 #include <kav/platform/rtl/Collection.h>
 #include <kav/platform/rtl/Event.h>
 #include <kav/platform/rtl/Graphics.h>
@@ -180,6 +182,8 @@ class TIWTreeViewItem : public TCollectionItem {
   friend class TIWTreeViewItems;
   friend class TIWTreeView;
   friend class TIWTreeModelRows;
+  friend class TIWTreeWindow;
+  friend class TIWTreeHeld;
   TIWTreeViewItems* Items() const;
   // Queues the item for the next patch.
   void Changed();
@@ -314,17 +318,17 @@ class TIWTreeView : public TIWControl {
   bool UseItemImages() const { return FUseItemImages; }
   void SetUseItemImages(bool v) {
     FUseItemImages = v;
-    FItemsStale = true;
+    FHeld.MarkAllStale();
   }
   int TreeViewImagesWidth() const { return FImagesWidth; }
   void SetTreeViewImagesWidth(int v) {
     FImagesWidth = v;
-    FItemsStale = true;
+    FHeld.MarkAllStale();
   }
   int TreeViewImagesHeigth() const { return FImagesHeight; }
   void SetTreeViewImagesHeigth(int v) {
     FImagesHeight = v;
-    FItemsStale = true;
+    FHeld.MarkAllStale();
   }
   // A border around the tree.
   bool UseFrame() const { return FUseFrame; }
@@ -353,37 +357,17 @@ class TIWTreeView : public TIWControl {
   friend class TIWTreeViewItem;
   friend class TIWTreeViewItems;
   friend class TIWTreeModelRows;
+  friend class TIWTreeWindow;
   TIWTreeViewItem* ItemOfParameter(const String& parameter) const;
   // "id:1,id:0": items unfolded (1) or folded (0), each a living item with children.
   std::vector<std::pair<TIWTreeViewItem*, bool>> FoldsOfParameter(const String& parameter) const;
   // The scroll position in pixels the browser posts with OnTreeScroll.
   int64_t ScrollOfParameter(const String& parameter) const;
 
-  // The top-level items not hidden, in flat order, found again after a removal, a move or a
-  // hiding; with a model, its rows' items, made as they are asked for.
-  const std::vector<TIWTreeViewItem*>& Roots() const;  // built item by item
-  int RootCount() const;
-  TIWTreeViewItem* RootAt(int index) const;
-  int RootIndexOf(const TIWTreeViewItem& root) const;  // -1: hidden
   TIWTreeModelRows* ModelRows() const { return FItems ? FItems->FModelRows.get() : nullptr; }
   // The model inserted or removed rows: all items go again.
   void RowsMoved();
-  int WindowSize() const;   // top-level items in a window
-  int WindowFirst() const;  // the index of its first one
-  bool Windowed() const;
-  // Rows (items shown) before the top-level item at `rootIndex`, and the index of the top-level
-  // item at a row: as quick as the number of items unfolded.
-  int64_t RowsBefore(int rootIndex) const;
-  int RootAtRow(int64_t row) const;
-  int64_t RowsUnder(const TIWTreeViewItem& item) const;  // its descendants shown
-  // By their index among the top-level items shown.
-  std::vector<std::pair<int, const TIWTreeViewItem*>> ExpandedRoots() const;
-  // Whether the item's top-level item is in the window.
-  bool InWindow(const TIWTreeViewItem& item) const;
-  // The window's first top-level item, and a newly selected item brought into it.
-  void MoveWindowTo(int64_t scrollTop) const;
-  void PlaceWindow() const;
-  // The list of rows; `scroll`: the browser scrolls to FScrollTop.
+  // The list of rows; `scroll`: the browser scrolls to the window's scroll position.
   void RenderRows(String& html, bool scroll) const;
   String ItemElementId(int64_t id) const;
   // The item's element without its children, and its start (up to the children).
@@ -391,27 +375,17 @@ class TIWTreeView : public TIWControl {
   void RenderItemStart(const TIWTreeViewItem& item, String& html) const;
   // The image the item shows in its fold state; empty: none.
   const String& ImageOf(const TIWTreeViewItem& item) const;
-  bool Holds(const TIWTreeViewItem& item) const { return item.FSentIn == FGeneration; }
-  bool HoldsChildrenOf(const TIWTreeViewItem* parent) const {
-    return !parent || parent->FChildrenIn == FGeneration;
-  }
   // Whether an item under `parent` (null: top level) goes to the browser when it is new; a
   // windowed tree sends its top-level items with the window.
   bool ShowsChildrenOf(const TIWTreeViewItem* parent) const {
-    return parent ? HoldsChildrenOf(parent) : !FSentWindowed;
+    return parent ? FHeld.HoldsChildrenOf(parent) : !FWindow.SentWindowed();
   }
   bool Sendable(const TIWTreeViewItem& item) const {
-    return Holds(item) || (!item.Hidden() && ShowsChildrenOf(item.Parent()));
+    return FHeld.Holds(item) || (!item.Hidden() && ShowsChildrenOf(item.Parent()));
   }
-  // The browser got the item as RenderItem wrote it; descendants it no longer shows are gone.
-  void MarkSent(TIWTreeViewItem& item) const;
-  void ForgetSent(TIWTreeViewItem& item) const;
   void ItemChanged(TIWTreeViewItem& item);
   void ItemAdded(TIWTreeViewItem& item);
   void ItemRemoved(const TIWTreeViewItem& item);
-  // A top-level item leaves the list of roots; the ones after it move up.
-  void DropRoot(const TIWTreeViewItem& item);
-  void ForgetChanges() const;
 
   TOwned<TIWTreeViewItems> FItems;
   TIWTreeViewItem* FSelected = nullptr;
@@ -423,24 +397,10 @@ class TIWTreeView : public TIWControl {
   bool FDoServerSidePlusMinus = false;
   TIWTreeItemClickEvent FOnTreeItemClick;
 
-  // What the browser holds of the items; rendering bookkeeping, so kept by const rendering.
-  mutable bool FTracking = false;    // the browser holds the items as last sent
-  mutable bool FItemsStale = false;  // all items go again: their order or a setting changed
-  // Counts whole renderings: an item is held when its mark is the current count, so a new page
-  // forgets every mark at once.
-  mutable uint32_t FGeneration = 1;
-  mutable std::vector<int64_t> FChanged;                      // added or changed items
-  mutable std::vector<std::pair<int64_t, int64_t>> FRemoved;  // sent items gone, and parents
-  std::unordered_set<TIWTreeViewItem*> FExpandedItems;
-  mutable std::vector<TIWTreeViewItem*> FRoots;
-  mutable bool FRootsStale = false;
-  mutable int FWindowFirst = 0;
-  mutable bool FWindowStale = false;     // the browser's window is not the one to show now
-  mutable bool FSentWindowed = false;    // the browser holds a window
-  mutable int64_t FScrollTop = 0;        // px, as the browser told it or the server moved it
-  mutable bool FScrollMoved = false;     // by the server: the browser scrolls with the next window
-  mutable int64_t FPlacedFor = -1;       // the selected item the window was last placed for
-  mutable bool FRevealSelected = false;  // newly selected: the browser scrolls it into view
+  // Rendering bookkeeping, so kept by const rendering: the rows as the browser lays them out,
+  // and what it holds of them.
+  mutable TIWTreeWindow FWindow{*this};
+  mutable TIWTreeHeld FHeld;
 };
 
 }  // namespace kav
