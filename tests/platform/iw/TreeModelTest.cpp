@@ -283,11 +283,17 @@ TEST_F(TreeModelTest, TheItemsFollowTheModelsChanges) {
   }),
             200);
   EXPECT_EQ(session.Tree()->Selected(), nullptr);
+  EXPECT_EQ(session.Tree()->Items()->ItemOfRow(std::vector<int64_t>{4, 2})->Key(), "r3.2");
   EXPECT_EQ(r5->Key(), "five & more");
   EXPECT_THAT(session.Client.Html(), HasSubstr(">five &amp; more</a>"));
   EXPECT_THAT(session.Client.Html(), Not(HasSubstr(">r3.1</a>")));
   EXPECT_EQ(session.Tree()->Items()->Count(), 15);  // 14 rows and the form's own
   EXPECT_EQ(own->Index(), 14);
+  // A row whose item the form freed has none, and no index.
+  ASSERT_EQ(session.Act([&] { session.Item(1)->Free(); }), 200);  // r0
+  EXPECT_EQ(session.Tree()->Items()->ItemOfRow(std::vector<int64_t>{1}), nullptr);
+  EXPECT_EQ(session.Item(1)->Key(), "r1");
+  EXPECT_THROW(session.Tree()->Items()->ItemOfRow(std::vector<int64_t>{99}), EListError);
 }
 
 // The differential check: the same random steps against a tree built item by item and one over
@@ -301,9 +307,7 @@ TEST_F(TreeModelTest, AModelBackedTreeAnswersAsTheItemBuiltOne) {
     TSession built(controller), backed(controller);
     ASSERT_EQ(built.Act([&] { BuildItems(built.Tree(), *model); }), 200);
     ASSERT_EQ(backed.Act([&] { backed.Tree()->SetModel(model); }), 200);
-    // Filled in one step, the one tree is sent item by item and the other whole: the same page.
-    auto page = [](const String& seen) { return seen.substr(seen.find('\n')); };
-    ASSERT_EQ(page(built.Seen()), page(backed.Seen()));
+    ASSERT_EQ(built.Seen(), backed.Seen());
     auto pick = [&](int below) {
       return static_cast<int>(random() % static_cast<unsigned>(below));
     };

@@ -96,6 +96,9 @@ class TDataSet : public TComponent {
   void Next();
   bool Eof() const;
   int RecordCount() const;
+  // The key its rows are shared under (SharedRows.h); empty while they are its own. The rows of
+  // a key never change, so what is made from them can be shared under it too.
+  const String& SharedRowsKey() const { return FSharedKey; }
 
   // Known without reading rows (the dataset need not be open). The field objects stay valid
   // while the definitions are unchanged.

@@ -81,6 +81,14 @@ std::vector<int64_t> TIWTreeModel::PathAtFlatIndex(int64_t index) const {
   }
 }
 
+std::vector<int64_t> TIWTreeModel::RootsWithKey(std::string_view key) const {
+  std::vector<int64_t> rows;
+  const int64_t roots = RowCount({});
+  for (int64_t row = 0; row < roots; ++row)
+    if (Key(std::vector<int64_t>{row}) == key) rows.push_back(row);
+  return rows;
+}
+
 void TIWTreeModel::Attach(TIWTreeModelObserver* observer) const {
   std::lock_guard lock(FObserversLock);
   FObservers.push_back(observer);

@@ -57,6 +57,8 @@ class TIWTreeModel {
   virtual int64_t FlatIndex(TIWTreePath row) const;
   // The path of the row at a flat index within [0, FlatCount()).
   virtual std::vector<int64_t> PathAtFlatIndex(int64_t index) const;
+  // The top-level rows whose key is `key`, ascending.
+  virtual std::vector<int64_t> RootsWithKey(std::string_view key) const;
 
   void Attach(TIWTreeModelObserver* observer) const;
   void Detach(TIWTreeModelObserver* observer) const;

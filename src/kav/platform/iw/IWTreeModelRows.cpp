@@ -134,6 +134,17 @@ int TIWTreeModelRows::RootIndexOf(const TIWTreeViewItem& root) {
   return AsIndex(root.FRow - (hidden - FHiddenRoots.begin()));
 }
 
+TIWTreeViewItem* TIWTreeModelRows::ItemOfRow(TIWTreePath path) {
+  for (size_t depth = 0; depth < path.size(); ++depth)
+    if (path[depth] < 0 || path[depth] >= FModel->RowCount(path.first(depth)))
+      throw EListError("No row " + IntToStr(path[depth]) + " in the model");
+  for (const TGone& gone : FGone)
+    if (!gone.Parent && gone.Row == path[0]) return nullptr;
+  return ItemOfPath(path);
+}
+
+// Below a top-level row, a row without an item was freed: its parent made the items of all its
+// rows.
 TIWTreeViewItem* TIWTreeModelRows::ItemOfPath(TIWTreePath path) {
   auto root = FRootItems.find(path[0]);
   TIWTreeViewItem* item;
@@ -143,7 +154,7 @@ TIWTreeViewItem* TIWTreeModelRows::ItemOfPath(TIWTreePath path) {
     std::vector<int64_t> top{path[0]};
     item = MakeItem(nullptr, top);
   }
-  for (size_t depth = 1; depth < path.size(); ++depth) item = ChildOfRow(item, path[depth]);
+  for (size_t depth = 1; item && depth < path.size(); ++depth) item = ChildOfRow(item, path[depth]);
   return item;
 }
 

@@ -33,6 +33,8 @@ class TIWTreeModelRows : public TIWTreeModelObserver {
   int ItemCount() const;
   TIWTreeViewItem* ItemAt(int index);  // EListError when out of range
   int IndexOf(const TIWTreeViewItem& item) const;
+  // The item of a row, made when it has none; null when the form freed it or one above it.
+  TIWTreeViewItem* ItemOfRow(TIWTreePath path);
 
   // The top-level items not hidden, in order.
   int RootCount();

@@ -362,6 +362,10 @@ std::vector<TIWTreeViewItem*>::const_iterator TIWTreeViewItems::ByIdAt(int64_t i
                                                                                      : FById.end();
 }
 
+TIWTreeViewItem* TIWTreeViewItems::ItemOfRow(TIWTreePath path) const {
+  return FModelRows ? FModelRows->ItemOfRow(path) : nullptr;
+}
+
 TIWTreeViewItem* TIWTreeViewItems::FindById(int64_t id) const {
   auto it = ByIdAt(id);
   return it == FById.end() ? nullptr : *it;
@@ -386,7 +390,10 @@ void TIWTreeView::SetModel(std::shared_ptr<const TIWTreeModel> model) {
   if (model)
     FItems->FModelRows = std::make_unique<TIWTreeModelRows>(FItems.get(), std::move(model));
   FWindow.RootsMoved();
-  FHeld.MarkAllStale();
+  // A tree that shows every top-level row gets their items now, in order, so that the next patch
+  // carries them as it carries items the form adds.
+  if (!FWindow.Windowed())
+    for (int i = 0; i < FWindow.RootCount(); ++i) FWindow.RootAt(i);
 }
 
 const TIWTreeModel* TIWTreeView::Model() const {

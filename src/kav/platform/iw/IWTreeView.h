@@ -264,6 +264,9 @@ class TIWTreeViewItems : public TCollection {
   TIWTreeViewItem* operator[](int index) const { return Items(index); }
   // The living item with that id, or null; as quick for any number of items.
   TIWTreeViewItem* FindById(int64_t id) const;
+  // With a model: the item of the row at `path`, made when it has none; null when the form freed
+  // it (or the tree has no model).
+  TIWTreeViewItem* ItemOfRow(TIWTreePath path) const;
   // Frees every item, and lets the model go. They all go, so no ring of siblings is mended on
   // the way: mending walks a parent's ring once per child, which grows with the square of a
   // long list of children.
@@ -304,7 +307,8 @@ class TIWTreeView : public TIWControl {
   ~TIWTreeView() override;
 
   TIWTreeViewItems* Items() const { return FItems.get(); }
-  // The items become the model's rows (null: none); the items there were are freed first.
+  // The items become the model's rows (null: none); the items there were are freed first. The
+  // next patch carries the change as it carries the same items cleared and added.
   void SetModel(std::shared_ptr<const TIWTreeModel> model);
   const TIWTreeModel* Model() const;
   // Set by the form (a click does not set it); freeing the item clears it. The browser scrolls
