@@ -24,14 +24,22 @@ String GroupedNumber(int value) {
 void TkavTreeFind::Capture(TIWTreeView* tree, const std::unordered_map<String, String>& texts) {
   FRows.clear();
   FTexts.clear();
-  TIWTreeViewItems* items = tree->Items();
-  for (int i = 0; i < items->Count(); ++i) {
-    TIWTreeViewItem* item = items->Items(i);
-    if (item->Parent()) continue;
-    FTexts += LowerCased(ItemKey(item));
-    auto text = texts.find(ItemKey(item));
+  auto add = [&](std::string_view key, int64_t id) {
+    FTexts += LowerCased(String(key));
+    auto text = texts.find(String(key));
     if (text != texts.end()) FTexts += "\n" + LowerCased(text->second);
-    FRows.push_back({item->Id(), static_cast<uint32_t>(FTexts.size()), true});
+    FRows.push_back({id, static_cast<uint32_t>(FTexts.size()), true});
+  };
+  FOverModel = tree->Model() != nullptr;
+  if (FOverModel) {
+    const int64_t roots = tree->Model()->RowCount({});
+    for (int64_t row = 0; row < roots; ++row)
+      add(tree->Model()->Key(std::vector<int64_t>{row}), row);
+  } else {
+    TIWTreeViewItems* items = tree->Items();
+    for (int i = 0; i < items->Count(); ++i)
+      if (const TIWTreeViewItem* item = items->Items(i); !item->Parent())
+        add(item->Key(), item->Id());
   }
   FRows.shrink_to_fit();
   FTexts.shrink_to_fit();
@@ -52,7 +60,9 @@ void TkavTreeFind::Show(TIWTreeView* tree, int& indexField, const String& query)
     FShownCount += shown;
     if (shown == row.Shown) continue;
     row.Shown = shown;
-    if (TIWTreeViewItem* item = items->FindById(row.Id)) item->SetHidden(!shown);
+    TIWTreeViewItem* item =
+        FOverModel ? items->ItemOfRow(std::vector<int64_t>{row.Id}) : items->FindById(row.Id);
+    if (item) item->SetHidden(!shown);
   }
   TIWTreeViewItem* selected = indexField >= 0 ? tree->Selected() : nullptr;
   if (selected && !selected->Shown()) Deselect(tree, indexField);

@@ -14,7 +14,8 @@ namespace kav {
 
 class TkavTreeFind {
  public:
-  // Takes the tree as just built, whole; `texts` gives the other text of a key, if any.
+  // Takes the tree as just built, whole, or as just given its model, which must not change;
+  // `texts` gives the other text of a key, if any.
   void Capture(TIWTreeView* tree, const std::unordered_map<String, String>& texts = {});
   // Shows the top-level items matching `query` (all when empty). The selection stays when its
   // item is still shown; otherwise it goes back to its plain caption and is cleared
@@ -31,12 +32,13 @@ class TkavTreeFind {
   // One row per top-level item; the texts it is found by, lowered, lie in FTexts from the end of
   // the row before to its own end: one block for them all rather than one each.
   struct TRow {
-    int64_t Id;  // of the top-level item
+    int64_t Id;  // of the top-level item; over a model, its row
     uint32_t End;
     bool Shown;
   };
   std::vector<TRow> FRows;
   String FTexts;
+  bool FOverModel = false;  // the rows of a model, which make their items when they hide
   int FShownCount = 0;
   String FQuery;
 };
