@@ -20,7 +20,7 @@ namespace kav {
 class TIWTreeViewItem;
 class TIWTreeViewItems;
 
-class TIWTreeModelRows : public TIWTreeModelObserver {
+class TIWTreeModelRows final : public TIWTreeModelObserver {
  public:
   TIWTreeModelRows(TIWTreeViewItems* items, std::shared_ptr<const TIWTreeModel> model);
   ~TIWTreeModelRows();
