@@ -24,21 +24,20 @@ class TkavTreeFind {
 
   const String& Query() const { return FQuery; }
   int ShownCount() const { return FShownCount; }
-  int TotalCount() const { return static_cast<int>(FRows.size()); }
+  int TotalCount() const { return static_cast<int>(FEnds.size()); }
   // "12 of 10,003"; empty when nothing is typed.
   String CountText() const;
 
  private:
   // One row per top-level item; the texts it is found by, lowered, lie in FTexts from the end of
-  // the row before to its own end: one block for them all rather than one each.
-  struct TRow {
-    int64_t Id;  // of the top-level item; over a model, its row
-    uint32_t End;
-    bool Shown;
-  };
-  std::vector<TRow> FRows;
+  // the row before to its own end: one block for them all rather than one each. Each row shows
+  // or not; the items' ids lie beside, unless the rows are a model's (a row's item is then the
+  // model's row at its place).
   String FTexts;
-  bool FOverModel = false;  // the rows of a model, which make their items when they hide
+  std::vector<uint32_t> FEnds;
+  std::vector<bool> FShown;
+  std::vector<int64_t> FIds;
+  bool FOverModel = false;
   int FShownCount = 0;
   String FQuery;
 };
