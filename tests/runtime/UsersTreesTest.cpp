@@ -55,10 +55,13 @@ struct TUsersTabRun : TPageFixture {
   String Seen() {
     String seen = IntToStr(client.Status()) + "\n";
     const String& body = client.Body();
-    // A refusal names the item by its id.
-    seen += body.starts_with("{")    ? nlohmann::json::parse(body).at("patch").dump()
-            : client.Status() == 200 ? body
-                                     : std::regex_replace(body, std::regex("[0-9]+"), "#");
+    // A refusal names the item by its id; a new page is the page below.
+    if (!body.starts_with("{"))
+      seen += client.Status() == 200 ? body : std::regex_replace(body, std::regex("[0-9]+"), "#");
+    else if (nlohmann::json answer = nlohmann::json::parse(body); answer.contains("patch"))
+      seen += answer.at("patch").dump();
+    else
+      seen += "a new page";
     seen += "\n" + client.Html();
     TIWSecDlgForm* page = Page();
     for (TIWTreeView* tree : {page->tvUsers, page->tvPermissions, page->tvUserMembers})
@@ -91,7 +94,7 @@ struct TUsersTabRun : TPageFixture {
     TIWSecDlgForm* page = Page();
     TIWTreeView* users = page->tvUsers;
     const int userCount = users->Items()->Count();
-    switch (pick(10)) {
+    switch (pick(12)) {
       case 0:
       case 1:
       case 2:
@@ -119,11 +122,28 @@ struct TUsersTabRun : TPageFixture {
       case 8:
         client.Post("tvUsers", "OnTreeScroll", IntToStr(pick(kUsers * 2 * 18)));
         break;
+      case 10:  // the user page saved: the trees are built again and the user selected
+        if (client.Click("btEditUser") != 200 || OnAdminPage()) break;
+        client.Type("edFullName", "Full name " + IntToStr(pick(100)));
+        SaveUserPage();
+        break;
+      case 11:
+        if (client.Click("btAddUser") != 200 || OnAdminPage()) break;
+        client.Type("edUserName", pick(2) ? "user7" : "added" + IntToStr(pick(100)));
+        SaveUserPage();
+        break;
       default: {
         static const char* const typed[] = {"", "user1", "USER2", "&", "9", "perm", ""};
         client.KeyUp("edFindUsers", typed[pick(7)]);
       }
     }
+  }
+
+  bool OnAdminPage() const { return client.ActiveForm()->ClassName() == "TIWSecDlgForm"; }
+  // A refused name leaves the user page open: it is cancelled.
+  void SaveUserPage() {
+    client.Click("cbOK");
+    if (!OnAdminPage()) client.Click("btCancel");
   }
 
   std::map<String, std::map<int64_t, size_t>> Ids;
