@@ -1,8 +1,8 @@
 // For any form the fuzzer builds and changes step by step (controls of every kind added, moved,
 // hidden, disabled, renamed in their texts and freed; tree items and radio choices added and
-// freed), each answer's patch is well-formed JSON whose HTML fragments are balanced elements,
-// and the page the browser holds, patched as the client script patches it, is the form
-// rendered whole.
+// freed; trees given models whose rows are inserted, removed and renamed), each answer's patch
+// is well-formed JSON whose HTML fragments are balanced elements, and the page the browser
+// holds, patched as the client script patches it, is the form rendered whole.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -26,12 +26,59 @@
 
 namespace kav {
 namespace {
+// Top-level rows with children of their own, which the fuzzer changes.
+class TFuzzModel : public TIWTreeModel {
+ public:
+  struct TRow {
+    String Key;
+    std::vector<String> Children;
+  };
+  std::vector<TRow> Rows;
+
+  int64_t RowCount(TIWTreePath parent) const override {
+    if (parent.empty()) return static_cast<int64_t>(Rows.size());
+    return parent.size() == 1 ? static_cast<int64_t>(Rows[parent[0]].Children.size()) : 0;
+  }
+  std::string_view Key(TIWTreePath row) const override {
+    return row.size() == 1 ? Rows[row[0]].Key : Rows[row[0]].Children[row[1]];
+  }
+  // At the top level (`row` -1) or under a top-level row.
+  void Insert(int64_t row, size_t at, const String& key) {
+    if (row < 0) {
+      Rows.insert(Rows.begin() + static_cast<std::ptrdiff_t>(at), TRow{key, {}});
+    } else {
+      auto& children = Rows[row].Children;
+      children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), key);
+    }
+    Notify(&TFuzzModel::NotifyRowsInserted, row, at);
+  }
+  void Remove(int64_t row, size_t at) {
+    if (row < 0)
+      Rows.erase(Rows.begin() + static_cast<std::ptrdiff_t>(at));
+    else
+      Rows[row].Children.erase(Rows[row].Children.begin() + static_cast<std::ptrdiff_t>(at));
+    Notify(&TFuzzModel::NotifyRowsRemoved, row, at);
+  }
+  void Rename(int64_t row, size_t at, const String& key) {
+    (row < 0 ? Rows[at].Key : Rows[row].Children[at]) = key;
+    Notify(&TFuzzModel::NotifyRowsChanged, row, at);
+  }
+
+ private:
+  using TNotice = void (TIWTreeModel::*)(TIWTreePath, int64_t, int64_t) const;
+  void Notify(TNotice notice, int64_t row, size_t at) {
+    std::vector<int64_t> parent;
+    if (row >= 0) parent.push_back(row);
+    (this->*notice)(parent, static_cast<int64_t>(at), 1);
+  }
+};
+
 class TFormBuilder {
  public:
   TFormBuilder(TIWAppForm& form, FuzzedDataProvider& input) : FForm(form), FInput(input) {}
 
   void Step() {
-    switch (FInput.ConsumeIntegralInRange(0, 13)) {
+    switch (FInput.ConsumeIntegralInRange(0, 15)) {
       case 0:
         return AddControl();
       case 1:
@@ -66,6 +113,10 @@ class TFormBuilder {
         return Restrict();
       case 13:
         return ChangeLook();
+      case 14:
+        return SetModel();
+      case 15:
+        return ChangeModel();
     }
   }
 
@@ -209,11 +260,57 @@ class TFormBuilder {
       case 3:
         return item->SetImage(Text());
       case 4:
+        if (tree->Model()) return;  // the items of a model keep their order
         return item->SetIndex(FInput.ConsumeIntegralInRange(0, tree->Items()->Count() - 1));
       case 5:
         return item->SetHidden(!item->Hidden());
       case 6:
         return tree->SetSelected(tree->Selected() == item ? nullptr : item);
+    }
+  }
+
+  // A model of a few rows, or none; the tree's items go with the model it had.
+  void SetModel() {
+    auto* tree = Pick<TIWTreeView>();
+    if (!tree) return;
+    if (FInput.ConsumeBool()) return tree->SetModel(nullptr);
+    auto model = std::make_shared<TFuzzModel>();
+    const int rows = FInput.ConsumeIntegralInRange(0, kMaxItems / 2);
+    for (int i = 0; i < rows; ++i) {
+      TFuzzModel::TRow row{HtmlEscape(Text()), {}};
+      const int children = FInput.ConsumeIntegralInRange(0, 2);
+      for (int c = 0; c < children; ++c) row.Children.push_back(HtmlEscape(Text()));
+      model->Rows.push_back(row);
+    }
+    FModels.push_back(model);
+    tree->SetModel(model);
+  }
+
+  // Keys are escaped as the pages escape them.
+  void ChangeModel() {
+    auto* tree = Pick<TIWTreeView>();
+    if (!tree || !tree->Model()) return;
+    TFuzzModel* rows = nullptr;
+    for (const auto& model : FModels)
+      if (model.get() == tree->Model()) rows = model.get();
+    const int64_t row = rows->Rows.empty() || FInput.ConsumeBool()
+                            ? -1
+                            : FInput.ConsumeIntegralInRange<int64_t>(
+                                  0, static_cast<int64_t>(rows->Rows.size()) - 1);
+    const size_t count = row < 0 ? rows->Rows.size() : rows->Rows[row].Children.size();
+    switch (FInput.ConsumeIntegralInRange(0, 2)) {
+      case 0:
+        if (count < kMaxItems)
+          rows->Insert(row, FInput.ConsumeIntegralInRange<size_t>(0, count), HtmlEscape(Text()));
+        return;
+      case 1:
+        if (count > 0) rows->Remove(row, FInput.ConsumeIntegralInRange<size_t>(0, count - 1));
+        return;
+      case 2:
+        if (count > 0)
+          rows->Rename(row, FInput.ConsumeIntegralInRange<size_t>(0, count - 1),
+                       HtmlEscape(Text()));
+        return;
     }
   }
 
@@ -233,6 +330,7 @@ class TFormBuilder {
   TIWAppForm& FForm;
   FuzzedDataProvider& FInput;
   std::vector<TIWControl*> FControls;
+  std::vector<std::shared_ptr<TFuzzModel>> FModels;  // the models outlive their trees
   int FNextName = 0;
 };
 

@@ -4,10 +4,14 @@
 // loopback from 8 sessions at once, and the memory a session holds. Then freeing one item of a
 // tree shaped as the users list (each user with five permissions) of 10,000 and 100,000 users,
 // the browser holding a window of it: a permission (a revoke) and a user with its permissions.
+// Last, opening a windowed tree of 100,000 items built item by item and over a model shared by
+// the sessions: the time and the heap a session keeps.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <kav/platform/iw/IWAppForm.h>
@@ -22,22 +26,63 @@
 namespace kav {
 
 namespace {
-// One tree of `Items` items: top-level items with nine children each. A click selects the item
-// as the pages do: the one selected before turns blue, the clicked one white.
+// The form's tree as a model: top-level rows with nine children each, captioned by their flat
+// index as the form builds them; its flat walks by arithmetic.
+class TTenRowsModel : public TIWTreeModel {
+ public:
+  explicit TTenRowsModel(int items) {
+    for (int i = 0; i < items; ++i) FKeys.push_back("Item number " + IntToStr(i));
+  }
+  int64_t RowCount(TIWTreePath parent) const override {
+    const auto items = static_cast<int64_t>(FKeys.size());
+    if (parent.empty()) return (items + 9) / 10;
+    return parent.size() > 1 ? 0 : std::min<int64_t>(9, items - parent[0] * 10 - 1);
+  }
+  std::string_view Key(TIWTreePath row) const override {
+    return FKeys[static_cast<size_t>(FlatIndex(row))];
+  }
+  const String& Image(TIWTreePath) const override { return FImage; }
+  int64_t FlatCount() const override { return static_cast<int64_t>(FKeys.size()); }
+  int64_t FlatSize(TIWTreePath row) const override {
+    return row.size() == 1 ? 1 + RowCount(row) : 1;
+  }
+  int64_t FlatIndex(TIWTreePath row) const override {
+    return row[0] * 10 + (row.size() > 1 ? 1 + row[1] : 0);
+  }
+  std::vector<int64_t> PathAtFlatIndex(int64_t index) const override {
+    if (index % 10 == 0) return {index / 10};
+    return {index / 10, index % 10 - 1};
+  }
+
+ private:
+  std::vector<String> FKeys;
+  String FImage = "/gfx/user.gif";
+};
+
+// One tree of `Items` items: top-level items with nine children each, or the rows of `Model`
+// when one is set. A click selects the item as the pages do: the one selected before turns
+// blue, the clicked one white.
 class TTreeBenchForm : public TIWAppForm {
  public:
   KAV_CLASS(TTreeBenchForm, TIWAppForm)
 
  public:
   static inline int Items = 0;
+  static inline int Height = 0;
+  static inline std::shared_ptr<const TIWTreeModel> Model;
   explicit TTreeBenchForm(TComponent* owner) : TIWAppForm(owner) {
     tvItems = new TIWTreeView(this);
     tvItems->SetName("tvItems");
+    tvItems->SetHeight(Height);
     tvItems->OnTreeItemClick().Set([this](TObject*, TIWTreeViewItem* item) {
       if (TIWTreeViewItem* previous = tvItems->Selected()) previous->SetFontColor(clBlue);
       tvItems->SetSelected(item);
       item->SetFontColor(clWhite);
     });
+    if (Model) {
+      tvItems->SetModel(Model);
+      return;
+    }
     TIWTreeViewItem* top = nullptr;
     for (int i = 0; i < Items; ++i) {
       TIWTreeViewItem* item = tvItems->Items()->Add(i % 10 == 0 ? nullptr : top);
@@ -210,7 +255,11 @@ void BM_FreeChildItem(benchmark::State& state) {
     users.Tree->WriteContentPatch(patch);
   }
 }
-BENCHMARK(BM_FreeChildItem)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeChildItem)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // A user near the top goes with its permissions, then the patch is written; a new user is added
 // at the end (untimed) to keep the size.
@@ -245,6 +294,31 @@ void BM_ClearMembersTree(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ClearMembersTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A new session opening the form with a windowed tree of `items` items, built item by item
+// (0) or over one model that all sessions share (1): the time and the heap the session keeps.
+void BM_OpenTree(benchmark::State& state) {
+  const int items = static_cast<int>(state.range(0));
+  UseTreeForm(items);
+  TTreeBenchForm::Height = 180;
+  if (state.range(1)) TTreeBenchForm::Model = std::make_shared<TTenRowsModel>(items);
+  TIWServerController controller;
+  controller.SetMaxSessions(1 << 20);
+  size_t held = 0;
+  for (auto _ : state) {
+    const size_t before = HeapInUse();
+    if (TBenchSession(controller).Load().Status != 200) state.SkipWithError("page refused");
+    held = HeapInUse() - before;
+  }
+  state.counters["session_bytes"] = static_cast<double>(held);
+  TTreeBenchForm::Model.reset();
+  TTreeBenchForm::Height = 0;
+}
+BENCHMARK(BM_OpenTree)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 }  // namespace
 
 }  // namespace kav

@@ -435,6 +435,7 @@ BENCHMARK(BM_AdminPageSessions)
     ->ArgsProduct({{1000, 10000}, {1, 5, 20}})
     ->Args({100000, 1})
     ->Args({100000, 5})
+    ->Args({100000, 20})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_AdminPageTreeClick)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,7 @@
 #include <kav/platform/rtl/DateUtils.h>
 #include <kav/runtime/uIWEditGroupForm.h>
 #include <kav/runtime/uIWEditUserForm.h>
+#include <kav/runtime/uIWKeyedRowsModel.h>
 #include <kav/runtime/uIWKeyedTree.h>
 #include <kav/runtime/uIWPermissionGuard.h>
 
@@ -293,6 +294,12 @@ void TIWSecDlgForm::ShowAdded(TIWTreeView* tree, int& indexField, TIWTreeViewIte
 void TIWSecDlgForm::SelectKey(TIWTreeView* tree, int& indexField, const String& key) {
   if (!ShowFeedback) return;
   TIWTreeViewItems* items = tree->Items();
+  if (const TIWTreeModel* model = tree->Model()) {
+    for (int64_t row : model->RootsWithKey(key))
+      if (TIWTreeViewItem* item = items->ItemOfRow(std::vector<int64_t>{row}))
+        return SelectItem(tree, indexField, item);
+    return;
+  }
   for (int i = 0; i < items->Count(); ++i) {
     TIWTreeViewItem* item = items->Items(i);
     if (!item->Parent() && ItemKey(item) == key) return SelectItem(tree, indexField, item);
@@ -415,9 +422,20 @@ void TIWSecDlgForm::RefreshUsers() {
   ClearTree(tvUserMembers, tvUserMembersIndex);
   TkavUserBindary* users = Manager()->UserBindary();
   TkavUserAccessBindary* grants = users->UserPermissions();
-  auto granted =
-      ReadLinks(grants->RequireDataSet(), grants->UserNameField(), grants->PermissionField());
   TDataSet* ds = users->RequireDataSet();
+  TLinks granted;
+  if (TreesOverModels)
+    tvUsers->SetModel(SharedKeyedRowsModel({.Table = ds,
+                                            .KeyField = users->UserNameField(),
+                                            .Image = kUserImage,
+                                            .FoldImages = true,
+                                            .Links = grants->RequireDataSet(),
+                                            .HolderField = grants->UserNameField(),
+                                            .ValueField = grants->PermissionField(),
+                                            .LinkImage = kPermissionImage}));
+  else
+    granted =
+        ReadLinks(grants->RequireDataSet(), grants->UserNameField(), grants->PermissionField());
   TField* name = ds->FieldByName(users->UserNameField());
   TField* fullName =
       users->FullNameField().empty() ? nullptr : ds->FieldByName(users->FullNameField());
@@ -426,6 +444,7 @@ void TIWSecDlgForm::RefreshUsers() {
     String key = name->AsString();
     if (fullName) fullNames[key] = fullName->AsString();
     AddKeyedItem(tvUserMembers, nullptr, key, kUserImage, kiPlainOnly);
+    if (TreesOverModels) continue;
     TIWTreeViewItem* user = AddKeyedItem(tvUsers, nullptr, key, kUserImage, kiAllReferences);
     auto it = granted.ByHolder.find(key);
     if (it == granted.ByHolder.end()) continue;
@@ -467,9 +486,13 @@ void TIWSecDlgForm::RefreshPermissions() {
   ClearTree(tvPermGroups, tvPermGroupsIndex);
   TkavPermissionBindary* permissions = Manager()->PermissionBindary();
   TDataSet* ds = permissions->RequireDataSet();
+  if (TreesOverModels)
+    tvPermissions->SetModel(SharedKeyedRowsModel(
+        {.Table = ds, .KeyField = permissions->PermissionNameField(), .Image = kPermissionImage}));
   TField* name = ds->FieldByName(permissions->PermissionNameField());
   for (ds->First(); !ds->Eof(); ds->Next()) {
-    AddKeyedItem(tvPermissions, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
+    if (!TreesOverModels)
+      AddKeyedItem(tvPermissions, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
     AddKeyedItem(tvPermGroups, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
   }
   Captured(tvPermissions);

@@ -87,6 +87,9 @@ class TIWSecDlgForm : public TIWAppForm {
   String RequiredPermission;  // the editing pages need it too
   bool ProtectSignedInUser = true;
   bool ShowFeedback = true;
+  // The Users tab's users and permissions trees show models of the tables' rows that the
+  // sessions reading the same rows share; off, they are built item by item, as the other trees.
+  bool TreesOverModels = true;
   std::vector<String> ProtectedPermissions;
 
   TUserState FUserState = userEdit;

@@ -22,19 +22,31 @@ String GroupedNumber(int value) {
 }
 
 void TkavTreeFind::Capture(TIWTreeView* tree, const std::unordered_map<String, String>& texts) {
-  FRows.clear();
   FTexts.clear();
-  TIWTreeViewItems* items = tree->Items();
-  for (int i = 0; i < items->Count(); ++i) {
-    TIWTreeViewItem* item = items->Items(i);
-    if (item->Parent()) continue;
-    FTexts += LowerCased(ItemKey(item));
-    auto text = texts.find(ItemKey(item));
+  FEnds.clear();
+  FIds.clear();
+  auto add = [&](std::string_view key) {
+    FTexts += LowerCased(String(key));
+    auto text = texts.find(String(key));
     if (text != texts.end()) FTexts += "\n" + LowerCased(text->second);
-    FRows.push_back({item->Id(), static_cast<uint32_t>(FTexts.size()), true});
+    FEnds.push_back(static_cast<uint32_t>(FTexts.size()));
+  };
+  FOverModel = tree->Model() != nullptr;
+  if (FOverModel) {
+    const int64_t roots = tree->Model()->RowCount({});
+    for (int64_t row = 0; row < roots; ++row) add(tree->Model()->Key(std::vector<int64_t>{row}));
+  } else {
+    TIWTreeViewItems* items = tree->Items();
+    for (int i = 0; i < items->Count(); ++i)
+      if (const TIWTreeViewItem* item = items->Items(i); !item->Parent()) {
+        add(item->Key());
+        FIds.push_back(item->Id());
+      }
   }
-  FRows.shrink_to_fit();
+  FShown.assign(FEnds.size(), true);
   FTexts.shrink_to_fit();
+  FEnds.shrink_to_fit();
+  FIds.shrink_to_fit();
   FShownCount = TotalCount();
 }
 
@@ -46,13 +58,15 @@ void TkavTreeFind::Show(TIWTreeView* tree, int& indexField, const String& query)
   // Only the items whose state changes are looked up: a letter more changes few.
   const std::string_view texts = FTexts;
   uint32_t begin = 0;
-  for (TRow& row : FRows) {
-    const bool shown = texts.substr(begin, row.End - begin).find(wanted) != String::npos;
-    begin = row.End;
+  for (size_t row = 0; row < FEnds.size(); ++row) {
+    const bool shown = texts.substr(begin, FEnds[row] - begin).find(wanted) != String::npos;
+    begin = FEnds[row];
     FShownCount += shown;
-    if (shown == row.Shown) continue;
-    row.Shown = shown;
-    if (TIWTreeViewItem* item = items->FindById(row.Id)) item->SetHidden(!shown);
+    if (shown == FShown[row]) continue;
+    FShown[row] = shown;
+    const int64_t path[] = {static_cast<int64_t>(row)};
+    TIWTreeViewItem* item = FOverModel ? items->ItemOfRow(path) : items->FindById(FIds[row]);
+    if (item) item->SetHidden(!shown);
   }
   TIWTreeViewItem* selected = indexField >= 0 ? tree->Selected() : nullptr;
   if (selected && !selected->Shown()) Deselect(tree, indexField);

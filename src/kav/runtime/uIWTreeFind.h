@@ -14,7 +14,8 @@ namespace kav {
 
 class TkavTreeFind {
  public:
-  // Takes the tree as just built, whole; `texts` gives the other text of a key, if any.
+  // Takes the tree as just built, whole, or as just given its model, which must not change;
+  // `texts` gives the other text of a key, if any.
   void Capture(TIWTreeView* tree, const std::unordered_map<String, String>& texts = {});
   // Shows the top-level items matching `query` (all when empty). The selection stays when its
   // item is still shown; otherwise it goes back to its plain caption and is cleared
@@ -23,20 +24,20 @@ class TkavTreeFind {
 
   const String& Query() const { return FQuery; }
   int ShownCount() const { return FShownCount; }
-  int TotalCount() const { return static_cast<int>(FRows.size()); }
+  int TotalCount() const { return static_cast<int>(FEnds.size()); }
   // "12 of 10,003"; empty when nothing is typed.
   String CountText() const;
 
  private:
   // One row per top-level item; the texts it is found by, lowered, lie in FTexts from the end of
-  // the row before to its own end: one block for them all rather than one each.
-  struct TRow {
-    int64_t Id;  // of the top-level item
-    uint32_t End;
-    bool Shown;
-  };
-  std::vector<TRow> FRows;
+  // the row before to its own end: one block for them all rather than one each. Each row shows
+  // or not; the items' ids lie beside, unless the rows are a model's (a row's item is then the
+  // model's row at its place).
   String FTexts;
+  std::vector<uint32_t> FEnds;
+  std::vector<bool> FShown;
+  std::vector<int64_t> FIds;
+  bool FOverModel = false;
   int FShownCount = 0;
   String FQuery;
 };

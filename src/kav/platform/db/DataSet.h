@@ -108,6 +108,9 @@ class TDataSet : public TComponent {
   int RecordCount() const;
   // The current row's number, from 1 in the rows' order; 0 when there is none.
   int RecNo() const;
+  // The key its rows are shared under (SharedRows.h); empty while they are its own. The rows of
+  // a key never change, so what is made from them can be shared under it too.
+  const String& SharedRowsKey() const { return FSharedKey; }
 
   // Known without reading rows (the dataset need not be open). The field objects stay valid
   // while the definitions are unchanged.

@@ -9,6 +9,7 @@
 #include <kav/platform/iw/IWHtml.h>
 #include <kav/platform/iw/IWPatch.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
+#include <kav/platform/iw/IWTreeModelRows.h>
 
 namespace kav {
 
@@ -16,7 +17,7 @@ namespace {
 constexpr std::string_view kItemClick = "OnTreeItemClick";
 constexpr std::string_view kFold = "OnTreeFold";
 constexpr std::string_view kScroll = "OnTreeScroll";
-constexpr int kRowHeight = 18;  // px, as client.css draws an item
+constexpr int kRowHeight = TIWTreeWindow::kRowHeight;
 }  // namespace
 
 std::string_view TTreeItemText::View() const {
@@ -72,6 +73,7 @@ TIWTreeViewItem::~TIWTreeViewItem() {
   if (FParent && !(items && items->FClearing)) FParent->RemoveChild(this);
   SetData(nullptr);
   if (items) {
+    if (items->FModelRows) items->FModelRows->Freed(*this);
     if (FHasRare) items->FRares.erase(this);
     items->ForgetId(FId);
     items->Tree()->ItemRemoved(*this);
@@ -84,7 +86,7 @@ void TIWTreeView::SetSelected(TIWTreeViewItem* item) {
   if (item == FSelected) return;
   if (FSelected) FSelected->Changed();
   FSelected = item;
-  FRevealSelected = item != nullptr;
+  FHeld.SetRevealSelected(item != nullptr);
   if (FSelected) FSelected->Changed();
 }
 
@@ -92,12 +94,19 @@ void TIWTreeViewItem::Changed() {
   if (TIWTreeViewItems* items = Items()) items->Tree()->ItemChanged(*this);
 }
 
+int TIWTreeViewItem::Index() const {
+  TIWTreeViewItems* items = Items();
+  return items && items->FModelRows ? items->FModelRows->IndexOf(*this) : TCollectionItem::Index();
+}
+
 void TIWTreeViewItem::SetIndex(int index) {
   if (index == Index()) return;
+  if (Items() && Items()->FModelRows)
+    throw EInvalidOperation("The items of a model-backed tree keep their order");
   TCollectionItem::SetIndex(index);
   if (TIWTreeViewItems* items = Items()) {
-    items->Tree()->FItemsStale = true;
-    items->Tree()->FRootsStale = true;
+    items->Tree()->FHeld.MarkAllStale();
+    items->Tree()->FWindow.RootsMoved();
   }
 }
 
@@ -106,13 +115,12 @@ void TIWTreeViewItem::SetHidden(bool hidden) {
   FHidden = hidden;
   if (TIWTreeViewItems* items = Items()) {
     TIWTreeView* tree = items->Tree();
-    tree->FItemsStale = true;
-    tree->FRootsStale = true;
+    tree->FHeld.MarkAllStale();
+    tree->FWindow.RootsMoved();
+    if (items->FModelRows) items->FModelRows->RootsChanged();
     // Other rows: the list starts at its top again, or where the selection shows.
-    tree->FScrollTop = 0;
-    tree->FWindowFirst = 0;
-    tree->FPlacedFor = -1;
-    tree->FRevealSelected = tree->FSelected != nullptr;
+    tree->FWindow.StartAtTop();
+    tree->FHeld.SetRevealSelected(tree->FSelected != nullptr);
   }
 }
 
@@ -211,6 +219,16 @@ void TIWTreeViewItem::RemoveChild(TIWTreeViewItem* child) {
   child->FNextSibling = nullptr;
 }
 
+void TIWTreeViewItem::SortChildren(
+    const std::function<bool(const TIWTreeViewItem*, const TIWTreeViewItem*)>& before) {
+  std::vector<TIWTreeViewItem*> children(Children().begin(), Children().end());
+  if (children.empty()) return;
+  std::stable_sort(children.begin(), children.end(), before);
+  for (size_t i = 0; i < children.size(); ++i)
+    children[i]->FNextSibling = children[(i + 1) % children.size()];
+  FLastChild = children.back();
+}
+
 TIWTreeViewItems* TIWTreeViewItem::Items() const {
   return As<TIWTreeViewItems>(Collection());
 }
@@ -275,33 +293,44 @@ uint16_t TIWTreeViewItems::ImageIndex(const String& url) {
 TIWTreeViewItem* TIWTreeViewItems::Add(TIWTreeViewItem* parent) {
   if (parent && parent->Collection() != this)
     throw EInvalidOperation("The parent item belongs to another tree");
+  TIWTreeViewItem* item = AddItem(parent);
+  FTree->ItemAdded(*item);
+  return item;
+}
+
+TIWTreeViewItem* TIWTreeViewItems::AddItem(TIWTreeViewItem* parent) {
   auto* item = static_cast<TIWTreeViewItem*>(TCollection::Add());
   item->FParent = parent;
   if (parent) {
     parent->AppendChild(item);
     if (item->FNextSibling == item) parent->Changed();  // its first child: it folds now
   }
-  FTree->ItemAdded(*item);
   return item;
+}
+
+int TIWTreeViewItems::Count() const {
+  return FModelRows ? FModelRows->ItemCount() : TCollection::Count();
 }
 
 // The collection frees its items from the last one back, so children go before their parents
 // unless an item was moved above its parent; then each is unlinked as it goes.
 void TIWTreeViewItems::Clear() {
+  FModelRows.reset();
+  const int count = TCollection::Count();
+  auto itemAt = [this](int i) { return static_cast<TIWTreeViewItem*>(TCollection::Items(i)); };
   bool parentsFirst = true;
-  for (int i = 0; i < Count() && parentsFirst; ++i) {
-    const TIWTreeViewItem* parent = Items(i)->FParent;
-    parentsFirst = !parent || parent->Index() < i;
+  for (int i = 0; i < count && parentsFirst; ++i) {
+    const TIWTreeViewItem* parent = itemAt(i)->FParent;
+    parentsFirst = !parent || parent->TCollectionItem::Index() < i;
   }
   if (parentsFirst) {
     FClearing = true;
-    for (int i = 0; i < Count(); ++i) {
-      TIWTreeViewItem* item = Items(i);
+    for (int i = 0; i < count; ++i) {
+      TIWTreeViewItem* item = itemAt(i);
       item->FLastChild = item->FNextSibling = nullptr;
-      item->FRootIndex = -1;
+      item->FRow = -1;
     }
-    FTree->FRoots.clear();
-    FTree->FRootsStale = false;
+    FTree->FWindow.RootsCleared();
   }
   TCollection::Clear();
   FClearing = false;
@@ -309,6 +338,7 @@ void TIWTreeViewItems::Clear() {
 }
 
 TIWTreeViewItem* TIWTreeViewItems::Items(int index) const {
+  if (FModelRows) return FModelRows->ItemAt(index);
   return static_cast<TIWTreeViewItem*>(TCollection::Items(index));
 }
 
@@ -332,6 +362,10 @@ std::vector<TIWTreeViewItem*>::const_iterator TIWTreeViewItems::ByIdAt(int64_t i
                                                                                      : FById.end();
 }
 
+TIWTreeViewItem* TIWTreeViewItems::ItemOfRow(TIWTreePath path) const {
+  return FModelRows ? FModelRows->ItemOfRow(path) : nullptr;
+}
+
 TIWTreeViewItem* TIWTreeViewItems::FindById(int64_t id) const {
   auto it = ByIdAt(id);
   return it == FById.end() ? nullptr : *it;
@@ -347,8 +381,28 @@ TIWTreeView::TIWTreeView(TComponent* owner)
     : TIWControl(owner), FItems(new TIWTreeViewItems(this)) {}
 
 TIWTreeView::~TIWTreeView() {
-  FTracking = false;  // nothing to note while the items go
+  FHeld.Dropped();  // nothing to note while the items go
   FItems.reset();
+}
+
+void TIWTreeView::SetModel(std::shared_ptr<const TIWTreeModel> model) {
+  FItems->Clear();
+  if (model)
+    FItems->FModelRows = std::make_unique<TIWTreeModelRows>(FItems.get(), std::move(model));
+  FWindow.RootsMoved();
+  // A tree that shows every top-level row gets their items now, in order, so that the next patch
+  // carries them as it carries items the form adds.
+  if (!FWindow.Windowed())
+    for (int i = 0; i < FWindow.RootCount(); ++i) FWindow.RootAt(i);
+}
+
+const TIWTreeModel* TIWTreeView::Model() const {
+  return ModelRows() ? &ModelRows()->Model() : nullptr;
+}
+
+void TIWTreeView::RowsMoved() {
+  FHeld.MarkAllStale();
+  FWindow.RootsMoved();
 }
 
 void TIWTreeView::RenderHTML(TIWRenderContext& context) const {
@@ -366,126 +420,26 @@ void TIWTreeView::RenderHTML(TIWRenderContext& context) const {
         "<ul id=\"" + HtmlEscape(Name()) + "-rows\" role=\"tree\" data-iw-slot></ul></div>";
     return;
   }
-  PlaceWindow();
-  RenderRows(context.Html, FScrollTop > 0);  // a new element starts at the top
+  FWindow.Place();
+  RenderRows(context.Html, FWindow.ScrollTop() > 0);  // a new element starts at the top
   context.Html += "</div>";
 }
 
 void TIWTreeView::RenderRows(String& html, bool scroll) const {
   html += "<ul id=\"" + HtmlEscape(Name()) + "-rows\" role=\"tree\" data-iw-slot";
-  const std::vector<TIWTreeViewItem*>& roots = Roots();
-  int first = 0, last = static_cast<int>(roots.size());
-  if (Windowed()) {
-    first = WindowFirst();
-    last = std::min(last, first + WindowSize());
-    html += " data-iw-window style=\"padding:" + IntToStr(RowsBefore(first) * kRowHeight) +
+  const int count = FWindow.RootCount();
+  int first = 0, last = count;
+  if (FWindow.Windowed()) {
+    first = FWindow.First();
+    last = std::min(last, first + FWindow.Size());
+    html += " data-iw-window style=\"padding:" + IntToStr(FWindow.RowsBefore(first) * kRowHeight) +
             "px 0 " +
-            IntToStr((RowsBefore(static_cast<int>(roots.size())) - RowsBefore(last)) * kRowHeight) +
-            "px\"";
+            IntToStr((FWindow.RowsBefore(count) - FWindow.RowsBefore(last)) * kRowHeight) + "px\"";
   }
-  if (scroll) html += " data-iw-scroll=\"" + IntToStr(FScrollTop) + "\"";
+  if (scroll) html += " data-iw-scroll=\"" + IntToStr(FWindow.ScrollTop()) + "\"";
   html += ">";
-  for (int i = first; i < last; ++i) RenderItem(*roots[i], html);
+  for (int i = first; i < last; ++i) RenderItem(*FWindow.RootAt(i), html);
   html += "</ul>";
-}
-
-const std::vector<TIWTreeViewItem*>& TIWTreeView::Roots() const {
-  if (!FRootsStale) return FRoots;
-  FRoots.clear();
-  for (int i = 0; i < FItems->Count(); ++i) {
-    TIWTreeViewItem* item = FItems->Items(i);
-    if (item->Parent()) continue;
-    if (item->Hidden()) {
-      item->FRootIndex = -1;
-      continue;
-    }
-    item->FRootIndex = static_cast<int>(FRoots.size());
-    FRoots.push_back(item);
-  }
-  FRootsStale = false;
-  return FRoots;
-}
-
-int TIWTreeView::WindowFirst() const {
-  // Items freed since the window was placed may leave it short: it ends at the last item.
-  const int count = static_cast<int>(Roots().size());
-  return std::max(0, std::min(FWindowFirst, count - WindowSize()));
-}
-
-int TIWTreeView::WindowSize() const {
-  return std::max(40, 4 * Height() / kRowHeight);
-}
-
-bool TIWTreeView::Windowed() const {
-  return Height() > 0 && static_cast<int>(Roots().size()) > WindowSize();
-}
-
-int64_t TIWTreeView::RowsUnder(const TIWTreeViewItem& item) const {
-  if (!item.Expanded()) return 0;
-  int64_t rows = 0;
-  for (const TIWTreeViewItem* child : item.Children())
-    if (!child->Hidden()) rows += 1 + RowsUnder(*child);
-  return rows;
-}
-
-std::vector<const TIWTreeViewItem*> TIWTreeView::ExpandedRoots() const {
-  Roots();
-  std::vector<const TIWTreeViewItem*> expanded;
-  for (const TIWTreeViewItem* item : FExpandedItems)
-    if (!item->Parent() && item->FRootIndex >= 0 && !item->Children().empty())
-      expanded.push_back(item);
-  std::sort(expanded.begin(), expanded.end(),
-            [](auto* a, auto* b) { return a->FRootIndex < b->FRootIndex; });
-  return expanded;
-}
-
-int64_t TIWTreeView::RowsBefore(int rootIndex) const {
-  int64_t rows = rootIndex;
-  for (const TIWTreeViewItem* root : ExpandedRoots())
-    if (root->FRootIndex < rootIndex) rows += RowsUnder(*root);
-  return rows;
-}
-
-int TIWTreeView::RootAtRow(int64_t row) const {
-  int64_t under = 0;  // rows of unfolded items above
-  for (const TIWTreeViewItem* root : ExpandedRoots()) {
-    if (row < root->FRootIndex + under) break;
-    const int64_t rows = RowsUnder(*root);
-    if (row <= root->FRootIndex + under + rows) return root->FRootIndex;
-    under += rows;
-  }
-  const int64_t index = std::min<int64_t>(row - under, static_cast<int64_t>(Roots().size()) - 1);
-  return static_cast<int>(std::max<int64_t>(index, 0));
-}
-
-bool TIWTreeView::InWindow(const TIWTreeViewItem& item) const {
-  const TIWTreeViewItem* root = &item;
-  while (root->Parent()) root = root->Parent();
-  Roots();
-  return root->FRootIndex >= WindowFirst() && root->FRootIndex < WindowFirst() + WindowSize();
-}
-
-void TIWTreeView::MoveWindowTo(int64_t scrollTop) const {
-  const int count = static_cast<int>(Roots().size());
-  // The window reaches a box and a half above what is shown and the rest below.
-  int first = RootAtRow(scrollTop / kRowHeight) - WindowSize() * 3 / 8;
-  first = std::max(0, std::min(first, count - WindowSize()));
-  if (first != FWindowFirst) FWindowStale = true;
-  FWindowFirst = first;
-}
-
-void TIWTreeView::PlaceWindow() const {
-  const int64_t selected = FSelected ? FSelected->Id() : -1;
-  if (selected == FPlacedFor) return;
-  FPlacedFor = selected;
-  if (!FSelected || !FSelected->Shown() || !Windowed() || InWindow(*FSelected)) return;
-  const TIWTreeViewItem* root = FSelected;
-  while (root->Parent()) root = root->Parent();
-  const int index = root->FRootIndex;
-  FScrollTop = std::max<int64_t>(0, (RowsBefore(index) - Height() / kRowHeight / 3) * kRowHeight);
-  FScrollMoved = true;
-  MoveWindowTo(FScrollTop);
-  FWindowStale = true;
 }
 
 String TIWTreeView::ItemElementId(int64_t id) const {
@@ -525,7 +479,7 @@ void TIWTreeView::RenderItemStart(const TIWTreeViewItem& item, String& html) con
   if (!classes.empty()) html += " class=\"" + classes + "\"";
   // The rest of the tree pattern's attributes follow from the markup: the browser adds them.
   if (&item == FSelected) html += " aria-selected=\"true\"";
-  if (&item == FSelected && FRevealSelected) html += " data-iw-reveal";
+  if (&item == FSelected && FHeld.RevealSelected()) html += " data-iw-reveal";
   html += "><a";
   if (item.FontColor() != clNone) html += " style=\"color:" + ColorToCSS(item.FontColor()) + "\"";
   html += ">";
@@ -539,105 +493,55 @@ void TIWTreeView::RenderItemStart(const TIWTreeViewItem& item, String& html) con
 void TIWTreeViewItem::SetExpanded(bool expanded) {
   if (expanded == FExpanded) return;
   FExpanded = expanded;
-  if (TIWTreeViewItems* items = Items()) {
-    TIWTreeView* tree = items->Tree();
-    if (expanded)
-      tree->FExpandedItems.insert(this);
-    else
-      tree->FExpandedItems.erase(this);
-    // Rows outside the window take another height: its padding changes.
-    if (tree->Windowed() && !tree->InWindow(*this)) tree->FWindowStale = true;
-  }
+  if (TIWTreeViewItems* items = Items()) items->Tree()->FWindow.FoldChanged(*this);
   Changed();
 }
 
 void TIWTreeView::ItemChanged(TIWTreeViewItem& item) {
-  if (!FTracking || FItemsStale || item.FQueued) return;
-  item.FQueued = true;
-  FChanged.push_back(item.Id());
+  FHeld.Changed(item);
 }
 
 void TIWTreeView::ItemAdded(TIWTreeViewItem& item) {
-  if (item.Parent() || FRootsStale) return;
-  item.FRootIndex = static_cast<int>(FRoots.size());
-  FRoots.push_back(&item);
-  if (Windowed()) FWindowStale = true;
+  if (TIWTreeModelRows* rows = ModelRows()) rows->Added(item);
+  FWindow.Added(item);
 }
 
 void TIWTreeView::ItemRemoved(const TIWTreeViewItem& item) {
-  FExpandedItems.erase(const_cast<TIWTreeViewItem*>(&item));
-  if (!item.Parent()) {
-    DropRoot(item);
-    FWindowStale = true;
-  }
-  if (!FTracking || FItemsStale) return;
-  if (Holds(item)) FRemoved.emplace_back(item.Id(), item.Parent() ? item.Parent()->Id() : -1);
-  if (item.Parent() && item.Parent()->Children().empty()) item.Parent()->Changed();  // a leaf now
-}
-
-void TIWTreeView::DropRoot(const TIWTreeViewItem& item) {
-  if (FRootsStale || item.FRootIndex < 0) return;
-  const auto at = static_cast<size_t>(item.FRootIndex);
-  if (at >= FRoots.size() || FRoots[at] != &item) {
-    FRootsStale = true;
-    return;
-  }
-  FRoots.erase(FRoots.begin() + static_cast<std::ptrdiff_t>(at));
-  for (size_t i = at; i < FRoots.size(); ++i) FRoots[i]->FRootIndex = static_cast<int>(i);
-}
-
-void TIWTreeView::MarkSent(TIWTreeViewItem& item) const {
-  item.FSentIn = FGeneration;
-  item.FSentFolds = !item.Children().empty();
-  if (!item.Expanded()) {
-    if (HoldsChildrenOf(&item)) ForgetSent(item);
-    return;
-  }
-  item.FChildrenIn = FGeneration;
-  for (TIWTreeViewItem* child : item.Children())
-    if (!child->Hidden()) MarkSent(*child);
-}
-
-void TIWTreeView::ForgetSent(TIWTreeViewItem& item) const {
-  item.FChildrenIn = 0;
-  for (TIWTreeViewItem* child : item.Children()) {
-    if (!Holds(*child)) continue;
-    child->FSentIn = 0;
-    if (HoldsChildrenOf(child)) ForgetSent(*child);
-  }
+  FWindow.Removed(item);
+  FHeld.Removed(item);
 }
 
 void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
-  if (FItemsStale || !FTracking) {
+  if (FHeld.AllStale()) {
     TIWRenderContext whole;
     RenderHTML(whole);
     patch.Replace(whole.Html);
     ContentSent();
     return;
   }
-  PlaceWindow();
+  FWindow.Place();
   // A window moved, or one whose padding changed, goes again whole: no more than a few boxes.
-  if (FWindowStale && (Windowed() || FSentWindowed)) {
+  if (FWindow.Stale() && (FWindow.Windowed() || FWindow.SentWindowed())) {
     String rows;
-    RenderRows(rows, FScrollMoved);
+    RenderRows(rows, FWindow.ScrollMoved());
     patch.Replace(rows);
     ContentSent();
     return;
   }
   std::unordered_set<int64_t> removed;
-  for (const auto& [id, parent] : FRemoved) removed.insert(id);
+  for (const auto& [id, parent] : FHeld.RemovedIds()) removed.insert(id);
   // An item inside a removed one goes with it.
-  for (const auto& [id, parent] : FRemoved)
+  for (const auto& [id, parent] : FHeld.RemovedIds())
     if (!removed.contains(parent)) patch.Remove(ItemElementId(id));
   // Items new where the browser shows their parent's children, and items that started or
   // stopped folding or unfold for the first time, go whole with the children they show.
   std::unordered_set<int64_t> whole;
-  for (int64_t id : FChanged) {
+  for (int64_t id : FHeld.ChangedIds()) {
     const TIWTreeViewItem* item = FItems->FindById(id);
     if (!item || !Sendable(*item)) continue;
     const bool folds = !item->Children().empty();
-    if (!Holds(*item) || item->FSentFolds != folds ||
-        (folds && item->Expanded() && !HoldsChildrenOf(item)))
+    if (!FHeld.Holds(*item) || item->FSentFolds != folds ||
+        (folds && item->Expanded() && !FHeld.HoldsChildrenOf(item)))
       whole.insert(id);
   }
   auto insideWhole = [&](const TIWTreeViewItem& item) {
@@ -645,57 +549,41 @@ void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
       if (whole.contains(p->Id())) return true;
     return false;
   };
-  for (int64_t id : FChanged) {
+  for (int64_t id : FHeld.ChangedIds()) {
     TIWTreeViewItem* item = FItems->FindById(id);
-    if (!item) continue;
-    item->FQueued = false;
     // What the browser does not hold is written when it is first shown.
-    if (!Sendable(*item) || insideWhole(*item)) continue;
+    if (!item || !Sendable(*item) || insideWhole(*item)) continue;
     String html;
-    if (!Holds(*item)) {
+    if (!FHeld.Holds(*item)) {
       RenderItem(*item, html);
       patch.Insert(html, item->Parent() ? ItemElementId(item->Parent()->Id()) : Name(), String());
-      MarkSent(*item);
+      FHeld.MarkSent(*item);
     } else if (whole.contains(id)) {
       RenderItem(*item, html);
       patch.Replace(html);
-      MarkSent(*item);
+      FHeld.MarkSent(*item);
     } else {
       RenderItemShell(*item, html);
       patch.UpdateItem(html);
     }
   }
-  FChanged.clear();
-  FRemoved.clear();
-  FRevealSelected = false;
+  FHeld.ForgetChanges(*FItems);
+  FHeld.SetRevealSelected(false);
 }
 
 void TIWTreeView::ContentSent() const {
-  ForgetChanges();
-  FRevealSelected = false;
-  FTracking = true;
-  FItemsStale = false;
-  FWindowStale = false;
-  FScrollMoved = false;
-  FSentWindowed = Windowed();
-  ++FGeneration;
-  const std::vector<TIWTreeViewItem*>& roots = Roots();
-  const int first = FSentWindowed ? WindowFirst() : 0;
-  const int last = FSentWindowed ? std::min<int>(roots.size(), first + WindowSize())
-                                 : static_cast<int>(roots.size());
-  for (int i = first; i < last; ++i) MarkSent(*roots[i]);
+  FHeld.ForgetChanges(*FItems);
+  FHeld.PageSent();
+  FWindow.Sent();
+  const int count = FWindow.RootCount();
+  const int first = FWindow.SentWindowed() ? FWindow.First() : 0;
+  const int last = FWindow.SentWindowed() ? std::min(count, first + FWindow.Size()) : count;
+  for (int i = first; i < last; ++i) FHeld.MarkSent(*FWindow.RootAt(i));
 }
 
 void TIWTreeView::ContentDropped() const {
-  ForgetChanges();
-  FTracking = false;
-}
-
-void TIWTreeView::ForgetChanges() const {
-  for (int64_t id : FChanged)
-    if (TIWTreeViewItem* item = FItems->FindById(id)) item->FQueued = false;
-  FChanged.clear();
-  FRemoved.clear();
+  FHeld.ForgetChanges(*FItems);
+  FHeld.Dropped();
 }
 
 bool TIWTreeView::HandlesEvent(std::string_view eventName) const {
@@ -711,10 +599,7 @@ void TIWTreeView::CheckEventParameter(std::string_view eventName, const String& 
 
 void TIWTreeView::DoEvent(std::string_view eventName, const String& parameter) {
   if (eventName == kItemClick) FOnTreeItemClick(this, ItemOfParameter(parameter));
-  if (eventName == kScroll) {
-    FScrollTop = ScrollOfParameter(parameter);
-    if (Windowed()) MoveWindowTo(FScrollTop);
-  }
+  if (eventName == kScroll) FWindow.Scrolled(ScrollOfParameter(parameter));
   if (eventName != kFold) return;
   for (const auto& [item, expanded] : FoldsOfParameter(parameter)) {
     // The browser drew the fold already and dropped the children of a folded item; only
@@ -722,11 +607,8 @@ void TIWTreeView::DoEvent(std::string_view eventName, const String& parameter) {
     const bool sameImage = item->ImageFolded() == item->ImageUnfolded();
     const bool queued = item->FQueued;
     item->SetExpanded(expanded);
-    if (!expanded && Holds(*item) && HoldsChildrenOf(item)) ForgetSent(*item);
-    if (sameImage && !queued && !expanded) {
-      item->FQueued = false;
-      std::erase(FChanged, item->Id());
-    }
+    if (!expanded && FHeld.Holds(*item) && FHeld.HoldsChildrenOf(item)) FHeld.ForgetSent(*item);
+    if (sameImage && !queued && !expanded) FHeld.Unqueue(*item);
   }
 }
 

@@ -20,28 +20,40 @@
 // Windowing: a tree with a height and more top-level items than fit in a few of its boxes sends a
 // window of them, with the padding the others would take, so that it scrolls as the whole list;
 // as the user scrolls, the browser tells the server (OnTreeScroll, collapsed like key-ups) and
-// gets the window there. A newly selected item is brought into the window and scrolled to.
+// gets the window there. A newly selected item is brought into the window and scrolled to
+// (TIWTreeWindow).
 //
 // While the browser holds the items, the tree notes which items were added, removed or
 // changed, so a patch carries only those it holds: the cost of an event does not grow with the
-// tree.
+// tree (TIWTreeHeld).
+//
+// Model: a tree can show the rows of a TIWTreeModel instead (SetModel). It then makes the item
+// of a row only when the row is shown, unfolded, selected or asked for by index, and keeps it;
+// the items read and act as those of a tree built item by item from the model, the form's own
+// items after them (TIWTreeModelRows). Rows the model inserts or removes render the tree again
+// with the next patch.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <kav/platform/iw/IWControl.h>
+#include <kav/platform/iw/IWTreeHeld.h>
+#include <kav/platform/iw/IWTreeModel.h>
+#include <kav/platform/iw/IWTreeWindow.h>
 #include <kav/platform/rtl/Collection.h>
 #include <kav/platform/rtl/Event.h>
 #include <kav/platform/rtl/Graphics.h>
 
 namespace kav {
 
+class TIWTreeModelRows;
 class TIWTreeView;
 class TIWTreeViewItem;
 class TIWTreeViewItems;
@@ -144,14 +156,18 @@ class TIWTreeViewItem : public TCollectionItem {
   String ItemName() const;
   void SetItemName(const String& name);
   int64_t Id() const { return FId; }
+  // In flat order; in a model-backed tree, as if it had been built item by item (this hides the
+  // collection's own position, which there follows the order items were made in).
+  int Index() const;
 
-  // The children in the order they were added.
+  // The children in the order they were added (a model's rows first).
   TIWTreeViewChildren Children() const { return TIWTreeViewChildren(FLastChild); }
   // Whether the item shows its children (the browser's fold state, told to the server).
   bool Expanded() const { return FExpanded; }
   void SetExpanded(bool expanded);
   String GetDisplayName() const override { return String(Caption()); }
-  // Moving an item in the flat order renders the whole tree again with the next patch.
+  // Moving an item in the flat order renders the whole tree again with the next patch; the
+  // items of a model-backed tree keep their order.
   void SetIndex(int index) override;
   // Hiding or showing an item renders the whole tree again with the next patch (only the window
   // of a windowed tree), scrolled to its top or, in the browser, to the selected item.
@@ -165,6 +181,9 @@ class TIWTreeViewItem : public TCollectionItem {
  private:
   friend class TIWTreeViewItems;
   friend class TIWTreeView;
+  friend class TIWTreeModelRows;
+  friend class TIWTreeWindow;
+  friend class TIWTreeHeld;
   TIWTreeViewItems* Items() const;
   // Queues the item for the next patch.
   void Changed();
@@ -172,6 +191,8 @@ class TIWTreeViewItem : public TCollectionItem {
   friend class TIWTreeViewChildren;
   void AppendChild(TIWTreeViewItem* child);
   void RemoveChild(TIWTreeViewItem* child);
+  void SortChildren(
+      const std::function<bool(const TIWTreeViewItem*, const TIWTreeViewItem*)>& before);
 
   // What few items have, kept by the tree for the items that have it: a key other than the
   // caption, a platform name, an attached object, a tag, a font colour (the page colours only
@@ -191,7 +212,9 @@ class TIWTreeViewItem : public TCollectionItem {
   // in its own heap block, so every 16 bytes off the item is 16 off its block (88 bytes: a
   // block of 96).
   // Children are linked through their siblings rather than held in a list of each parent's own.
-  int FRootIndex = -1;  // among the top-level items, when it is one
+  // A model's row: its row among its parent's rows. Otherwise, in a tree built item by item:
+  // its index among the top-level items, when it is one.
+  int FRow = -1;
   TIWTreeViewItem* FParent = nullptr;
   TIWTreeViewItem* FLastChild = nullptr;
   TIWTreeViewItem* FNextSibling = nullptr;  // after the last child: the first
@@ -207,6 +230,7 @@ class TIWTreeViewItem : public TCollectionItem {
   bool FQueued : 1 = false;     // in the tree's list of changed items
   bool FSentFolds : 1 = false;  // whether the browser got it as an item that folds
   bool FHasRare : 1 = false;    // the tree keeps a TRare for it
+  bool FFromModel : 1 = false;  // the item of a model's row
 };
 
 inline TIWTreeViewChildren::iterator& TIWTreeViewChildren::iterator::operator++() {
@@ -234,17 +258,25 @@ class TIWTreeViewItems : public TCollection {
   TIWTreeView* Tree() const { return FTree; }
   // Appends an item under `parent` (null: top level); no existing index changes.
   TIWTreeViewItem* Add(TIWTreeViewItem* parent = nullptr);
+  // With a model, its rows count, as their items would (these hide the collection's own).
+  int Count() const;
   TIWTreeViewItem* Items(int index) const;  // EListError when out of range
   TIWTreeViewItem* operator[](int index) const { return Items(index); }
   // The living item with that id, or null; as quick for any number of items.
   TIWTreeViewItem* FindById(int64_t id) const;
-  // Frees every item. They all go, so no ring of siblings is mended on the way: mending walks a
-  // parent's ring once per child, which grows with the square of a long list of children.
+  // With a model: the item of the row at `path`, made when it has none; null when the form freed
+  // it (or the tree has no model).
+  TIWTreeViewItem* ItemOfRow(TIWTreePath path) const;
+  // Frees every item, and lets the model go. They all go, so no ring of siblings is mended on
+  // the way: mending walks a parent's ring once per child, which grows with the square of a
+  // long list of children.
   void Clear();
 
  private:
   friend class TIWTreeViewItem;
   friend class TIWTreeView;
+  friend class TIWTreeModelRows;
+  TIWTreeViewItem* AddItem(TIWTreeViewItem* parent);
   // The index of `url` in the image table, added when new.
   uint16_t ImageIndex(const String& url);
   const String& ImageUrl(uint16_t index) const { return FImageUrls[index]; }
@@ -259,6 +291,7 @@ class TIWTreeViewItems : public TCollection {
   // What few items have, by item: an item knows whether it has an entry.
   std::unordered_map<const TIWTreeViewItem*, TIWTreeViewItem::TRare> FRares;
   bool FClearing = false;  // every item goes: their sibling rings are undone, their ids forgotten
+  std::unique_ptr<TIWTreeModelRows> FModelRows;  // with a model
   std::vector<TIWTreeViewItem*>::const_iterator ByIdAt(int64_t id) const;
   void ForgetId(int64_t id);
 };
@@ -274,6 +307,10 @@ class TIWTreeView : public TIWControl {
   ~TIWTreeView() override;
 
   TIWTreeViewItems* Items() const { return FItems.get(); }
+  // The items become the model's rows (null: none); the items there were are freed first. The
+  // next patch carries the change as it carries the same items cleared and added.
+  void SetModel(std::shared_ptr<const TIWTreeModel> model);
+  const TIWTreeModel* Model() const;
   // Set by the form (a click does not set it); freeing the item clears it. The browser scrolls
   // the item it is given next into view, within the tree's box.
   TIWTreeViewItem* Selected() const { return FSelected; }
@@ -285,17 +322,17 @@ class TIWTreeView : public TIWControl {
   bool UseItemImages() const { return FUseItemImages; }
   void SetUseItemImages(bool v) {
     FUseItemImages = v;
-    FItemsStale = true;
+    FHeld.MarkAllStale();
   }
   int TreeViewImagesWidth() const { return FImagesWidth; }
   void SetTreeViewImagesWidth(int v) {
     FImagesWidth = v;
-    FItemsStale = true;
+    FHeld.MarkAllStale();
   }
   int TreeViewImagesHeigth() const { return FImagesHeight; }
   void SetTreeViewImagesHeigth(int v) {
     FImagesHeight = v;
-    FItemsStale = true;
+    FHeld.MarkAllStale();
   }
   // A border around the tree.
   bool UseFrame() const { return FUseFrame; }
@@ -323,30 +360,18 @@ class TIWTreeView : public TIWControl {
  private:
   friend class TIWTreeViewItem;
   friend class TIWTreeViewItems;
+  friend class TIWTreeModelRows;
+  friend class TIWTreeWindow;
   TIWTreeViewItem* ItemOfParameter(const String& parameter) const;
   // "id:1,id:0": items unfolded (1) or folded (0), each a living item with children.
   std::vector<std::pair<TIWTreeViewItem*, bool>> FoldsOfParameter(const String& parameter) const;
   // The scroll position in pixels the browser posts with OnTreeScroll.
   int64_t ScrollOfParameter(const String& parameter) const;
 
-  // The top-level items not hidden, in flat order, found again after a removal, a move or a
-  // hiding.
-  const std::vector<TIWTreeViewItem*>& Roots() const;
-  int WindowSize() const;   // top-level items in a window
-  int WindowFirst() const;  // the index of its first one
-  bool Windowed() const;
-  // Rows (items shown) before the top-level item at `rootIndex`, and the index of the top-level
-  // item at a row: as quick as the number of items unfolded.
-  int64_t RowsBefore(int rootIndex) const;
-  int RootAtRow(int64_t row) const;
-  int64_t RowsUnder(const TIWTreeViewItem& item) const;       // its descendants shown
-  std::vector<const TIWTreeViewItem*> ExpandedRoots() const;  // in order
-  // Whether the item's top-level item is in the window.
-  bool InWindow(const TIWTreeViewItem& item) const;
-  // The window's first top-level item, and a newly selected item brought into it.
-  void MoveWindowTo(int64_t scrollTop) const;
-  void PlaceWindow() const;
-  // The list of rows; `scroll`: the browser scrolls to FScrollTop.
+  TIWTreeModelRows* ModelRows() const { return FItems ? FItems->FModelRows.get() : nullptr; }
+  // The model inserted or removed rows: all items go again.
+  void RowsMoved();
+  // The list of rows; `scroll`: the browser scrolls to the window's scroll position.
   void RenderRows(String& html, bool scroll) const;
   String ItemElementId(int64_t id) const;
   // The item's element without its children, and its start (up to the children).
@@ -354,27 +379,17 @@ class TIWTreeView : public TIWControl {
   void RenderItemStart(const TIWTreeViewItem& item, String& html) const;
   // The image the item shows in its fold state; empty: none.
   const String& ImageOf(const TIWTreeViewItem& item) const;
-  bool Holds(const TIWTreeViewItem& item) const { return item.FSentIn == FGeneration; }
-  bool HoldsChildrenOf(const TIWTreeViewItem* parent) const {
-    return !parent || parent->FChildrenIn == FGeneration;
-  }
   // Whether an item under `parent` (null: top level) goes to the browser when it is new; a
   // windowed tree sends its top-level items with the window.
   bool ShowsChildrenOf(const TIWTreeViewItem* parent) const {
-    return parent ? HoldsChildrenOf(parent) : !FSentWindowed;
+    return parent ? FHeld.HoldsChildrenOf(parent) : !FWindow.SentWindowed();
   }
   bool Sendable(const TIWTreeViewItem& item) const {
-    return Holds(item) || (!item.Hidden() && ShowsChildrenOf(item.Parent()));
+    return FHeld.Holds(item) || (!item.Hidden() && ShowsChildrenOf(item.Parent()));
   }
-  // The browser got the item as RenderItem wrote it; descendants it no longer shows are gone.
-  void MarkSent(TIWTreeViewItem& item) const;
-  void ForgetSent(TIWTreeViewItem& item) const;
   void ItemChanged(TIWTreeViewItem& item);
   void ItemAdded(TIWTreeViewItem& item);
   void ItemRemoved(const TIWTreeViewItem& item);
-  // A top-level item leaves the list of roots; the ones after it move up.
-  void DropRoot(const TIWTreeViewItem& item);
-  void ForgetChanges() const;
 
   TOwned<TIWTreeViewItems> FItems;
   TIWTreeViewItem* FSelected = nullptr;
@@ -386,24 +401,10 @@ class TIWTreeView : public TIWControl {
   bool FDoServerSidePlusMinus = false;
   TIWTreeItemClickEvent FOnTreeItemClick;
 
-  // What the browser holds of the items; rendering bookkeeping, so kept by const rendering.
-  mutable bool FTracking = false;    // the browser holds the items as last sent
-  mutable bool FItemsStale = false;  // all items go again: their order or a setting changed
-  // Counts whole renderings: an item is held when its mark is the current count, so a new page
-  // forgets every mark at once.
-  mutable uint32_t FGeneration = 1;
-  mutable std::vector<int64_t> FChanged;                      // added or changed items
-  mutable std::vector<std::pair<int64_t, int64_t>> FRemoved;  // sent items gone, and parents
-  std::unordered_set<TIWTreeViewItem*> FExpandedItems;
-  mutable std::vector<TIWTreeViewItem*> FRoots;
-  mutable bool FRootsStale = false;
-  mutable int FWindowFirst = 0;
-  mutable bool FWindowStale = false;   // the browser's window is not the one to show now
-  mutable bool FSentWindowed = false;  // the browser holds a window
-  mutable int64_t FScrollTop = 0;      // px, as the browser told it or the server moved it
-  mutable bool FScrollMoved = false;   // by the server: the browser scrolls with the next window
-  mutable int64_t FPlacedFor = -1;     // the selected item the window was last placed for
-  mutable bool FRevealSelected = false;  // newly selected: the browser scrolls it into view
+  // Rendering bookkeeping, so kept by const rendering: the rows as the browser lays them out,
+  // and what it holds of them.
+  mutable TIWTreeWindow FWindow{*this};
+  mutable TIWTreeHeld FHeld;
 };
 
 }  // namespace kav
