@@ -133,11 +133,12 @@ void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply)
   bool event = request.Method == "POST";
   if (!read && !event) return reply(Refusal(405, "Method not allowed"));
   int status = 0;
-  auto app = SessionFor(request, !event, status);
+  String routedUnder;
+  auto app = SessionFor(request, !event, status, routedUnder);
   if (!app)
     return reply(
         LoggedRefusal(status, status == 409 ? "The session has expired" : "Too many sessions"));
-  RunInSession(std::move(app), std::move(request), std::move(reply));
+  RunInSession(std::move(app), std::move(routedUnder), std::move(request), std::move(reply));
 }
 
 bool TIWServerController::HostAllowed(const THttpRequest& request) const {
@@ -151,7 +152,8 @@ bool TIWServerController::HostAllowed(const THttpRequest& request) const {
 }
 
 std::shared_ptr<TIWApplication> TIWServerController::SessionFor(const THttpRequest& request,
-                                                                bool create, int& status) {
+                                                                bool create, int& status,
+                                                                String& routedUnder) {
   String id = CookieSessionId(request);
   std::shared_ptr<TIWApplication> evicted;  // freed after the lock is released
   std::lock_guard guard(FLock);
@@ -159,6 +161,7 @@ std::shared_ptr<TIWApplication> TIWServerController::SessionFor(const THttpReque
   if (it != FSessions.end()) {
     it->second.LastUsed = TClock::now();
     if (request.Method == "POST") it->second.InUse = true;
+    routedUnder = it->first;
     return it->second.App;
   }
   if (!create) {
@@ -212,10 +215,14 @@ bool TIWServerController::MakeRoomFor(const String& address,
   return true;
 }
 
-void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, THttpRequest request,
-                                       THttpServer::TReply reply) {
+void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, String routedUnder,
+                                       THttpRequest request, THttpServer::TReply reply) {
   TSerialQueue& queue = app->Queue();
-  bool queued = queue.Post([this, app, request = std::move(request), reply] {
+  bool queued = queue.Post([this, app, routedUnder, request = std::move(request), reply] {
+    // The id was replaced (a sign-in) while this request waited behind that one: it must not
+    // run in the signed-in session, nor carry its new id back to whoever holds the old one.
+    if (!routedUnder.empty() && routedUnder != app->SessionId())
+      return reply(LoggedRefusal(409, "The session id has changed"));
     THttpResponse response;
     try {
       auto guard = LockIfAny(FSessionLock);
@@ -232,7 +239,8 @@ void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, THtt
       Forget(*app);
       response.SetHeader("Set-Cookie", ExpiredCookie(request.Secure));
     } else {
-      if (CookieSessionId(request) != app->SessionId())
+      // Only the request that made the session or changed its id learns the id.
+      if (routedUnder != app->SessionId())
         response.SetHeader("Set-Cookie", SessionCookie(app->SessionId(), request.Secure));
       std::lock_guard guard(FLock);
       auto it = FSessions.find(app->SessionId());
