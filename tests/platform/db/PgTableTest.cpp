@@ -321,4 +321,83 @@ TEST_F(PgTableTest, SessionsOnThreadsShareRowsWhileTheyWrite) {
   }
 }
 
+// Roles of the cluster for one test, dropped with what they were granted at its end.
+class TTestRoles {
+ public:
+  TTestRoles(TPgConnection* admin, std::vector<String> names) : FAdmin(admin), FNames(names) {
+    for (const String& name : FNames) FAdmin->ExecSQL("CREATE ROLE " + name + " LOGIN");
+  }
+  ~TTestRoles() {
+    for (const String& name : FNames) {
+      FAdmin->ExecSQL("DROP OWNED BY " + name);
+      FAdmin->ExecSQL("DROP ROLE " + name);
+    }
+  }
+  TTestRoles(const TTestRoles&) = delete;
+  TTestRoles& operator=(const TTestRoles&) = delete;
+
+ private:
+  TPgConnection* FAdmin;
+  std::vector<String> FNames;
+};
+
+// A row set read by one role is never handed to another, which may see other rows or none; under
+// row-level security no rows are shared at all.
+TEST_F(PgTableTest, RowsReadAsOneRoleAreNeverSharedWithAnother) {
+  String suffix = IntToStr(getpid());
+  String alice = "kav_alice_" + suffix, bob = "kav_bob_" + suffix;
+  TTestRoles roles(Main, {alice, bob});
+  CreateTrackedTable("users", "UserName TEXT NOT NULL UNIQUE");
+  Main->ExecSQL("INSERT INTO users (UserName) VALUES ('root')");
+  CreateTrackedTable("notes", "UserName TEXT NOT NULL, Owner TEXT NOT NULL");
+  Main->ExecSQL("INSERT INTO notes (UserName, Owner) VALUES ('a1', '" + alice + "'), ('a2', '" +
+                alice + "'), ('b1', '" + bob + "'), ('c1', 'carol')");
+  // A role's own rows, or those of the person an application names in a setting.
+  Main->ExecSQL("ALTER TABLE notes ENABLE ROW LEVEL SECURITY");
+  Main->ExecSQL(
+      "CREATE POLICY own_notes ON notes USING "
+      "(owner = coalesce(nullif(current_setting('kav.reader', true), ''), current_user))");
+  Main->ExecSQL("GRANT SELECT ON kav_change_counts TO " + alice + ", " + bob);
+  Main->ExecSQL("GRANT SELECT ON users TO " + alice);
+  Main->ExecSQL("GRANT SELECT ON notes TO " + alice + ", " + bob);
+  auto as = [&](const String& role, const String& setup) {
+    TPgConnection* connection = Connect();
+    connection->SetUserName(role);
+    connection->Open();
+    if (!setup.empty()) connection->ExecSQL(setup);
+    return connection;
+  };
+  const struct {
+    const char* Case;
+    const char* Table;
+    String First;
+    String Second;
+    String SecondSetup;
+    Names SecondSees;  // empty: refused
+  } cases[] = {
+      {"no SELECT for the second role", "users", alice, bob, "", {}},
+      {"no SELECT after SET ROLE", "users", "postgres", "postgres", "SET ROLE " + bob, {}},
+      {"a policy per role", "notes", alice, bob, "", {"b1"}},
+      {"a policy after SET ROLE", "notes", alice, "postgres", "SET ROLE " + bob, {"b1"}},
+      {"a policy on a setting, one role",
+       "notes",
+       alice,
+       alice,
+       "SET kav.reader = 'carol'",
+       {"c1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    Table* first = OpenTable(as(c.First, ""), c.Table);
+    EXPECT_FALSE(UserNames(first).empty());
+    Table* second = NewTable(as(c.Second, c.SecondSetup), c.Table);
+    if (c.SecondSees.empty()) {
+      EXPECT_NE(MessageOf([&] { second->Open(); }).find("permission denied"), String::npos);
+    } else {
+      second->Open();
+      EXPECT_EQ(UserNames(second), c.SecondSees);
+    }
+  }
+}
+
 }  // namespace kav

@@ -80,10 +80,21 @@ String TPgTable::ColumnList() const {
   return list.substr(2);
 }
 
+// Who reads and whether row-level security is on come with the count, as both can change at any
+// time (SET ROLE, ALTER TABLE) and decide whether these rows are anyone else's to see.
 int64_t TPgTable::ChangeCount() {
   std::optional<int64_t> count;
-  CheckConnection().Run("SELECT changes FROM " + FSchema + ".kav_change_counts WHERE table_id = $1",
-                        {FTableId}, [&](const TPgRow& row) { count = row.Column(0).AsInteger(); });
+  CheckConnection().Run(
+      "SELECT k.changes, current_user::text, session_user::text, c.relrowsecurity FROM " + FSchema +
+          ".kav_change_counts k JOIN pg_catalog.pg_class c ON c.oid = k.table_id "
+          "WHERE k.table_id = $1",
+      {FTableId}, [&](const TPgRow& row) {
+        count = row.Column(0).AsInteger();
+        FReaders.clear();
+        AppendSharingKeyPart(FReaders, row.Column(1).AsString());
+        AppendSharingKeyPart(FReaders, row.Column(2).AsString());
+        FRowSecurity = row.Column(3).AsBoolean();
+      });
   if (!count) DatabaseError("Table '" + TableName() + "' has lost its change counter");
   return *count;
 }
@@ -125,10 +136,11 @@ void TPgTable::LoadRows() {
 
 // The table's oid is part of the key, so a table made again under the same name, counting from
 // zero, never meets the rows of the one before; the columns, because adding one changes no
-// count.
+// count; the roles, because another role may see other rows or none. Under row-level security
+// what a row set holds depends on more than a key can say, so such a table shares nothing.
 String TPgTable::SharingKeyAt(int64_t count) {
-  if (CheckConnection().InTransaction()) return {};
-  String key = "pg:" + FDatabaseIdentity;
+  if (CheckConnection().InTransaction() || FRowSecurity) return {};
+  String key = "pg:" + FDatabaseIdentity + FReaders;
   AppendSharingKeyPart(key, IntToStr(FTableId));
   for (const TFieldDef& column : FColumns) {
     AppendSharingKeyPart(key, column.Name);

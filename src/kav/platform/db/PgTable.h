@@ -11,7 +11,8 @@
 //
 // Sharing: tables of this process that read a table of the same database at the same change
 // count, outside a transaction, share one copy of its rows (SharedRows.h), whichever connection
-// read it; a table that writes publishes its rows as written when they stay current.
+// read it as the same roles; a table that writes publishes its rows as written when they stay
+// current. A table with row-level security shares nothing.
 //
 // The table needs a primary key of one integer column and its change counter
 // (InstallChangeCounter); Open raises EDatabaseError naming what is missing. TableName is one
@@ -52,7 +53,7 @@ class TPgTable : public TPgConnectedTable {
 
  private:
   // The key of this table's rows at `count`; empty inside a transaction (rows it wrote may yet
-  // be rolled back).
+  // be rolled back) and under row-level security.
   String SharingKeyAt(int64_t count);
   String ColumnList() const;
   TDataRow RowOf(const TPgRow& row);
@@ -83,6 +84,10 @@ class TPgTable : public TPgConnectedTable {
   int FKeyColumn = -1;
   bool FHasChangeCounter = false;
   String FDatabaseIdentity;
+  // As of the last count read: the current and session roles, as key parts, and whether the
+  // table has row-level security enabled.
+  String FReaders;
+  bool FRowSecurity = false;
   int64_t FStamp = -1;              // the change count the rows were read at
   TFreshnessMark FMark;             // taken just before the count that last matched FStamp
   bool FRowsOfTransaction = false;  // read or written inside a transaction
