@@ -39,6 +39,7 @@ void TIWEditUserForm::cbOKClick(TObject*) {
     lbMessage->SetCaption("The password and its verification differ; nothing was saved.");
     return;
   }
+  if (CheckBeforePost) CheckBeforePost();
   if (!password.empty())
     users->FieldByName(edPassword->DataField())
         ->SetAsString(HashPassword(password, static_cast<unsigned long>(PasswordCost)));
