@@ -69,6 +69,33 @@ TEST_F(PgTableTest, FieldTypesFollowColumnTypesAndDatesAreStoredNatively) {
   EXPECT_EQ(typed->FieldByName("x")->AsFloat(), 0.1);
 }
 
+// A numeric no double can hold is refused by name, never read as 0; the largest and smallest
+// doubles still read.
+TEST_F(PgTableTest, ANumericBeyondADoublesRangeRaisesNamingTheColumn) {
+  CreateTrackedTable("amounts", "amount NUMERIC");
+  Table* amounts = NewTable(Main, "amounts");
+  const struct {
+    const char* Stored;
+    bool Readable;
+  } cases[] = {
+      {"1e400", false}, {"-1e400", false}, {"1e-400", false},
+      {"1e308", true},  {"-1e308", true},  {"2.3e-308", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    Main->ExecSQL("DELETE FROM amounts");
+    Main->ExecSQL(String("INSERT INTO amounts (amount) VALUES (") + c.Stored + ")");
+    amounts->Close();
+    if (c.Readable) {
+      amounts->Open();
+      EXPECT_EQ(amounts->FieldByName("amount")->AsFloat(), std::stod(c.Stored));
+    } else {
+      EXPECT_EQ(MessageOf([&] { amounts->Open(); }),
+                "The number in column 'amount' is beyond the range of a floating-point value");
+    }
+  }
+}
+
 // Values this table reads inexactly (times to the millisecond, numbers as doubles): an edit from
 // such a value is not refused for the digits it could not read, only for a different value.
 TEST_F(PgTableTest, AnEditFromAValueReadInexactlyIsRefusedOnlyForAnotherValue) {
