@@ -35,6 +35,10 @@ class TPgTable : public TPgConnectedTable {
 
   explicit TPgTable(TComponent* owner) : TPgConnectedTable(owner) {}
 
+  // The schema the table was found in, quoted, once its fields were read (empty before); its
+  // statements name it.
+  const String& Schema() const { return FSchema; }
+
  protected:
   // Field types follow the column types: boolean gives Boolean; smallint, integer and bigint
   // integer; real, double precision and numeric float; date, time and timestamp their kinds;
