@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -393,6 +394,37 @@ TEST_F(SessionTest, AFullSessionQueueAnswers429) {
     controller.Serve(again, [&](THttpResponse r) { status = r.Status; });
   });
   EXPECT_EQ(status, 429);
+}
+
+}  // namespace kav
+
+namespace kav {
+
+// A posted password is used, then wiped from the request's body once the event is answered, and
+// from the password prompt that held it once it gets another text.
+TEST_F(SessionTest, APostedPasswordIsWipedFromTheBodyAndFromTheEditAfterUse) {
+  TRawResponse page = ServeFrom(controller, "10.0.0.1", "GET", "");
+  String id = SessionCookieOf(page);
+  std::shared_ptr<TIWApplication> app = controller.FindSession(id);
+  auto* form = dynamic_cast<TGreetForm*>(app->ActiveForm());
+  ASSERT_NE(form, nullptr);
+  const String secret = "correct horse battery staple";
+  TIWEventRequest event = EventOf(page, "btGreet");
+  event.Values = {{"edSecret", secret}};
+  THttpRequest request = RequestFrom("10.0.0.1", "POST", id, event.Encode());
+  const char* body = request.Body.data();  // its storage stays with it, wiped or not
+  const size_t bodySize = request.Body.size();
+  THttpResponse answer;
+  ASSERT_TRUE(app->Queue().Post([&] { answer = app->HandleRequest(request); }));
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(form->edSecret->Text(), secret);
+  EXPECT_EQ(request.Body, "");
+  EXPECT_EQ(std::count(body, body + bodySize, '\0'), static_cast<std::ptrdiff_t>(bodySize));
+
+  const char* held = form->edSecret->Text().data();
+  form->edSecret->SetText("x");
+  ASSERT_EQ(form->edSecret->Text().data(), held);  // the same storage, shorter
+  EXPECT_EQ(String(held + 2, secret.size() - 2), String(secret.size() - 2, '\0'));
 }
 
 }  // namespace kav

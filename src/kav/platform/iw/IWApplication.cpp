@@ -12,6 +12,7 @@
 #include <kav/platform/iw/IWServerController.h>
 #include <kav/platform/iw/IWTabControl.h>
 #include <kav/platform/iw/SecureRandom.h>
+#include <kav/platform/rtl/SecureWipe.h>
 #include <kav/platform/rtl/TypInfo.h>
 
 namespace kav {
@@ -59,6 +60,15 @@ String EndedPage() {
   return "<div id=\"IW_Page\"><div class=\"iw-ended\">The session has ended. "
          "<a href=\"/\">Start again</a></div></div>";
 }
+
+// The values an event carried, copied into the controls by now, go with the body they came in.
+struct TEventWipe {
+  TIWEventRequest& Event;
+  ~TEventWipe() {
+    for (auto& [name, value] : Event.Values) SecureWipe(value);
+    SecureWipe(Event.Parameter);
+  }
+};
 }  // namespace
 
 TIWApplication* WebApplication() {
@@ -119,11 +129,12 @@ void TIWApplication::FormShown(TIWAppForm* form) {
   FShown.push_back(form);
 }
 
-THttpResponse TIWApplication::HandleRequest(const THttpRequest& request) {
+THttpResponse TIWApplication::HandleRequest(THttpRequest& request) {
   TIWApplicationScope scope(this);
   FClientAddress = request.ClientAddress;
-  if (request.Method == "POST") return AnswerEvent(request.Body);
-  return AnswerPage();
+  if (request.Method != "POST") return AnswerPage();
+  TWipeAtExit wipe(request.Body);
+  return AnswerEvent(request.Body);
 }
 
 String TIWApplication::Perform(const std::function<void()>& action, String& error) {
@@ -171,6 +182,7 @@ THttpResponse TIWApplication::AnswerPage() {
 THttpResponse TIWApplication::AnswerEvent(const String& body) {
   TIWControl* sender = nullptr;
   TIWEventRequest event;
+  TEventWipe wipe{event};
   String error;
   try {
     event = TIWEventRequest::Parse(body);

@@ -218,7 +218,7 @@ bool TIWServerController::MakeRoomFor(const String& address,
 void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, String routedUnder,
                                        THttpRequest request, THttpServer::TReply reply) {
   TSerialQueue& queue = app->Queue();
-  bool queued = queue.Post([this, app, routedUnder, request = std::move(request), reply] {
+  bool queued = queue.Post([this, app, routedUnder, request = std::move(request), reply]() mutable {
     // The id was replaced (a sign-in) while this request waited behind that one: it must not
     // run in the signed-in session, nor carry its new id back to whoever holds the old one.
     if (!routedUnder.empty() && routedUnder != app->SessionId())
