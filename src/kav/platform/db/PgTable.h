@@ -12,7 +12,7 @@
 // Sharing: tables of this process that read a table of the same database at the same change
 // count, outside a transaction, share one copy of its rows (SharedRows.h), whichever connection
 // read it as the same roles; a table that writes publishes its rows as written when they stay
-// current. A table with row-level security shares nothing.
+// current. Rows that row-level security filters for the reader are never shared.
 //
 // The table needs a primary key of one integer column and its change counter
 // (InstallChangeCounter); Open raises EDatabaseError naming what is missing. TableName is one
@@ -57,7 +57,7 @@ class TPgTable : public TPgConnectedTable {
 
  private:
   // The key of this table's rows at `count`; empty inside a transaction (rows it wrote may yet
-  // be rolled back) and under row-level security.
+  // be rolled back) and where row-level security applies.
   String SharingKeyAt(int64_t count);
   String ColumnList() const;
   TDataRow RowOf(const TPgRow& row);
@@ -88,8 +88,8 @@ class TPgTable : public TPgConnectedTable {
   int FKeyColumn = -1;
   bool FHasChangeCounter = false;
   String FDatabaseIdentity;
-  // As of the last count read: the current and session roles, as key parts, and whether the
-  // table has row-level security enabled.
+  // As of the last count read: the current and session roles, as key parts, and whether
+  // row-level security applies to this reader of the table.
   String FReaders;
   bool FRowSecurity = false;
   int64_t FStamp = -1;              // the change count the rows were read at
