@@ -8,6 +8,9 @@ PORT ?= 8080
 ADDRESS ?= 127.0.0.1
 DB ?= demo.db
 JOBS ?= $(shell nproc)
+# `make install` builds the libraries alone in a tree of their own for this build type.
+INSTALL_BUILD_TYPE ?= Release
+INSTALL_BUILD ?= build-install-$(INSTALL_BUILD_TYPE)
 
 .PHONY: setup build run test unit-asan fuzz-check fuzz bench bench-browser install clean
 
@@ -57,9 +60,13 @@ bench: setup $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
-# The libraries, headers and CMake package under PREFIX.
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# The libraries, headers and CMake package under PREFIX, built without the demo, tools and tests.
+# Configured every time, so a changed INSTALL_BUILD_TYPE reaches an existing tree.
+install: setup
+	cmake -S . -B $(INSTALL_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(INSTALL_BUILD_TYPE) \
+	  -DKAV_DEMO=OFF -DKAV_TOOLS=OFF -DKAV_TESTS=OFF
+	cmake --build $(INSTALL_BUILD) -j $(JOBS)
+	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX)
 
 # The administration page in Chromium against Django admin's all-users list, in the same run.
 bench-browser: setup $(BENCH_BUILD)/build.ninja
@@ -67,4 +74,4 @@ bench-browser: setup $(BENCH_BUILD)/build.ninja
 	node bench/browser/admin_page.js
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) build-install-*

@@ -1,6 +1,7 @@
 #include "DemoSecurity.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <type_traits>
 
@@ -16,6 +17,8 @@ namespace kav {
 const char* const kSecurityAdminPermission = "Security administration";
 const char* const kPolicyAdminPermission = "Form policy design";
 const int kAuditRetentionDays = 90;
+// Where the audit trail's entries of the demo's own first writes say they came from.
+const char* const kFirstStartSource = "kav-demo (first start)";
 
 namespace {
 TDemoDatabase& Database() {
@@ -51,6 +54,10 @@ auto WithSecurityTables(TComponent* owner, bool shared, F&& use) {
   return use(security);
 }
 
+String PasswordFilePath(const TDemoDatabase& database) {
+  return (database.PgDatabase.empty() ? database.File : database.PgDatabase) + ".admin-password";
+}
+
 void AddRow(TDataSet* table, const std::vector<std::pair<String, Variant>>& values) {
   table->Append();
   for (const auto& [field, value] : values) table->FieldByName(field)->SetValue(value);
@@ -84,7 +91,42 @@ void SeedSamples(TSecurity* security) {
   policies->RecordPolicy("Approve orders", "btApproveOrder", "HomeForm", kavPolicyShow);
   policies->RecordPolicy("View orders", "edNotes", "HomeForm", kavPolicyReadOnly);
 }
+
+// The seeded rows go in by SQL, past the trail: one entry says what they were, and the tables'
+// counts are noted so that the next check does not take them for another program's.
+void SeedUsersInTrail(TkavSQLiteSecurity* security, int64_t users) {
+  SeedPeerShape(security->Connection(), users);
+  std::vector<TDataSet*> tables;
+  for (int t = 0; t < kavSecurityTableCount; ++t)
+    tables.push_back(security->Table(static_cast<TkavSecurityTable>(t)));
+  TkavAuditTrail* trail = security->SecurityManager()->AuditTrail();
+  trail->Store().CheckForeignChanges(tables, [](const String&) {});
+  trail->Record("sample data added", IntToStr(users) + " seeded users");
+}
+
+// Set once the database is ready; the sign-in page may be asked for before, on another thread.
+struct TPasswordFileSetting {
+  std::mutex Lock;
+  String Path;
+};
+TPasswordFileSetting& PasswordFileSetting() {
+  static TPasswordFileSetting setting;
+  return setting;
+}
 }  // namespace
+
+String FirstAdministratorPasswordFileName() {
+  TPasswordFileSetting& setting = PasswordFileSetting();
+  std::filesystem::path file;
+  {
+    std::lock_guard guard(setting.Lock);
+    if (setting.Path.empty()) return {};
+    file = setting.Path;
+  }
+  std::error_code unknown;
+  if (!std::filesystem::exists(file, unknown)) return {};
+  return file.filename().string();
+}
 
 TkavSecurityManager* OpenSessionSecurity(TComponent* owner) {
   return WithSecurityTables(owner, true, [](auto* security) {
@@ -127,6 +169,8 @@ void TAuditUpkeep::RunHourly(std::stop_token stop) {
     try {
       std::lock_guard guard(SessionSecurityLock());
       FTrail->RunDueWork();
+    } catch (const EDatabaseUnreachable& e) {
+      std::cerr << "audit trail upkeep: " << e.Detail() << std::endl;
     } catch (const std::exception& e) {
       std::cerr << "audit trail upkeep: " << e.what() << std::endl;
     }
@@ -139,11 +183,18 @@ void PrepareSecurityDatabase(const TDemoDatabase& database) {
   WithSecurityTables(root.get(), false, [&database](auto* security) {
     CreateSecuritySchema(security->Connection());
     security->OpenTables();
+    // The first administrator and the samples are the demo's own writes: recorded as such,
+    // not found later as another program's.
+    security->UseAuditTrail();
+    security->SecurityManager()->SetClientAddress(kFirstStartSource);
     TkavFirstAdministratorSettings settings;
     settings.Permissions = {kSecurityAdminPermission, kPolicyAdminPermission};
-    settings.PasswordFile =
-        (database.PgDatabase.empty() ? database.File : database.PgDatabase) + ".admin-password";
+    settings.PasswordFile = PasswordFilePath(database);
     TkavFirstAdministrator admin = EnsureFirstAdministrator(security->SecurityManager(), settings);
+    {
+      std::lock_guard guard(PasswordFileSetting().Lock);
+      PasswordFileSetting().Path = settings.PasswordFile;
+    }
     if (!admin.Created) {
       if (std::getenv("KAV_ADMIN_PASSWORD"))
         std::cout << "note: KAV_ADMIN_PASSWORD is ignored, the database already has users"
@@ -152,7 +203,7 @@ void PrepareSecurityDatabase(const TDemoDatabase& database) {
     }
     SeedSamples(security);
     if constexpr (std::is_same_v<decltype(security), TkavSQLiteSecurity*>)
-      if (database.SeedUsers > 0) SeedPeerShape(security->Connection(), database.SeedUsers);
+      if (database.SeedUsers > 0) SeedUsersInTrail(security, database.SeedUsers);
     if (!admin.GeneratedPasswordFile.empty())
       std::cout << "first administrator: admin; password written to " << admin.GeneratedPasswordFile
                 << std::endl;

@@ -38,6 +38,9 @@ struct TDemoDatabase {
 // the demo's sample users, groups and permissions (and the seeded users when asked). Prints where a
 // generated password went.
 void PrepareSecurityDatabase(const TDemoDatabase& database);
+// The name (without its folder) of the file that the first administrator's generated password
+// was written to, while that file is there; empty otherwise. Never what it holds.
+String FirstAdministratorPasswordFileName();
 // A new manager with its own tables on that database. They belong to a component named
 // "Security" owned by `owner`.
 TkavSecurityManager* OpenSessionSecurity(TComponent* owner);

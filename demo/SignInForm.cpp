@@ -2,6 +2,7 @@
 
 #include <kav/platform/iw/IWApplication.h>
 #include "DemoControls.h"
+#include "DemoSecurity.h"
 #include "HomeForm.h"
 
 namespace kav {
@@ -22,6 +23,14 @@ TSignInForm::TSignInForm(TComponent* owner) : TIWAppForm(owner) {
   btSignIn->SetDefault(true);
   btSignIn->OnClick().Set([this](TObject* s) { btSignInClick(s); }, "btSignInClick");
   lbMessage = MakeLabel(this, "lbMessage", "", 16, 156);
+  // Where to look on a first start; the password itself never reaches a page.
+  String passwordFile = FirstAdministratorPasswordFileName();
+  TIWLabel* lbFirstStart = MakeLabel(this, "lbFirstStart",
+                                     "On the first start the password of admin, the first "
+                                     "administrator, was written to the file " +
+                                         passwordFile + " beside the database.",
+                                     16, 188);
+  lbFirstStart->SetVisible(!passwordFile.empty());
 }
 
 void TSignInForm::btSignInClick(TObject*) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <kav/platform/db/DbError.h>
 #include <kav/platform/iw/IWLog.h>
 #include <kav/platform/iw/IWServerController.h>
 #include <kav/platform/rtl/ClassBuilder.h>
@@ -32,6 +33,7 @@ struct TOptions {
   String TlsCertificate, TlsKey;
   std::vector<String> TrustedProxies;
   std::vector<String> AllowedHosts;
+  int ConnectionsPerAddress = 0, SessionsPerAddress = 0;  // 0: the web layer's defaults
 };
 
 const char* const kUsage =
@@ -44,6 +46,8 @@ const char* const kUsage =
     "       X-Forwarded-Proto are believed; repeatable)\n"
     "       and [--allowed-host NAME]... (a further name browsers reach the demo by,\n"
     "       such as a proxy's public name; repeatable)\n"
+    "       [--connections-per-address N] [--sessions-per-address N] (default 32 and\n"
+    "       100: raise them for many people behind one address, as an office's NAT)\n"
     "The PostgreSQL password is taken from PGPASSWORD or the password file.\n";
 
 [[noreturn]] void Usage(const String& problem) {
@@ -106,6 +110,15 @@ TOptions ParseOptions(int argc, char** argv) {
       options.TlsKey = value;
     } else if (arg == "--trusted-proxy") {
       options.TrustedProxies.push_back(value);
+    } else if (arg == "--connections-per-address" || arg == "--sessions-per-address") {
+      int64_t n = 0;
+      try {
+        n = StrToInt(value);
+      } catch (const EConvertError&) {
+      }
+      if (n <= 0 || n > 1000000) Usage("not a number for " + arg + ": " + value);
+      (arg == "--connections-per-address" ? options.ConnectionsPerAddress
+                                          : options.SessionsPerAddress) = static_cast<int>(n);
     } else if (arg == "--allowed-host") {
       if (value.empty()) Usage("--allowed-host needs a name");
       options.AllowedHosts.push_back(value);
@@ -120,17 +133,6 @@ TOptions ParseOptions(int argc, char** argv) {
   if (usesPg && options.Database.SeedUsers > 0) Usage("--seed-users needs an SQLite file");
   if (usesPgSetting && !usesPg) Usage("the --pg-... settings need --pg DBNAME");
   return options;
-}
-
-// The names a browser reaches the demo by: the ones given, the address it listens on, and
-// localhost on a loopback address. Listening on every address, the demo cannot tell its own
-// names: it takes any, unless names are given.
-std::vector<String> HostsServed(const String& address, std::vector<String> given) {
-  bool everyAddress = address == "0.0.0.0" || address == "::";
-  if (everyAddress) return given;
-  given.push_back(address);
-  if (address.starts_with("127.") || address == "::1") given.push_back("localhost");
-  return given;
 }
 
 // An IPv6 address goes in brackets in a URL.
@@ -189,9 +191,15 @@ int main(int argc, char** argv) {
     TIWServerController controller;
     controller.SetBoundAddress(options.Address);
     controller.SetPort(options.Port);
-    controller.SetAllowedHosts(HostsServed(options.Address, options.AllowedHosts));
+    controller.SetAllowedHosts(options.AllowedHosts);
     controller.SetTlsFiles(options.TlsCertificate, options.TlsKey);
     controller.SetTrustedProxies(options.TrustedProxies);
+    // Every page but the sign-in page needs a signed-in user: a session that only tried to sign
+    // in is as cheap as one never used.
+    controller.SetUseStartsAtSignIn(true);
+    if (options.ConnectionsPerAddress)
+      controller.HttpLimits().MaxConnectionsPerAddress = options.ConnectionsPerAddress;
+    if (options.SessionsPerAddress) controller.SetMaxSessionsPerAddress(options.SessionsPerAddress);
     if (options.Database.PgDatabase.empty()) controller.SetSessionLock(&SessionSecurityLock());
     // Bound first: a port in use must not leave a new database and password file behind. Until
     // the database is ready only the sign-in page can be reached, which does not read it.
@@ -202,6 +210,9 @@ int main(int argc, char** argv) {
               << UrlHost(options.Address) << ":" << port << "/" << std::endl;
     controller.WaitForStopSignal();
     controller.Stop();
+  } catch (const EDatabaseUnreachable& e) {
+    std::cerr << "kav-demo: " << e.Detail() << "\n";  // the driver's words, for the operator
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "kav-demo: " << e.what() << "\n";
     return 1;

@@ -1,8 +1,10 @@
-// The smallest application with the security pages: sign in, then open the administration
-// page, the form policy designer or the change-password page. Usage:
+// The smallest application with the security pages. A visitor first signs in; the buttons of
+// the administration page, the form policy designer and the audit trail then show only to
+// holders of their permission, and each dialog refuses anyone else. Usage:
 //   kav-example [--address ADDRESS] [--port PORT] [--db FILE]
 // The first start creates the tables and the first administrator "admin", whose password is
 // KAV_ADMIN_PASSWORD or a generated one written beside the database.
+#include <cstdlib>
 #include <iostream>
 
 #include <kav/core-contract/uKavFirstAdministrator.h>
@@ -16,25 +18,19 @@
 #include <kav/platform/iw/IWServerController.h>
 #include <kav/platform/rtl/ClassBuilder.h>
 #include <kav/runtime/PackageInit.h>
+#include <kav/runtime/uIWAuditDlg.h>
 #include <kav/runtime/uIWChangePasswordDlg.h>
 #include <kav/runtime/uIWFormPolicyDlg.h>
 #include <kav/runtime/uIWSecDlg.h>
 
 namespace example {
 
+const char* const kAdministration = "Security administration";  // users, grants, audit trail
+const char* const kPolicyDesign = "Form policy design";
+
 kav::String& DatabaseFile() {
   static kav::String file = "example.db";
   return file;
-}
-
-template <class T>
-T* Place(kav::TComponent* form, const char* name, int left, int top, int width = 0) {
-  T* control = new T(form);
-  control->SetName(name);
-  control->SetLeft(left);
-  control->SetTop(top);
-  control->SetWidth(width);
-  return control;
 }
 
 class TExampleForm : public kav::TIWAppForm {
@@ -44,64 +40,114 @@ class TExampleForm : public kav::TIWAppForm {
   explicit TExampleForm(kav::TComponent* owner) : kav::TIWAppForm(owner) {
     SetName("ExampleForm");
     SetTitle("Example");
-    auto* security = new kav::TkavSQLiteSecurity(this, DatabaseFile());
+    auto* security = new kav::TkavSQLiteSecurity(this, DatabaseFile());  // this session's own
     security->OpenTables();
+    security->UseAuditTrail();
     Manager = security->SecurityManager();
 
-    edUserName = Place<kav::TIWEdit>(this, "edUserName", 16, 16, 160);
-    edPassword = Place<kav::TIWEdit>(this, "edPassword", 16, 48, 160);
+    edUserName = Place<kav::TIWEdit>("edUserName", 16);
+    edPassword = Place<kav::TIWEdit>("edPassword", 48);
     edPassword->SetPasswordPrompt(true);
-    Button("btSignIn", "Sign in", 16, 80, [this] { SignIn(); });
-    lbStatus = Place<kav::TIWLabel>(this, "lbStatus", 16, 116);
+    btSignIn = Button("btSignIn", "Sign in", 80, [this] { SignIn(); });
+    lbStatus = Place<kav::TIWLabel>("lbStatus", 116);
 
+    // Each dialog needs a permission: without one, whoever reaches Execute gets the page.
     auto* securityDlg = new kav::TkavIWSecurityDlg(this);
     securityDlg->SetSecurityManager(Manager);
-    auto* passwordDlg = new kav::TkavIWChangePasswordDlg(this);
-    passwordDlg->SetSecurityManager(Manager);
-    auto* policy = new kav::TkavFormPolicy(this);  // governs this form's controls
+    securityDlg->SetRequiredPermission(kAdministration);
+    securityDlg->ProtectedPermissions()->Add(kAdministration);  // never left without a holder
+    auto* policy = new kav::TkavFormPolicy(this);               // governs this form's controls
     policy->SetSecurityManager(Manager);
     auto* policyDlg = new kav::TkavIWFormPolicyDlg(this);
     policyDlg->SetFormPolicy(policy);
-    Button("btSecurity", "Security settings", 16, 148, [=] { securityDlg->Execute(); });
-    Button("btPolicies", "Form policies", 16, 180, [=] { policyDlg->Execute(); });
-    Button("btPassword", "Change password", 16, 212, [=] { passwordDlg->Execute(); });
+    policyDlg->SetRequiredPermission(kPolicyDesign);
+    auto* auditDlg = new kav::TkavIWAuditDlg(this);
+    auditDlg->SetSecurityManager(Manager);
+    auditDlg->SetRequiredPermission(kAdministration);
+    auto* passwordDlg = new kav::TkavIWChangePasswordDlg(this);  // the signed-in user's own
+    passwordDlg->SetSecurityManager(Manager);
+    btSecurity = Button("btSecurity", "Security settings", 148, [=] { securityDlg->Execute(); });
+    btPolicies = Button("btPolicies", "Form policies", 180, [=] { policyDlg->Execute(); });
+    btAudit = Button("btAudit", "Audit trail", 212, [=] { auditDlg->Execute(); });
+    btPassword = Button("btPassword", "Change password", 244, [=] { passwordDlg->Execute(); });
+    btSignOut = Button("btSignOut", "Sign out", 276, [this] { SignOut(); });
+    // Hidden buttons are refused by the server too, so what a user is not shown cannot be posted.
+    OnRender().Set([this](kav::TObject*) { ShowWhatIsHeld(); }, "ExampleFormRender");
   }
 
  private:
+  template <class T>
+  T* Place(const char* name, int top) {
+    T* control = new T(this);
+    control->SetName(name);
+    control->SetLeft(16);
+    control->SetTop(top);
+    control->SetWidth(160);
+    return control;
+  }
+
   template <class F>
-  void Button(const char* name, const char* caption, int left, int top, F click) {
-    auto* button = Place<kav::TIWButton>(this, name, left, top, 160);
+  kav::TIWButton* Button(const char* name, const char* caption, int top, F click) {
+    auto* button = Place<kav::TIWButton>(name, top);
     button->SetCaption(caption);
     button->OnClick().Set([click](kav::TObject*) { click(); }, kav::String(name) + "Click");
+    return button;
+  }
+
+  void ShowWhatIsHeld() {
+    bool signedIn = Manager->SignedIn();
+    std::vector<bool> held = Manager->HeldPermissions({kAdministration, kPolicyDesign});
+    edUserName->SetVisible(!signedIn);
+    edPassword->SetVisible(!signedIn);
+    btSignIn->SetVisible(!signedIn);
+    btSecurity->SetVisible(held[0]);
+    btPolicies->SetVisible(held[1]);
+    btAudit->SetVisible(held[0]);
+    btPassword->SetVisible(signedIn);
+    btSignOut->SetVisible(signedIn);
   }
 
   void SignIn() {
     kav::String password = edPassword->Text();
     edPassword->SetText("");
-    if (!Manager->SignIn(edUserName->Text(), password)) {
-      lbStatus->SetCaption("The user name or the password is not right.");
+    kav::String address = WebApplication()->ClientAddress();
+    Manager->SetClientAddress(address);
+    try {
+      if (!Manager->SignIn(edUserName->Text(), password, address)) {
+        lbStatus->SetCaption("The user name or the password is not right.");
+        return;
+      }
+    } catch (const kav::EkavSignInThrottled& throttled) {
+      lbStatus->SetCaption(throttled.what());
       return;
     }
     WebApplication()->ChangeSessionId();  // an id learnt before sign-in is worth nothing after
-    lbStatus->SetCaption("Signed in as " + edUserName->Text() + ".");
+    lbStatus->SetCaption("Signed in as " + Manager->SignedInUser() + ".");
+  }
+
+  void SignOut() {
+    Manager->SignOut();
+    WebApplication()->ChangeSessionId();
+    lbStatus->SetCaption("Signed out.");
   }
 
   kav::TkavSecurityManager* Manager;
-  kav::TIWEdit* edUserName;
-  kav::TIWEdit* edPassword;
+  kav::TIWEdit *edUserName, *edPassword;
   kav::TIWLabel* lbStatus;
+  kav::TIWButton *btSignIn, *btSecurity, *btPolicies, *btAudit, *btPassword, *btSignOut;
 };
 
+// The tables, the two permissions and the first administrator, who holds both.
 void PrepareDatabase() {
   kav::TOwned<kav::TComponent> root(new kav::TComponent(nullptr));
   auto* security = new kav::TkavSQLiteSecurity(root.get(), DatabaseFile());
   kav::CreateSecuritySchema(security->Connection());
   security->OpenTables();
   kav::TkavFirstAdministratorSettings settings;
-  settings.Permissions = {"Security administration"};
+  settings.Permissions = {kAdministration, kPolicyDesign};
   settings.PasswordFile = DatabaseFile() + ".admin-password";
-  kav::TkavFirstAdministrator admin = kav::EnsureFirstAdministrator(security->SecurityManager(),
-                                                                   settings);
+  kav::TkavFirstAdministrator admin =
+      kav::EnsureFirstAdministrator(security->SecurityManager(), settings);
   if (!admin.GeneratedPasswordFile.empty())
     std::cout << "admin's password is in " << admin.GeneratedPasswordFile << std::endl;
 }
@@ -125,6 +171,9 @@ int main(int argc, char** argv) {
     kav::TIWServerController controller;
     controller.SetBoundAddress(address);
     controller.SetPort(static_cast<uint16_t>(port));
+    // Every page but sign-in needs a signed-in user: sessions that only tried to sign in stay
+    // cheap and give way first, so one address cannot hold the session table with failed tries.
+    controller.SetUseStartsAtSignIn(true);
     uint16_t bound = controller.Start();
     std::cout << "listening on http://" << address << ":" << bound << "/" << std::endl;
     controller.WaitForStopSignal();

@@ -34,9 +34,12 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Browser test driver: exact versions from the committed lock file.
+# Browser test driver: exact versions from the committed lock file. npm's own record of what it
+# installed never equals the lock file byte for byte (it leaves out the root entry), so what
+# tells is whether the lock file changed since: reinstalling each time would pull the modules
+# away from browser tests running meanwhile.
 if [[ -f tests/e2e/package-lock.json ]]; then
-  if ! cmp -s tests/e2e/package-lock.json tests/e2e/node_modules/.package-lock.json 2>/dev/null; then
+  if [[ ! tests/e2e/node_modules/.package-lock.json -nt tests/e2e/package-lock.json ]]; then
     (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   fi
 fi

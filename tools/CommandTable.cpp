@@ -61,12 +61,14 @@ void TCommandTable::Run(const TWords& words) const {
   command->Run(args);
 }
 
-void TCommandTable::Execute(std::string_view line, std::ostream& out) const {
+bool TCommandTable::Execute(std::string_view line, std::ostream& out) const {
   try {
     TWords words = SplitCommandLine(line);
     if (!words.empty()) Run(words);
+    return true;
   } catch (const std::exception& e) {
     out << "error: " << e.what() << '\n';
+    return false;
   }
 }
 

@@ -36,8 +36,9 @@ class TCommandTable {
   void Add(TCommand command) { FCommands.push_back(std::move(command)); }
 
   // Runs the line's command. Whatever fails (an unknown command, a wrong number of arguments, an
-  // exception of the command) prints "error: " and its message; the caller reads on.
-  void Execute(std::string_view line, std::ostream& out) const;
+  // exception of the command) prints "error: " and its message and answers false; the caller
+  // reads on.
+  bool Execute(std::string_view line, std::ostream& out) const;
   void PrintHelp(std::ostream& out) const;
   // What can complete the last word of a line typed so far: a command's name, or one of its
   // words; each starts with what is typed of it (command names A-Z folded).

@@ -43,6 +43,7 @@ bool TConsole::Confirm(const String& question) {
 void TConsole::NoteDialog(const String& className) {
   ++FDialogsShown;
   FLastDialog = className;
+  FLastDialogAccepted = false;
 }
 
 }  // namespace kav

@@ -29,10 +29,13 @@ class TConsole {
   // Asks a yes/no question; only a "y" or "yes" answer is a yes.
   bool Confirm(const String& question);
 
-  // The dialogs shown so far, as the modal host notes them: how many, and the last one's class.
+  // The dialogs shown so far, as the modal host notes them: how many, the last one's class, and
+  // whether it closed with OK.
   void NoteDialog(const String& className);
+  void NoteDialogAccepted() { FLastDialogAccepted = true; }
   int DialogsShown() const { return FDialogsShown; }
   const String& LastDialog() const { return FLastDialog; }
+  bool LastDialogAccepted() const { return FLastDialogAccepted; }
 
  private:
   std::istream& FIn;
@@ -42,6 +45,7 @@ class TConsole {
   TCompleter FCompleter;
   int FDialogsShown = 0;
   String FLastDialog;
+  bool FLastDialogAccepted = false;
 };
 
 }  // namespace kav

@@ -8,6 +8,7 @@
 #include "CollectionCommands.h"
 #include "ComponentCommands.h"
 #include "DesignCompletion.h"
+#include "DialogConsole.h"
 #include "InspectorCommands.h"
 
 namespace kav {
@@ -104,7 +105,9 @@ int TDesignCommands::Run() {
                      << " was not saved\n";
       return 1;
     }
-    FCommands.Execute(line, FConsole.Out());
+    int dialogs = FConsole.DialogsShown();
+    if (FCommands.Execute(line, FConsole.Out()))
+      SayWhatDialogsWrote(FConsole, dialogs, FConsole.Out());
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <kav/platform/forms/Button.h>
 #include <kav/platform/forms/Label.h>
+#include <kav/platform/rtl/TypInfo.h>
 #include "CommandTable.h"
 #include "PolicyDesignerConsole.h"
 #include "TreeText.h"
@@ -142,6 +143,13 @@ void ShowModalInConsole(TForm& form, TConsole& console) {
   out << "--- " << form.ClassName() << " closed";
   if (OffersAChoice(form)) out << ": " << ResultText(form.ModalResult());
   out << '\n';
+  if (form.ModalResult() == mrOk) console.NoteDialogAccepted();
+}
+
+void SayWhatDialogsWrote(const TConsole& console, int dialogsBefore, std::ostream& out) {
+  if (console.DialogsShown() != dialogsBefore && console.LastDialogAccepted() &&
+      console.LastDialog() == TfrmFormPolicy::StaticClass()->Name())
+    out << "  Policies written to the database.\n";
 }
 
 }  // namespace kav

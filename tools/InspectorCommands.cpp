@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include <kav/platform/designide/DesignRegistry.h>
+#include <kav/platform/rtl/Strings.h>
 #include "DesignCompletion.h"
 #include "FormEditing.h"
 
@@ -81,8 +82,23 @@ std::vector<TOwned<TPropertyEditor>> InspectedEditors(IDesigner* designer,
   return editors;
 }
 
+// A string list's entries, each quoted as `set` takes them back.
+String QuotedEntries(const String& lines) {
+  TStringList entries;
+  entries.SetText(lines);
+  String shown;
+  for (const String& entry : entries.Items()) {
+    String quoted;
+    for (char c : entry) quoted += (c == '"' || c == '\\') ? String("\\") + c : String(1, c);
+    shown += (shown.empty() ? "\"" : " \"") + quoted + '"';
+  }
+  return shown;
+}
+
 String ShownValue(TPropertyEditor& editor) {
   if (editor.PropCount() > 1 && !editor.AllEqual()) return "(values differ)";
+  if (editor.InheritsFrom(TStringListProperty::StaticClass()))
+    return QuotedEntries(editor.GetValue());
   return editor.GetValue();
 }
 
@@ -164,10 +180,13 @@ bool IsComponentName(const TTarget& target, const String& property) {
          dynamic_cast<TComponent*>(target.Objects[0]);
 }
 
+// Several VALUE words are a string list's entries, and need the OBJECT named.
 void Set(TDesignContext& context, const TWords& args) {
-  TTarget target = Target(context, args, 3);
+  TTarget target = Target(context, args, std::max<size_t>(args.size(), 3));
   const String& property = target.Rest[0];
-  const String& value = target.Rest[1];
+  TWords values(target.Rest.begin() + 1, target.Rest.end());
+  String value = values[0];
+  for (size_t i = 1; i < values.size(); ++i) value += "\n" + values[i];
   if (SameText(property, "Name") && SeveralComponents(target.Objects))
     throw EConvertError("Several components cannot take one name: set it on one");
   // A component's name follows the rename rules, so that it stays reachable.
@@ -181,6 +200,8 @@ void Set(TDesignContext& context, const TWords& args) {
   TOwned<TPropertyEditor> editor = EditorFor(context, target, property);
   if (editor->GetAttributes().Has(paReadOnly))
     throw EConvertError("Property " + editor->GetName() + " is read-only");
+  if (values.size() > 1 && !editor->InheritsFrom(TStringListProperty::StaticClass()))
+    throw EConvertError("Property " + editor->GetName() + " takes one value");
   editor->SetValue(value);
   // As an object inspector does after every edit.
   editor->Modified();
@@ -243,9 +264,10 @@ void AddInspectorCommands(TCommandTable& commands, TDesignContext& context) {
                 [c](A a) { Handlers(*c, a); }, Objects(context, 1)});
   commands.Add({"values", "[OBJECT] PROPERTY", "a property's drop-down", 1, 2,
                 [c](A a) { Values(*c, a); }, ObjectPropertyValue(context, false)});
-  commands.Add({"set", "[OBJECT] PROPERTY VALUE",
-                "set a value through the property's editor (\"\" clears)", 2, 3,
-                [c](A a) { Set(*c, a); }, ObjectPropertyValue(context, true)});
+  commands.Add({"set", "[OBJECT] PROPERTY VALUE...",
+                "set a value through the property's editor (\"\" clears); a string list "
+                "takes its entries as the values, after OBJECT",
+                2, SIZE_MAX, [c](A a) { Set(*c, a); }, ObjectPropertyValue(context, true)});
   commands.Add({"dialog", "[OBJECT] PROPERTY", "open a property's dialog", 1, 2,
                 [c](A a) { Dialog(*c, a); }, ObjectPropertyValue(context, false)});
 }

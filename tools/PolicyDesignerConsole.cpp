@@ -24,9 +24,11 @@ String ShownType(int imageIndex) {
   return "type not chosen";
 }
 
+// The word, the type as the designer prints it ("show/hide"), or its number.
 uint8_t TypeFromWord(const String& word) {
   for (const TPolicyTypeName& t : kPolicyTypes)
-    if (SameText(word, t.Word) || word == IntToStr(t.Type)) return t.Type;
+    if (SameText(word, t.Word) || SameText(word, t.Shown) || word == IntToStr(t.Type))
+      return t.Type;
   throw EConvertError("Unknown policy type " + word + " (enable, show, custom or readonly)");
 }
 

@@ -4,10 +4,14 @@
 // whole answer is read. Every figure is a median (Google Benchmark's _median line):
 //   open:            the click on "Security settings" that opens the administration page;
 //   change password: the click that opens the change-password page;
-//   grant:           the Grant button on the administration page, each time for another user
-//                    (the session's first grant is made before the clock runs);
-//   revoke:          Remove Permission on a permission just granted (the grant untimed);
-//   remove member:   Remove User of the Membership tab on a member just added (untimed);
+//   grant:           the Grant button on the administration page as a person reaches it: a
+//                    user drawn at random over the whole list found with the find box and
+//                    clicked, the permission clicked, the button pressed (only the press is
+//                    timed; the session's first grant is made before the clock runs);
+//   revoke:          Remove Permission on a permission just granted as above (untimed), which
+//                    the grant left selected;
+//   remove member:   Remove User of the Membership tab on a member just added (untimed), a user
+//                    drawn at random and found with the find box;
 //   add user, rename user: OK on the user page opened by Add User or Edit User, until the
 //                    administration page is back;
 //   remove user:     Remove User of the Users tab.
@@ -16,7 +20,8 @@
 // permission there (the demo has one administrator, so all sign in as it): what each adds, and
 // what each hands back when they have all signed out (the rest is the server's once for all:
 // files read, its database cache, its threads' heaps).
-// The writes take users the earlier ones left alone, all in the lists' first windows.
+// The grants, revokes and members removed take users drawn at random over the whole list; the
+// renames and removals take users the earlier writes left alone, in the lists' first windows.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -24,6 +29,8 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -45,7 +52,7 @@ struct TSignedIn {
   bool AdminPageOpen = false;
   int NextUser = 0;  // of the grants, revokes and new members
   int NextAdded = 0;
-  int NextRenamed = 0;  // the users of the grants
+  int NextRenamed = 0;   // the users of the grants
   int NextRemoved = 21;  // the users of the revokes
 
   explicit TSignedIn(int64_t users)
@@ -111,13 +118,39 @@ void SelectNextUser(TSignedIn& s) {
 
 void OpenUsersTab(TSignedIn& s);
 
+// A user drawn at random over the whole list who lacks kGrantedPermission and has not been given
+// it by an earlier grant: user i holds perm i, i + 101, ... (mod 500).
+String RandomUserLackingTheGrant(int64_t users) {
+  static std::mt19937 random(39);
+  static std::set<int64_t> given;
+  for (;;) {
+    int64_t user = static_cast<int64_t>(random() % static_cast<uint64_t>(users));
+    bool holds = false;
+    for (int k = 0; k < 5; ++k) holds = holds || (user + k * 101) % 500 == 50;
+    if (!holds && given.insert(user).second) return "user" + IntToStr(user);
+  }
+}
+
+// As a person makes it: the user found with the users' find box and clicked, the permission
+// clicked, then Add Permisson; the find box is cleared afterwards. `timed` decides whether the
+// button's answer (the panel, following the permission, updated in it) is the iteration's time.
+void GrantAsClicked(benchmark::State& state, TSignedIn& s, bool timed) {
+  const String user = RandomUserLackingTheGrant(state.range(0));
+  s.Session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", user}});
+  s.Session.Post("tvUsers", "OnTreeItemClick", IntToStr(s.Session.ItemId("tvUsers", user)));
+  s.Session.Post("tvPermissions", "OnTreeItemClick",
+                 IntToStr(s.Session.ItemId("tvPermissions", kGrantedPermission)));
+  if (timed)
+    TimedWrite(state, s.Session, "btAddPermisson", "Granted");
+  else
+    s.Session.Post("btAddPermisson", "OnClick");
+  s.Session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", ""}});
+}
+
 void BM_Grant(benchmark::State& state) {
   TSignedIn& s = SignedIn(state.range(0));
   OpenUsersTab(s);
-  for (auto _ : state) {
-    SelectNextUser(s);
-    TimedPost(state, s.Session, "btAddPermisson", "OnClick");
-  }
+  for (auto _ : state) GrantAsClicked(state, s, true);
 }
 
 // The Users tab with perm50 selected, where the session's first grant left it.
@@ -136,26 +169,32 @@ void BM_Revoke(benchmark::State& state) {
   TSignedIn& s = SignedIn(state.range(0));
   OpenUsersTab(s);
   for (auto _ : state) {
-    SelectNextUser(s);
-    s.Session.Post("btAddPermisson", "OnClick");
+    GrantAsClicked(state, s, false);
     TimedWrite(state, s.Session, "btRemovePermission", "Revoked perm50 from user");
   }
 }
 
-// None of the users the benchmarks take is a member of group20 (user i is in groups i % 100
-// and (i + 37) % 100); adding one selects the new member, which Remove User then removes.
+// A user drawn at random over the whole list, found with the find box of the members' list and
+// clicked, added to group20 (of which user i, in groups i % 100 and (i + 37) % 100, is not a
+// member), untimed; the addition selects the new member, which Remove User then removes.
 void BM_RemoveMember(benchmark::State& state) {
   TSignedIn& s = SignedIn(state.range(0));
   OpenUsersTab(s);
   s.Session.ShowTab("tabPermissions", 2);
+  static std::mt19937 random(52);
   for (auto _ : state) {
-    const String user = "user" + IntToStr(s.NextUser++);
+    int64_t number = 0;
+    do number = static_cast<int64_t>(random() % static_cast<uint64_t>(state.range(0)));
+    while (number % 100 == 20 || (number + 37) % 100 == 20);
+    const String user = "user" + IntToStr(number);
+    s.Session.Post("edFindUserMembers", "OnAsyncKeyUp", {}, {{"edFindUserMembers", user}});
     s.Session.Post("tvUserMembers", "OnTreeItemClick",
                    IntToStr(s.Session.ItemId("tvUserMembers", user)));
     s.Session.Post("tvGroupMembers", "OnTreeItemClick",
                    IntToStr(s.Session.ItemId("tvGroupMembers", "group20")));
     s.Session.Post("btAddPermMembers", "OnClick");
     TimedWrite(state, s.Session, "btRemovePermMembers", "Removed " + user + " from group20.");
+    s.Session.Post("edFindUserMembers", "OnAsyncKeyUp", {}, {{"edFindUserMembers", ""}});
   }
   s.Session.ShowTab("tabPermissions", 0);
 }
@@ -246,8 +285,7 @@ void BM_AdminSessionsResident(benchmark::State& state) {
     after = ResidentBytes(demo.Pid());
   }
   state.counters["rss_per_session_bytes"] = static_cast<double>((peak - before) / count);
-  state.counters["rss_handed_back_per_session_bytes"] =
-      static_cast<double>((peak - after) / count);
+  state.counters["rss_handed_back_per_session_bytes"] = static_cast<double>((peak - after) / count);
   state.counters["rss_kept_after_all_ended_bytes"] = static_cast<double>(after - before);
 }
 
@@ -262,26 +300,26 @@ void BM_AdminSessionsResident(benchmark::State& state) {
       ->Iterations(1)                 \
       ->Repetitions(20)               \
       ->ReportAggregatesOnly(true);
-#define KAV_DEMO_BENCHMARKS(users)    \
-  BENCHMARK(BM_OpenSecuritySettings)  \
-      ->Arg(users)                    \
-      ->Unit(benchmark::kMillisecond) \
-      ->UseManualTime()               \
-      ->Iterations(1)                 \
-      ->Repetitions(3)                \
-      ->ReportAggregatesOnly(true);   \
-  BENCHMARK(BM_OpenChangePassword)    \
-      ->Arg(users)                    \
-      ->Unit(benchmark::kMillisecond) \
-      ->UseManualTime()               \
-      ->Iterations(1)                 \
-      ->Repetitions(9)                \
-      ->ReportAggregatesOnly(true);   \
-  KAV_DEMO_WRITE(BM_Grant, users)     \
-  KAV_DEMO_WRITE(BM_Revoke, users)    \
+#define KAV_DEMO_BENCHMARKS(users)       \
+  BENCHMARK(BM_OpenSecuritySettings)     \
+      ->Arg(users)                       \
+      ->Unit(benchmark::kMillisecond)    \
+      ->UseManualTime()                  \
+      ->Iterations(1)                    \
+      ->Repetitions(3)                   \
+      ->ReportAggregatesOnly(true);      \
+  BENCHMARK(BM_OpenChangePassword)       \
+      ->Arg(users)                       \
+      ->Unit(benchmark::kMillisecond)    \
+      ->UseManualTime()                  \
+      ->Iterations(1)                    \
+      ->Repetitions(9)                   \
+      ->ReportAggregatesOnly(true);      \
+  KAV_DEMO_WRITE(BM_Grant, users)        \
+  KAV_DEMO_WRITE(BM_Revoke, users)       \
   KAV_DEMO_WRITE(BM_RemoveMember, users) \
-  KAV_DEMO_WRITE(BM_AddUser, users)   \
-  KAV_DEMO_WRITE(BM_RenameUser, users) \
+  KAV_DEMO_WRITE(BM_AddUser, users)      \
+  KAV_DEMO_WRITE(BM_RenameUser, users)   \
   KAV_DEMO_WRITE(BM_RemoveUser, users)
 
 KAV_DEMO_BENCHMARKS(1000)

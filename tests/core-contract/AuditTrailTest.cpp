@@ -331,6 +331,29 @@ TEST_P(AuditTrail, TypedTextIsRecordedWithControlCharactersEscaped) {
   EXPECT_EQ(entries[1].After, "FullName=" + recorded);
 }
 
+// Column names are settings compared with A-Z folded: a setting spelt otherwise than the table's
+// column still keeps the column out of every detail.
+TEST_P(AuditTrail, HiddenColumnsStayHiddenWhateverTheLetterCaseOfTheirSetting) {
+  TkavUserBindary* users = m->UserBindary();
+  for (const char* spelling : {"password", "PASSWORD", "pAssWord"}) {
+    SCOPED_TRACE(spelling);
+    users->SetPasswordField(spelling);
+    users->SetAccessCountField("accesscount");
+    int64_t mark = NewestId();
+    AddUser(String("bob_") + spelling);
+    EditUser("alice", "Password", HashPassword("secret", 1));
+    EditUser("alice", "AccessCount", 7);
+    std::vector<TkavAuditEntry> entries = Since(mark);
+    ASSERT_FALSE(entries.empty());
+    for (const TkavAuditEntry& e : entries) {
+      for (const String& detail : {e.Before, e.After}) {
+        EXPECT_EQ(detail.find('$'), String::npos) << e.Action << ": " << detail;
+        EXPECT_EQ(detail.find("AccessCount"), String::npos) << e.Action << ": " << detail;
+      }
+    }
+  }
+}
+
 TEST_P(AuditTrail, ARefusedChangeLeavesNoEntry) {
   const std::pair<const char*, std::function<void()>> refusals[] = {
       {"grant to an unknown user",

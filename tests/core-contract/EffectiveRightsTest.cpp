@@ -2,6 +2,10 @@
 // answers and HasPermission's must agree for every user and permission.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
+
 #include <kav/core-contract/uKavEffectiveRights.h>
 #include "SecurityDatabase.h"
 
@@ -48,6 +52,65 @@ TEST_F(EffectiveRights, RightsAndHoldersSayWhy) {
             (L{{"ann/Edit orders", "direct; through Sales, Support"},
                {"ben/Edit orders", "through Support"}}));
   EXPECT_EQ(Listed(HoldersOf(m, "Approve orders")), L{});
+}
+
+// Holders are found from the permission's grants and groups, and listed in the users table's
+// order whatever the order of the grants that name them.
+TEST_F(EffectiveRights, HoldersComeInTheUsersTablesOrder) {
+  using L = std::vector<std::pair<String, String>>;
+  db.AddUser("dan");
+  m->UserBindary()->UserPermissions()->Grant("dan", "View orders");
+  m->UserBindary()->UserPermissions()->Grant("cat", "View orders");
+  m->GroupBindary()->GroupMembershipBindary()->AddMember("dan", "Support");
+  EXPECT_EQ(Listed(HoldersOf(m, "View orders")),
+            (L{{"ann/View orders", "through Support"},
+               {"ben/View orders", "through Support"},
+               {"cat/View orders", "direct"},
+               {"dan/View orders", "direct; through Support"}}));
+}
+
+// HoldersOf gathers a permission's rows once; on random tables (names that differ only in case,
+// grants and memberships naming groups that are gone, users without rows) it must answer as
+// RouteOf does user by user, in the users table's order.
+TEST(EffectiveRightsRandom, HoldersOfAnswersAsRouteOfForEachUser) {
+  std::mt19937 random(39);
+  const std::vector<String> users{"ann", "Ann", "ben", "cat", "dan", "eve"};
+  const std::vector<String> groups{"Sales", "sales", "Support", "Gone"};  // Gone has no row
+  const std::vector<String> permissions{"Edit", "edit", "View", "Approve"};
+  auto pick = [&](const std::vector<String>& from) { return from[random() % from.size()]; };
+  for (int round = 0; round < 12; ++round) {
+    TSecurityDatabase db;
+    TkavSecurityManager* m = db.Manager();
+    std::vector<String> shuffled = users;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    shuffled.pop_back();  // one user named by rows has no row of its own
+    for (const String& u : shuffled) db.AddUser(u);
+    for (size_t g = 0; g + 1 < groups.size(); ++g) db.AddGroup(groups[g]);
+    for (const String& p : permissions) db.AddPermission(p);
+    std::set<std::pair<String, String>> grants, groupGrants, memberships;
+    for (int i = 0; i < 12; ++i) {
+      grants.emplace(pick(users), pick(permissions));
+      groupGrants.emplace(pick(groups), pick(permissions));
+      memberships.emplace(pick(users), pick(groups));
+    }
+    auto append = [&](TkavSecurityTable t, const char* a, const char* b,
+                      const std::set<std::pair<String, String>>& rows) {
+      std::vector<std::pair<String, String>> inRandomOrder(rows.begin(), rows.end());
+      std::shuffle(inRandomOrder.begin(), inRandomOrder.end(), random);
+      for (const auto& [x, y] : inRandomOrder) db.Append(t, {{a, x}, {b, y}});
+    };
+    append(kavUserPermissions, "UserName", "Permission", grants);
+    append(kavGroupPermissions, "GroupName", "Permission", groupGrants);
+    append(kavGroupMembership, "UserName", "GroupName", memberships);
+    for (const String& p : permissions) {
+      std::vector<std::pair<String, String>> expected, listed;
+      for (const String& u : shuffled)
+        if (TkavRoute route = RouteOf(m, u, p); route.Held())
+          expected.emplace_back(route.User, route.Why());
+      for (const TkavRoute& r : HoldersOf(m, p)) listed.emplace_back(r.User, r.Why());
+      ASSERT_EQ(listed, expected) << "round " << round << ", " << p;
+    }
+  }
 }
 
 TEST_F(EffectiveRights, ThePanelAndHasPermissionAgreeEverywhere) {
@@ -97,6 +160,32 @@ TEST_F(EffectiveRights, RightsOfAnswersAsRouteOfForEachPermission) {
     for (const char* p : {"Edit orders", "View orders", "Approve orders", "edit orders"})
       if (TkavRoute route = RouteOf(m, user, p); route.Held()) expected.push_back(route);
     EXPECT_EQ(Listed(RightsOf(m, user)), Listed(expected)) << user;
+  }
+}
+
+// Group names are compared exactly: "SALES" beside "Sales" is a group of its own, whose grant
+// reaches its own members only.
+TEST_F(EffectiveRights, GroupsWhoseNamesDifferOnlyInCaseGrantApart) {
+  db.AddGroup("SALES");
+  m->GroupBindary()->GroupPermissions()->Grant("SALES", "Approve orders");
+  m->GroupBindary()->GroupMembershipBindary()->AddMember("cat", "SALES");
+  m->GroupBindary()->GroupMembershipBindary()->AddMember("cat", "Sales");
+  using L = std::vector<std::pair<String, String>>;
+  EXPECT_EQ(Listed(RightsOf(m, "ann")), (L{{"ann/Edit orders", "direct; through Sales, Support"},
+                                           {"ann/View orders", "through Support"}}));
+  EXPECT_EQ(Listed(RightsOf(m, "cat")),
+            (L{{"cat/Edit orders", "through Sales"}, {"cat/Approve orders", "through SALES"}}));
+  EXPECT_EQ(Listed(HoldersOf(m, "Approve orders")), (L{{"cat/Approve orders", "through SALES"}}));
+  const struct {
+    const char* User;
+    std::vector<bool> Held;  // Edit, View, Approve orders
+  } cases[] = {
+      {"ann", {true, true, false}}, {"ben", {true, true, false}}, {"cat", {true, false, true}}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(m->SignIn(c.User, "secret"));
+    EXPECT_EQ(m->HeldPermissions({"Edit orders", "View orders", "Approve orders"}), c.Held)
+        << c.User;
+    EXPECT_EQ(m->HasPermission("Approve orders"), c.Held[2]) << c.User;
   }
 }
 

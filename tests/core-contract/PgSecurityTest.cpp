@@ -102,6 +102,33 @@ TEST_F(PgSecurity, FailedSignInsAreCountedForEveryServerOnTheDatabase) {
   EXPECT_TRUE(second->SecurityManager()->SignIn("ann", "right"));
 }
 
+// Each session has its own manager and store; a throttled account's delay is still recorded
+// once, however many sessions meet it.
+TEST_F(PgSecurity, SessionsMeetingOneDelayRecordItOnce) {
+  TkavPgSecurity* first = Server();
+  AddUser(first, "ann", "right");
+  int64_t now = 3'000'000;
+  for (int i = 0; i < 4; ++i) {
+    TkavPgSecurity* session = Server();
+    session->UseAuditTrail();
+    session->SecurityManager()->SignInThrottle().SetClock([&now] { return now; });
+    EXPECT_FALSE(session->SecurityManager()->SignIn("ann", "wrong"));
+  }
+  for (int i = 0; i < 3; ++i) {
+    TkavPgSecurity* session = Server();
+    session->UseAuditTrail();
+    session->SecurityManager()->SignInThrottle().SetClock([&now] { return now; });
+    EXPECT_THROW(session->SecurityManager()->SignIn("ann", "right"), EkavSignInThrottled);
+  }
+  first->UseAuditTrail();
+  std::vector<TkavAuditEntry> entries =
+      first->SecurityManager()->AuditTrail()->Store().Page({"", kavAudit::SignInRefused}, 0, 100);
+  int throttled = 0;
+  for (const TkavAuditEntry& entry : entries) throttled += entry.After.starts_with("Too many");
+  EXPECT_EQ(entries.size(), 5u);  // four refusals, one throttled attempt
+  EXPECT_EQ(throttled, 1);
+}
+
 }  // namespace kav
 
 namespace kav {

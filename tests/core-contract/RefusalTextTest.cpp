@@ -65,4 +65,24 @@ TEST(RefusalText, PostExplainedOnSQLite) {
   }
 }
 
+// A database out of reach is no refusal to explain: the same exception, detail and all, goes
+// on to the page and its log.
+TEST(RefusalText, AnUnreachableDatabasePassesAsItIs) {
+  TSecurityDatabase db;
+  TSQLiteTable* users = db.Table(kavUsers);
+  users->BeforePost().Set(
+      [](TDataSet*) { throw EDatabaseUnreachable(true, "the driver's own words"); });
+  users->Append();
+  users->FieldByName("UserName")->SetValue("ann");
+  try {
+    PostExplained(users, true, "user", "UserName", "ann");
+    ADD_FAILURE() << "not refused";
+  } catch (const EDatabaseUnreachable& e) {
+    EXPECT_EQ(e.Detail(), "the driver's own words");
+    EXPECT_TRUE(e.ChangeLost());
+  }
+  EXPECT_EQ(users->State(), dsInsert);
+  users->Cancel();
+}
+
 }  // namespace kav

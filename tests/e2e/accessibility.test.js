@@ -1,57 +1,15 @@
-// The demo for keyboard and screen-reader users: axe-core finds nothing on any page or state the
-// demo reaches, no control's content spills out of its box, the pages keep their tab orders, and
-// a whole administration round is done with the keyboard alone.
+// The demo for keyboard and screen-reader users: axe-core finds nothing on the main pages, no
+// control's content spills out of its box nor a button's caption out of its padding, the pages
+// keep their tab orders, and a whole administration round is done with the keyboard alone
+// (pagestates.test.js goes through the other states).
 'use strict';
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { AxeBuilder } = require('@axe-core/playwright');
 const h = require('./harness');
+const { expectClean, show } = require('./pagecheck');
 
 const shared = h.useBrowser();
-
-const axeTags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'best-practice'];
-// Colours the pages are given exactly, kept as given; only these elements skip the contrast
-// rule, every other rule still looks at them.
-const givenColours = [
-  '.iw-tab-active', // the active tab: white on RGB 119, 152, 196 (2.96:1)
-  '#lbWarning', // the designer's red warning (3.99:1)
-];
-
-// Every violation axe reports on the page as it is now, as "rule: element" lines.
-async function violations(page) {
-  await page.waitForFunction(() => !document.body.classList.contains('iw-busy'));
-  const all = await new AxeBuilder({ page }).withTags(axeTags).disableRules(['color-contrast']).analyze();
-  let contrast = new AxeBuilder({ page }).withRules(['color-contrast']);
-  for (const selector of givenColours) contrast = contrast.exclude(selector);
-  const found = [...all.violations, ...(await contrast.analyze()).violations];
-  return found.flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(' ')}`));
-}
-
-// The controls whose content is larger than their box (trees scroll, so their items are theirs),
-// and tab pages that cover their frame.
-function overflowing(page) {
-  return page.evaluate(() => {
-    const spilling = [...document.querySelectorAll('.iw-form [id]')]
-      .filter((e) => e.checkVisibility() && !e.closest('[data-iw-tree]'))
-      .filter((e) => e.scrollWidth > e.clientWidth || e.scrollHeight > e.clientHeight)
-      .map((e) => `${e.id}: ${e.clientWidth}x${e.clientHeight} holds ${e.scrollWidth}x${e.scrollHeight}`);
-    const overFrames = [...document.querySelectorAll('.iw-tab-page')].filter((p) => p.checkVisibility())
-      .filter((p) => p.offsetWidth > p.parentElement.clientWidth || p.offsetHeight > p.parentElement.clientHeight)
-      .map((p) => `${p.id}: over its frame`);
-    return [...spilling, ...overFrames];
-  });
-}
-
-async function expectClean(page, state) {
-  assert.deepEqual(await violations(page), [], `axe on ${state}`);
-  assert.deepEqual(await overflowing(page), [], `overflow on ${state}`);
-}
-
-async function show(page, selector, waitFor) {
-  await page.click(selector);
-  await page.waitForSelector(waitFor);
-}
 
 test('the sign-in and home pages pass axe and nothing overflows', async (t) => {
   const { url, page } = await h.startTest(t, shared.browser);
@@ -86,7 +44,7 @@ test('the security pages pass axe and nothing overflows', async (t) => {
   await show(page, '#IWTabControl1Page0-tab', '#btAddUser');
   await show(page, '#btAddUser', '#edVerify');
   await expectClean(page, 'the user page');
-  await page.click('#cbOK');
+  await h.clickAndWait(page, '#cbOK');
   await page.waitForSelector('#IW_Error');
   await expectClean(page, 'the user page with its error');
   await show(page, '#btCancel', '#tvUsers');
@@ -122,7 +80,7 @@ test('the control samples pass axe, nothing overflows, and every page has a way 
   await page.getByLabel('Your name').fill('Ann');
   await page.click('#btHello');
   await h.waitForText(page, '#lbGreeting', 'Hello, Ann!');
-  await page.click('#btFail');
+  await h.clickAndWait(page, '#btFail');
   await page.waitForSelector('#IW_Error');
   await expectClean(page, 'the samples page with an error');
   for (const [open, shown, back] of [['#btControls', '#pgTree-tab', '#btBack'], ['#btData', '#edUserName', '#btCancel'],

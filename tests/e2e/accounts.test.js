@@ -21,14 +21,14 @@ async function signOut(page) {
 // On the security page, fills the Add User page; `beforeOK` may look at it before OK.
 async function addUser(page, { name, fullName, password }, beforeOK = async () => {}) {
   await page.click('#btSecurity');
-  await page.click('#btAddUser');
+  await h.clickAndWait(page, '#btAddUser');
   await page.waitForSelector('#edVerify');
   await page.fill('#edUserName', name);
   await page.fill('#edFullName', fullName);
   await page.fill('#edPassword', password);
   await page.fill('#edVerify', password);
   await beforeOK();
-  await page.click('#cbOK');
+  await h.clickAndWait(page, '#cbOK');
   await page.waitForSelector('#tvUsers');
   await page.click('#btClose');
 }
@@ -64,7 +64,7 @@ test('the new user changes the password, the old one stops working', async (t) =
 
   await h.signIn(page, 'carl', 'first-pass');
   assert.ok(!(await page.isVisible('#btSecurity')), 'no security page for a plain user');
-  await page.click('#btChangePassword');
+  await h.clickAndWait(page, '#btChangePassword');
   await page.waitForSelector('#edConfirmPassword');
   await page.fill('#edCurrentPassword', 'wrong');
   await page.fill('#edNewPassword', 'second-pass');
@@ -77,7 +77,7 @@ test('the new user changes the password, the old one stops working', async (t) =
   await page.fill('#edNewPassword', 'second-pass');
   await page.fill('#edConfirmPassword', 'second-pass');
   await page.screenshot({ path: path.join(h.outputDir(__filename), 'change-password.png'), fullPage: true });
-  await page.click('#btOK');
+  await h.clickAndWait(page, '#btOK');
   await page.waitForSelector('#btSignOut');
   await signOut(page);
 

@@ -45,8 +45,8 @@ test('a dismissed confirm posts nothing, an accepted one posts the click', async
   });
   await page.click('#btDelete');
   assert.equal(await asked, 'Are you sure you want to delete the greeting?');
-  // Give a stray post the time to leave, then check none did.
-  await page.waitForTimeout(300);
+  // A stray post would be under way or queued now: once the page's posts end, none was made.
+  await h.postsDone(page);
   assert.equal(posted.count, before);
   assert.equal(await page.textContent('#lbGreeting'), 'Hello, Ann <b>!');
 
@@ -59,12 +59,11 @@ test('a dismissed confirm posts nothing, an accepted one posts the click', async
 test('releasing a form shows the previous one again', async (t) => {
   const { page } = await samples(t);
   await page.fill('#edName', 'Ann <b>');
-  await page.click('#btDetails');
-  await page.waitForSelector('#btBack');
+  await h.clickAndWait(page, '#btDetails');
   assert.equal(await page.title(), 'Details');
   assert.equal(await page.textContent('#lbWho'), 'Name given: Ann <b>');
-  await page.click('#btBack');
-  await page.waitForSelector('#btHello');
+  // Both pages have a Back button: only the answer tells that the samples page is back.
+  await h.clickAndWait(page, '#btBack');
   assert.equal(await page.title(), 'Demo');
   assert.equal(await page.inputValue('#edName'), 'Ann <b>');
 });

@@ -27,7 +27,7 @@ async function decline(page, { tree, key, parent, button }) {
   });
   await page.click(`#${button}`);
   const question = await Promise.race([asked, page.waitForTimeout(3000).then(() => 'no question')]);
-  await page.waitForTimeout(300);  // time for a stray post to leave
+  await h.postsDone(page);  // a stray post would be under way or queued
   page.off('request', count);
   assert.equal(await h.treeItem(page, tree, key, parent).count(), 1, `${key} still listed`);
   return { question, posts };
@@ -37,7 +37,7 @@ const sure = (what) => `Are you sure you want to ${what}?`;
 
 test('declined, no button of the administration page posts or changes anything', async (t) => {
   const { server, page } = await h.startTest(t, shared.browser, { user: 'admin' });
-  await page.click('#btSecurity');
+  await h.clickAndWait(page, '#btSecurity');
   await page.waitForSelector('#tvUsers');
   const before = allRows(server.dbFile);
   const cases = [
@@ -65,7 +65,7 @@ test('declined, no button of the administration page posts or changes anything',
 
 test('declined, neither delete button of the policy designer posts or changes anything', async (t) => {
   const { server, page } = await h.startTest(t, shared.browser, { user: 'admin' });
-  await page.click('#btPolicies');
+  await h.clickAndWait(page, '#btPolicies');
   await page.waitForSelector('#tvPolicies');
   const before = allRows(server.dbFile);
   const cases = [
@@ -80,7 +80,7 @@ test('declined, neither delete button of the policy designer posts or changes an
     assert.equal(posts, 0, c.button);
   }
   // And the policy still has its components once saved.
-  await page.click('#btOK');
+  await h.clickAndWait(page, '#btOK');
   await page.waitForSelector('#btSignOut');
   assert.deepEqual(allRows(server.dbFile), before);
 });

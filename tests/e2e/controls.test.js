@@ -7,7 +7,9 @@
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { test } = require('node:test');
-const { startTest, useBrowser, outputDir, waitForText, openSamples, toggleTreeItem } = require('./harness');
+const {
+  startTest, useBrowser, outputDir, waitForText, openSamples, toggleTreeItem, clickAndWait,
+} = require('./harness');
 
 const shared = useBrowser();
 let page;
@@ -22,7 +24,7 @@ async function openControls(t) {
     if (r.method() === 'POST') posts += 1;
   });
   await openSamples(page, started.url);
-  await page.click('#btControls');
+  await clickAndWait(page, '#btControls');
   await page.waitForSelector('#tvUsers');
 }
 

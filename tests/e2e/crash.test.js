@@ -27,15 +27,14 @@ async function grantAll(url, mine, answered) {
   const page = await (await browser.newContext()).newPage();
   await page.goto(url);
   await h.signIn(page, 'admin', h.adminPassword);
-  await page.click('#btSecurity');
+  await h.clickAndWait(page, '#btSecurity');
   await page.waitForSelector('#tvUsers');
   for (const user of mine) {
     await h.selectTreeItem(page, 'tvUsers', user);
     await h.selectTreeItem(page, 'tvPermissions', 'Approve orders');
-    const response = page.waitForResponse((r) => r.request().method() === 'POST');
-    response.catch(() => {});  // the kill may leave it unanswered
-    await page.click('#btAddPermisson');
-    if ((await response).status() === 200) answered.push(user);
+    // The grant's own answer, not the item click's before it; the kill may leave it unanswered.
+    const response = await h.answerOf(page, () => page.click('#btAddPermisson')).catch(() => null);
+    if (response?.status() === 200) answered.push(user);
   }
 }
 

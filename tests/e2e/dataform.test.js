@@ -7,7 +7,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
-const { startTest, useBrowser, outputDir, waitForText, openSamples, toggleTreeItem } = require('./harness');
+const {
+  startTest, useBrowser, outputDir, waitForText, openSamples, toggleTreeItem, clickAndWait,
+} = require('./harness');
 
 const shared = useBrowser();
 let page;
@@ -17,7 +19,7 @@ async function openDataForm(t) {
   const started = await startTest(t, shared.browser);
   page = started.page;
   await openSamples(page, started.url);
-  await page.click('#btData');
+  await clickAndWait(page, '#btData');
   await page.waitForSelector('#edUserName');
 }
 

@@ -13,21 +13,20 @@ const h = require('./harness');
 const shared = h.useBrowser();
 
 async function openSecurity(page) {
-  await page.click('#btSecurity');
+  await h.clickAndWait(page, '#btSecurity');
   await page.waitForSelector('#tvUsers');
 }
 
 // Waits until the item's caption shows whole inside its tree's box.
 async function waitInView(item) {
-  const inView = () =>
-    item.evaluate((e) => {
-      const box = e.closest('[data-iw-tree]');
-      const top = box.getBoundingClientRect().top + box.clientTop;
-      const row = e.querySelector(':scope > a').getBoundingClientRect();
-      return row.top >= top && row.bottom <= top + box.clientHeight;
-    });
-  for (let tries = 0; tries < 20 && !(await inView()); tries++) await item.page().waitForTimeout(100);
-  assert.ok(await inView(), 'the item shows in its box');
+  await item.page().waitForFunction((id) => {
+    const e = document.getElementById(id);
+    const box = e?.closest('[data-iw-tree]');
+    if (!box) return false;
+    const top = box.getBoundingClientRect().top + box.clientTop;
+    const row = e.querySelector(':scope > a').getBoundingClientRect();
+    return row.top >= top && row.bottom <= top + box.clientHeight;
+  }, await item.getAttribute('id'));
 }
 
 test('find at 10,000 users: filter as one types, clear to get every user back', async (t) => {
@@ -82,7 +81,7 @@ test('the effective-rights panel after a group grant in another session and a re
   await h.treeItem(other, 'tvGroups', 'Approve orders', 'Sales').waitFor({ state: 'attached' });
 
   // A rebuild: close and open the page again.
-  await page.click('#btClose');
+  await h.clickAndWait(page, '#btClose');
   await openSecurity(page);
   await h.selectTreeItem(page, 'tvUsers', 'ann');
   await h.waitForText(page, '#lbEffectiveRights', 'Effective rights of ann: 2');

@@ -20,7 +20,7 @@ async function select(tree, key, parent) {
 }
 
 async function openDesigner() {
-  await page.click('#btPolicies');
+  await h.clickAndWait(page, '#btPolicies');
   await page.waitForSelector('#tvPolicies');
 }
 
@@ -53,7 +53,7 @@ async function designPrintOrders(beforeOK = async () => {}) {
   await page.click('#btAddComp');
   await h.treeItem(page, 'tvPolicies', 'btRefresh', 'Print orders').waitFor({ state: 'attached' });
   await beforeOK();
-  await page.click('#btOK');
+  await h.clickAndWait(page, '#btOK');
   await page.waitForSelector('#btSignOut');
 }
 
@@ -93,6 +93,6 @@ test('reopened, the designer shows the policy with its type and components', asy
     /\/gfx\/custom\.gif/);
   await h.toggleTreeItem(policy);
   assert.deepEqual(await policy.locator(':scope > ul > li > a').allTextContents(), ['edNotes', 'btRefresh']);
-  await page.click('#btCancel');
+  await h.clickAndWait(page, '#btCancel');
   await page.waitForSelector('#btSignOut');
 });

@@ -14,7 +14,7 @@ let server;
 // The administrator on the security page, in a session of its own on `url`.
 async function adminSession(t, url) {
   const page = await h.newSession(t, shared.browser, url, 'admin');
-  await page.click('#btSecurity');
+  await h.clickAndWait(page, '#btSecurity');
   await page.waitForSelector('#tvUsers');
   return page;
 }

@@ -41,8 +41,8 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 // Resolves with the server's URL once it prints it. `dbFile` is the SQLite file it serves,
 // unless `databaseArgs` name another database for it (`['--pg', name, ...]`). `binary` is
 // another server taking the demo's options, such as the example application; `args` are more
-// of its options.
-function startDemo({ databaseArgs, binary, args = [] } = {}) {
+// of its options; `env` changes its environment (a name set to undefined is left out).
+function startDemo({ databaseArgs, binary, args = [], env = {} } = {}) {
   const demo = binary ?? process.env.KAV_DEMO;
   if (!demo) throw new Error('KAV_DEMO names the demo server binary');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kav-e2e-'));
@@ -50,7 +50,7 @@ function startDemo({ databaseArgs, binary, args = [] } = {}) {
   const database = databaseArgs ?? ['--db', dbFile];
   const child = spawn(demo, ['--address', '127.0.0.1', '--port', '0', ...database, ...args], {
     stdio: ['ignore', 'pipe', 'inherit'],
-    env: { ...process.env, KAV_ADMIN_PASSWORD: adminPassword },
+    env: { ...process.env, KAV_ADMIN_PASSWORD: adminPassword, ...env },
   });
   const stop = () => {
     running.delete(stop);
@@ -102,11 +102,76 @@ async function startTest(t, browser, { user, password, databaseArgs } = {}) {
   return { server, url, page };
 }
 
+// In the page: how many of its posts are under way, an answer counting until the task that
+// applies it has run (a post it starts at once, the next in the queue, is counted before).
+function countPostsUnderWay() {
+  const send = window.fetch;
+  window.kavPostsUnderWay = 0;
+  window.fetch = async (...args) => {
+    window.kavPostsUnderWay += 1;
+    const settled = () => setTimeout(() => { window.kavPostsUnderWay -= 1; });
+    try {
+      const response = await send(...args);
+      for (const read of ['json', 'text']) {
+        const body = response[read].bind(response);
+        response[read] = () => body().finally(settled);
+      }
+      return response;
+    } catch (e) {
+      settled();
+      throw e;
+    }
+  };
+}
+
+// Until the page has no post under way and none waiting (the page's own queue sends the next
+// one as soon as an answer is applied). A frame goes by first: a scroll made just before is
+// reported, and may post, at the next frame.
+async function postsDone(page) {
+  const counted = await page.evaluate(
+    () => new Promise((resolve) => requestAnimationFrame(() => resolve(window.kavPostsUnderWay !== undefined))));
+  if (!counted) throw new Error('the page does not count its posts: open it in a browser from launchBrowser');
+  await page.waitForFunction(() => window.kavPostsUnderWay === 0);
+}
+
+// Events the page sends by itself, as the user folds, scrolls, switches tabs or types.
+const backgroundEvents = new Set(['OnTreeFold', 'OnTreeScroll', 'OnShowPage', 'OnAsyncKeyUp']);
+
+// Runs `action` (a click, a key) and resolves with the server's answer to the event it posts once
+// the page shows that answer. The pages share ids (btBack, tvUsers...), so an element is no sign
+// that the next page is there; every answer carries a sequence number one higher, whole page or
+// patch. `event` names the event to wait for; by default the first one the user sent.
+async function answerOf(page, action, { event } = {}) {
+  const sent = new Promise((resolve) => {
+    const listener = (request) => {
+      if (request.method() !== 'POST') return;
+      const name = new URLSearchParams(request.postData() ?? '').get('IW_Event');
+      if (event ? name !== event : backgroundEvents.has(name)) return;
+      page.off('request', listener);
+      resolve(request);
+    };
+    page.on('request', listener);
+  });
+  await action();
+  const response = await (await sent).response();
+  if (response?.status() !== 200) return response;
+  const answer = await response.json();
+  const seq = Number(answer.seq ?? /data-iw-seq="(\d+)"/.exec(answer.page)[1]);
+  // At or past it: an event queued behind may be answered as well.
+  await page.waitForFunction((s) => Number(document.getElementById('IW_Page')?.dataset.iwSeq) >= s, seq);
+  return response;
+}
+
+// Clicks `selector` and resolves once the page shows the answer of that click.
+function clickAndWait(page, selector) {
+  return answerOf(page, () => page.click(selector));
+}
+
 // Signs in on the demo's first page and waits for the home page.
 async function signIn(page, userName, password) {
   await page.fill('#edUserName', userName);
   await page.fill('#edPassword', password);
-  await page.click('#btSignIn');
+  await clickAndWait(page, '#btSignIn');
   await page.waitForSelector('#btSignOut');
 }
 
@@ -114,7 +179,7 @@ async function signIn(page, userName, password) {
 async function openSamples(page, url) {
   await page.goto(url);
   await signIn(page, 'admin', adminPassword);
-  await page.click('#btSamples');
+  await clickAndWait(page, '#btSamples');
   await page.waitForSelector('#btHello');
 }
 
@@ -136,31 +201,24 @@ async function toggleTreeItem(item) {
 }
 
 // Unfolds the item of `tree` whose caption reads `key` once it has children, unless it shows
-// them already.
+// them already. An answer under way may unfold it as well (a grant shows what it added), and a
+// click before it lands would fold it again: the page's posts end first.
 async function unfoldTreeItem(page, tree, key, parent) {
   const item = treeItem(page, tree, key, parent);
   await item.and(page.locator('li.iw-f, li.iw-u')).waitFor();
-  // An answer under way may unfold it as well (a grant shows what it added), and a click just
-  // after would fold it again: look again until its children show.
-  const shown = item.locator(':scope > ul > li').first();
-  for (let tries = 0; tries < 5; tries++) {
-    if (await item.evaluate((e) => e.classList.contains('iw-f'))) await item.click({ position: { x: 6, y: 9 } });
-    try {
-      await shown.waitFor({ timeout: 2000 });
-      if (await item.evaluate((e) => e.classList.contains('iw-u'))) return;
-    } catch {}
-  }
-  await shown.waitFor();
+  await postsDone(page);
+  if (await item.evaluate((e) => e.classList.contains('iw-f'))) await toggleTreeItem(item);
+  await item.locator(':scope > ul > li').first().waitFor();
 }
 
-// Clicks that item (unfolding its parent first) and waits for the highlight.
+// Clicks that item (unfolding its parent first) and waits for the answer, which selects it.
 async function selectTreeItem(page, tree, key, parent) {
   if (parent) {
     const folded = treeItem(page, tree, parent);
     if (await folded.evaluate((e) => e.classList.contains('iw-f'))) await toggleTreeItem(folded);
   }
-  await treeItem(page, tree, key, parent).locator(':scope > a').click();
-  await page.waitForSelector(`#${tree} [style*="background-color:blue"]`);
+  await answerOf(page, () => treeItem(page, tree, key, parent).locator(':scope > a').click());
+  await treeItem(page, tree, key, parent).and(page.locator('[aria-selected=true]')).waitFor();
 }
 
 // Rows of an SQL query on the demo's database, read with the sqlite3 command-line program.
@@ -170,9 +228,22 @@ function queryDatabase(dbFile, sql) {
   return out.split('\n').filter((line) => line.length > 0);
 }
 
-// `args` are more of Chromium's switches.
+// `args` are more of Chromium's switches. Every page it opens counts its posts (see postsDone).
 async function launchBrowser(args = []) {
-  return chromium.launch({ executablePath: findOnPath('chromium'), headless: true, args });
+  const browser = await chromium.launch({ executablePath: findOnPath('chromium'), headless: true, args });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    await context.addInitScript(countPostsUnderWay);
+    return context;
+  };
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (options) => {
+    const page = await newPage(options);
+    await page.addInitScript(countPostsUnderWay);
+    return page;
+  };
+  return browser;
 }
 
 // A folder for this test file's screenshots, under the build tree.
@@ -201,6 +272,9 @@ module.exports = {
   launchBrowser,
   outputDir,
   waitForText,
+  answerOf,
+  clickAndWait,
+  postsDone,
   signIn,
   openSamples,
   treeItem,

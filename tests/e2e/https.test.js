@@ -50,7 +50,7 @@ test('over https the administrator signs in with a Secure cookie and HSTS', asyn
   assert.equal(cookies.length, 1);
   assert.equal(cookies[0].secure, true);
   assert.equal(cookies[0].httpOnly, true);
-  await page.click('#btSecurity');
+  await h.clickAndWait(page, '#btSecurity');
   await page.waitForSelector('#btSignOut', { state: 'detached' });
 });
 

@@ -6,43 +6,25 @@
 
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { startTest, useBrowser, waitForText, openSamples } = require('./harness');
+const h = require('./harness');
+
+const { startTest, useBrowser, waitForText, openSamples, clickAndWait, postsDone } = h;
 
 const shared = useBrowser();
 let page;
-let inFlight = 0;
-let lastActivity = 0;
 
-// The partial-updates sample in a session of the test's own, its posts counted.
+// The partial-updates sample in a session of the test's own.
 async function openPatches(t) {
   const started = await startTest(t, shared.browser);
   page = started.page;
-  inFlight = 0;
-  lastActivity = 0;
-  const settled = () => {
-    inFlight -= 1;
-    lastActivity = Date.now();
-  };
-  page.on('request', (r) => {
-    if (r.method() !== 'POST') return;
-    inFlight += 1;
-    lastActivity = Date.now();
-  });
-  page.on('requestfinished', (r) => r.method() === 'POST' && settled());
-  page.on('requestfailed', (r) => r.method() === 'POST' && settled());
   await openSamples(page, started.url);
-  await page.click('#btPatches');
+  await clickAndWait(page, '#btPatches');
   await page.waitForSelector('#tvItems');
 }
 
-// Until the page's queue has run dry: no post for a while and none under way. A post just
-// made may not have been reported yet, so the quiet time counts from the call at the earliest.
-async function idle() {
-  const since = Date.now();
-  while (inFlight > 0 || Date.now() - Math.max(lastActivity, since) < 300) {
-    await page.waitForTimeout(50);
-  }
-}
+// Until the page's queue has run dry, as the page itself counts its posts: a quiet spell seen
+// from outside says nothing on a loaded machine.
+const idle = () => postsDone(page);
 
 // The page element as text: attributes sorted, inputs with what they show; the sequence
 // number, the token (masked anew in every answer) and an error box (a refused event's) left out.
@@ -93,6 +75,44 @@ test('on a slow network no click, fold or typed letter is lost', async (t) => {
   await page.reload();
   assert.equal(await page.inputValue('#edName'), 'slow net!');
   assert.equal(await page.locator(`#${folding[0]} > ul > li`).count() > 0, true);
+});
+
+// Waiting behind a held click, a fold and a scroll of the same tree are two events: neither may
+// stand in for the other, in either order. Row 40 is given a child and folded, so only the server
+// can show its child again; the scroll to the end asks for the last rows.
+test('a fold and a scroll of one tree waiting in the queue both reach the server', async (t) => {
+  let row40;
+  const scroll = () => page.locator('#tvItems').evaluate((e) => {
+    e.scrollTop = e.scrollHeight;  // the window that comes still holds Row 40
+    e.dispatchEvent(new Event('scroll'));  // at once, not at the next frame
+  });
+  const fold = () => toggle(`#${row40}`);
+  for (const [label, order] of [['scroll, then fold', [scroll, fold]], ['fold, then scroll', [fold, scroll]]]) {
+    await openPatches(t);
+    row40 = await h.treeItem(page, 'tvItems', 'Row 40').getAttribute('id');
+    await h.answerOf(page, () => click(`#${row40} > a`));  // selected, without scrolling to it
+    await page.locator('#edName').fill('');
+    await page.locator('#edName').pressSequentially('Kid');
+    await page.waitForSelector('#btAdd:not([disabled])');
+    await h.clickAndWait(page, '#btAdd');
+    if (await page.locator(`#${row40}`).evaluate((e) => e.classList.contains('iw-u'))) await toggle(`#${row40}`);
+    await idle();
+    assert.equal(await h.treeItem(page, 'tvItems', 'Row 80').count(), 0, `${label}: beyond the window at first`);
+
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    await page.route('**/*', async (route) => {
+      if (route.request().method() === 'POST') await held;
+      await route.continue();
+    });
+    await click('#btCount');
+    for (const step of order) await step();
+    release();
+    await idle();
+    await page.unroute('**/*');
+    assert.equal(await h.treeItem(page, 'tvItems', 'Row 80').count(), 1, `${label}: the scroll came`);
+    assert.equal(await h.treeItem(page, 'tvItems', 'Kid', 'Row 40').count(), 1, `${label}: the fold came`);
+  }
 });
 
 test('after random clicks, folds, scrolls and key-ups the patched page equals a fresh load', async (t) => {

@@ -21,7 +21,7 @@ async function giveAnnAPassword(admin) {
   await admin.click('#btEditUser');
   await admin.fill('#edPassword', 'ann-pass');
   await admin.fill('#edVerify', 'ann-pass');
-  await admin.click('#cbOK');
+  await h.clickAndWait(admin, '#cbOK');
   await admin.waitForSelector('#tvUsers');
 }
 
@@ -42,7 +42,7 @@ async function grantEditOrders(admin, ann) {
   await admin.click('#btAddPermisson');
   await h.unfoldTreeItem(admin, 'tvUsers', 'ann');
   await h.treeItem(admin, 'tvUsers', 'Edit orders', 'ann').waitFor({ state: 'attached' });
-  await ann.click('#btRefresh');
+  await h.clickAndWait(ann, '#btRefresh');
   await ann.waitForSelector('#btSaveOrder:not([disabled])');
 }
 

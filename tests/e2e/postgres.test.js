@@ -34,7 +34,7 @@ async function adminSession(url) {
   const page = await (await browser.newContext()).newPage();
   await page.goto(url);
   await h.signIn(page, 'admin', h.adminPassword);
-  await page.click('#btSecurity');
+  await h.clickAndWait(page, '#btSecurity');
   await page.waitForSelector('#tvUsers');
   return page;
 }
@@ -57,7 +57,7 @@ after(async () => {
 });
 
 test('a user added through one server is listed by the other at its next rebuild', async () => {
-  await first.click('#btAddUser');
+  await h.clickAndWait(first, '#btAddUser');
   await first.waitForSelector('#edVerify');
   await first.fill('#edUserName', 'dora');
   await first.fill('#edFullName', 'Dora D.');

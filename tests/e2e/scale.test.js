@@ -28,7 +28,7 @@ before(async () => {
   page = await browser.newPage();
   await page.goto(url);
   await h.signIn(page, 'admin', h.adminPassword);
-  await page.click('#btSecurity');
+  await h.clickAndWait(page, '#btSecurity');
   await h.treeItem(page, 'tvUsers', 'admin').waitFor();
 });
 

@@ -19,7 +19,7 @@ const select = (tree, key, parent) => h.selectTreeItem(page, tree, key, parent);
 // The administrator on the security page, on a server of the test's own.
 async function openSecurity(t) {
   ({ server, page } = await h.startTest(t, shared.browser, { user: 'admin' }));
-  await page.click('#btSecurity');
+  await h.clickAndWait(page, '#btSecurity');
   await page.waitForSelector('#tvUsers');
 }
 
@@ -60,7 +60,7 @@ test('removing a user asks first; dismissed, nothing changes', async (t) => {
   });
   await page.click('#btRemove');
   assert.equal(await asked, 'Are you sure you want to remove the selected User?');
-  await page.waitForTimeout(300);
+  await h.postsDone(page);  // a stray post would be under way or queued
   page.off('request', count);
   assert.equal(posted, 0);
   assert.deepEqual(h.queryDatabase(server.dbFile, `SELECT count(*) FROM Users WHERE UserName = 'ann'`), ['1']);
@@ -74,7 +74,7 @@ test('removing a user asks first; dismissed, nothing changes', async (t) => {
 
 test('Close returns to the home page', async (t) => {
   await openSecurity(t);
-  await page.click('#btClose');
+  await h.clickAndWait(page, '#btClose');
   await page.waitForSelector('#btSignOut');
   assert.equal(await page.title(), 'Demo application');
 });
@@ -91,7 +91,7 @@ test('the administrator cannot remove their own account', async (t) => {
 
 test('a duplicate user name is refused in plain words and the page stays open', async (t) => {
   await openSecurity(t);
-  await page.click('#btAddUser');
+  await h.clickAndWait(page, '#btAddUser');
   await page.waitForSelector('#edUserName');
   await page.fill('#edUserName', 'ann');
   await page.click('#cbOK');

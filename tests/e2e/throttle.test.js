@@ -23,22 +23,37 @@ after(async () => {
 });
 
 test('repeated wrong passwords for an account are answered with the time to wait', async () => {
-  // Whether the message shows `pattern` once the answer is applied.
-  const attempt = async (pattern) => {
+  // The message the attempt's answer shows, and when the attempt was sent and answered.
+  const attempt = async () => {
     await page.fill('#edUserName', 'ann');
     await page.fill('#edPassword', 'a guess');
-    const answered = page.waitForResponse((r) => r.request().method() === 'POST');
-    await page.click('#btSignIn');
-    await answered;
-    return page
-      .waitForFunction(([re]) => new RegExp(re).test(document.querySelector('#lbMessage').textContent),
-        [pattern.source], { timeout: 2000 })
-      .then(() => true, () => false);
+    const sent = Date.now();
+    await h.clickAndWait(page, '#btSignIn');
+    return { message: await page.textContent('#lbMessage'), sent, answered: Date.now() };
   };
-  for (let i = 0; i < 4; i++) assert.ok(await attempt(/^The user name or the password is not right\.$/));
-  // A slow machine may let a delay pass between two tries; the next failure makes it longer.
-  let throttled = false;
-  for (let i = 0; i < 4 && !throttled; i++)
-    throttled = await attempt(/^Too many attempts\. Try again in \d+ seconds?\.$/);
-  assert.ok(throttled);
+  const refused = 'The user name or the password is not right.';
+  const throttled = /^Too many attempts\. Try again in (\d+) seconds?\.$/;
+  // Three failures are free, the fourth is counted without a wait.
+  let last;
+  for (let i = 0; i < 4; i++) {
+    last = await attempt();
+    assert.equal(last.message, refused, `attempt ${i + 1}`);
+  }
+  // Each further failure waits longer: 1, 5, 10, then 25 seconds, counted in whole seconds on
+  // the server. A try sent sooner than the wait less a second must be throttled; one sent later
+  // (a loaded machine) may be checked and counted, and the next wait is longer.
+  const delays = [1, 5, 10, 25];
+  for (const delay of delays) {
+    const next = await attempt();
+    const wait = throttled.exec(next.message);
+    if (wait) {
+      assert.ok(Number(wait[1]) >= 1 && Number(wait[1]) <= delay, next.message);
+      return;
+    }
+    assert.equal(next.message, refused);
+    assert.ok(next.answered - last.sent >= (delay - 1) * 1000,
+      `tried ${next.answered - last.sent} ms after a failure that asked for ${delay} s, and not throttled`);
+    last = next;
+  }
+  assert.fail('never throttled');
 });

@@ -59,6 +59,18 @@ TEST_F(ChangePassword, EachRefusalSaysWhichCheckFailed) {
   EXPECT_TRUE(db.Manager()->IsCurrentPassword("new"));
 }
 
+TEST_F(ChangePassword, ANewPasswordLongerThanTheHashTakesIsRefused) {
+  Open();
+  const String tooLong(kMaxPasswordBytes + 1, 'p');
+  ASSERT_EQ(Submit("old", tooLong.c_str(), tooLong.c_str()), 200);
+  EXPECT_EQ(Message(), "The new password is longer than 511 bytes.");
+  EXPECT_TRUE(db.Manager()->IsCurrentPassword("old"));
+  const String longest(kMaxPasswordBytes, 'p');
+  ASSERT_EQ(Submit("old", longest.c_str(), longest.c_str()), 200);
+  EXPECT_EQ(client.ActiveForm(), Host());
+  EXPECT_TRUE(db.Manager()->IsCurrentPassword(longest));
+}
+
 TEST_F(ChangePassword, AnEmptyNewPasswordIsHandedOnUnchanged) {
   Open();
   ASSERT_EQ(Submit("old", "", ""), 200);

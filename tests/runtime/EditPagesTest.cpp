@@ -92,6 +92,25 @@ TEST_F(EditPages, DifferingPasswordsKeepThePageOpenAndPostNothing) {
   EXPECT_TRUE(events.empty());
 }
 
+TEST_F(EditPages, APasswordLongerThanTheHashTakesKeepsThePageOpenAndPostsNothing) {
+  const String tooLong(kMaxPasswordBytes + 1, 'p');
+  client.Click("btAddUser");
+  client.Type("edUserName", "dave");
+  client.Type("edPassword", tooLong);
+  client.Type("edVerify", tooLong);
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_EQ(client.ActiveForm()->ClassName(), "TIWEditUserForm");
+  EXPECT_EQ(UserPage()->lbMessage->Caption(),
+            "The password is longer than 511 bytes. Nothing was saved.");
+  EXPECT_EQ(Users()->State(), dsInsert);
+  const String longest(kMaxPasswordBytes, 'p');
+  client.Type("edPassword", longest);
+  client.Type("edVerify", longest);
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_EQ(client.ActiveForm(), Admin());
+  EXPECT_TRUE(db.Manager()->SignIn("dave", longest));
+}
+
 TEST_F(PlainEditPages, RefusedPostShowsTheDatabaseMessageAndKeepsTheRow) {
   client.Click("btAddUser");
   client.Type("edUserName", "alice");  // the unique constraint refuses it

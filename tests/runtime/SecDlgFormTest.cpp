@@ -56,6 +56,18 @@ struct SecDlgPage : ::testing::Test, TPageFixture {
   void Select(TIWTreeView* tree, const String& key, bool child = false) {
     ASSERT_EQ(client.ClickItem(tree->Name(), IndexOf(tree, key, child)), 200);
   }
+  // The top-level items of a tree in order, each followed by its children indented.
+  static std::vector<String> Nested(TIWTreeView* tree) {
+    std::vector<String> shown;
+    TIWTreeViewItems* items = tree->Items();
+    for (int i = 0; i < items->Count(); ++i) {
+      TIWTreeViewItem* top = items->Items(i);
+      if (top->Parent()) continue;
+      shown.push_back(ItemKey(top));
+      for (TIWTreeViewItem* child : top->Children()) shown.push_back("  " + ItemKey(child));
+    }
+    return shown;
+  }
   std::map<String, bool> Enabled() {
     std::map<String, bool> states;
     for (TIWButton* b :
@@ -336,6 +348,38 @@ TEST_F(SecDlgPage, GroupsTabGrantRevokeAndRemove) {
   EXPECT_EQ(Keys(Page()->tvGroups), (V{"Staff"}));
   EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff", "  Bob"}));  // members shown again
   EXPECT_EQ(db.Count(kavGroupPermissions), 0);
+}
+
+// Group names are compared exactly: "STAFF" beside "Staff" is a group of its own, shown with its
+// own grants and members, and a grant or a member added to it reaches no other group.
+TEST_F(SecDlgPage, GroupsWhoseNamesDifferOnlyInCaseKeepTheirOwnGrantsAndMembers) {
+  db.AddGroup("STAFF");
+  TkavGroupBindary* groups = db.Manager()->GroupBindary();
+  groups->GroupPermissions()->Grant("Staff", "Reports");
+  groups->GroupPermissions()->Grant("STAFF", "Billing");
+  groups->GroupMembershipBindary()->AddMember("alice", "Staff");
+  groups->GroupMembershipBindary()->AddMember("Bob", "STAFF");
+  Open();
+  using V = std::vector<String>;
+  EXPECT_EQ(Nested(Page()->tvGroups),
+            (V{"Staff", "  Reports", "Admins", "  Audit", "STAFF", "  Billing"}));
+  EXPECT_EQ(Nested(Page()->tvGroupMembers),
+            (V{"Staff", "  alice", "Admins", "  alice", "  Bob", "STAFF", "  Bob"}));
+
+  Select(Page()->tvGroups, "STAFF");
+  Select(Page()->tvPermGroups, "Audit");
+  ASSERT_EQ(client.Click("btAddPermGroup"), 200);
+  Select(Page()->tvGroupMembers, "STAFF");
+  Select(Page()->tvUserMembers, "<carol & co>");
+  ASSERT_EQ(client.Click("btAddPermMembers"), 200);
+  EXPECT_EQ(Nested(Page()->tvGroups),
+            (V{"Staff", "  Reports", "Admins", "  Audit", "STAFF", "  Billing", "  Audit"}));
+  EXPECT_EQ(Nested(Page()->tvGroupMembers), (V{"Staff", "  alice", "Admins", "  alice", "  Bob",
+                                               "STAFF", "  Bob", "  <carol & co>"}));
+  EXPECT_TRUE(groups->GroupPermissions()->Locate(VarArrayOf({"STAFF", "Audit"})));
+  EXPECT_FALSE(groups->GroupPermissions()->Locate(VarArrayOf({"Staff", "Audit"})));
+  EXPECT_TRUE(groups->GroupMembershipBindary()->Locate(VarArrayOf({"<carol & co>", "STAFF"})));
+  EXPECT_FALSE(groups->GroupMembershipBindary()->Locate(VarArrayOf({"<carol & co>", "Staff"})));
 }
 
 TEST_F(SecDlgPage, MembershipTab) {
@@ -795,6 +839,70 @@ TEST_F(SecDlgPage, TheEffectiveRightsPanelExplainsTheSelection) {
   ASSERT_EQ(client.ShowTab("tabPermissions", 0), 200);
   EXPECT_EQ(Keys(panel), (V{"Reports \u2014 direct", "Audit \u2014 direct"}));
   EXPECT_EQ(Page()->lbEffectiveRights->Caption(), "Effective rights of alice: 2");
+}
+
+// The panel is worked out again only when its subject or one of its tables changed: its items
+// (whose ids are never used again) stay through answers that changed neither.
+TEST_F(SecDlgPage, ThePanelIsRebuiltOnlyWhenItsSubjectOrItsTablesChange) {
+  Open();
+  auto panelIds = [&] {
+    std::vector<int64_t> ids;
+    TIWTreeViewItems* items = Page()->tvEffectiveRights->Items();
+    for (int i = 0; i < items->Count(); ++i) ids.push_back(items->Items(i)->Id());
+    return ids;
+  };
+  Select(Page()->tvUsers, "Bob");
+  std::vector<int64_t> shown = panelIds();
+  ASSERT_FALSE(shown.empty());
+  struct {
+    const char* step;
+    std::function<void()> act;
+    bool rebuilt;
+  } steps[] = {
+      {"a permission of the same user", [&] { Select(Page()->tvUsers, "Billing", true); }, false},
+      {"a group on another tab", [&] { Select(Page()->tvGroups, "Staff"); }, false},
+      {"a permission chosen for the grant", [&] { Select(Page()->tvPermissions, "Audit"); }, true},
+      {"the user again", [&] { Select(Page()->tvUsers, "Bob"); }, true},
+      {"a grant to that user", [&] { ASSERT_EQ(client.Click("btAddPermisson"), 200); }, true},
+      {"the tab shown again", [&] { ASSERT_EQ(client.ShowTab("tabPermissions", 0), 200); }, false},
+      {"another user", [&] { Select(Page()->tvUsers, "alice"); }, true},
+  };
+  for (const auto& s : steps) {
+    s.act();
+    EXPECT_EQ(panelIds() != shown, s.rebuilt) << s.step;
+    shown = panelIds();
+  }
+}
+
+// One version of the data on a page: once another server's grant has been read, the panel no
+// longer follows the selection, since the trees beside it do not show that grant; with feedback
+// on the page asks to be reopened, and the reopened page shows it all.
+TEST_F(SecDlgPage, ThePanelStaysWithTheTreesVersionAfterSomeoneElsesChange) {
+  const String reopen = "Someone else changed the security data; reopen the page to see it.";
+  struct {
+    bool feedback;
+    const char* grantee;
+  } cases[] = {{true, "alice"}, {false, "<carol & co>"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.feedback ? "with feedback" : "without feedback");
+    Host()->SecurityDlg->SetShowFeedback(c.feedback);
+    Open();
+    Select(Page()->tvPermissions, "Billing");
+    const std::vector<String> before = Keys(Page()->tvEffectiveRights);
+    TOwned<TComponent> otherServer(new TComponent(nullptr));
+    TkavSecurityManager* other = db.Open(otherServer.get())->SecurityManager();
+    ASSERT_TRUE(other->UserBindary()->UserPermissions()->Grant(c.grantee, "Billing"));
+    Select(Page()->tvPermissions, "Audit");
+    Select(Page()->tvPermissions, "Billing");
+    EXPECT_EQ(Keys(Page()->tvEffectiveRights), before);
+    EXPECT_EQ(Page()->lbStatus ? Page()->lbStatus->Caption() : String(), c.feedback ? reopen : "");
+    ASSERT_EQ(client.Click("btClose"), 200);
+    Open();
+    Select(Page()->tvPermissions, "Billing");
+    EXPECT_EQ(Keys(Page()->tvEffectiveRights).size(), before.size() + 1);
+    EXPECT_EQ(Page()->lbStatus ? Page()->lbStatus->Caption() : String(), "");
+    ASSERT_EQ(client.Click("btClose"), 200);
+  }
 }
 
 TEST_F(SecDlgPage, WithoutThePanelThePageKeepsItsSize) {

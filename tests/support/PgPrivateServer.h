@@ -28,6 +28,14 @@ class TPgPrivateServer {
   // The socket folder, for TPgConnection::SetHost.
   const std::string& Host() const { return FFolder; }
 
+  // Stops the server as an operator would (its sessions are cut), and starts it again.
+  void Pause() const {
+    if (!RunScript("pause")) throw std::runtime_error("the PostgreSQL server did not stop");
+  }
+  void Resume() const {
+    if (!RunScript("resume")) throw std::runtime_error("the PostgreSQL server did not start");
+  }
+
  private:
   bool RunScript(const char* command) const {
     pid_t child = fork();

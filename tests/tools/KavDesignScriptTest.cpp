@@ -605,4 +605,86 @@ quit
   EXPECT_FALSE(Component(copy, "btDelete")["properties"].contains("Enabled"));
 }
 
+TEST_F(KavDesignScript, AStringListIsSetEntryByEntryShownAsTypedAndSaved) {
+  TRun run = Run(R"(set IWSecurityDlg1 ProtectedPermissions "Security administration" "Say \"hi\""
+props IWSecurityDlg1
+save
+set IWSecurityDlg1 Tag 1 2
+add TkavIWSecurityDlg
+select IWSecurityDlg1 kavIWSecurityDlg1
+props
+set ProtectedPermissions "Security administration"
+set IWSecurityDlg1 ProtectedPermissions ""
+quit discard
+)");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_THAT(run.Output, HasSubstr("  ProtectedPermissions = \"Security administration\" \"Say "
+                                    "\\\"hi\\\"\"  [TStringListProperty: multi-select"));
+  EXPECT_THAT(run.Output, HasSubstr("error: Property Tag takes one value\n"));
+  // The name drops only the class's T; the sample's dialogs have the names its file gives.
+  EXPECT_THAT(run.Output, HasSubstr("  added kavIWSecurityDlg1: TkavIWSecurityDlg\n"));
+  EXPECT_THAT(run.Output,
+              HasSubstr("  ProtectedPermissions = (values differ)  [TStringListProperty"));
+  EXPECT_THAT(run.Output,
+              HasSubstr("  ProtectedPermissions = \"Security administration\"  (on 2)\n"));
+  EXPECT_THAT(run.Output, HasSubstr("  ProtectedPermissions = \n"));
+  auto saved = nlohmann::ordered_json::parse(ReadFile(FormFile()));
+  EXPECT_EQ(Component(saved, "IWSecurityDlg1")["properties"]["ProtectedPermissions"],
+            nlohmann::ordered_json::parse(R"(["Security administration", "Say \"hi\""])"));
+}
+
+TEST_F(KavDesignScript, APolicyTypeIsTakenBackAsTheDesignerPrintsIt) {
+  struct TCase {
+    const char* Typed;
+    const char* Printed;
+  };
+  const TCase cases[] = {{"\"enable/disable\"", "enable/disable"},
+                         {"show/hide", "show/hide"},
+                         {"\"custom action\"", "custom action"},
+                         {"readonly", "readonly"},
+                         {"show", "show/hide"},
+                         {"2", "custom action"}};
+  std::string script = "edit FormPolicy1\nadd Orders\n";
+  for (const TCase& c : cases) script += std::string("type Orders ") + c.Typed + "\n";
+  script += "type Orders hide\ncancel\nquit\n";
+  TRun run = Run(script);
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  std::string answers;
+  for (const TCase& c : cases) answers += std::string("  Orders: ") + c.Printed + "\n";
+  std::string output;
+  for (size_t at = 0; (at = run.Output.find("  Orders: ", at)) != std::string::npos;)
+    output += run.Output.substr(at, run.Output.find('\n', at) + 1 - at), at += 1;
+  EXPECT_EQ(output, answers);
+  EXPECT_THAT(run.Output, HasSubstr("error: Unknown policy type hide"));
+}
+
+TEST_F(KavDesignScript, ThePolicyEditorSaysWhenItsOKWroteTheDatabase) {
+  {
+    TOwned<TSQLiteConnection> connection(new TSQLiteConnection(nullptr));
+    connection->SetDatabaseName(folder.File("orders.db"));
+    connection->ExecSQL(
+        R"(INSERT INTO "Permissions" (Permission, FormName) VALUES ('Taken', 'frmOther'))");
+  }
+  TRun run = Run(R"(edit FormPolicy1
+add Orders
+ok
+verb FormPolicy1 0
+cancel
+dialog FormPolicy1 Policies
+add Taken
+ok
+list
+quit discard
+)");
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  const std::string written = "  Policies written to the database.\n";
+  size_t first = run.Output.find(written);
+  ASSERT_NE(first, std::string::npos) << run.Output;
+  EXPECT_EQ(run.Output.find(written, first + 1), std::string::npos)
+      << "only the OK that wrote says so: " << run.Output;
+  EXPECT_THAT(run.Output.substr(first - 80, 80), HasSubstr("the form changed\n"));
+  EXPECT_EQ(PermissionRows(),
+            (std::vector<std::string>{"Taken|||frmOther", "Orders||255|frmOrders"}));
+}
+
 }  // namespace kav

@@ -64,20 +64,30 @@ class AtATerminal : public testing::Test {
     }
     return true;
   }
-  // The program's exit status once it ends, within ten seconds; -1 when it does not.
+  // The program's exit status once it ends, within ten seconds; -1 when it does not. A closed
+  // terminal answers every poll at once, so from then on only the exit is awaited (under the
+  // sanitizers the program takes a while to end after closing it).
   int ExitStatus() {
-    for (int waited = 0; waited < 1000; ++waited) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool closed = false;
+    int status = 0;
+    while (!closed && std::chrono::steady_clock::now() < deadline) {
+      if (waitpid(child, &status, WNOHANG) == child) return Reaped(status);
       pollfd ready{terminal, POLLIN, 0};
+      if (poll(&ready, 1, 10) <= 0) continue;
       char buffer[4096];
-      ssize_t n = poll(&ready, 1, 10) > 0 ? read(terminal, buffer, sizeof buffer) : 0;
-      if (n > 0) written.append(buffer, static_cast<size_t>(n));
-      int status = 0;
-      if (waitpid(child, &status, WNOHANG) == child) {
-        child = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
+      ssize_t n = read(terminal, buffer, sizeof buffer);
+      if (n > 0)
+        written.append(buffer, static_cast<size_t>(n));
+      else
+        closed = true;
     }
-    return -1;
+    if (!closed || waitpid(child, &status, 0) != child) return -1;
+    return Reaped(status);
+  }
+  int Reaped(int status) {
+    child = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   int Count(const std::string& text) const {
     int count = 0;

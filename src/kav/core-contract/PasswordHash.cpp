@@ -31,12 +31,16 @@ bool HasNul(std::string_view s) {
 }
 }  // namespace
 
+static_assert(kMaxPasswordBytes == CRYPT_MAX_PASSPHRASE_SIZE - 1);
+const char* const kPasswordTooLongText = "The password is longer than 511 bytes.";
+
 bool IsPasswordHash(std::string_view stored) {
   return stored.starts_with("$y$");
 }
 
 String HashPassword(std::string_view password, unsigned long cost) {
   if (HasNul(password)) throw EPasswordHash("A password cannot contain a NUL character");
+  if (PasswordTooLong(password)) throw EPasswordHash(kPasswordTooLongText);
   char* setting = crypt_gensalt_ra("$y$", cost, nullptr, 0);
   if (!setting) throw EPasswordHash("Could not make a password salt");
   void* data = nullptr;

@@ -1,6 +1,7 @@
 #include <kav/core-contract/uKavEffectiveRights.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace kav {
@@ -81,41 +82,74 @@ std::vector<TkavRoute> RightsOf(TkavSecurityManager* manager, const String& user
 }
 
 namespace {
-// The users named by grants of `permission` or by memberships of groups granted it.
-std::unordered_set<String> Candidates(TkavSecurityManager* manager, const String& permission) {
-  std::unordered_set<String> users;
-  auto collect = [&](TDataSet* ds, const String& keyField, const String& key,
-                     const String& valueField, auto&& take) {
-    TField* value = ds->FieldByName(valueField);
-    for (bool found = ds->Locate(keyField, key); found; found = ds->LocateNext(keyField, key))
-      take(value->AsString());
-  };
-  TkavUserAccessBindary* direct = manager->UserBindary()->UserPermissions();
-  collect(direct->RequireDataSet(), direct->PermissionField(), permission, direct->UserNameField(),
-          [&](const String& user) { users.insert(user); });
-  TkavGroupAccessBindary* granted = manager->GroupBindary()->GroupPermissions();
-  std::vector<String> groups;
-  collect(granted->RequireDataSet(), granted->PermissionField(), permission,
-          granted->GroupNameField(), [&](const String& group) { groups.push_back(group); });
-  TkavGroupMembershipBindary* members = manager->GroupBindary()->GroupMembershipBindary();
-  for (const String& group : groups)
-    collect(members->RequireDataSet(), members->GroupNameField(), group, members->UserNameField(),
-            [&](const String& user) { users.insert(user); });
-  return users;
+// The values of `valueField` in the rows whose `keyField` is `key`, with each row's number.
+template <class Take>
+void EachRowOf(TDataSet* ds, const String& keyField, const String& key, const String& valueField,
+               Take&& take) {
+  TField* value = ds->FieldByName(valueField);
+  for (bool found = ds->Locate(keyField, key); found; found = ds->LocateNext(keyField, key))
+    take(value->AsString(), ds->RecNo());
 }
 }  // namespace
 
+// RouteOf for every user, gathered from the permission's own rows instead of user by user: its
+// direct grants; the existing groups granted it and their memberships, each user's groups in the
+// order of that user's membership rows, as GroupsOf gives them. Users come in the users table's
+// order, found by Locate, so the cost follows the permission's holders, not the number of users.
 std::vector<TkavRoute> HoldersOf(TkavSecurityManager* manager, const String& permission) {
-  std::unordered_set<String> candidates = Candidates(manager, permission);
+  TkavUserAccessBindary* direct = manager->UserBindary()->UserPermissions();
+  std::unordered_set<String> directly;
+  EachRowOf(direct->RequireDataSet(), direct->PermissionField(), permission,
+            direct->UserNameField(), [&](const String& user, int) { directly.insert(user); });
+
+  TkavGroupBindary* groupBindary = manager->GroupBindary();
+  TkavGroupAccessBindary* granted = groupBindary->GroupPermissions();
+  std::vector<String> grantedGroups;
+  EachRowOf(
+      granted->RequireDataSet(), granted->PermissionField(), permission, granted->GroupNameField(),
+      [&](const String& group, int) {
+        if (std::find(grantedGroups.begin(), grantedGroups.end(), group) == grantedGroups.end())
+          grantedGroups.push_back(group);
+      });
+  TDataSet* groupRows = groupBindary->RequireDataSet();
+  const String& groupField = groupBindary->GroupNameField();
+  std::erase_if(grantedGroups, [&](const String& g) {
+    return groupRows->Lookup(groupField, g, groupField).IsNull();
+  });
+  // By user: (the first membership row, group) of each granted group the user is in.
+  std::unordered_map<String, std::vector<std::pair<int, const String*>>> throughGroups;
+  TkavGroupMembershipBindary* members = groupBindary->GroupMembershipBindary();
+  if (TDataSet* ds = members->DataSet())
+    for (const String& group : grantedGroups)
+      EachRowOf(ds, members->GroupNameField(), group, members->UserNameField(),
+                [&](const String& user, int row) {
+                  auto& groups = throughGroups[user];
+                  if (groups.empty() || groups.back().second != &group)
+                    groups.emplace_back(row, &group);  // rows come in order: the first counts
+                });
+
   TkavUserBindary* users = manager->UserBindary();
-  TDataSet* ds = users->RequireDataSet();
-  TField* name = ds->FieldByName(users->UserNameField());
-  std::vector<String> ordered;
-  for (ds->First(); !ds->Eof(); ds->Next())
-    if (candidates.count(name->AsString())) ordered.push_back(name->AsString());
+  TDataSet* userRows = users->RequireDataSet();
+  const String& userField = users->UserNameField();
+  std::vector<std::pair<int, String>> ordered;
+  auto place = [&](const String& user) {
+    for (bool found = userRows->Locate(userField, user); found;
+         found = userRows->LocateNext(userField, user))
+      ordered.emplace_back(userRows->RecNo(), user);
+  };
+  for (const String& user : directly) place(user);
+  for (const auto& [user, groups] : throughGroups)
+    if (!directly.count(user)) place(user);
+  std::sort(ordered.begin(), ordered.end());
+
   std::vector<TkavRoute> holders;
-  for (const String& user : ordered) {
-    TkavRoute route = RouteOf(manager, user, permission);
+  for (const auto& [row, user] : ordered) {
+    TkavRoute route{user, permission, directly.count(user) > 0, {}};
+    if (auto found = throughGroups.find(user); found != throughGroups.end()) {
+      std::vector<std::pair<int, const String*>> groups = found->second;
+      std::sort(groups.begin(), groups.end());
+      for (const auto& [first, group] : groups) route.Groups.push_back(*group);
+    }
     if (route.Held()) holders.push_back(std::move(route));
   }
   return holders;

@@ -86,6 +86,13 @@ class TPgThrottleStore : public TkavThrottleStore {
     FConnection->Run("DELETE FROM " + Table() + R"( WHERE "Subject" = $1)", {subject});
   }
 
+  // Each session has a store of its own; the sessions of a process on one database share what
+  // they record of throttled attempts, or a new session per attempt would record each.
+  TkavThrottledAudit& ThrottledAttempts() override {
+    return TkavThrottledAudit::OfDatabase(FConnection->Host() + "\n" + FConnection->Port() + "\n" +
+                                          FConnection->DatabaseName());
+  }
+
  private:
   // In the schema the security tables' own statements name, which the users table found when
   // it was opened: a search path changed since leads nowhere else.

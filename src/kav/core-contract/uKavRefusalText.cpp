@@ -62,6 +62,8 @@ void PostExplained(TDataSet* ds, bool explain, const String& noun, const String&
                    const String& name) {
   try {
     ds->Post();
+  } catch (const EDatabaseUnreachable&) {
+    throw;  // already in plain words, and its detail is for the log
   } catch (const EDatabaseError& e) {
     if (!explain) throw;
     throw EDatabaseError(RefusalText(e.Message(), noun, nameField, name));

@@ -15,7 +15,7 @@ String RefusalText(const String& databaseText, const String& noun, const String&
                    const String& name);
 
 // Posts `ds`; with `explain` on, a refusal is raised again with RefusalText as its message,
-// the row still pending.
+// the row still pending. A database out of reach (EDatabaseUnreachable) passes as it is.
 void PostExplained(TDataSet* ds, bool explain, const String& noun, const String& nameField,
                    const String& name);
 

@@ -104,6 +104,11 @@ class TSQLiteThrottleStore : public TkavThrottleStore {
     FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE Subject = ?)", {subject});
   }
 
+  // Kept beyond this store, which goes with the file's last session.
+  TkavThrottledAudit& ThrottledAttempts() override {
+    return TkavThrottledAudit::OfDatabase(FConnection->DatabaseName());
+  }
+
  private:
   // A file made before the table existed gets it on first use.
   void Prepare() {

@@ -7,6 +7,8 @@
 #include <kav/core-contract/uKavEffectiveRights.h>
 #include <kav/core-contract/uKavLinkCleaner.h>
 #include <kav/core-contract/uKavNameGuard.h>
+#include <kav/core-contract/uKavSessionCheck.h>
+#include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/rtl/DateUtils.h>
 
 namespace kav {
@@ -86,23 +88,58 @@ void TkavSecurityManager::SignOut() {
 }
 
 void TkavSecurityManager::RecordSignIn(const char* action, const String& userName,
-                                       const String& clientAddress) {
-  if (FAuditTrail) FAuditTrail->Record(action, userName, {}, {}, clientAddress);
+                                       const String& clientAddress, const String& after) {
+  if (FAuditTrail) FAuditTrail->Record(action, userName, {}, after, clientAddress);
 }
 
-// A refusal is recorded with the name as typed, a throttled attempt as well.
+namespace {
+// What a name longer than the names stored can be kept as: its first `maxLength` characters
+// and a mark. No stored name has that many characters, so the mark tells it apart.
+String BoundedName(const String& name, size_t maxLength) {
+  size_t at = 0;
+  for (size_t characters = 0; at < name.size(); ++at) {
+    bool starts = (static_cast<unsigned char>(name[at]) & 0xC0) != 0x80;
+    if (starts && characters++ == maxLength) return name.substr(0, at) + kavCutMark;
+  }
+  return name;
+}
+}  // namespace
+
+// A refusal is recorded with the name as typed (cut when too long); of the throttled attempts,
+// the first of each delay window, and at its end how many followed.
 bool TkavSecurityManager::SignIn(const String& userName, const String& password,
                                  const String& clientAddress) {
   FSignedInUser.clear();
+  RecordEndedDelays();
+  String account = BoundedName(userName, FMaxNameLength);
   bool signedIn;
   try {
-    signedIn = CheckSignIn(userName, password, clientAddress);
-  } catch (const EkavSignInThrottled&) {
-    RecordSignIn(kavAudit::SignInRefused, userName, clientAddress);
+    signedIn = account == userName && !PasswordTooLong(password)
+                   ? CheckSignIn(userName, password, clientAddress)
+                   : RefuseOverlong(account, clientAddress);
+  } catch (const EkavSignInThrottled& throttled) {
+    if (FThrottle.ThrottledAttempts().Throttled(throttled.Subject(), throttled.Until(), account,
+                                                clientAddress))
+      RecordSignIn(kavAudit::SignInRefused, account, clientAddress, throttled.what());
     throw;
   }
-  RecordSignIn(signedIn ? kavAudit::SignIn : kavAudit::SignInRefused, userName, clientAddress);
+  RecordSignIn(signedIn ? kavAudit::SignIn : kavAudit::SignInRefused, account, clientAddress);
   return signedIn;
+}
+
+// No stored name or password can be this long: refused without a hash check, counted as a
+// failure of the cut name.
+bool TkavSecurityManager::RefuseOverlong(const String& account, const String& clientAddress) {
+  FThrottle.Check(account, clientAddress);
+  FThrottle.Failed(account, clientAddress);
+  return false;
+}
+
+void TkavSecurityManager::RecordEndedDelays() {
+  for (const TkavThrottledAudit::TEnded& ended :
+       FThrottle.ThrottledAttempts().Ended(FThrottle.Now()))
+    RecordSignIn(kavAudit::SignInRefused, ended.UserName, ended.ClientAddress,
+                 FurtherAttemptsText(ended.Refused));
 }
 
 bool TkavSecurityManager::CheckSignIn(const String& userName, const String& password,
@@ -120,6 +157,7 @@ bool TkavSecurityManager::CheckSignIn(const String& userName, const String& pass
   FThrottle.Succeeded(userName);
   if (!CountAccess(userName)) return false;
   FSignedInUser = userName;
+  if (TIWApplication* app = WebApplication()) WatchSignedInAccount(this, app);
   return true;
 }
 
@@ -150,7 +188,8 @@ bool TkavSecurityManager::CountAccess(const String& userName) {
 }
 
 bool TkavSecurityManager::IsCurrentPassword(const String& password) {
-  if (!SignedIn() || !FUserBindary->Locate(FSignedInUser)) return false;
+  if (PasswordTooLong(password) || !SignedIn() || !FUserBindary->Locate(FSignedInUser))
+    return false;
   CheckThrottle(FSignedInUser, {}, password);
   TField* stored = FUserBindary->DataSet()->FieldByName(FUserBindary->PasswordField());
   if (!MatchesStored(password, stored->AsString())) {

@@ -22,6 +22,9 @@ class TkavAuditStore;
 class TkavAuditTrail;
 class TkavLinkCleaner;
 
+// Ends a name cut to the longest a name may be, where one is kept (throttle, audit trail).
+inline constexpr const char* kavCutMark = "\u2026";
+
 class TkavSecurityManager : public TComponent {
  public:
   KAV_CLASS(TkavSecurityManager, TComponent)
@@ -46,14 +49,18 @@ class TkavSecurityManager : public TComponent {
   // password matches its stored hash; then counts the access and stamps its date and time.
   // False for every failure alike, each taking the time of a hash check. Needs the users table
   // open. After repeated failures for the account, or from `clientAddress` when given, raises
-  // EkavSignInThrottled until the delay has passed, without checking the password.
+  // EkavSignInThrottled until the delay has passed, without checking the password. A name
+  // longer than MaxNameLength or a password longer than kMaxPasswordBytes is refused at once,
+  // without a hash check; the throttle and the trail keep such a name cut, with kavCutMark.
+  // Signed in during a web session, the user is signed out and the session ends at its next
+  // request once the account is removed or disabled (uKavSessionCheck.h).
   bool SignIn(const String& userName, const String& password, const String& clientAddress = {});
   void SignOut();
   bool SignedIn() const { return !FSignedInUser.empty(); }
   const String& SignedInUser() const { return FSignedInUser; }
 
   // Whether `password` is the signed-in user's current password; throttled as SignIn is, for
-  // the account.
+  // the account. False at once for a password longer than kMaxPasswordBytes.
   bool IsCurrentPassword(const String& password);
   // Stores the hash of `password` for the signed-in user; EkavSecurityError with nobody signed
   // in or when the user's row is gone.
@@ -94,7 +101,11 @@ class TkavSecurityManager : public TComponent {
   bool CheckSignIn(const String& userName, const String& password, const String& clientAddress);
   static constexpr int kCountAttempts = 5;
   bool CountAccess(const String& userName);
-  void RecordSignIn(const char* action, const String& userName, const String& clientAddress);
+  bool RefuseOverlong(const String& account, const String& clientAddress);
+  void RecordSignIn(const char* action, const String& userName, const String& clientAddress,
+                    const String& after = {});
+  // The delay windows that ended with throttled attempts not yet recorded.
+  void RecordEndedDelays();
   bool CurrentUserIsEnabled();
   bool MatchesStored(const String& password, const String& stored);
   void CheckThrottle(const String& account, const String& address, const String& password);

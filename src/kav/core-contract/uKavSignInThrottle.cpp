@@ -30,8 +30,11 @@ String WaitText(int64_t seconds) {
 }
 }  // namespace
 
-EkavSignInThrottled::EkavSignInThrottled(int64_t seconds)
-    : EkavSecurityError(WaitText(seconds)), FSeconds(seconds) {}
+EkavSignInThrottled::EkavSignInThrottled(int64_t seconds, String subject, int64_t until)
+    : EkavSecurityError(WaitText(seconds)),
+      FSeconds(seconds),
+      FSubject(std::move(subject)),
+      FUntil(until) {}
 
 std::shared_ptr<TkavMemoryThrottleStore> TkavMemoryThrottleStore::Shared() {
   static auto store = std::make_shared<TkavMemoryThrottleStore>();
@@ -79,10 +82,16 @@ int64_t TkavSignInThrottle::WaitFor(const String& subject, int64_t freeFailures,
 
 void TkavSignInThrottle::Check(const String& account, const String& address) {
   int64_t now = FClock();
-  int64_t wait = WaitFor(kAccountPrefix + account, kFreeAccountFailures, now);
-  if (!address.empty())
-    wait = std::max(wait, WaitFor(kAddressPrefix + address, kFreeAddressFailures, now));
-  if (wait > 0) throw EkavSignInThrottled(wait);
+  String subject = kAccountPrefix + account;
+  int64_t wait = WaitFor(subject, kFreeAccountFailures, now);
+  if (!address.empty()) {
+    int64_t addressWait = WaitFor(kAddressPrefix + address, kFreeAddressFailures, now);
+    if (addressWait > wait) {
+      wait = addressWait;
+      subject = kAddressPrefix + address;
+    }
+  }
+  if (wait > 0) throw EkavSignInThrottled(wait, subject, now + wait);
 }
 
 void TkavSignInThrottle::Failed(const String& account, const String& address) {

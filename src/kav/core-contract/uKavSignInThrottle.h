@@ -12,17 +12,24 @@
 #include <vector>
 
 #include <kav/core-contract/uKavBindary.h>
+#include <kav/core-contract/uKavThrottledAudit.h>
 
 namespace kav {
 
 // "Too many attempts. Try again in N seconds."
 class EkavSignInThrottled : public EkavSecurityError {
  public:
-  explicit EkavSignInThrottled(int64_t seconds);
+  explicit EkavSignInThrottled(int64_t seconds, String subject = {}, int64_t until = 0);
   int64_t Seconds() const { return FSeconds; }
+  // The store's subject that must wait ("user:NAME" or "address:ADDRESS"), and the second its
+  // delay ends: together they name the delay window.
+  const String& Subject() const { return FSubject; }
+  int64_t Until() const { return FUntil; }
 
  private:
   int64_t FSeconds;
+  String FSubject;
+  int64_t FUntil;
 };
 
 struct TkavFailures {
@@ -38,6 +45,13 @@ class TkavThrottleStore {
   // Counts one more failure at `now`, starting afresh when the last was before `since`.
   virtual void Add(const String& subject, int64_t now, int64_t since) = 0;
   virtual void Clear(const String& subject) = 0;
+
+  // Which of the attempts refused by this store's delays are recorded: the store's own, unless
+  // the store is one of several on the same counts.
+  virtual TkavThrottledAudit& ThrottledAttempts() { return FThrottledAttempts; }
+
+ private:
+  TkavThrottledAudit FThrottledAttempts;
 };
 
 class TkavMemoryThrottleStore : public TkavThrottleStore {
@@ -62,6 +76,8 @@ class TkavSignInThrottle {
 
   void SetStore(std::shared_ptr<TkavThrottleStore> store) { FStore = std::move(store); }
   void SetClock(TClock clock) { FClock = std::move(clock); }
+  int64_t Now() const { return FClock(); }
+  TkavThrottledAudit& ThrottledAttempts() { return FStore->ThrottledAttempts(); }
 
   // Raises EkavSignInThrottled while the account or the address (when not empty) must wait.
   void Check(const String& account, const String& address);

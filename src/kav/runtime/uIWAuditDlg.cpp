@@ -23,7 +23,7 @@ bool TkavIWAuditDlg::Execute() {
   if (!FSecurityManager) throw EkavSecurityError("You must specify a Security Controller");
   if (!FSecurityManager->AuditTrail())
     throw EkavSecurityError("The security manager keeps no audit trail");
-  TkavPermissionGuard::Require(FSecurityManager, FRequiredPermission);
+  TkavPermissionGuard::Require(*this, FSecurityManager, FRequiredPermission, FWarnedNoPermission);
   auto* form = TIWAppForm::Create<TIWAuditForm>();
   ReferTo(FAuditForm, form);
   form->SetTitle(FTitleCaption);

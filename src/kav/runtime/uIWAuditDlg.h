@@ -39,6 +39,7 @@ class TkavIWAuditDlg : public TComponent {
   TIWAuditForm* FAuditForm = nullptr;
   String FTitleCaption = "Audit trail";
   String FRequiredPermission;
+  bool FWarnedNoPermission = false;  // the log said once that there is none
 };
 
 void RegisterIWAuditDlg();

@@ -79,14 +79,14 @@ TIWAuditForm::TIWAuditForm(TComponent* owner) : TIWAppForm(owner) {
   SetTitle("Audit trail");
   lbTitle = PlaceLabel(this, "lbTitle", "Audit trail", 12, 8);
   lbTitle->Font()->SetBold(true);
-  PlaceLabel(this, "lbUser", "User:", 12, 44);
   edUser = Place<TIWEdit>(this, "edUser", 60, 40, 120, 22);
-  PlaceLabel(this, "lbAction", "Action:", 192, 44);
+  PlaceLabel(this, "lbUser", "User:", 12, 44)->SetFocusControl(edUser);
   edAction = Place<TIWEdit>(this, "edAction", 246, 40, 180, 22);
-  PlaceLabel(this, "lbFrom", "From:", 438, 44);
+  PlaceLabel(this, "lbAction", "Action:", 192, 44)->SetFocusControl(edAction);
   edFrom = Place<TIWEdit>(this, "edFrom", 480, 40, 100, 22);
-  PlaceLabel(this, "lbTo", "To:", 592, 44);
+  PlaceLabel(this, "lbFrom", "From:", 438, 44)->SetFocusControl(edFrom);
   edTo = Place<TIWEdit>(this, "edTo", 618, 40, 100, 22);
+  PlaceLabel(this, "lbTo", "To:", 592, 44)->SetFocusControl(edTo);
   btApply = PlaceButton(this, "btApply", "Apply", 730, 38);
   btApply->OnClick().Set([this](TObject* s) { btApplyClick(s); }, "btApplyClick");
   lbMessage = PlaceLabel(this, "lbMessage", "", 12, 74);

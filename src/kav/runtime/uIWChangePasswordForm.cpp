@@ -1,5 +1,7 @@
 #include <kav/runtime/uIWChangePasswordForm.h>
 
+#include <kav/core-contract/PasswordHash.h>
+
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
 #include <kav/platform/rtl/ClassBuilder.h>
@@ -39,6 +41,8 @@ String TIWChangePasswordForm::RefusalOf(const String& current, const String& nex
   if (!FSecurityManager || !FSecurityManager->SignedIn())
     return "Nobody is signed in, so no password was changed.";
   if (next != confirmation) return "The new password and its confirmation differ.";
+  if (PasswordTooLong(next))
+    return "The new password is longer than " + IntToStr(kMaxPasswordBytes) + " bytes.";
   try {
     if (!FSecurityManager->IsCurrentPassword(current)) return "The current password is not right.";
   } catch (const EkavSignInThrottled& throttled) {

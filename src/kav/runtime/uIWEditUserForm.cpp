@@ -38,7 +38,11 @@ void TIWEditUserForm::cbOKClick(TObject*) {
   String password = edPassword->Text();
   TWipeAtExit wipePassword(password);
   if (password != edVerify->Text()) {
-    lbMessage->SetCaption("The password and its verification differ; nothing was saved.");
+    lbMessage->SetCaption("The two passwords differ; nothing was saved.");
+    return;
+  }
+  if (PasswordTooLong(password)) {
+    lbMessage->SetCaption(String(kPasswordTooLongText) + " Nothing was saved.");
     return;
   }
   if (CheckBeforePost) CheckBeforePost();

@@ -89,7 +89,8 @@ void TkavIWFormPolicyDlg::SetFormPolicy(TkavFormPolicy* value) {
 
 void TkavIWFormPolicyDlg::Execute() {
   if (FKavFormPolicy)
-    TkavPermissionGuard::Require(FKavFormPolicy->SecurityManager(), FRequiredPermission);
+    TkavPermissionGuard::Require(*this, FKavFormPolicy->SecurityManager(), FRequiredPermission,
+                                 FWarnedNoPermission);
   auto* designer = TIWAppForm::Create<TIWFormPolicyDesigner>();
   try {
     designer->SetFormPolicy(FKavFormPolicy);

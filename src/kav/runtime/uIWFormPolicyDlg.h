@@ -96,6 +96,7 @@ class TkavIWFormPolicyDlg : public TComponent {
   TControlCollection* FIgnoreList;
   String FFormName;
   String FRequiredPermission;
+  bool FWarnedNoPermission = false;  // the log said once that there is none
   TkavFilterComponentEvent FKavFilterComponent;
 };
 

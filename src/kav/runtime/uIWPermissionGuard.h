@@ -10,9 +10,11 @@ namespace kav {
 
 class TkavPermissionGuard : public TComponent {
  public:
-  // Raises EkavSecurityError unless `permission` is empty or the signed-in user of `manager`
-  // holds it.
-  static void Require(TkavSecurityManager* manager, const String& permission);
+  // For `dialog`'s Execute: raises EkavSecurityError unless `permission` is empty or the
+  // signed-in user of `manager` holds it, and logs the refusal. An empty permission is logged
+  // as a warning the first time, which `warned` remembers.
+  static void Require(const TComponent& dialog, TkavSecurityManager* manager,
+                      const String& permission, bool& warned);
   // Guards `page`, which owns the guard (nothing when `permission` is empty); `opener`, when
   // given, is the page `page` was opened from and closes with it.
   static void Guard(TIWAppForm* page, TkavSecurityManager* manager, const String& permission,

@@ -24,7 +24,7 @@ void TkavIWSecurityDlg::Notification(TComponent* component, TOperation operation
 bool TkavIWSecurityDlg::Execute() {
   if (!FSecurityManager) throw EkavSecurityError("You must specify a SecurityManager.");
   CheckSecurityBindings(FSecurityManager);
-  TkavPermissionGuard::Require(FSecurityManager, FRequiredPermission);
+  TkavPermissionGuard::Require(*this, FSecurityManager, FRequiredPermission, FWarnedNoPermission);
   auto* form = TIWAppForm::Create<TIWSecDlgForm>();
   try {
     TkavSecurityManager* m = FSecurityManager;

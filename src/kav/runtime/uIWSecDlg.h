@@ -109,6 +109,7 @@ class TkavIWSecurityDlg : public TComponent {
   bool FCanAddUser = true, FCanDeleteUser = true, FCanEditUser = true;
   bool FCanAddGroup = true, FCanEditGroup = true, FCanDeleteGroup = true;
   String FRequiredPermission;
+  bool FWarnedNoPermission = false;  // the log said once that there is none
 };
 
 void RegisterIWSecDlg();

@@ -200,31 +200,76 @@ void TIWSecDlgForm::AddEffectiveRightsPanel() {
   tvEffectiveRights->Font()->SetSize(10);
 }
 
-void TIWSecDlgForm::UpdateEffectiveRights() {
-  if (!tvEffectiveRights) return;
-  int none = -1;
-  ClearTree(tvEffectiveRights, none);
+namespace {
+// The six tables' datasets; null for a bindary without one.
+std::vector<TDataSet*> SecurityDataSets(TkavSecurityManager* manager) {
+  TkavUserBindary* users = manager->UserBindary();
+  TkavGroupBindary* groups = manager->GroupBindary();
+  return {users->DataSet(),
+          users->UserPermissions()->DataSet(),
+          groups->DataSet(),
+          groups->GroupPermissions()->DataSet(),
+          groups->GroupMembershipBindary()->DataSet(),
+          manager->PermissionBindary()->DataSet()};
+}
+}  // namespace
+
+std::vector<int64_t> TIWSecDlgForm::TablesReadCounts() const {
+  std::vector<int64_t> counts;
+  for (TDataSet* ds : SecurityDataSets(Manager())) counts.push_back(ds ? ds->ReadCount() : -1);
+  return counts;
+}
+
+// Newer rows are only noticed here, not read: the page would not show them.
+bool TIWSecDlgForm::TreesShowCurrentData() {
+  bool newer = TablesReadCounts() != FTreesReadCounts;
+  for (TDataSet* ds : SecurityDataSets(Manager())) newer = newer || (ds && ds->HasNewerRows());
+  if (!newer) return true;
+  if (!FToldOfNewerData)
+    Status("Someone else changed the security data; reopen the page to see it.");
+  FToldOfNewerData = true;
+  return false;
+}
+
+TIWSecDlgForm::TPanelBasis TIWSecDlgForm::CurrentPanelBasis() const {
+  TPanelBasis basis;
   TIWTreeViewItem* selected = FRightsSubject ? FRightsSubject->Selected() : nullptr;
-  if (!selected) {
-    lbEffectiveRights->SetCaption("Effective rights: select a user or a permission");
-    return;
+  if (selected) {
+    basis.Tree = FRightsSubject;
+    basis.Key = ItemKey(FRightsSubject == tvUsers ? RootOf(selected) : selected);
   }
-  if (FRightsSubject == tvUsers) {
+  for (TDataSet* ds : SecurityDataSets(Manager()))
+    basis.Versions.push_back(ds ? ds->RowsVersion() : -1);
+  return basis;
+}
+
+// Routes are worked out before the panel changes: a change read meanwhile leaves it as it was.
+void TIWSecDlgForm::UpdateEffectiveRights() {
+  if (!tvEffectiveRights || !TreesShowCurrentData()) return;
+  const TPanelBasis basis = CurrentPanelBasis();
+  if (FPanelBasis == basis) return;
+  TIWTreeViewItem* selected = FRightsSubject ? FRightsSubject->Selected() : nullptr;
+  String caption = "Effective rights: select a user or a permission";
+  std::vector<std::pair<String, const char*>> items;
+  if (selected && FRightsSubject == tvUsers) {
     const String user = ItemKey(RootOf(selected));
     std::vector<TkavRoute> rights = RightsOf(Manager(), user);
-    lbEffectiveRights->SetCaption("Effective rights of " + user + ": " +
-                                  GroupedNumber(static_cast<int>(rights.size())));
+    caption = "Effective rights of " + user + ": " + GroupedNumber(static_cast<int>(rights.size()));
     for (const TkavRoute& r : rights)
-      AddKeyedItem(tvEffectiveRights, nullptr, r.Permission + kDash + r.Why(), kPermissionImage,
-                   kiPlainOnly);
-    return;
+      items.emplace_back(r.Permission + kDash + r.Why(), kPermissionImage);
+  } else if (selected) {
+    const String permission = ItemKey(selected);
+    std::vector<TkavRoute> holders = HoldersOf(Manager(), permission);
+    caption = "Holders of " + permission + ": " + GroupedNumber(static_cast<int>(holders.size()));
+    for (const TkavRoute& r : holders) items.emplace_back(r.User + kDash + r.Why(), kUserImage);
   }
-  const String permission = ItemKey(selected);
-  std::vector<TkavRoute> holders = HoldersOf(Manager(), permission);
-  lbEffectiveRights->SetCaption("Holders of " + permission + ": " +
-                                GroupedNumber(static_cast<int>(holders.size())));
-  for (const TkavRoute& r : holders)
-    AddKeyedItem(tvEffectiveRights, nullptr, r.User + kDash + r.Why(), kUserImage, kiPlainOnly);
+  if (!TreesShowCurrentData()) return;
+  FPanelBasis = CurrentPanelBasis();
+  int none = -1;
+  ClearTree(tvEffectiveRights, none);
+  lbEffectiveRights->SetCaption(caption);
+  for (const auto& [text, image] : items)
+    AddKeyedItem(tvEffectiveRights, nullptr, text, image, kiPlainOnly);
 }
 
 void TIWSecDlgForm::AddStatusLine() {
@@ -315,6 +360,7 @@ void TIWSecDlgForm::IWAppFormRender(TObject*) {
     RefreshPermissions();
     RefreshMembership();
     IsPostBack = true;
+    FTreesReadCounts = TablesReadCounts();
   }
   UpdateButtons();
   UpdateEffectiveRights();

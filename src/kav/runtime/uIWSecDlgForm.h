@@ -3,6 +3,8 @@
 // tables at once. The dialog component TkavIWSecurityDlg creates, fills and shows it.
 #pragma once
 
+#include <optional>
+
 #include <kav/core-contract/uKavLockoutCheck.h>
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWButton.h>
@@ -162,6 +164,25 @@ class TIWSecDlgForm : public TIWAppForm {
   // With feedback on: the item of `tree` keyed `key` becomes the selection.
   void SelectKey(TIWTreeView* tree, int& indexField, const String& key);
   TIWTreeView* FRightsSubject = nullptr;
+  // One version of the data on the page: the six tables' read counts when the trees were
+  // built. Once a table has read someone else's change the panel no longer follows the
+  // selection (it would explain rows the trees do not show) and, with feedback on, the page
+  // asks to be reopened.
+  std::vector<int64_t> FTreesReadCounts;
+  bool FToldOfNewerData = false;
+  std::vector<int64_t> TablesReadCounts() const;
+  // What the panel shows was worked out for: the subject's tree and key, and the six tables'
+  // row versions. An answer that changed none of them leaves the panel as it is.
+  struct TPanelBasis {
+    TIWTreeView* Tree = nullptr;
+    String Key;
+    std::vector<int64_t> Versions;
+    bool operator==(const TPanelBasis&) const = default;
+  };
+  std::optional<TPanelBasis> FPanelBasis;
+  TPanelBasis CurrentPanelBasis() const;
+  // True while the trees still show all that the six tables hold.
+  bool TreesShowCurrentData();
   void FindTyped(TFindBox& box);
   // After a rebuild: the tree's whole list is taken, and the box's text applied to it again.
   void Captured(TIWTreeView* tree, const std::unordered_map<String, String>& texts = {});

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <kav/platform/db/RowSet.h>
@@ -372,46 +373,77 @@ TEST(RowSetTest, EveryKeyLeadsThroughItsOwnRowsInOrder) {
   EXPECT_TRUE(rowsOf(1000).empty());
 }
 
-// Rows erased, replaced and appended one by one keep every built index as a fresh build over
-// the same rows would be: each key leads through exactly its rows, in order.
-TEST(RowSetTest, IndexesFollowErasesAndReplacesAsAFreshBuildWould) {
+// An index answers alike however it came to be: built at once over rows, built row by row as
+// they are appended, or kept through erases, replaces and appends. Each key leads through
+// exactly its rows in order, as a scan of the rows finds them, and a key whose rows all went
+// leads nowhere.
+TEST(RowSetTest, IndexesBuiltAtOnceRowByRowAndKeptThroughChangesAgreeWithAScan) {
   std::mt19937 random(7);
-  std::vector<TDataRow> rows;
-  int64_t nextId = 1;
-  for (int i = 0; i < 120; ++i) rows.push_back(TDataRow{nextId++, {Variant(i % 30), Variant(i)}});
-  TRowSet set(std::move(rows));
   const std::vector<std::vector<int>> indexes{{0}, {1}, {0, 1}};
-  for (const auto& fields : indexes) set.Index(fields);
-  auto chains = [](const TRowSet& rows, const TLocateIndex& index) {
-    std::map<String, std::vector<int>> found;
+  using TChains = std::map<String, std::vector<int>>;
+  std::map<std::vector<int>, std::set<String>> keysSeen;
+  auto scanned = [&](const TRowSet& rows, const std::vector<int>& fields) {
+    TChains found;
     for (int row = 0; row < rows.Count(); ++row) {
-      String key = rows.KeyOf(row, index.Fields());
-      if (found.count(key)) continue;
-      for (int at = index.First(key, rows); at >= 0; at = index.Next(at)) found[key].push_back(at);
+      String key = rows.KeyOf(row, fields);
+      keysSeen[fields].insert(key);
+      found[key].push_back(row);
     }
     return found;
   };
+  auto indexed = [&](const TRowSet& rows, const std::vector<int>& fields) {
+    const TLocateIndex& index = rows.Index(fields);
+    TChains found;
+    // A chain longer than the rows has a loop: stop there, so that it fails rather than hangs.
+    for (const String& key : keysSeen[fields])
+      for (int at = index.First(key, rows); at >= 0 && found[key].size() <= size_t(rows.Count());
+           at = index.Next(at))
+        found[key].push_back(at);
+    std::erase_if(found, [](const auto& chain) { return chain.second.empty(); });
+    return found;
+  };
+  auto expectAgree = [&](const TRowSet& rows, const char* how, int step) {
+    for (const auto& fields : indexes) {
+      TChains expected = scanned(rows, fields);
+      ASSERT_EQ(indexed(rows, fields), expected) << how << ", step " << step;
+    }
+  };
+
+  std::vector<TDataRow> rows;
+  int64_t nextId = 1;
+  for (int i = 0; i < 120; ++i) rows.push_back(TDataRow{nextId++, {Variant(i % 30), Variant(i)}});
+  TRowSet byRow;
+  for (const auto& fields : indexes) byRow.Index(fields);
+  for (const TDataRow& row : rows) byRow.Append(row);
+  TRowSet atOnce(rows);
+  ASSERT_NO_FATAL_FAILURE(expectAgree(atOnce, "built at once", -1));
+  ASSERT_NO_FATAL_FAILURE(expectAgree(byRow, "built row by row", -1));
+
   for (int step = 0; step < 300; ++step) {
-    int position = static_cast<int>(random() % static_cast<unsigned>(set.Count()));
+    int position = static_cast<int>(random() % static_cast<unsigned>(byRow.Count()));
+    std::vector<TRowSet*> both{&byRow, &atOnce};
     switch (random() % 3) {
       case 0:
-        set.Erase(position);
+        for (TRowSet* set : both) set->Erase(position);
         break;
-      case 1:  // another key, or the same one
-        set.Replace(position, TDataRow{set.RowId(position),
-                                       {Variant(static_cast<int>(random() % 36)),
-                                        random() % 2 ? set.Value(position, 1) : Variant(step)}});
+      case 1: {  // another key, or the same one
+        TDataRow row{byRow.RowId(position),
+                     {Variant(static_cast<int>(random() % 36)),
+                      random() % 2 ? byRow.Value(position, 1) : Variant(step)}};
+        for (TRowSet* set : both) set->Replace(position, row);
         break;
-      default:
-        set.Append(TDataRow{nextId++, {Variant(static_cast<int>(random() % 36)), Variant(step)}});
+      }
+      default: {
+        TDataRow row{nextId++, {Variant(static_cast<int>(random() % 36)), Variant(step)}};
+        for (TRowSet* set : both) set->Append(row);
+      }
     }
-    if (set.Count() < 20) set.Append(TDataRow{nextId++, {Variant(1), Variant(step)}});
-    std::vector<TDataRow> copied;
-    for (int row = 0; row < set.Count(); ++row) copied.push_back(set.Row(row));
-    TRowSet rebuilt(std::move(copied));
-    for (const auto& fields : indexes)
-      ASSERT_EQ(chains(set, set.Index(fields)), chains(rebuilt, rebuilt.Index(fields)))
-          << "step " << step;
+    if (byRow.Count() < 20) {
+      TDataRow row{nextId++, {Variant(1), Variant(step)}};
+      for (TRowSet* set : both) set->Append(row);
+    }
+    ASSERT_NO_FATAL_FAILURE(expectAgree(byRow, "kept from a build row by row", step));
+    ASSERT_NO_FATAL_FAILURE(expectAgree(atOnce, "kept from a build at once", step));
   }
 }
 

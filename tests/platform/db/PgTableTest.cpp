@@ -18,6 +18,8 @@ class PgTableTest : public TableFixture<PgBackend> {
   String MessageOf(const std::function<void()>& call) {
     try {
       call();
+    } catch (const EDatabaseUnreachable& e) {
+      return e.Detail();
     } catch (const EDatabaseError& e) {
       return e.Message();
     }
@@ -256,9 +258,11 @@ TEST_F(PgTableTest, AConnectionTheServerDroppedIsOpenedAgainAtTheNextCall) {
   Main->Run("SELECT pg_backend_pid()", {},
             [&](const TPgRow& row) { pid = row.Column(0).AsInteger(); });
   Connect()->ExecSQL("SELECT pg_terminate_backend($1::int)", {pid});
-  EXPECT_THROW(users->Locate("UserName", "alice"), EDatabaseError);
-  EXPECT_TRUE(users->Active());
+  // The reload's read meets the cut and goes again on a new connection.
   EXPECT_TRUE(users->Locate("UserName", "alice"));
+  EXPECT_TRUE(users->Active());
+  Main->Run("SELECT pg_backend_pid()", {},
+            [&](const TPgRow& row) { EXPECT_NE(row.Column(0).AsInteger(), pid); });
 }
 
 TEST_F(PgTableTest, CommittingATransactionInWhichAStatementFailedRaises) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include <kav/platform/db/SQLiteTable.h>
@@ -78,6 +79,61 @@ TEST_F(SQLiteTableTest, EveryCommitOfAnotherConnectionIsSeenByTheNextLocate) {
     other->ExecSQL("UPDATE users SET FullName = ?1 WHERE UserName = 'bob'", {name});
     ASSERT_TRUE(reader->Locate("UserName", "bob"));
     EXPECT_EQ(reader->FieldByName("FullName")->AsString(), name);
+  }
+}
+
+// Writes of another connection that only add rows are read alone, any other write reads the
+// whole table: whichever it was, the rows and what Locate finds in them are as a fresh read
+// gives them.
+TEST_F(SQLiteTableTest, AfterAnotherConnectionsWritesTheRowsAreAsAFreshReadGivesThem) {
+  struct {
+    const char* what;
+    std::vector<const char*> sql;
+  } cases[] = {
+      {"one insert", {"INSERT INTO users (UserName) VALUES ('u1')"}},
+      {"two inserts in one statement", {"INSERT INTO users (UserName) VALUES ('u2'), ('u3')"}},
+      {"an insert and an update",
+       {"BEGIN", "INSERT INTO users (UserName) VALUES ('u4')",
+        "UPDATE users SET FullName = 'A' WHERE UserName = 'alice'", "COMMIT"}},
+      {"an insert and a delete",
+       {"BEGIN", "INSERT INTO users (UserName) VALUES ('u5')",
+        "DELETE FROM users WHERE UserName = 'u1'", "COMMIT"}},
+      {"a row replaced", {"INSERT OR REPLACE INTO users (UserName, FullName) VALUES ('bob', 'B')"}},
+      {"an upsert",
+       {"INSERT INTO users (UserName) VALUES ('u2') ON CONFLICT (UserName) DO UPDATE "
+        "SET AccessCount = 5"}},
+      {"a row given a higher rowid", {"UPDATE users SET rowid = 1000 WHERE UserName = 'alice'"}},
+      {"the last row deleted and its rowid taken again",
+       {"BEGIN", "DELETE FROM users WHERE rowid = (SELECT max(rowid) FROM users)",
+        "INSERT INTO users (UserName) VALUES ('u6')", "COMMIT"}},
+      {"a row inserted and changed",
+       {"BEGIN", "INSERT INTO users (UserName) VALUES ('u7')",
+        "UPDATE users SET FullName = 'seven' WHERE UserName = 'u7'", "COMMIT"}},
+      {"an insert after all that", {"INSERT INTO users (UserName) VALUES ('u8')"}},
+  };
+  auto rowsOf = [](TSQLiteTable* table) {
+    std::vector<Names> rows;
+    for (table->First(); !table->Eof(); table->Next())
+      rows.push_back({table->FieldByName("UserName")->AsString(),
+                      table->FieldByName("FullName")->AsString(),
+                      table->FieldByName("AccessCount")->AsString()});
+    return rows;
+  };
+  TSQLiteTable* reader = OpenTable(Connection);
+  TSQLiteConnection* other = Db.Connect(Owner.get());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reader->Locate("UserName", "alice");  // the index is built, to be kept or built again
+    for (const char* sql : c.sql) other->ExecSQL(sql);
+    TSQLiteTable* fresh = OpenTable(other);
+    std::vector<Names> expected = rowsOf(fresh);
+    fresh->Free();
+    ASSERT_EQ(rowsOf(reader), expected);
+    for (const Names& row : expected) {
+      ASSERT_TRUE(reader->Locate("UserName", row[0])) << row[0];
+      EXPECT_EQ(reader->FieldByName("FullName")->AsString(), row[1]) << row[0];
+      EXPECT_FALSE(reader->LocateNext("UserName", row[0])) << row[0];
+    }
   }
 }
 
@@ -242,6 +298,55 @@ TEST_F(SQLiteTableTest, ANewFileAndItsSideFilesAreReadableByTheOwnerOnly) {
   }
   connection->Free();
   std::filesystem::remove(path);
+}
+
+// A database file that cannot be read (here its path made a folder, which stops root too) is
+// unreachable, in plain words with SQLite's kept for the log; once it is back, the next call
+// opens it.
+TEST_F(SQLiteTableTest, AFileThatCannotBeReadIsUnreachableUntilItIsBack) {
+  Connection->Close();
+  const String away = Db.Path() + ".away";
+  std::filesystem::rename(Db.Path(), away);
+  std::filesystem::create_directory(Db.Path());
+  const struct {
+    const char* Sql;
+    bool ChangeLost;
+  } cases[] = {
+      {"SELECT count(*) FROM users", false},
+      {"INSERT INTO users (UserName, AccessCount) VALUES ('carol', 0)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    try {
+      Connection->Run(c.Sql, {});
+      ADD_FAILURE() << "no error";
+    } catch (const EDatabaseUnreachable& e) {
+      EXPECT_EQ(e.ChangeLost(), c.ChangeLost);
+      EXPECT_EQ(e.Message().find(Db.Path()), String::npos) << e.Message();
+      EXPECT_NE(e.Detail().find(Db.Path()), String::npos) << e.Detail();
+    }
+  }
+  std::filesystem::remove(Db.Path());
+  std::filesystem::rename(away, Db.Path());
+  EXPECT_EQ(Select("SELECT count(*) FROM users"), (std::vector<Names>{{"2"}}));
+}
+
+// A file that is there but no database is not "unreachable": its own error stays.
+TEST_F(SQLiteTableTest, AFileThatIsNoDatabaseKeepsItsOwnError) {
+  Connection->Close();
+  {
+    std::FILE* f = std::fopen(Db.Path().c_str(), "wb");
+    std::fputs("this is not a database file, only some text long enough for a header....", f);
+    std::fclose(f);
+  }
+  try {
+    Connection->Run("SELECT count(*) FROM users", {});
+    ADD_FAILURE() << "no error";
+  } catch (const EDatabaseUnreachable& e) {
+    ADD_FAILURE() << "taken for unreachable: " << e.Detail();
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(e.Message().find("not a database"), String::npos) << e.Message();
+  }
 }
 
 }  // namespace kav

@@ -72,6 +72,30 @@ TYPED_TEST(TableTest, EveryWriteOfAnotherConnectionIsSeenByTheNextLocate) {
   EXPECT_EQ(reader->RecordCount(), 1);
 }
 
+// A reader can tell whether the rows it showed are still the dataset's: its own writes leave
+// the read count and bring no newer rows; another connection's write shows as newer rows,
+// read (and counted) at the next Locate, the rows staying as they were until then.
+TYPED_TEST(TableTest, NewerRowsAreNoticedWithoutBeingReadAndCountedOnceRead) {
+  auto* table = this->OpenTable(this->Main);
+  auto* other = this->Connect();
+  const int64_t opened = table->ReadCount();
+  table->AppendRecord({"carol"});
+  ASSERT_TRUE(table->Locate("UserName", "bob"));
+  table->Edit();
+  table->FieldByName("FullName")->SetAsString("Bob");
+  table->Post();
+  EXPECT_FALSE(table->HasNewerRows()) << "own writes";
+  EXPECT_EQ(table->ReadCount(), opened) << "own writes";
+  other->ExecSQL("UPDATE users SET FullName = 'Alice' WHERE UserName = 'alice'");
+  EXPECT_TRUE(table->HasNewerRows()) << "another connection's write";
+  EXPECT_EQ(table->ReadCount(), opened) << "noticed, not read";
+  EXPECT_EQ(table->FieldByName("UserName")->AsString(), "bob");
+  ASSERT_TRUE(table->Locate("UserName", "alice"));
+  EXPECT_EQ(table->FieldByName("FullName")->AsString(), "Alice");
+  EXPECT_EQ(table->ReadCount(), opened + 1) << "read";
+  EXPECT_FALSE(table->HasNewerRows()) << "nothing new";
+}
+
 TYPED_TEST(TableTest, AnEditIsNotReloadedAndWritesOnlyTheChangedColumns) {
   auto* users = this->OpenTable(this->Main);
   ASSERT_TRUE(users->Locate("UserName", "bob"));
@@ -206,6 +230,40 @@ TYPED_TEST(TableTest, AnEditOfAColumnSomeoneChangedSinceItWasReadIsRefused) {
     }
     first->Free();
     second->Free();
+  }
+}
+
+// A post of two columns is refused when someone else changed either of them since it was read,
+// the second as much as the first, and writes neither; a change to a third column is kept.
+TYPED_TEST(TableTest, AnEditOfTwoColumnsIsRefusedWhenEitherChangedSinceItWasRead) {
+  struct {
+    const char* column;  // theirs
+    const char* value;
+    bool refused;
+    Names stored;  // FullName, AccessCount afterwards
+  } cases[] = {{"FullName", "Theirs", true, {"Theirs", "0"}},
+               {"AccessCount", "5", true, {"Bob", "5"}},
+               {"UserName", "robert", false, {"Mine", "7"}}};
+  auto* other = this->Connect();
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.column);
+    this->Main->ExecSQL("UPDATE users SET FullName = 'Bob', AccessCount = 0");
+    auto* mine = this->OpenTable(this->Main);
+    ASSERT_TRUE(mine->Locate("UserName", "bob"));
+    mine->Edit();
+    mine->FieldByName("FullName")->SetAsString("Mine");
+    mine->FieldByName("AccessCount")->SetAsString("7");
+    other->ExecSQL(String("UPDATE users SET ") + c.column + " = $1 WHERE UserName = 'bob'",
+                   {c.value});
+    if (c.refused) {
+      EXPECT_THROW(mine->Post(), EDatabaseError);
+      mine->Cancel();
+    } else {
+      mine->Post();
+    }
+    EXPECT_EQ(this->Select("SELECT FullName, AccessCount FROM users WHERE UserName <> 'alice'"),
+              std::vector<Names>{c.stored});
+    mine->Free();
   }
 }
 

@@ -162,6 +162,7 @@ TEST_F(FormTest, PerformRunsCodeInTheSession) {
 TEST_F(FormTest, TerminateEndsTheSession) {
   client.Click("btQuit");
   EXPECT_THAT(client.Html(), HasSubstr("The session has ended."));
+  EXPECT_THAT(client.Html(), HasSubstr("<h1 class=\"iw-title\">Session ended</h1>"));
   EXPECT_EQ(controller.SessionCount(), 0);
   EXPECT_EQ(client.Start(), 200);  // a fresh session
   EXPECT_EQ(controller.SessionCount(), 1);

@@ -30,7 +30,7 @@ String Gunzip(const String& data) {
 
 TRawResponse GetWithEncoding(uint16_t port, const String& target, const String& encoding) {
   return ParseResponse(RawExchange(port, "GET " + target +
-                                             " HTTP/1.1\r\nHost: x\r\n"
+                                             " HTTP/1.1\r\nHost: localhost\r\n"
                                              "Accept-Encoding: " +
                                              encoding + "\r\nConnection: close\r\n\r\n"));
 }

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <kav/platform/iw/HttpServer.h>
@@ -44,6 +48,8 @@ class HttpServerTest : public ::testing::Test {
       answer.SetHeader("X-Client", r.ClientAddress);
       reply(std::move(answer));
     });
+    // X-Client is the handler's own, which it keeps.
+    server->SetAnswerHeaders({{"X-Standard", "on every answer"}, {"X-Client", "standard"}});
     port = server->Listen("127.0.0.1", 0);
   }
   std::unique_ptr<THttpServer> server;
@@ -91,6 +97,34 @@ TEST_F(HttpServerTest, ParseErrorsAreAnsweredAndTheConnectionClosed) {
     TRawResponse r = ParseResponse(RawExchange(port, c.Bytes));
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Header("Connection"), "close");
+    EXPECT_EQ(r.Header("X-Standard"), "on every answer");
+  }
+}
+
+// A proxy in front could pick the site by one Host (or by the target's authority) and the
+// server by another.
+TEST_F(HttpServerTest, AnAmbiguousHostIsRefused) {
+  const struct {
+    const char* Case;
+    const char* Target;
+    const char* Hosts;
+    int Status;
+  } cases[] = {
+      {"one Host", "/", "Host: a.example\r\n", 200},
+      {"two Hosts", "/", "Host: a.example\r\nHost: b.example\r\n", 400},
+      {"the same Host twice", "/", "Host: a.example\r\nHost: a.example\r\n", 400},
+      {"an absolute target naming the Host", "http://A.example:8080/x", "Host: a.example:8080\r\n",
+       200},
+      {"an absolute target naming another", "http://b.example/x", "Host: a.example\r\n", 400},
+      {"an absolute target with another port", "https://a.example:444/", "Host: a.example\r\n",
+       400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    TRawResponse r = ParseResponse(RawExchange(
+        port, String("GET ") + c.Target + " HTTP/1.1\r\n" + c.Hosts + "Connection: close\r\n\r\n"));
+    EXPECT_EQ(r.Status, c.Status);
+    EXPECT_EQ(r.Header("X-Standard"), "on every answer");
   }
 }
 
@@ -197,25 +231,259 @@ TEST(HttpServer, SlowRequestsAreCutAtTheirDeadline) {
   }
 }
 
-TEST(HttpServer, OneAddressBeyondItsCapIsClosedAndOthersAreServed) {
-  THttpLimits limits = SmallLimits();
-  limits.MaxConnectionsPerAddress = 2;
-  THttpServer server(limits,
-                     [](THttpRequest, auto reply) { reply(THttpResponse::Text(200, "ok")); });
-  uint16_t port = server.Listen("127.0.0.1", 0);
-  const String get = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-  int idle[] = {ConnectFrom("127.0.0.2", port), ConnectFrom("127.0.0.2", port)};
-  EXPECT_EQ(RawExchange(port, get, "127.0.0.2"), "");
-  EXPECT_EQ(ParseResponse(RawExchange(port, get, "127.0.0.3")).Body, "ok");
-  // A connection that ends gives its place back.
-  close(idle[0]);
-  String answer;
-  for (int i = 0; i < 50 && answer.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    answer = RawExchange(port, get, "127.0.0.2");
+namespace {
+// A handler that keeps its answers to "/hold" until Release, so that their connections have a
+// request under way, and answers anything else at once with "ok".
+class THeldAnswers {
+ public:
+  THttpServer::THandler Handler() {
+    return [this](THttpRequest r, THttpServer::TReply reply) {
+      if (r.Target != "/hold") return reply(THttpResponse::Text(200, "ok"));
+      std::lock_guard guard(FLock);
+      FHeld.push_back(std::move(reply));
+      FChanged.notify_all();
+    };
   }
-  EXPECT_EQ(ParseResponse(answer).Body, "ok");
-  close(idle[1]);
+  // Whether `count` answers are held within ten seconds.
+  bool WaitFor(size_t count) {
+    std::unique_lock lock(FLock);
+    return FChanged.wait_for(lock, std::chrono::seconds(10), [&] { return FHeld.size() >= count; });
+  }
+  void Release() {
+    std::vector<THttpServer::TReply> held;
+    {
+      std::lock_guard guard(FLock);
+      held.swap(FHeld);
+    }
+    for (auto& reply : held) reply(THttpResponse::Text(200, "released"));
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::vector<THttpServer::TReply> FHeld;
+};
+
+const String kGet = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+const String kHold = "GET /hold HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+
+int SendFrom(const char* source, uint16_t port, const String& bytes) {
+  int fd = ConnectFrom(source, port);
+  send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  return fd;
+}
+
+// Whether the server has closed `fd` within `ms`.
+bool ClosedWithin(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  char c;
+  return poll(&p, 1, ms) > 0 && recv(fd, &c, 1, MSG_PEEK) <= 0;
+}
+
+// Sends `bytes` from `source`, reads the answer up to the server's close, then sends more, as
+// a client still sending a body would. `reset` tells whether that met a reset: the server had
+// let go without reading, and a reset can destroy an answer the client has not read yet.
+TRawResponse ExchangeAndSendOn(uint16_t port, const String& bytes, const char* source,
+                               bool& reset) {
+  int fd = SendFrom(source, port, bytes);
+  String raw;
+  char buf[4096];
+  for (pollfd p{fd, POLLIN, 0}; poll(&p, 1, 10000) > 0;) {
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    raw.append(buf, static_cast<size_t>(n));
+  }
+  send(fd, "more", 4, MSG_NOSIGNAL);
+  pollfd errorOnly{fd, 0, 0};  // a reset shows as an error and a hang-up
+  reset = poll(&errorOnly, 1, 300) > 0;
+  close(fd);
+  return ParseResponse(raw);
+}
+
+void ExpectBusyAnswer(const TRawResponse& r) {
+  EXPECT_EQ(r.Status, 503);
+  String retryAfter = r.Header("Retry-After");
+  EXPECT_TRUE(!retryAfter.empty() && retryAfter.find_first_not_of("0123456789") == String::npos)
+      << retryAfter;
+  EXPECT_EQ(r.Header("Connection"), "close");
+  EXPECT_THAT(r.Body, HasSubstr("try again"));
+}
+}  // namespace
+
+// Connections that only wait for a request give way to a newcomer over a cap: the one idle
+// longest, of the newcomer's own address when that address is at its cap.
+TEST(HttpServer, ANewcomerOverACapTakesThePlaceOfTheOldestIdleConnection) {
+  const struct {
+    const char* Case;
+    int ServerCap, AddressCap;
+    std::vector<const char*> Idle;  // oldest first
+    const char* Newcomer;
+    size_t GivesWay;
+  } cases[] = {
+      {"the server's cap", 2, 32, {"127.0.0.2", "127.0.0.3"}, "127.0.0.4", 0},
+      {"an address's cap", 32, 2, {"127.0.0.2", "127.0.0.2"}, "127.0.0.2", 0},
+      {"both caps: the address's own",
+       3,
+       2,
+       {"127.0.0.3", "127.0.0.2", "127.0.0.2"},
+       "127.0.0.2",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    THttpLimits limits = SmallLimits();
+    limits.MaxConnections = c.ServerCap;
+    limits.MaxConnectionsPerAddress = c.AddressCap;
+    THeldAnswers answers;
+    THttpServer server(limits, answers.Handler());
+    uint16_t port = server.Listen("127.0.0.1", 0);
+    std::vector<int> idle;
+    for (const char* source : c.Idle) idle.push_back(ConnectFrom(source, port));
+    EXPECT_EQ(ParseResponse(RawExchange(port, kGet, c.Newcomer)).Body, "ok");
+    for (size_t i = 0; i < idle.size(); ++i) {
+      EXPECT_EQ(ClosedWithin(idle[i], i == c.GivesWay ? 5000 : 100), i == c.GivesWay) << i;
+      close(idle[i]);
+    }
+  }
+}
+
+// With every place taken by a request under way, a newcomer is told to come back, and what it
+// still sends is read and dropped rather than answered with a reset; a connection that ends
+// gives its place back.
+TEST(HttpServer, WithNoIdleConnectionANewcomerOverACapIsAnswered503) {
+  const String post =
+      "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 60000\r\n\r\n" + String(60000, 'p');
+  const struct {
+    const char* Case;
+    int ServerCap, AddressCap;
+    std::vector<const char*> Held;
+    const char* Newcomer;
+    const char* Other;  // served meanwhile, or null
+    String Bytes;
+  } cases[] = {
+      {"the server's cap", 1, 32, {"127.0.0.2"}, "127.0.0.3", nullptr, kGet},
+      {"an address's cap", 32, 2, {"127.0.0.2", "127.0.0.2"}, "127.0.0.2", "127.0.0.3", kGet},
+      {"a newcomer still sending", 1, 32, {"127.0.0.2"}, "127.0.0.3", nullptr, post},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    THttpLimits limits = SmallLimits();
+    limits.MaxConnections = c.ServerCap;
+    limits.MaxConnectionsPerAddress = c.AddressCap;
+    THeldAnswers answers;
+    THttpServer server(limits, answers.Handler());
+    uint16_t port = server.Listen("127.0.0.1", 0);
+    std::vector<int> held;
+    for (const char* source : c.Held) held.push_back(SendFrom(source, port, kHold));
+    ASSERT_TRUE(answers.WaitFor(held.size()));
+    bool reset = false;
+    ExpectBusyAnswer(ExchangeAndSendOn(port, c.Bytes, c.Newcomer, reset));
+    EXPECT_FALSE(reset);
+    if (c.Other) {
+      EXPECT_EQ(ParseResponse(RawExchange(port, kGet, c.Other)).Body, "ok");
+    }
+    answers.Release();
+    for (int fd : held) EXPECT_EQ(ParseResponse(ReadUntilClosed(fd)).Body, "released");
+    String answer;
+    for (int i = 0; i < 50 && ParseResponse(answer).Status != 200; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      answer = RawExchange(port, kGet, c.Newcomer);
+    }
+    EXPECT_EQ(ParseResponse(answer).Body, "ok");
+  }
+}
+
+namespace {
+// The answer to `bytes` from `source`, read up to the server's close as far as it comes within
+// `ms`.
+TRawResponse ExchangeWithin(uint16_t port, const String& bytes, const char* source, int ms) {
+  int fd = SendFrom(source, port, bytes);
+  String raw;
+  char buf[4096];
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    raw.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return ParseResponse(raw);
+}
+
+String Loopback(int a, int b) {
+  return "127.0." + IntToStr(a) + "." + IntToStr(b);
+}
+
+constexpr size_t kCapAt1024Descriptors = 512;
+
+// The child of the load test: a server held to 1,024 descriptors (its cap: 512) that holds
+// "/hold" requests, writing its port and then one byte when the cap is all held requests.
+int ServeWith1024Descriptors(int toParent) {
+  rlimit limit{1024, 1024};
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 10;
+  THeldAnswers answers;
+  THttpServer server(THttpLimits(), answers.Handler());
+  uint16_t port = server.Listen("127.0.0.1", 0);
+  if (write(toParent, &port, sizeof port) != sizeof port) return 11;
+  while (!answers.WaitFor(kCapAt1024Descriptors)) {
+  }
+  if (write(toParent, "h", 1) != 1) return 12;
+  pause();  // until the parent ends it
+  return 0;
+}
+
+bool ReadWithin(int fd, void* into, size_t size, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, ms) > 0 && read(fd, into, size) == static_cast<ssize_t>(size);
+}
+}  // namespace
+
+// Bounded, loopback only. Idle connections from 200 addresses, more than the cap: each new
+// visitor is served within a second. With every place a request under way, a newcomer gets
+// 503 with Retry-After.
+TEST(HttpServer, UnderIdleLoadFromManyAddressesNewVisitorsAreServed) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "runs in the build without sanitizers (see OutOfDescriptors...)";
+#endif
+  rlimit mine{};
+  getrlimit(RLIMIT_NOFILE, &mine);
+  if (mine.rlim_max < 2048) GTEST_SKIP() << "needs 2,048 descriptors for the clients";
+  mine.rlim_cur = mine.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &mine);
+  int toParent[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    close(toParent[0]);
+    _exit(ServeWith1024Descriptors(toParent[1]));
+  }
+  close(toParent[1]);
+  std::vector<int> clients;
+  uint16_t port = 0;
+  if (ReadWithin(toParent[0], &port, sizeof port, 10000)) {
+    for (int a = 1; a <= 200; ++a)
+      for (int k = 0; k < 3; ++k) clients.push_back(ConnectFrom(Loopback(1, a).c_str(), port));
+    for (int visitor = 1; visitor <= 10; ++visitor)
+      EXPECT_EQ(ExchangeWithin(port, kGet, Loopback(2, visitor).c_str(), 1000).Body, "ok")
+          << visitor;
+    for (int a = 1; a <= 32; ++a)
+      for (size_t k = 0; k < kCapAt1024Descriptors / 32; ++k)
+        clients.push_back(SendFrom(Loopback(3, a).c_str(), port, kHold));
+    char held = 0;
+    EXPECT_TRUE(ReadWithin(toParent[0], &held, 1, 20000));
+    ExpectBusyAnswer(ParseResponse(RawExchange(port, kGet, Loopback(4, 1).c_str())));
+  } else {
+    ADD_FAILURE() << "the server did not start";
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  for (int fd : clients) close(fd);
+  close(toParent[0]);
 }
 
 namespace {
@@ -269,26 +537,6 @@ TEST(HttpServer, OutOfDescriptorsAcceptWaitsAndThenServes) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-TEST(HttpServer, ConnectionsBeyondTheCapAreClosed) {
-  THttpLimits limits = SmallLimits();
-  limits.MaxConnections = 1;
-  std::promise<void> entered, release;
-  auto released = release.get_future().share();
-  THttpServer server(limits, [&](THttpRequest, auto reply) {
-    entered.set_value();
-    std::thread([released, reply] {
-      released.wait();
-      reply(THttpResponse::Text(200, "late"));
-    }).detach();
-  });
-  uint16_t port = server.Listen("127.0.0.1", 0);
-  auto first = std::async(std::launch::async, [port] { return HttpGet(port, "/"); });
-  entered.get_future().wait();
-  EXPECT_EQ(HttpGet(port, "/").Status, 0);
-  release.set_value();
-  EXPECT_EQ(first.get().Body, "late");
 }
 
 TEST(HttpServer, StopLetsTheRequestUnderWayFinish) {
@@ -362,7 +610,9 @@ TEST(HttpServer, ListenOnABadAddressRaises) {
 TEST(HttpServer, ForwardedHeadersCountOnlyFromAListedProxy) {
   THttpLimits limits = SmallLimits();
   limits.MaxConnectionsPerAddress = 1;
-  THttpServer server(limits, [](THttpRequest r, auto reply) {
+  THeldAnswers held;
+  THttpServer server(limits, [&held](THttpRequest r, auto reply) {
+    if (r.Target == "/hold") return held.Handler()(std::move(r), std::move(reply));
     THttpResponse answer = THttpResponse::Text(200, r.Secure ? "https" : "http");
     answer.SetHeader("X-Client", r.ClientAddress);
     reply(std::move(answer));
@@ -379,12 +629,15 @@ TEST(HttpServer, ForwardedHeadersCountOnlyFromAListedProxy) {
   EXPECT_EQ(fromOther.Header("X-Client"), "127.0.0.3");
   EXPECT_EQ(fromOther.Body, "http");
   // All the clients behind the proxy share its address: the per-address cap is not its.
-  int idle = ConnectFrom("127.0.0.2", port);
+  int busy = SendFrom("127.0.0.2", port, kHold);
+  ASSERT_TRUE(held.WaitFor(1));
   EXPECT_EQ(ParseResponse(RawExchange(port, forwarded, "127.0.0.2")).Status, 200);
-  int idleOther = ConnectFrom("127.0.0.3", port);
-  EXPECT_EQ(RawExchange(port, forwarded, "127.0.0.3"), "");
-  close(idle);
-  close(idleOther);
+  int busyOther = SendFrom("127.0.0.3", port, kHold);
+  ASSERT_TRUE(held.WaitFor(2));
+  EXPECT_EQ(ParseResponse(RawExchange(port, forwarded, "127.0.0.3")).Status, 503);
+  held.Release();
+  close(busy);
+  close(busyOther);
 }
 
 namespace {
@@ -393,7 +646,7 @@ const TTestCertificate& Certificate() {
   return certificate;
 }
 
-const String kGet = "GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+const String kGetLocalhost = "GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
 }  // namespace
 
 TEST(Https, ServesKeptAliveRequestsAndEndsWithACloseNotify) {
@@ -411,8 +664,47 @@ TEST(Https, ServesKeptAliveRequestsAndEndsWithACloseNotify) {
   EXPECT_THAT(raw, HasSubstr("/a secure"));
   EXPECT_THAT(raw, HasSubstr("/b secure"));
   EXPECT_TRUE(cleanEnd);
-  // Plain HTTP on the TLS port gets nothing.
-  EXPECT_EQ(RawExchange(port, kGet), "");
+}
+
+TEST(Https, PlainHttpOnTheTlsPortIsToldToUseHttps) {
+  THttpServer server(SmallLimits(), [](THttpRequest, auto reply) { reply(THttpResponse()); });
+  server.SetAnswerHeaders({{"X-Standard", "on every answer"}});
+  server.UseTls(Certificate().CertificateFile, Certificate().KeyFile);
+  TRawResponse r = ParseResponse(RawExchange(server.Listen("127.0.0.1", 0), kGetLocalhost));
+  EXPECT_EQ(r.Status, 400);
+  EXPECT_THAT(r.Body, HasSubstr("https://"));
+  EXPECT_EQ(r.Header("Connection"), "close");
+  EXPECT_EQ(r.Header("X-Standard"), "on every answer");
+}
+
+// Whether `openssl s_client` completes a handshake with 127.0.0.1:port offering only `offer`.
+bool HandshakeSucceeds(uint16_t port, const String& offer) {
+  String command = "timeout 20 openssl s_client -connect 127.0.0.1:" + IntToStr(port) + " " +
+                   offer + " </dev/null >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// TLS 1.2 with forward-secret key exchange and authenticated encryption only. The certificate
+// is RSA: with it, the server could also have agreed to RSA key exchange.
+TEST(Https, OnlyForwardSecretAeadSuitesAreAgreed) {
+  const TTestCertificate rsa(true);
+  THttpServer server(SmallLimits(), [](THttpRequest, auto reply) { reply(THttpResponse()); });
+  server.UseTls(rsa.CertificateFile, rsa.KeyFile);
+  uint16_t port = server.Listen("127.0.0.1", 0);
+  const struct {
+    const char* Offer;
+    bool Agreed;
+  } cases[] = {
+      {"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", true},
+      {"-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305", true},
+      {"-tls1_3", true},
+      {"-tls1_2 -cipher AES128-GCM-SHA256", false},     // RSA key exchange
+      {"-tls1_2 -cipher AES256-SHA256", false},         // and CBC
+      {"-tls1_2 -cipher ECDHE-RSA-AES128-SHA", false},  // CBC
+      {"-tls1_2 -cipher DHE-RSA-AES128-GCM-SHA256", false},
+      {"-tls1_1 -cipher DEFAULT@SECLEVEL=0", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HandshakeSucceeds(port, c.Offer), c.Agreed) << c.Offer;
 }
 
 TEST(Https, AHandshakeNeverFinishedIsCutAtTheHeadersDeadline) {
@@ -476,8 +768,9 @@ TEST(Https, SecureCookieAndStrictTransportOnlyOverHttps) {
     controller.SetTrustedProxies({"127.0.0.2"});
     if (c.Tls) controller.SetTlsFiles(Certificate().CertificateFile, Certificate().KeyFile);
     uint16_t port = controller.Start();
-    TRawResponse page = ParseResponse(c.Tls ? TlsExchange(port, kGet, Certificate().CertificateFile)
-                                            : RawExchange(port, viaProxy, c.Source));
+    TRawResponse page =
+        ParseResponse(c.Tls ? TlsExchange(port, kGetLocalhost, Certificate().CertificateFile)
+                            : RawExchange(port, viaProxy, c.Source));
     EXPECT_EQ(page.Status, 200);
     EXPECT_THAT(page.Body, HasSubstr("<html"));
     EXPECT_EQ(page.Header("Set-Cookie").find("; Secure") != String::npos, c.Secure);
@@ -502,7 +795,7 @@ TEST(InternalFiles, AreServedWithTypeAndCachingWithoutASession) {
   EXPECT_EQ(HttpGet(port, "/iw/none.js").Status, 404);
   EXPECT_EQ(HttpPost(port, "").Status, 409);
   EXPECT_EQ(ParseResponse(RawExchange(port,
-                                      "POST /iw/client.js HTTP/1.1\r\nHost: x\r\n"
+                                      "POST /iw/client.js HTTP/1.1\r\nHost: localhost\r\n"
                                       "Connection: close\r\nContent-Length: 0\r\n\r\n"))
                 .Status,
             405);

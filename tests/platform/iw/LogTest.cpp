@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include <kav/platform/db/DbError.h>
 #include <kav/platform/iw/HttpServer.h>
 #include <kav/platform/iw/IWButton.h>
 #include <kav/platform/iw/IWEventRequest.h>
@@ -133,6 +134,34 @@ TEST_F(LogTest, AnythingThrownOutOfADispatchIsAnswered500AndLogged) {
   EXPECT_THAT(sink->Lines(),
               Contains("error a request failed in its session with an unknown exception"));
   EXPECT_EQ(client.Reload(), 200);
+}
+
+// A database out of reach shows its plain sentence, on an event's answer and on a page's
+// render alike; where the driver said it (a socket's path) goes to the log only.
+TEST_F(LogTest, AnUnreachableDatabaseIsShownPlainlyAndItsDetailLogged) {
+  UseTestForms();
+  TIWServerController controller;
+  TIWTestClient client(controller);
+  ASSERT_EQ(client.Start(), 200);
+  const String detail = "connection to server on socket \"/run/pg-private/.s.PGSQL.5432\" failed";
+  client.Perform([&] {
+    auto* button = new TIWButton(client.ActiveForm());
+    button->SetName("btSave");
+    button->OnClick().Set([&](TObject*) { throw EDatabaseUnreachable(true, detail); });
+  });
+  EXPECT_EQ(client.Click("btSave"), 200);
+  EXPECT_EQ(client.Error(),
+            "The change could not be saved because the database could not be reached; try "
+            "again.");
+  EXPECT_THAT(client.Body(), Not(HasSubstr("pg-private")));
+  client.Perform([&] {
+    client.ActiveForm()->OnRender().Set(
+        [&](TObject*) { throw EDatabaseUnreachable(false, detail); });
+  });
+  EXPECT_EQ(client.Reload(), 200);
+  EXPECT_EQ(client.Error(), "The security database cannot be reached right now.");
+  EXPECT_THAT(client.Html(), Not(HasSubstr("pg-private")));
+  EXPECT_THAT(sink->Lines(), Contains("error the database could not be reached: " + detail));
 }
 
 TEST_F(LogTest, LevelsFilterAndLinesCannotBeForged) {

@@ -282,9 +282,58 @@ TEST_F(PatchTest, FreeingTopLevelItemsKeepsTheWindowInTheirOrder) {
   window = Act([&] {
              roots[20]->Free();
              Form().tvItems->SetSelected(roots[95]);
-           }).back()["replace"].get<String>();
+           })
+               .back()["replace"]
+               .get<String>();
   EXPECT_THAT(window, HasSubstr(">u95</a>"));
   EXPECT_THAT(window, HasSubstr("data-iw-scroll=\"1602\""));
+}
+
+// A top-level item unfolded just outside the window or at its very edge: the padding above the
+// window is the rows before its first item, the padding below the rows after its last, children
+// of unfolded items included, both as the answer sends them and as a fresh page shows them.
+TEST_F(PatchTest, AnItemUnfoldedAtTheWindowsEdgeKeepsThePaddingRowsTimesTheirHeight) {
+  std::vector<TIWTreeViewItem*> roots;
+  Act([&] {
+    Form().tvItems->SetHeight(180);
+    Form().tvItems->Items()->Clear();
+    for (int i = 0; i < 100; ++i) {
+      roots.push_back(Form().tvItems->Items()->Add());
+      roots.back()->SetCaption("u" + IntToStr(i));
+      for (int c = 0; c < 3; ++c) Form().tvItems->Items()->Add(roots.back());
+    }
+  });
+  ASSERT_EQ(client.Post("tvItems", "OnTreeScroll", "900"), 200);  // the window holds u35 to u74
+  auto padding = [](const String& html) {
+    int64_t above = -1, below = -1;
+    const size_t at = html.find("padding:", html.find("id=\"tvItems-rows\""));
+    if (at != String::npos) std::sscanf(html.c_str() + at, "padding:%ldpx 0 %ldpx", &above, &below);
+    return std::pair{above, below};
+  };
+  const struct {
+    int Unfolded;
+    int64_t RowsAbove, RowsBelow;
+  } cases[] = {{34, 35 + 3, 25}, {35, 35, 25}, {74, 35, 25}, {75, 35, 25 + 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("u" + IntToStr(c.Unfolded));
+    const std::pair expected{c.RowsAbove * 18, c.RowsBelow * 18};
+    const String id = IntToStr(roots[static_cast<size_t>(c.Unfolded)]->Id());
+    ASSERT_EQ(client.Post("tvItems", "OnTreeFold", id + ":1"), 200);
+    // Rows outside the window change its padding, which comes again; inside, only the item.
+    bool rowsSent = false;
+    for (const auto& op : Operations())
+      if (op.contains("replace") &&
+          op["replace"].get<String>().find("tvItems-rows") != String::npos) {
+        rowsSent = true;
+        EXPECT_EQ(padding(op["replace"].get<String>()), expected);
+      }
+    EXPECT_EQ(rowsSent, c.Unfolded < 35 || c.Unfolded >= 75);
+    client.Reload();
+    EXPECT_EQ(padding(client.Html()), expected);
+    ASSERT_EQ(client.Post("tvItems", "OnTreeFold", id + ":0"), 200);
+    client.Reload();
+    EXPECT_EQ(padding(client.Html()), (std::pair<int64_t, int64_t>{35 * 18, 25 * 18}));
+  }
 }
 
 // Hidden items stay in the model: the window and its padding count only the shown ones, a

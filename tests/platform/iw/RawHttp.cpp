@@ -43,6 +43,10 @@ String RawExchange(uint16_t port, const String& bytes, const char* source) {
     if (n <= 0) break;  // the server may close early (a refused header)
     sent += static_cast<size_t>(n);
   }
+  return ReadUntilClosed(fd);
+}
+
+String ReadUntilClosed(int fd) {
   String answer;
   char buf[4096];
   pollfd p{fd, POLLIN, 0};
@@ -71,14 +75,16 @@ bool ReadAll(SSL* ssl, String& answer) {
 }
 }  // namespace
 
-TTestCertificate::TTestCertificate() {
+TTestCertificate::TTestCertificate(bool rsa) {
   char folder[] = "/tmp/kav-tls-XXXXXX";
   if (!mkdtemp(folder)) throw Exception("mkdtemp failed");
   Folder = folder;
   CertificateFile = Folder + "/cert.pem";
   KeyFile = Folder + "/key.pem";
   OtherKeyFile = Folder + "/other-key.pem";
-  Run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2"
+  Run(String("openssl req -x509 -newkey ") +
+      (rsa ? "rsa:2048" : "ec -pkeyopt ec_paramgen_curve:P-256") +
+      " -nodes -days 2"
       " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
       KeyFile + " -out " + CertificateFile);
   Run("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out " + OtherKeyFile);

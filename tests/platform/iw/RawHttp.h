@@ -22,12 +22,15 @@ int ConnectFrom(const char* source, uint16_t port);
 // Sends `bytes` to 127.0.0.1:port from `source` and reads until the server closes the
 // connection.
 String RawExchange(uint16_t port, const String& bytes, const char* source = "127.0.0.1");
+// What the server sends on `fd` until it closes the connection (10 s at most); closes `fd`.
+String ReadUntilClosed(int fd);
 TRawResponse ParseResponse(const String& raw);
 
 // A self-signed certificate for 127.0.0.1 with its key, and a key of another certificate, made
-// with the openssl program in a temporary folder that goes with the object.
+// with the openssl program in a temporary folder that goes with the object. The certificate's
+// key is EC, or RSA when asked (RSA also allows key exchanges without forward secrecy).
 struct TTestCertificate {
-  TTestCertificate();
+  explicit TTestCertificate(bool rsa = false);
   ~TTestCertificate();
   TTestCertificate(const TTestCertificate&) = delete;
   TTestCertificate& operator=(const TTestCertificate&) = delete;

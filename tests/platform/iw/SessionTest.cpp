@@ -27,13 +27,14 @@ using ::testing::Not;
 namespace {
 // A request answered in-process (before Start, in the caller's thread) as if it came from
 // `address`.
-THttpRequest RequestFrom(const String& address, const String& method, const String& cookie,
-                         const String& body = {}) {
+THttpRequest RequestFrom(const TIWServerController& server, const String& address,
+                         const String& method, const String& cookie, const String& body = {}) {
   THttpRequest request;
   request.Method = method;
   request.Target = "/";
   request.Body = body;
   request.ClientAddress = address;
+  request.Headers.emplace_back("Host", server.BoundAddress());
   if (!cookie.empty())
     request.Headers.emplace_back("Cookie",
                                  String(TIWServerController::kSessionCookie) + "=" + cookie);
@@ -53,7 +54,7 @@ THttpServer::TReply Into(TRawResponse& answer) {
 TRawResponse ServeFrom(TIWServerController& server, const String& address, const String& method,
                        const String& cookie, const String& body = {}) {
   TRawResponse answer;
-  server.Serve(RequestFrom(address, method, cookie, body), Into(answer));
+  server.Serve(RequestFrom(server, address, method, cookie, body), Into(answer));
   return answer;
 }
 
@@ -101,10 +102,11 @@ TEST_F(SessionTest, EveryAnswerCarriesTheSecurityHeaders) {
       {"Referrer-Policy", "same-origin"},
   };
   const TRawResponse answers[] = {
-      HttpGet(port, "/"),                   // a page
-      HttpGet(port, "/iw/client.js"),       // an internal file
-      HttpGet(port, "/nowhere"),            // a refusal before any session
-      HttpPost(port, "IW_Form=1", "0123"),  // an expired session
+      HttpGet(port, "/"),                                       // a page
+      HttpGet(port, "/iw/client.js"),                           // an internal file
+      HttpGet(port, "/nowhere"),                                // a refusal before any session
+      HttpPost(port, "IW_Form=1", "0123"),                      // an expired session
+      ParseResponse(RawExchange(port, "HELLO THERE\r\n\r\n")),  // not HTTP: the server's own
   };
   for (const TRawResponse& answer : answers) {
     SCOPED_TRACE(answer.Head);
@@ -114,6 +116,37 @@ TEST_F(SessionTest, EveryAnswerCarriesTheSecurityHeaders) {
          {"script-src 'self';", "frame-ancestors 'none'", "object-src 'none'", "base-uri 'none'"})
       EXPECT_THAT(policy, HasSubstr(directive));
     EXPECT_THAT(policy, Not(HasSubstr("unsafe-eval")));
+  }
+}
+
+// Without names set, a server answers to its own address (and localhost on loopback), so a
+// name rebound to that address reaches nothing; bound to every address it cannot know its names.
+TEST_F(SessionTest, WithoutAllowedHostsTheBoundAddressIsServed) {
+  const struct {
+    const char* Bound;
+    const char* Host;
+    int Status;
+  } cases[] = {
+      {"127.0.0.1", "127.0.0.1:8080", 200},
+      {"127.0.0.1", "LOCALHOST:8080", 200},
+      {"127.0.0.1", "evil.example", 400},
+      {"127.0.0.1", "127.0.0.2", 400},
+      {"::1", "[::1]:80", 200},
+      {"::1", "localhost", 200},
+      {"10.1.2.3", "10.1.2.3", 200},
+      {"10.1.2.3", "localhost", 400},
+      {"0.0.0.0", "evil.example", 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Bound) + " " + c.Host);
+    controller.SetBoundAddress(c.Bound);
+    THttpRequest request;
+    request.Method = "GET";
+    request.Target = "/";
+    request.Headers.emplace_back("Host", c.Host);
+    int status = 0;
+    controller.Serve(request, [&status](THttpResponse response) { status = response.Status; });
+    EXPECT_EQ(status, c.Status);
   }
 }
 
@@ -142,6 +175,56 @@ TEST_F(SessionTest, OnlyAllowedHostsAreServed) {
     int status = 0;
     controller.Serve(request, [&status](THttpResponse response) { status = response.Status; });
     EXPECT_EQ(status, c.Status);
+  }
+}
+
+// A post names the page it came from in Origin, or without it in Referer; the page's origin is
+// the request's scheme (https over TLS or as a trusted proxy says) and its Host.
+TEST_F(SessionTest, AnEventPostedFromAnotherOriginIsRefusedBeforeItRuns) {
+  controller.SetAllowedHosts({"app.example", "::1"});
+  const struct {
+    bool Secure;
+    const char* Host;
+    const char* Origin;   // null: not sent
+    const char* Referer;  // null: not sent
+    int Status;
+  } cases[] = {
+      {false, "app.example:8080", nullptr, nullptr, 200},  // not a browser: served
+      {false, "app.example:8080", "http://app.example:8080", nullptr, 200},
+      {false, "APP.example:8080", "http://app.EXAMPLE:8080", nullptr, 200},
+      {false, "app.example", "http://app.example:80", nullptr, 200},
+      {true, "app.example:443", "https://app.example", nullptr, 200},
+      {true, "[::1]:443", "https://[::1]", nullptr, 200},
+      {false, "app.example:8080", nullptr, "http://app.example:8080/?x=1", 200},
+      {false, "app.example:8080", "http://evil.example", nullptr, 403},
+      {false, "app.example:8080", "http://app.example:8081", nullptr, 403},
+      {false, "app.example:8080", "http://app.example.evil:8080", nullptr, 403},
+      {false, "app.example:8080", "https://app.example:8080", nullptr, 403},  // another scheme
+      {true, "app.example", "http://app.example", nullptr, 403},
+      {false, "app.example:8080", "null", nullptr, 403},
+      {false, "app.example:8080", nullptr, "http://evil.example/app.example:8080", 403},
+      {false, "app.example:8080", nullptr, "http://app.example:8080@evil.example/", 403},
+      // Origin wins over Referer.
+      {false, "app.example:8080", "http://evil.example", "http://app.example:8080/", 403},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(String(c.Origin ? c.Origin : "-") + " " + (c.Referer ? c.Referer : "-"));
+    Counters() = {};
+    TRawResponse page = ServeFrom(controller, "127.0.0.1", "GET", {});
+    THttpRequest post;
+    post.Method = "POST";
+    post.Target = "/";
+    post.Secure = c.Secure;
+    post.Body = EventOf(page, "btGreet").Encode();
+    post.Headers = {
+        {"Host", c.Host},
+        {"Cookie", String(TIWServerController::kSessionCookie) + "=" + SessionCookieOf(page)}};
+    if (c.Origin) post.Headers.emplace_back("Origin", c.Origin);
+    if (c.Referer) post.Headers.emplace_back("Referer", c.Referer);
+    int status = 0;
+    controller.Serve(post, [&status](THttpResponse response) { status = response.Status; });
+    EXPECT_EQ(status, c.Status);
+    EXPECT_EQ(Counters().Clicks, c.Status == 200 ? 1 : 0);
   }
 }
 
@@ -200,8 +283,9 @@ TEST_F(SessionTest, ARequestQueuedUnderTheOldIdDuringASignInIsRefusedWithoutTheN
   TRawResponse page = ServeFrom(controller, "10.0.0.1", "GET", "");
   String oldId = SessionCookieOf(page);
   TRawResponse waiting;
-  SlowSignIn(controller, oldId,
-             [&] { controller.Serve(RequestFrom("10.0.0.1", "GET", oldId), Into(waiting)); });
+  SlowSignIn(controller, oldId, [&] {
+    controller.Serve(RequestFrom(controller, "10.0.0.1", "GET", oldId), Into(waiting));
+  });
   TRawResponse signedIn =
       ServeFrom(controller, "10.0.0.1", "POST", oldId, EventOf(page, "btSignIn").Encode());
   String newId = SessionCookieOf(signedIn);
@@ -273,7 +357,9 @@ TEST_F(SessionTest, UnusedSessionsGiveWayAtTheCapsAndSessionsInUseStay) {
     String youngerId = SessionCookieOf(younger);
     EXPECT_EQ(serve("POST", youngerId, EventOf(younger, "btGreet").Encode()).Status, 200);
     EXPECT_EQ(serve("POST", newest, "").Status, 400);  // a bad event still marks it used
-    EXPECT_EQ(serve("GET", "").Status, 503);
+    TRawResponse refused = serve("GET", "");
+    EXPECT_EQ(refused.Status, 503);
+    EXPECT_NE(refused.Header("Retry-After"), "");
     EXPECT_EQ(serve("GET", inUseId).Status, 200);
     EXPECT_EQ(ServeFrom(server, c.OtherAddress, "GET", "").Status,
               c.MaxPerAddress == 3 ? 200 : 503);
@@ -288,7 +374,7 @@ TEST_F(SessionTest, AFloodFromOneAddressShutsOutNoOneElse) {
   String signedIn =
       SessionCookieOf(HttpPost(port, EventOf(page, "btSignIn").Encode(), SessionCookieOf(page)));
   ASSERT_FALSE(signedIn.empty());
-  const String get = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  const String get = "GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
   std::vector<std::thread> flood;
   for (int t = 0; t < 8; ++t)
     flood.emplace_back([&] {
@@ -306,6 +392,38 @@ TEST_F(SessionTest, AFloodFromOneAddressShutsOutNoOneElse) {
   EXPECT_FALSE(SessionCookieOf(visitor).empty());
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   for (int fd : idle) close(fd);
+}
+
+// Behind an office's NAT, sessions that only tried to sign in must not hold the address's
+// cap: with use starting at sign-in they expire and give way like unused ones.
+TEST_F(SessionTest, SessionsThatOnlyPostedCountAsUnusedWhenUseStartsAtSignIn) {
+  for (bool startsAtSignIn : {false, true}) {
+    SCOPED_TRACE(startsAtSignIn ? "use starts at sign-in" : "every post is use");
+    TIWServerController server;
+    server.SetUseStartsAtSignIn(startsAtSignIn);
+    server.SetMaxSessionsPerAddress(3);
+    server.SetSessionTimeout(std::chrono::seconds(600));
+    server.SetUnusedSessionTimeout(std::chrono::seconds(120));
+    auto serve = [&](const String& cookie, const String& body = {}) {
+      return ServeFrom(server, "10.0.0.1", body.empty() ? "GET" : "POST", cookie, body);
+    };
+    auto postedOnly = [&] {
+      TRawResponse page = serve("");
+      serve(SessionCookieOf(page), EventOf(page, "btGreet").Encode());
+      return SessionCookieOf(page);
+    };
+    TRawResponse page = serve("");
+    String signedIn =
+        SessionCookieOf(serve(SessionCookieOf(page), EventOf(page, "btSignIn").Encode()));
+    ASSERT_NE(server.FindSession(signedIn), nullptr);
+    String first = postedOnly(), second = postedOnly();
+    // The address is at its cap.
+    EXPECT_EQ(serve("").Status, startsAtSignIn ? 200 : 503);
+    EXPECT_EQ(server.FindSession(first) == nullptr, startsAtSignIn);
+    server.ExpireIdleSessions(TIWServerController::TClock::now() + std::chrono::seconds(121));
+    EXPECT_EQ(server.FindSession(second) == nullptr, startsAtSignIn);
+    EXPECT_NE(server.FindSession(signedIn), nullptr);
+  }
 }
 
 TEST_F(SessionTest, UnusedSessionsExpireFirst) {
@@ -389,6 +507,7 @@ TEST_F(SessionTest, AFullSessionQueueAnswers429) {
     THttpRequest again;
     again.Method = "GET";
     again.Target = "/";
+    again.Headers.emplace_back("Host", "localhost");
     again.Headers.emplace_back("Cookie", String(TIWServerController::kSessionCookie) + "=" +
                                              WebApplication()->SessionId());
     controller.Serve(again, [&](THttpResponse r) { status = r.Status; });
@@ -411,7 +530,7 @@ TEST_F(SessionTest, APostedPasswordIsWipedFromTheBodyAndFromTheEditAfterUse) {
   const String secret = "correct horse battery staple";
   TIWEventRequest event = EventOf(page, "btGreet");
   event.Values = {{"edSecret", secret}};
-  THttpRequest request = RequestFrom("10.0.0.1", "POST", id, event.Encode());
+  THttpRequest request = RequestFrom(controller, "10.0.0.1", "POST", id, event.Encode());
   const char* body = request.Body.data();  // its storage stays with it, wiped or not
   const size_t bodySize = request.Body.size();
   THttpResponse answer;

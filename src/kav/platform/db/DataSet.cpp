@@ -74,6 +74,7 @@ void TDataSet::Open() {
   InvalidateFieldDefs();
   EnsureFieldDefs();
   LoadRows();
+  ++FReadCount;
   FState = dsBrowse;
   FCurrent = FRowSet->Count() == 0 ? -1 : 0;
   FEof = FRowSet->Count() == 0;
@@ -90,6 +91,7 @@ void TDataSet::Close() {
 }
 
 void TDataSet::SetRows(std::vector<TDataRow> rows) {
+  ++FRowsVersion;
   FRowSet = std::make_shared<TRowSet>(std::move(rows));
   FSharedKey.clear();
   FRowsInLoadOrder = true;
@@ -99,6 +101,7 @@ void TDataSet::SetRows(std::vector<TDataRow> rows) {
 bool TDataSet::UseSharedRows(const String& key) {
   std::shared_ptr<const TRowSet> shared = FindSharedRows(key);
   if (!shared) return false;
+  ++FRowsVersion;
   FRowSet = std::move(shared);
   FSharedKey = key;
   FRowsInLoadOrder = true;
@@ -119,6 +122,7 @@ void TDataSet::ShareWrittenRows() {
 
 // Copy on write: other sessions may be reading the shared set on other threads.
 TRowSet& TDataSet::WritableRows() {
+  ++FRowsVersion;
   if (!FSharedKey.empty()) {
     std::shared_ptr<TRowSet> own = WithdrawSharedRows(FSharedKey, FRowSet);
     if (!own) own = std::make_shared<TRowSet>(*FRowSet);
@@ -153,6 +157,7 @@ void TDataSet::RefreshIfStale() {
   int oldCurrent = FCurrent;
   bool oldEof = FEof;
   LoadRows();
+  ++FReadCount;
   int count = FRowSet->Count();
   int found = 0;
   while (found < count && FRowSet->RowId(found) != rowId) ++found;
@@ -163,6 +168,10 @@ void TDataSet::RefreshIfStale() {
     FCurrent = std::min(std::max(oldCurrent, 0), count - 1);
     FEof = count == 0;
   }
+}
+
+bool TDataSet::HasNewerRows() {
+  return Active() && RowsAreStale();
 }
 
 void TDataSet::First() {
@@ -190,6 +199,12 @@ bool TDataSet::Eof() const {
 int TDataSet::RecordCount() const {
   CheckActive();
   return FRowSet->Count();
+}
+
+int TDataSet::RecNo() const {
+  CheckActive();
+  if (FState == dsInsert) return 0;
+  return FCurrent + 1;
 }
 
 void TDataSet::EnsureFieldDefs() {
@@ -471,17 +486,23 @@ bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) 
 }
 
 // The field positions of a keyFields text are kept, so a locate does not split it again; the
-// index itself belongs to the rows.
+// index itself belongs to the rows, and is asked of them again only after they changed.
 const TLocateIndex& TDataSet::IndexFor(std::string_view keyFields) {
-  auto known = FLocateFields.find(String(keyFields));
+  auto known = FLocateFields.find(keyFields);
   if (known == FLocateFields.end()) {
-    std::vector<int> fields;
+    TLocatePath path;
     TStringList names;
     names.Split(keyFields, ";");
-    for (const String& name : names.Items()) fields.push_back(FieldByName(Trimmed(name))->Index());
-    known = FLocateFields.emplace(String(keyFields), std::move(fields)).first;
+    for (const String& name : names.Items())
+      path.Fields.push_back(FieldByName(Trimmed(name))->Index());
+    known = FLocateFields.emplace(String(keyFields), std::move(path)).first;
   }
-  return FRowSet->Index(known->second);
+  TLocatePath& path = known->second;
+  if (path.RowsVersion != FRowsVersion) {
+    path.Index = &FRowSet->Index(path.Fields);
+    path.RowsVersion = FRowsVersion;
+  }
+  return *path.Index;
 }
 
 }  // namespace kav

@@ -89,6 +89,16 @@ class TDataSet : public TComponent {
   void Open();
   void Close();
   TDataSetState State() const { return FState; }
+  // How many times the rows were read: at Open, and again when someone else changed them (the
+  // dataset's own posts and deletes read nothing). A reader that remembers it can tell whether
+  // what it shows is still what the dataset holds.
+  int64_t ReadCount() const { return FReadCount; }
+  // Whether someone else changed the rows since they were read, which First and Locate would
+  // then read again; the rows stay as they are. False while closed.
+  bool HasNewerRows();
+  // Moves on whenever the rows change, by this dataset's writes or by a read: what was worked
+  // out from rows of one version holds while it stays.
+  int64_t RowsVersion() const { return FRowsVersion; }
 
   // Moving the cursor (First, Next, Locate), like starting a new row, first posts a pending
   // edit or insert.
@@ -96,6 +106,8 @@ class TDataSet : public TComponent {
   void Next();
   bool Eof() const;
   int RecordCount() const;
+  // The current row's number, from 1 in the rows' order; 0 when there is none.
+  int RecNo() const;
 
   // Known without reading rows (the dataset need not be open). The field objects stay valid
   // while the definitions are unchanged.
@@ -180,6 +192,8 @@ class TDataSet : public TComponent {
   void RunWriteHook(TRecordChangeKind kind, const TDataRow* stored);
   TRowSet& WritableRows();
   const TRowSet* RowSet() const { return FRowSet.get(); }
+  // Whether the rows are as a fresh read would give them, in the order of their ids.
+  bool RowsInLoadOrder() const { return FRowsInLoadOrder; }
   // The definitions are read again before the fields are next used.
   void InvalidateFieldDefs() { FFieldDefsRead = false; }
   // Values converted to the fields' types; one that does not convert is kept as it is.
@@ -226,6 +240,8 @@ class TDataSet : public TComponent {
   std::shared_ptr<const TRowSet> FRowSet = std::make_shared<TRowSet>();
   String FSharedKey;  // the key the rows are shared under; empty while they are this dataset's
   bool FRowsInLoadOrder = true;
+  int64_t FReadCount = 0;
+  int64_t FRowsVersion = 0;
   int FCurrent = -1;  // -1 when there are no rows
   bool FEof = true;
   // The pending row of an edit or insert, which fields it set, and where an insert goes.
@@ -235,7 +251,18 @@ class TDataSet : public TComponent {
   int FCurrentBeforeInsert = -1;
   bool FEofBeforeInsert = true;
 
-  std::unordered_map<String, std::vector<int>> FLocateFields;  // by the keyFields text
+  // By the keyFields text: the field positions, and the index they were last found in, which
+  // holds while the rows' version stays (every change of the rows moves it).
+  struct TLocatePath {
+    std::vector<int> Fields;
+    const TLocateIndex* Index = nullptr;
+    int64_t RowsVersion = -1;
+  };
+  struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<String, TLocatePath, TTextHash, std::equal_to<>> FLocateFields;
   std::vector<TDataSetListener*> FListeners;
   TDataSetWriteHook* FWriteHook = nullptr;
 

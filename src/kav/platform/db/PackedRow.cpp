@@ -1,5 +1,6 @@
 #include <kav/platform/db/PackedRow.h>
 
+#include <charconv>
 #include <cstring>
 
 namespace kav {
@@ -72,6 +73,12 @@ void PutValue(String& out, const Variant& v) {
       for (const Variant& item : v.Items()) PutValue(out, item);
       break;
   }
+}
+
+// As IntToStr writes it, straight into `out`: keys are made for every row an index takes in.
+void AppendDecimal(String& out, int64_t value) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 // Reads values from a packed block, front to back.
@@ -162,11 +169,15 @@ class TPackedReader {
         key += "B1";
         return;
       case pkInteger:
-        key += 'I' + IntToStr(Fixed<int64_t>()) + ';';
+        key += 'I';
+        AppendDecimal(key, Fixed<int64_t>());
+        key += ';';
         return;
       case pkString: {
         std::string_view text = Text();
-        key += 'S' + IntToStr(static_cast<int64_t>(text.size())) + ':';
+        key += 'S';
+        AppendDecimal(key, static_cast<int64_t>(text.size()));
+        key += ':';
         key += text;
         return;
       }

@@ -87,14 +87,16 @@ void TPgConnection::Open() {
   if (PQstatus(conn) != CONNECTION_OK) {
     String message = PgErrorMessage(conn, nullptr);
     PQfinish(conn);
-    throw EDatabaseError("Cannot connect to database '" + FDatabaseName + "': " + message);
+    throw EDatabaseUnreachable(false,
+                               "Cannot connect to database '" + FDatabaseName + "': " + message);
   }
   PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
   try {
     RunUnprepared(conn, String("LISTEN ") + kChangeNoticeChannel, {});
   } catch (const EDatabaseError& e) {
     PQfinish(conn);
-    throw EDatabaseError("Cannot connect to database '" + FDatabaseName + "': " + e.Message());
+    throw EDatabaseUnreachable(
+        false, "Cannot connect to database '" + FDatabaseName + "': " + e.Message());
   }
   FConn = conn;
   FOpenSerial = NextOpenSerial();
@@ -116,8 +118,10 @@ void TPgConnection::Disconnect() {
 }
 
 // The tables stay open: their rows are still good, and their stamps live on the server.
-void TPgConnection::DropBrokenConnection() {
-  if (FConn && PQstatus(FConn) == CONNECTION_BAD) Disconnect();
+bool TPgConnection::DropBrokenConnection() {
+  if (!FConn || PQstatus(FConn) != CONNECTION_BAD) return false;
+  Disconnect();
+  return true;
 }
 
 void TPgConnection::StartTransaction() {
@@ -152,8 +156,8 @@ void TPgConnection::RunWithNext(const String& sql, const std::vector<Variant>& p
   Open();
   try {
     FQueued.push_back(TPgQueuedRun{&Statement(sql), params});
-  } catch (const EDatabaseError&) {
-    DropBrokenConnection();
+  } catch (const EDatabaseError& e) {
+    if (DropBrokenConnection()) throw EDatabaseUnreachable(true, e.Message());
     throw;
   }
 }
@@ -174,8 +178,8 @@ void TPgConnection::ExecSQL(const String& sql, const std::vector<Variant>& param
   try {
     for (const TPgQueuedRun& run : queued) run.Statement->Run(run.Params);
     RunUnprepared(FConn, sql, params);
-  } catch (const EDatabaseError&) {
-    DropBrokenConnection();
+  } catch (const EDatabaseError& e) {
+    if (DropBrokenConnection()) throw EDatabaseUnreachable(true, e.Message());
     throw;
   }
 }
@@ -183,15 +187,42 @@ void TPgConnection::ExecSQL(const String& sql, const std::vector<Variant>& param
 int64_t TPgConnection::Run(const String& sql, const std::vector<Variant>& params,
                            const TPgStatement::TRowReader& onRow) {
   std::vector<TPgQueuedRun> queued = std::exchange(FQueued, {});
+  // A read on its own may go again on a new connection: it changes nothing, and no
+  // transaction of ours died with the old one. Anything else failed is the caller's to retry.
+  bool retryable = queued.empty() && !InTransaction() && IsReadStatement(sql);
+  bool lost = false;
+  try {
+    Open();
+    return RunOnce(sql, queued, params, onRow, lost);
+  } catch (const EDatabaseUnreachable& e) {
+    throw EDatabaseUnreachable(!retryable, e.Detail());
+  } catch (const EDatabaseError& e) {
+    if (!lost) throw;
+    if (!retryable) throw EDatabaseUnreachable(true, e.Message());
+  }
   Open();
+  try {
+    return RunOnce(sql, queued, params, onRow, lost);
+  } catch (const EDatabaseError& e) {
+    if (lost) throw EDatabaseUnreachable(false, e.Message());
+    throw;
+  }
+}
+
+// Runs the statement after the queued ones. A connection found broken is dropped (`lost`), to
+// be opened again at the next use; so is one with a pipeline left unread, which cannot take
+// another statement.
+int64_t TPgConnection::RunOnce(const String& sql, const std::vector<TPgQueuedRun>& queued,
+                               const std::vector<Variant>& params,
+                               const TPgStatement::TRowReader& onRow, bool& lost) {
   try {
     TPgStatement& statement = Statement(sql);
     return queued.empty() ? statement.Run(params, onRow)
                           : statement.RunAfter(queued, params, onRow);
   } catch (...) {
-    // A pipeline left unread cannot take another statement.
-    if (FConn && PQpipelineStatus(FConn) != PQ_PIPELINE_OFF) Disconnect();
-    DropBrokenConnection();
+    bool pipelineLeft = FConn && PQpipelineStatus(FConn) != PQ_PIPELINE_OFF;
+    lost = DropBrokenConnection();
+    if (pipelineLeft && !lost) Disconnect();
     throw;
   }
 }

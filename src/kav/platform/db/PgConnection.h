@@ -44,8 +44,9 @@ class TPgConnection : public TComponent {
   void SetPassword(const String& password);
 
   bool Connected() const { return FConn != nullptr; }
-  // EDatabaseError with libpq's message when the server cannot be reached within the connect
-  // timeout or refuses the sign-in. An open connection listens for change notices.
+  // EDatabaseUnreachable, with libpq's message as its detail, when the server cannot be
+  // reached within the connect timeout or refuses the sign-in. An open connection listens for
+  // change notices.
   void Open();
   // Closes the tables that use this connection first.
   void Close();
@@ -70,7 +71,9 @@ class TPgConnection : public TComponent {
 
   // Runs `sql`, prepared once per opening of the connection, and answers how many rows it
   // inserted, changed or deleted. Opens the connection on first use; a connection the server
-  // dropped is opened again at the next call.
+  // dropped is opened again at the next call. A lost or refused connection raises
+  // EDatabaseUnreachable, except that a SELECT outside a transaction, with nothing queued, is
+  // sent once more on a new connection first.
   int64_t Run(const String& sql, const std::vector<Variant>& params,
               const TPgStatement::TRowReader& onRow = nullptr);
 
@@ -94,7 +97,10 @@ class TPgConnection : public TComponent {
 
  private:
   void SetSetting(String& setting, const String& value);
-  void DropBrokenConnection();
+  bool DropBrokenConnection();  // whether it was broken
+  int64_t RunOnce(const String& sql, const std::vector<TPgQueuedRun>& queued,
+                  const std::vector<Variant>& params, const TPgStatement::TRowReader& onRow,
+                  bool& lost);
   TPgStatement& Statement(const String& sql);
   void RefuseFailedTransaction();
   void Disconnect();

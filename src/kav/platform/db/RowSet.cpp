@@ -41,6 +41,15 @@ namespace {
 uint32_t HashOf(const String& key) {
   return static_cast<uint32_t>(std::hash<String>{}(key));
 }
+
+// A key made in a buffer this thread keeps, so that taking in or comparing a row allocates
+// nothing once the buffer has grown to the keys' length.
+const String& ScratchKey(String& buffer, const TRowSet& rows, int row,
+                         const std::vector<int>& fields) {
+  buffer.clear();
+  rows.AppendKeyOf(buffer, row, fields);
+  return buffer;
+}
 }  // namespace
 
 String TLocateIndex::KeyOf(const std::vector<Variant>& values) const {
@@ -54,7 +63,9 @@ size_t TLocateIndex::SlotOf(uint32_t hash, const String& key, const TRowSet& row
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const TSlot& s = FSlots[slot];
     if (s.First == kEmpty) return slot;
-    if (s.First != kFreed && s.Hash == hash && rows.KeyOf(s.First, FFields) == key) return slot;
+    thread_local String stored;
+    if (s.First != kFreed && s.Hash == hash && ScratchKey(stored, rows, s.First, FFields) == key)
+      return slot;
   }
 }
 
@@ -64,18 +75,24 @@ int TLocateIndex::First(const String& key, const TRowSet& rows) const {
 }
 
 void TLocateIndex::Add(const TRowSet& rows, int row) {
+  thread_local String key;
   FNextRow.push_back(-1);
-  Chain(rows.KeyOf(row, FFields), row, rows);
+  Chain(ScratchKey(key, rows, row, FFields), row, rows);
 }
 
 void TLocateIndex::Chain(const String& key, int row, const TRowSet& rows) {
   if ((FUsed + 1) * 2 > FSlots.size()) Grow();
   uint32_t hash = HashOf(key);
   TSlot& slot = FSlots[SlotOf(hash, key, rows)];
+  FNextRow[row] = -1;
   if (slot.First == kEmpty) {
-    slot = TSlot{hash, row};
-    FNextRow[row] = -1;
+    slot = TSlot{hash, row, row};
     ++FUsed;
+    return;
+  }
+  if (row > slot.Last) {
+    FNextRow[slot.Last] = row;
+    slot.Last = row;
     return;
   }
   if (row < slot.First) {
@@ -83,8 +100,9 @@ void TLocateIndex::Chain(const String& key, int row, const TRowSet& rows) {
     slot.First = row;
     return;
   }
+  // Only a replaced row lands inside its chain.
   int before = slot.First;
-  while (FNextRow[before] >= 0 && FNextRow[before] < row) before = FNextRow[before];
+  while (FNextRow[before] < row) before = FNextRow[before];
   FNextRow[row] = FNextRow[before];
   FNextRow[before] = row;
 }
@@ -94,12 +112,13 @@ void TLocateIndex::Chain(const String& key, int row, const TRowSet& rows) {
 void TLocateIndex::Unchain(TSlot& slot, int row) {
   if (slot.First == row) {
     slot.First = FNextRow[row];
-    if (slot.First < 0) slot = TSlot{0, kFreed};
+    if (slot.First < 0) slot = TSlot{0, kFreed, kFreed};
     return;
   }
   int before = slot.First;
   while (FNextRow[before] != row) before = FNextRow[before];
   FNextRow[before] = FNextRow[row];
+  if (slot.Last == row) slot.Last = before;
 }
 
 void TLocateIndex::Unlink(const TRowSet& rows, int row) {
@@ -118,8 +137,11 @@ void TLocateIndex::Erase(const TRowSet& rows, int row) {
     if (at > row) --at;
   };
   for (int32_t& next : FNextRow) moveUp(next);
-  for (TSlot& slot : FSlots)
-    if (slot.First >= 0) moveUp(slot.First);
+  for (TSlot& slot : FSlots) {
+    if (slot.First < 0) continue;
+    moveUp(slot.First);
+    moveUp(slot.Last);
+  }
 }
 
 // Slots move by their kept hash; their keys are known to differ.
@@ -127,8 +149,8 @@ void TLocateIndex::Grow() {
   size_t live = 0;
   for (const TSlot& s : FSlots) live += s.First >= 0;
   // Freed slots are dropped; the table doubles only when the live keys need it.
-  size_t size = (live + 1) * 4 > FSlots.size() ? std::max<size_t>(16, FSlots.size() * 2)
-                                                : FSlots.size();
+  size_t size =
+      (live + 1) * 4 > FSlots.size() ? std::max<size_t>(16, FSlots.size() * 2) : FSlots.size();
   std::vector<TSlot> old(size);
   old.swap(FSlots);
   size_t mask = FSlots.size() - 1;
@@ -176,8 +198,12 @@ Variant TRowSet::Value(int position, int field) const {
 
 String TRowSet::KeyOf(int position, const std::vector<int>& fields) const {
   String key;
-  AppendPackedKey(key, Packed(position), fields);
+  AppendKeyOf(key, position, fields);
   return key;
+}
+
+void TRowSet::AppendKeyOf(String& key, int position, const std::vector<int>& fields) const {
+  AppendPackedKey(key, Packed(position), fields);
 }
 
 TRowSet::TRowSet(const TRowSet& other) : FRows(other.FRows), FChunks(other.FChunks) {
@@ -191,6 +217,7 @@ const TLocateIndex& TRowSet::Index(const std::vector<int>& fields) const {
   std::unique_ptr<TLocateIndex>& index = FIndexes[fields];
   if (index) return *index;
   auto built = std::make_unique<TLocateIndex>(fields);
+  built->Reserve(Count());
   for (int row = 0; row < Count(); ++row) built->Add(*this, row);
   index = std::move(built);
   return *index;

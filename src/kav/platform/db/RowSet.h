@@ -23,8 +23,9 @@ struct TDataRow {
 class TRowSet;
 
 // Rows grouped by the values of some of their fields, for Locate: a hash table of each key's
-// first row, and per row the next one with its key. Keys are not stored (a slot's key
-// is its first row's), so the index costs a few integers per row.
+// first and last row, and per row the next one with its key. Keys are not stored (a slot's key
+// is its first row's), so the index costs a few integers per row. A row that follows every row
+// of its key (any row appended, so every row of a build) joins at its key's tail in one step.
 class TLocateIndex {
  public:
   explicit TLocateIndex(std::vector<int> fields) : FFields(std::move(fields)) {}
@@ -38,6 +39,7 @@ class TLocateIndex {
   int Next(int row) const { return FNextRow[row]; }
   // Takes in the row at `row`, which must follow every row already in.
   void Add(const TRowSet& rows, int row);
+  void Reserve(int rows) { FNextRow.reserve(static_cast<size_t>(rows)); }
   // Before the row at `row` leaves `rows`: takes it out, and the rows after it move up one.
   void Erase(const TRowSet& rows, int row);
   // A row replaced by one of another key: Unlink before, with the old row in `rows`; Link
@@ -50,6 +52,7 @@ class TLocateIndex {
   struct TSlot {
     uint32_t Hash = 0;
     int32_t First = kEmpty;  // kFreed: a key whose last row went; probing passes over it
+    int32_t Last = kEmpty;
   };
   // The slot holding `key`, or the empty one where it would go.
   size_t SlotOf(uint32_t hash, const String& key, const TRowSet& rows) const;
@@ -85,6 +88,7 @@ class TRowSet {
   Variant Value(int position, int field) const;
   // The locate key of the row's values at `fields`, as TLocateIndex::KeyOf makes it.
   String KeyOf(int position, const std::vector<int>& fields) const;
+  void AppendKeyOf(String& key, int position, const std::vector<int>& fields) const;
 
   // The index over `fields` (field positions), built on first use. The reference stays valid
   // until the rows change.

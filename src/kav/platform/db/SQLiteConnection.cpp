@@ -21,6 +21,13 @@ int64_t NextOpenSerial() {
   static std::atomic<int64_t> serial{0};
   return ++serial;
 }
+
+// The file could not be opened or read (gone, unreadable, the disk failed), as against a
+// statement or a file the database refuses.
+bool FileUnreachable(int code) {
+  int primary = code & 0xff;
+  return primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR || primary == SQLITE_PERM;
+}
 }  // namespace
 
 TSQLiteConnection::TSQLiteConnection(TComponent* owner) : TComponent(owner) {}
@@ -64,11 +71,15 @@ void TSQLiteConnection::Open() {
   if (flags & SQLITE_OPEN_CREATE) CreateOwnerOnly(path);
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    String message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    String message = "Cannot open database '" + FDatabaseName + "' at " +
+                     std::filesystem::absolute(path).lexically_normal().string() + ": " +
+                     (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
-    throw EDatabaseError("Cannot open database '" + FDatabaseName + "' at " +
-                         std::filesystem::absolute(path).lexically_normal().string() + ": " +
-                         message);
+    // A file that is not there is a wrong name, not a database out of reach.
+    std::error_code ignored;
+    if (FileUnreachable(rc) && std::filesystem::exists(path, ignored))
+      throw EDatabaseUnreachable(false, message);
+    throw EDatabaseError(message);
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   FDb = db;
@@ -78,8 +89,11 @@ void TSQLiteConnection::Open() {
     TSQLiteStatement(FDb, "PRAGMA journal_mode=WAL").Run({});
     FWal = QueryWalMode();
   } catch (const EDatabaseError& e) {
+    bool unreachable = FileUnreachable(sqlite3_errcode(FDb));
     Close();
-    throw EDatabaseError("Cannot open database '" + FDatabaseName + "': " + e.Message());
+    String message = "Cannot open database '" + FDatabaseName + "': " + e.Message();
+    if (unreachable) throw EDatabaseUnreachable(false, message);
+    throw EDatabaseError(message);
   }
 }
 
@@ -142,9 +156,18 @@ TSQLiteStatement& TSQLiteConnection::Statement(const String& sql) {
 
 void TSQLiteConnection::Run(const String& sql, const std::vector<Variant>& params,
                             const TSQLiteStatement::TRowReader& onRow) {
-  TSQLiteStatement& statement = Statement(sql);
-  statement.Run(params, onRow);
-  if (statement.Writes()) ++FWriteCount;
+  bool changeLost = InTransaction() || !IsReadStatement(sql);
+  try {
+    TSQLiteStatement& statement = Statement(sql);
+    statement.Run(params, onRow);
+    if (statement.Writes()) ++FWriteCount;
+  } catch (const EDatabaseUnreachable& e) {
+    throw EDatabaseUnreachable(changeLost, e.Detail());
+  } catch (const EDatabaseError& e) {
+    if (FDb && FileUnreachable(sqlite3_errcode(FDb)))
+      throw EDatabaseUnreachable(changeLost, e.Message());
+    throw;
+  }
 }
 
 // PRAGMA data_version starts a read transaction, which costs two file-lock system calls; the

@@ -37,7 +37,8 @@ class TSQLiteConnection : public TComponent {
   void SetDatabaseName(const String& name);
 
   bool Connected() const { return FDb != nullptr; }
-  // EDatabaseError with SQLite's message when the file cannot be opened.
+  // EDatabaseUnreachable, with SQLite's message as its detail, when the file cannot be opened
+  // or read; EDatabaseError when it is not a database or cannot be put in WAL mode.
   void Open();
   // Closes the tables that use this connection first.
   void Close();
@@ -58,7 +59,8 @@ class TSQLiteConnection : public TComponent {
   TSQLiteStatement& Statement(const String& sql);
   // Runs a statement of the cache, counting it as a write of this connection when it can
   // change the database. For the tables' own statements and for reads; pragmas go through
-  // ExecSQL.
+  // ExecSQL. A file that cannot be opened or read raises EDatabaseUnreachable; the next call
+  // tries again.
   void Run(const String& sql, const std::vector<Variant>& params,
            const TSQLiteStatement::TRowReader& onRow = nullptr);
   // Cheap while nothing was committed: see the comment in the .cpp.

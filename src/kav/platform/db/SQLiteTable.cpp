@@ -76,23 +76,66 @@ void TSQLiteTable::LoadRows() {
   int64_t count = ChangeCount();
   String key = SharingKeyAt(stamp, count);
   if (key.empty() || !UseSharedRows(key)) {
-    ReadAllRows(connection);
+    if (!ReadAddedRows(connection, stamp, count)) ReadAllRows(connection);
     if (!key.empty()) ShareRows(key);
   }
   FStamp = stamp;
   FChangeCount = count;
 }
 
+TSQLiteTable::TDataRow TSQLiteTable::RowOf(const TSQLiteStatement& row) {
+  std::vector<Variant> values(FColumns.size());
+  for (size_t i = 0; i < values.size(); ++i) values[i] = row.Column(static_cast<int>(i) + 1);
+  return TDataRow{row.ColumnInteger(0), ToFieldTypes(std::move(values))};
+}
+
 void TSQLiteTable::ReadAllRows(TSQLiteConnection& connection) {
   std::vector<TDataRow> rows;
   connection.Run("SELECT rowid, " + ColumnList() + " FROM " + QuotedTableName() + " ORDER BY rowid",
-                 {}, [&](const TSQLiteStatement& row) {
-                   std::vector<Variant> values(FColumns.size());
-                   for (size_t i = 0; i < values.size(); ++i)
-                     values[i] = row.Column(static_cast<int>(i) + 1);
-                   rows.push_back(TDataRow{row.ColumnInteger(0), ToFieldTypes(std::move(values))});
-                 });
+                 {}, [&](const TSQLiteStatement& row) { rows.push_back(RowOf(row)); });
   SetRows(std::move(rows));
+}
+
+// Only rows this dataset read, in rowid order, on the same opening with nothing rolled back
+// since, and outside a transaction, whose snapshot the read below must not take over.
+bool TSQLiteTable::ReadAddedRows(TSQLiteConnection& connection, const TSQLiteDataStamp& now,
+                                 int64_t count) {
+  const int64_t written = count - FChangeCount;
+  if (!Active() || FCounterKey.empty() || !RowsInLoadOrder() || RowSet()->Count() == 0 ||
+      written <= 0 || now.OpenSerial != FStamp.OpenSerial ||
+      now.RollbackCount != FStamp.RollbackCount || connection.InTransaction())
+    return false;
+  connection.Run("BEGIN", {});
+  try {
+    bool added = ReadAddedRowsInSnapshot(connection, count);
+    connection.Run("COMMIT", {});
+    return added;
+  } catch (...) {
+    if (connection.InTransaction()) connection.Run("ROLLBACK", {});
+    throw;
+  }
+}
+
+// The triggers count one for each row inserted, updated or deleted. When the rows past the last
+// one read are as many as the writes counted, and the table holds that many more rows than were
+// read, every write added one of them: an update or a delete would leave the counts apart, and
+// so would a row given a higher rowid. All is read in one snapshot, at the count just read.
+bool TSQLiteTable::ReadAddedRowsInSnapshot(TSQLiteConnection& connection, int64_t count) {
+  if (ChangeCount() != count) return false;
+  const TRowSet* rows = RowSet();
+  const int64_t lastRead = rows->RowId(rows->Count() - 1);
+  std::vector<TDataRow> added;
+  connection.Run("SELECT rowid, " + ColumnList() + " FROM " + QuotedTableName() +
+                     " WHERE rowid > ?1 ORDER BY rowid",
+                 {lastRead}, [&](const TSQLiteStatement& row) { added.push_back(RowOf(row)); });
+  if (static_cast<int64_t>(added.size()) != count - FChangeCount) return false;
+  int64_t total = -1;
+  connection.Run("SELECT count(*) FROM " + QuotedTableName(), {},
+                 [&](const TSQLiteStatement& row) { total = row.ColumnInteger(0); });
+  if (total != rows->Count() + static_cast<int64_t>(added.size())) return false;
+  TRowSet& own = WritableRows();
+  for (TDataRow& row : added) own.Append(std::move(row));
+  return true;
 }
 
 // The columns are part of the key: a column added since another table read its definitions

@@ -7,6 +7,10 @@
 // it changed, the table's counter tells whether the change was to this table. A table that can
 // have no counter takes any change of the file as its own.
 //
+// Another connection's or program's writes that only added rows (a grant, a member, a user
+// made elsewhere) are read alone: the rows past the last one read, taken into the rows and
+// their indexes as they stand. Any other change reads the whole table again.
+//
 // Sharing: tables on the same opening of one connection that read a table with a change
 // counter at the same count, outside a transaction, share one copy of its rows (SharedRows.h);
 // a table that writes publishes its rows as written when they stay current.
@@ -52,6 +56,12 @@ class TSQLiteTable : public TSQLiteConnectedTable {
   String QuotedTableName() const;
   String ColumnList() const;
   void ReadAllRows(TSQLiteConnection& connection);
+  // After writes by others that only added rows, takes in those rows alone; false, changing
+  // nothing, when the writes may have done anything else. `now` and `count` are the
+  // connection's stamp and the counter's now.
+  bool ReadAddedRows(TSQLiteConnection& connection, const TSQLiteDataStamp& now, int64_t count);
+  bool ReadAddedRowsInSnapshot(TSQLiteConnection& connection, int64_t count);
+  TDataRow RowOf(const TSQLiteStatement& row);
   TDataRow ReadRow(int64_t rowId);
   // Whether the changed columns of `current` hold what the pending edit started from.
   bool ReadsAsBeforeEdit(const TDataRow& current, const std::vector<bool>& changed) const;

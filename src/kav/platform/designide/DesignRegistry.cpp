@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <kav/platform/rtl/Strings.h>
+
 namespace kav {
 
 namespace {
@@ -107,6 +109,10 @@ TOwned<TPropertyEditor> GetPropertyEditor(IDesigner* designer, std::vector<TPers
   if (first && first->Kind == tkEvent)
     return TOwned<TPropertyEditor>(
         new TMethodProperty(designer, std::move(components), propertyName));
+  if (first && first->Kind == tkClass && first->PropClass &&
+      first->PropClass->InheritsFrom(TStrings::StaticClass()))
+    return TOwned<TPropertyEditor>(
+        new TStringListProperty(designer, std::move(components), propertyName));
   return TOwned<TPropertyEditor>(
       new TPropertyEditor(designer, std::move(components), propertyName));
 }

@@ -71,8 +71,8 @@ const TRegistration* FindPropertyEditor(const TClassInfo* componentClass, const 
 // The component editor a host uses: the registered one, else TDefaultEditor.
 TOwned<TComponentEditor> GetComponentEditor(TComponent* component, IDesigner* designer);
 // The property editor a host uses for the selected components: the one registered for all of
-// them, else TStringProperty for a string property, TMethodProperty for an event, else
-// TPropertyEditor. Raises EPropertyError
+// them, else TStringProperty for a string property, TMethodProperty for an event,
+// TStringListProperty for a string list, else TPropertyEditor. Raises EPropertyError
 // as the editors' constructors do.
 TOwned<TPropertyEditor> GetPropertyEditor(IDesigner* designer, std::vector<TPersistent*> components,
                                           std::string_view propertyName);

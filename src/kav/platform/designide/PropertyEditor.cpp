@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <kav/platform/rtl/Component.h>
+#include <kav/platform/rtl/Strings.h>
 
 namespace kav {
 
@@ -186,6 +187,35 @@ TStringProperty::TStringProperty(IDesigner* designer, std::vector<TPersistent*> 
     : TPropertyEditor(designer, std::move(components), propertyName) {
   if (GetPropInfo()->Kind != tkString)
     throw EPropertyError("Property " + GetName() + " is not a string");
+}
+
+namespace {
+TStrings* StringListOf(TPersistent* instance, const TPropInfo& prop) {
+  return prop.Kind == tkClass ? dynamic_cast<TStrings*>(prop.GetObject(instance)) : nullptr;
+}
+}  // namespace
+
+TStringListProperty::TStringListProperty(IDesigner* designer, std::vector<TPersistent*> components,
+                                         std::string_view propertyName)
+    : TPropertyEditor(designer, std::move(components), propertyName) {
+  for (int i = 0; i < PropCount(); ++i)
+    if (!StringListOf(GetComponent(i), *GetPropInfo()))
+      throw EPropertyError("Property " + GetName() + " is not a string list");
+}
+
+String TStringListProperty::EntriesAt(int index) const {
+  return StringListOf(GetComponent(index), *GetPropInfo())->Text();
+}
+
+void TStringListProperty::SetValue(const String& value) {
+  for (int i = 0; i < PropCount(); ++i)
+    StringListOf(GetComponent(i), *GetPropInfo())->SetText(value);
+}
+
+bool TStringListProperty::AllEqual() {
+  for (int i = 1; i < PropCount(); ++i)
+    if (EntriesAt(i) != EntriesAt(0)) return false;
+  return true;
 }
 
 TMethodProperty::TMethodProperty(IDesigner* designer, std::vector<TPersistent*> components,

@@ -1,5 +1,5 @@
-// TPropertyEditor and TStringProperty: how a design host shows and sets one published property of
-// the selected components.
+// TPropertyEditor and its kinds for strings, string lists and events: how a design host shows
+// and sets one published property of the selected components.
 #pragma once
 
 #include <functional>
@@ -97,6 +97,24 @@ class TStringProperty : public TPropertyEditor {
 
   String GetValue() override { return GetStrValue(); }
   void SetValue(const String& value) override { SetStrValue(value); }
+};
+
+// The editor of string-list properties (a TStrings sub-object): the value is its entries, one
+// a line, and setting it replaces them on every selected component.
+class TStringListProperty : public TPropertyEditor {
+ public:
+  KAV_CLASS(TStringListProperty, TPropertyEditor)
+
+  // As TPropertyEditor; a property that is no string list raises EPropertyError.
+  TStringListProperty(IDesigner* designer, std::vector<TPersistent*> components,
+                      std::string_view propertyName);
+
+  String GetValue() override { return EntriesAt(0); }
+  void SetValue(const String& value) override;
+  bool AllEqual() override;
+
+ private:
+  String EntriesAt(int index) const;
 };
 
 // The editor of events. In design state a handler is a name only: setting one keeps it unbound,

@@ -29,6 +29,30 @@ std::vector<String> ListEntries(const THttpRequest& request, std::string_view na
   }
   return entries;
 }
+
+// ":4711": a port as a proxy appends it.
+bool IsPortSuffix(std::string_view s) {
+  if (s.size() < 2 || s.size() > 6 || s[0] != ':') return false;
+  return std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An X-Forwarded-For entry is an address, and some proxies add the client's port:
+// "192.0.2.1:4711", "[2001:db8::1]:4711". Empty when it is neither.
+String ForwardedAddress(std::string_view entry) {
+  if (entry.starts_with('[')) {
+    size_t end = entry.find(']');
+    if (end == std::string_view::npos) return String();
+    std::string_view after = entry.substr(end + 1);
+    if (!after.empty() && !IsPortSuffix(after)) return String();
+    return CanonicalAddress(entry.substr(1, end - 1));
+  }
+  size_t colon = entry.find(':');
+  // More than one colon is IPv6 without brackets, which has no room for a port.
+  if (colon == std::string_view::npos || entry.find(':', colon + 1) != std::string_view::npos)
+    return CanonicalAddress(entry);
+  if (!IsPortSuffix(entry.substr(colon))) return String();
+  return CanonicalAddress(entry.substr(0, colon));
+}
 }  // namespace
 
 String CanonicalAddress(std::string_view text) {
@@ -60,7 +84,7 @@ void TTrustedProxies::Apply(THttpRequest& request) const {
   // Each proxy appends the peer it saw; entries left of an untrusted one may be made up.
   std::vector<String> forwardedFor = ListEntries(request, "X-Forwarded-For");
   for (auto it = forwardedFor.rbegin(); it != forwardedFor.rend(); ++it) {
-    String address = CanonicalAddress(*it);
+    String address = ForwardedAddress(*it);
     // A malformed entry stops the walk at the last hop known: a proxy it came through.
     if (address.empty()) break;
     request.ClientAddress = address;

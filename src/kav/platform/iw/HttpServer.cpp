@@ -50,39 +50,96 @@ class TAnswerable {
   virtual void Answer(std::optional<THttpResponse> response) = 0;
 };
 
+// A connection that can be closed from another thread when a newcomer needs its place.
+class TEvictable {
+ public:
+  virtual ~TEvictable() = default;
+  virtual void Evict() = 0;
+};
+
 // What the listener and its connections share; kept alive by every connection and reply.
 struct TServerState {
   THttpLimits Limits;
   THttpServer::THandler Handler;
   std::optional<net::ssl::context> Tls;  // set: every connection is TLS
   TTrustedProxies Proxies;
+  std::vector<std::pair<String, String>> AnswerHeaders;
   int MaxConnections = 0;  // the limits' cap held to the descriptors at Listen
   std::mutex Lock;
-  int Connections = 0;
   std::map<String, int, std::less<>> ConnectionsPerAddress;
   std::condition_variable Idle;
   int RequestsUnderWay = 0;
   bool Stopping = false;
 
-  // Counts a new connection from `address`, or returns false when a cap is reached.
-  bool AdmitConnection(const String& address) {
+  // The connections counted toward the caps, by id, and those of them waiting for a request
+  // to start, oldest idle first: a newcomer over a cap takes the place of one of those.
+  struct TOpenConnection {
+    String Address;
+    std::weak_ptr<TEvictable> Connection;
+    uint64_t IdleTurn = 0;  // its key in IdleOrder; 0: not idle
+  };
+  std::map<uint64_t, TOpenConnection> Open;
+  std::map<uint64_t, uint64_t> IdleOrder;  // turn to id
+  uint64_t LastId = 0, LastTurn = 0;
+
+  // Counts a new connection from `address` and returns its id, or 0 when a cap is reached and
+  // no idle connection can give way; the one that does is handed back in `evicted`, to be
+  // closed after the lock.
+  uint64_t AdmitConnection(const String& address, std::shared_ptr<TEvictable>& evicted) {
     std::lock_guard guard(Lock);
-    int& fromAddress = ConnectionsPerAddress[address];
+    auto fromAddress = ConnectionsPerAddress.find(address);
     // Every client behind a trusted proxy shares its address: only the server's cap holds.
-    bool capped = !Proxies.Trusts(address) && fromAddress >= Limits.MaxConnectionsPerAddress;
-    if (Connections >= MaxConnections || capped) {
-      if (fromAddress == 0) ConnectionsPerAddress.erase(address);
-      return false;
+    bool capped = !Proxies.Trusts(address) && fromAddress != ConnectionsPerAddress.end() &&
+                  fromAddress->second >= Limits.MaxConnectionsPerAddress;
+    if (capped || Open.size() >= static_cast<size_t>(MaxConnections)) {
+      // The address's own idle connection frees its cap and the server's alike.
+      auto idle = OldestIdle(capped ? &address : nullptr);
+      if (idle == IdleOrder.end()) return 0;
+      evicted = Open[idle->second].Connection.lock();
+      Forget(Open.find(idle->second));
     }
-    ++fromAddress;
-    ++Connections;
+    ++ConnectionsPerAddress[address];
+    // Idle from the start: it has sent nothing yet.
+    TOpenConnection& admitted = Open[++LastId];
+    admitted.Address = address;
+    IdleOrder[admitted.IdleTurn = ++LastTurn] = LastId;
+    return LastId;
+  }
+  // A connection given way or ended changes nothing the second time.
+  void EndConnection(uint64_t id) {
+    std::lock_guard guard(Lock);
+    auto it = Open.find(id);
+    if (it != Open.end()) Forget(it);
+  }
+  // Marks a connection idle (waiting for a request's first byte) or not; false when it gave
+  // way meanwhile, and must close.
+  bool SetIdle(uint64_t id, std::weak_ptr<TEvictable> connection) {
+    std::lock_guard guard(Lock);
+    auto it = Open.find(id);
+    if (it == Open.end()) return false;
+    it->second.Connection = std::move(connection);
+    if (!it->second.IdleTurn) IdleOrder[it->second.IdleTurn = ++LastTurn] = id;
     return true;
   }
-  void EndConnection(const String& address) {
+  bool SetBusy(uint64_t id) {
     std::lock_guard guard(Lock);
-    --Connections;
-    auto it = ConnectionsPerAddress.find(address);
-    if (it != ConnectionsPerAddress.end() && --it->second == 0) ConnectionsPerAddress.erase(it);
+    auto it = Open.find(id);
+    if (it == Open.end()) return false;
+    IdleOrder.erase(it->second.IdleTurn);
+    it->second.IdleTurn = 0;
+    return true;
+  }
+
+  std::map<uint64_t, uint64_t>::iterator OldestIdle(const String* address) {
+    auto idle = IdleOrder.begin();
+    while (address && idle != IdleOrder.end() && Open[idle->second].Address != *address) ++idle;
+    return idle;
+  }
+  void Forget(std::map<uint64_t, TOpenConnection>::iterator open) {
+    IdleOrder.erase(open->second.IdleTurn);
+    auto fromAddress = ConnectionsPerAddress.find(open->second.Address);
+    if (--fromAddress->second == 0) ConnectionsPerAddress.erase(fromAddress);
+    Open.erase(open);
   }
 
   bool BeginRequest() {
@@ -188,6 +245,9 @@ class TRequestReader {
     return FBuffer.size() >= FLimits.HeaderLimit ? 431 : 0;
   }
   bool Done() const { return FParser->is_done(); }
+  bool Buffered() const { return FBuffer.size() > 0; }
+  net::const_buffer BufferedBytes() const { return FBuffer.data(); }
+  void Consume(size_t size) { FBuffer.consume(size); }
   bool HeaderDone() const { return FParser->is_header_done(); }
   http::request<http::string_body> Release() { return FParser->release(); }
 
@@ -237,27 +297,51 @@ class TRequestReader {
   std::optional<http::request_parser<http::string_body>> FParser;
 };
 
+using TAnswerHeaders = std::vector<std::pair<String, String>>;
 std::shared_ptr<http::response<http::string_body>> ToResponse(THttpResponse answer, bool close,
-                                                              bool head);
+                                                              bool head,
+                                                              const TAnswerHeaders& standard);
+
+// One Host only, and an absolute target must name the same authority: a proxy and this server
+// could otherwise take the request for different sites.
+bool HostIsAmbiguous(const http::request<http::string_body>& req) {
+  if (req.count(http::field::host) > 1) return true;
+  std::string_view target(req.target().data(), req.target().size());
+  size_t scheme = target.find("://");
+  if (target.starts_with('/') || scheme == std::string_view::npos) return false;
+  std::string_view authority = target.substr(scheme + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  auto host = req.find(http::field::host);
+  return host != req.end() &&
+         !beast::iequals(host->value(), beast::string_view(authority.data(), authority.size()));
+}
 
 using TTlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 // One client's connection, over `Stream`: plain TCP or TLS.
 template <class Stream>
-class TConnection : public TAnswerable, public std::enable_shared_from_this<TConnection<Stream>> {
+class TConnection : public TAnswerable,
+                    public TEvictable,
+                    public std::enable_shared_from_this<TConnection<Stream>> {
   static constexpr bool kTls = std::is_same_v<Stream, TTlsStream>;
 
  public:
-  // Only for a connection that AdmitConnection counted.
-  TConnection(Stream stream, String peerAddress, std::shared_ptr<TServerState> state)
+  // `id` is the one AdmitConnection counted, or 0 for a connection over the caps, which is
+  // answered 503 and closed.
+  TConnection(Stream stream, String peerAddress, uint64_t id, std::shared_ptr<TServerState> state)
       : FStream(std::move(stream)),
         FPeerAddress(std::move(peerAddress)),
+        FId(id),
         FState(std::move(state)),
         FReader(FState->Limits) {}
-  ~TConnection() { FState->EndConnection(FPeerAddress); }
+  ~TConnection() { FState->EndConnection(FId); }
 
   void Start() {
     net::dispatch(Tcp().get_executor(), [self = this->shared_from_this()] { self->Begin(); });
+  }
+
+  void Evict() override {
+    net::post(Tcp().get_executor(), [self = this->shared_from_this()] { self->Close(); });
   }
 
  private:
@@ -265,24 +349,73 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
 
   void Begin() {
     if constexpr (kTls) {
+      if (!BecomeIdle()) return Close();
       // The handshake comes before the request's line: it has the headers' deadline too.
       Tcp().expires_after(FState->Limits.HeaderTimeout);
-      FStream.async_handshake(net::ssl::stream_base::server,
-                              [self = this->shared_from_this()](beast::error_code ec) {
-                                if (ec) return self->Close();
-                                self->Read();
-                              });
+      Tcp().async_read_some(FReader.Prepare(kReadSize),
+                            [self = this->shared_from_this()](beast::error_code ec, size_t n) {
+                              self->FReader.Commit(n);
+                              if (ec || !self->BecomeBusy()) return self->Close();
+                              self->OnFirstBytes();
+                            });
     } else {
       Read();
     }
   }
 
+  // A TLS connection starts with a handshake record; anything else is someone typing http://
+  // for this port, who is told what to use rather than cut off.
+  void OnFirstBytes() {
+    constexpr unsigned char kHandshakeRecord = 22;
+    auto first = static_cast<const unsigned char*>(FReader.BufferedBytes().data());
+    if (first[0] != kHandshakeRecord) return AnswerPlainHttp();
+    FStream.async_handshake(net::ssl::stream_base::server, FReader.BufferedBytes(),
+                            [self = this->shared_from_this()](beast::error_code ec, size_t used) {
+                              self->FReader.Consume(used);
+                              if (ec) return self->Close();
+                              self->Read();
+                            });
+  }
+
+  void AnswerPlainHttp() {
+    TIWLog::Warning("plain HTTP on the TLS port refused with 400");
+    auto res = ToResponse(THttpResponse::Text(400,
+                                              "This server speaks only HTTPS: use an https:// "
+                                              "address to reach it.\n"),
+                          true, false, FState->AnswerHeaders);
+    http::async_write(Tcp(), *res,
+                      [self = this->shared_from_this(), res](beast::error_code ec, size_t) {
+                        if (ec) return self->Close();
+                        self->Linger();
+                      });
+  }
+
   void Read() {
+    if (!FId) return RefuseOverloaded();
     FReader.Begin();
     // A short deadline until the headers are in: a slow client holds a connection no longer.
     Tcp().expires_after(FState->Limits.HeaderTimeout);
     FReadingHeader = true;
+    if (!FReader.Buffered() && !BecomeIdle()) return Close();
     Parse();
+  }
+
+  // An idle connection may be closed for a newcomer until its next request's first byte.
+  bool BecomeIdle() {
+    FIdle = true;
+    return !FId || FState->SetIdle(FId, this->weak_from_this());
+  }
+  bool BecomeBusy() {
+    if (!FIdle) return true;
+    FIdle = false;
+    return !FId || FState->SetBusy(FId);
+  }
+
+  void RefuseOverloaded() {
+    THttpResponse busy =
+        THttpResponse::Text(503, "The server is busy; please try again in a few seconds.\n");
+    busy.SetHeader("Retry-After", IntToStr(kRetryAfterSeconds));
+    Write(std::move(busy), true, false, false);
   }
 
   void Parse() {
@@ -300,7 +433,7 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
 
   void OnReadSome(beast::error_code ec, size_t n) {
     FReader.Commit(n);
-    if (ec) return Close();
+    if (ec || !BecomeBusy()) return Close();
     Parse();
   }
 
@@ -317,6 +450,7 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
     auto req = FReader.Release();
     bool keepAlive = req.keep_alive();
     bool head = req.method() == http::verb::head;
+    if (HostIsAmbiguous(req)) return Refuse(400);
     if (!FState->BeginRequest())
       return Write(THttpResponse::Text(503, "Server is stopping\n"), true, head, false);
     FKeepAlive = keepAlive;
@@ -350,10 +484,11 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
     close = close || answer.Close || FState->IsStopping();
     std::shared_ptr<http::response<http::string_body>> res;
     try {
-      res = ToResponse(std::move(answer), close, head);
+      res = ToResponse(std::move(answer), close, head, FState->AnswerHeaders);
     } catch (const std::exception&) {
       close = true;
-      res = ToResponse(THttpResponse::Text(500, "Internal server error\n"), close, head);
+      res = ToResponse(THttpResponse::Text(500, "Internal server error\n"), close, head,
+                       FState->AnswerHeaders);
     }
     Tcp().expires_after(FState->Limits.IdleTimeout);
     http::async_write(
@@ -374,8 +509,25 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
       FStream.async_shutdown(
           [self = this->shared_from_this()](beast::error_code) { self->Close(); });
     } else {
-      Close();
+      Linger();
     }
+  }
+
+  // Closing with bytes unread sends a reset, which can destroy the answer before the client
+  // has read it: stop sending, and read and drop what still comes, for a second at most.
+  void Linger() {
+    beast::error_code ignored;
+    Tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
+    Tcp().expires_after(std::chrono::seconds(1));
+    Discard();
+  }
+
+  void Discard() {
+    Tcp().async_read_some(FReader.Prepare(kReadSize),
+                          [self = this->shared_from_this()](beast::error_code ec, size_t) {
+                            if (ec) return self->Close();
+                            self->Discard();
+                          });
   }
 
   void Close() {
@@ -385,21 +537,27 @@ class TConnection : public TAnswerable, public std::enable_shared_from_this<TCon
   }
 
   static constexpr size_t kReadSize = 16 * 1024;
+  static constexpr int kRetryAfterSeconds = 5;
   Stream FStream;
   String FPeerAddress;
+  uint64_t FId;
   std::shared_ptr<TServerState> FState;
   TRequestReader FReader;
   bool FReadingHeader = false;
+  bool FIdle = false;
   bool FKeepAlive = false;  // of the request awaiting its answer
   bool FHead = false;
 };
 
 std::shared_ptr<http::response<http::string_body>> ToResponse(THttpResponse answer, bool close,
-                                                              bool head) {
+                                                              bool head,
+                                                              const TAnswerHeaders& standard) {
   auto res = std::make_shared<http::response<http::string_body>>(
       static_cast<http::status>(answer.Status), 11);
   res->set(http::field::content_type, HeaderSafe(answer.ContentType));
   for (const auto& [name, value] : answer.Headers) res->insert(HeaderSafe(name), HeaderSafe(value));
+  for (const auto& [name, value] : standard)
+    if (res->find(name) == res->end()) res->insert(name, value);
   res->keep_alive(!close);
   if (head) {
     res->content_length(answer.Body.size());
@@ -419,11 +577,20 @@ void RequireReadable(const String& file, const char* what) {
   std::fclose(f);
 }
 
+constexpr const char* kTls12Ciphers =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
 net::ssl::context LoadTls(const String& certificateFile, const String& keyFile) {
   RequireReadable(certificateFile, "certificate");
   RequireReadable(keyFile, "key");
   net::ssl::context tls(net::ssl::context::tls_server);
   SSL_CTX_set_min_proto_version(tls.native_handle(), TLS1_2_VERSION);
+  // On TLS 1.2 only forward-secret key exchange and authenticated encryption; TLS 1.3 has
+  // nothing else and keeps OpenSSL's suites.
+  if (SSL_CTX_set_cipher_list(tls.native_handle(), kTls12Ciphers) != 1)
+    throw Exception("Cannot set the TLS 1.2 cipher suites");
   beast::error_code ec;
   tls.use_certificate_chain_file(certificateFile, ec);
   if (ec)
@@ -525,22 +692,24 @@ struct THttpServer::TImpl {
   void Admit(tcp::socket s) {
     beast::error_code ec;
     auto peer = s.remote_endpoint(ec);
-    String address = ec ? String() : CanonicalAddress(peer.address().to_string());
-    if (ec || !State->AdmitConnection(address)) {
-      beast::error_code ignored;
-      s.close(ignored);
+    if (ec) {
+      s.close(ec);
       return;
     }
+    String address = CanonicalAddress(peer.address().to_string());
+    std::shared_ptr<TEvictable> evicted;
+    uint64_t id = State->AdmitConnection(address, evicted);
+    if (evicted) evicted->Evict();
     // An answer may leave in more than one write (TLS records); Nagle would hold the last one
     // back until the client's delayed acknowledgement, some 40 ms.
     s.set_option(tcp::no_delay(true), ec);
     if (State->Tls)
       std::make_shared<TConnection<TTlsStream>>(TTlsStream(std::move(s), *State->Tls),
-                                                std::move(address), State)
+                                                std::move(address), id, State)
           ->Start();
     else
       std::make_shared<TConnection<beast::tcp_stream>>(beast::tcp_stream(std::move(s)),
-                                                       std::move(address), State)
+                                                       std::move(address), id, State)
           ->Start();
   }
 
@@ -569,6 +738,14 @@ void THttpServer::UseTls(const String& certificateChainFile, const String& priva
 
 void THttpServer::SetTrustedProxies(const std::vector<String>& addresses) {
   FImpl->State->Proxies = TTrustedProxies(addresses);
+}
+
+void THttpServer::SetAnswerHeaders(std::vector<std::pair<String, String>> headers) {
+  for (auto& [name, value] : headers) {
+    name = HeaderSafe(name);
+    value = HeaderSafe(value);
+  }
+  FImpl->State->AnswerHeaders = std::move(headers);
 }
 
 uint16_t THttpServer::Listen(const String& address, uint16_t port) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <kav/platform/iw/HttpMessage.h>
@@ -15,8 +16,10 @@ namespace kav {
 struct THttpLimits {
   size_t HeaderLimit = 16 * 1024;  // beyond it: 431
   size_t BodyLimit = 1024 * 1024;  // beyond it: 413
-  // Further connections are closed at once. The server-wide cap is also held to half the
-  // descriptor limit, so that one address, held to its own cap, leaves room for the others.
+  // A connection over a cap takes the place of the connection idle longest (from its own
+  // address when that address is at its cap); with none idle it is answered 503 with
+  // Retry-After and closed. The server-wide cap is also held to half the descriptor limit, so
+  // that one address, held to its own cap, leaves room for the others.
   int MaxConnections = 4096;
   int MaxConnectionsPerAddress = 32;
   std::chrono::seconds HeaderTimeout{10};  // to send a request's line and headers
@@ -54,6 +57,9 @@ class THttpServer {
   // them. Raises Exception
   // for an entry that is not an IP address. Before Listen.
   void SetTrustedProxies(const std::vector<String>& addresses);
+  // Headers that every answer carries, the server's own refusals included; an answer that sets
+  // one of them itself keeps its own value. Before Listen.
+  void SetAnswerHeaders(std::vector<std::pair<String, String>> headers);
   // Raises the process's soft descriptor limit to its hard one, binds, starts the pool and
   // returns the bound port (port 0 picks a free one). A failure to bind raises Exception.
   uint16_t Listen(const String& address, uint16_t port);

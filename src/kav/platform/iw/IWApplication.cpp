@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <kav/platform/db/DbError.h>
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWControl.h>
 #include <kav/platform/iw/IWEventRequest.h>
@@ -56,8 +57,26 @@ String WithoutSecrets(const String& text) {
   return out;
 }
 
+// Titled and headed like every other page, so a screen reader names it.
+const char* const kEndedTitle = "Session ended";
+
+TIWRendering EndedRendering() {
+  TIWRendering rendering;
+  rendering.Title = kEndedTitle;
+  return rendering;
+}
+
+// What a failure shows on the page. A database out of reach shows its plain sentence; the
+// driver's words, which may name the server's socket or the file's path, go to the log only.
+String ShownError(const std::exception& e) {
+  if (const auto* unreachable = dynamic_cast<const EDatabaseUnreachable*>(&e))
+    TIWLog::Error("the database could not be reached: " + unreachable->Detail());
+  return e.what();
+}
+
 String EndedPage() {
-  return "<div id=\"IW_Page\"><div class=\"iw-ended\">The session has ended. "
+  return String("<div id=\"IW_Page\"><h1 class=\"iw-title\">") + kEndedTitle +
+         "</h1><div class=\"iw-ended\">The session has ended. "
          "<a href=\"/\">Start again</a></div></div>";
 }
 
@@ -132,9 +151,38 @@ void TIWApplication::FormShown(TIWAppForm* form) {
 THttpResponse TIWApplication::HandleRequest(THttpRequest& request) {
   TIWApplicationScope scope(this);
   FClientAddress = request.ClientAddress;
-  if (request.Method != "POST") return AnswerPage();
   TWipeAtExit wipe(request.Body);
-  return AnswerEvent(request.Body);
+  bool event = request.Method == "POST";
+  String ended = ApplySessionHooks();
+  if (!ended.empty()) return AnswerEnded(ended, event);
+  if (event) return AnswerEvent(request.Body);
+  return AnswerPage();
+}
+
+String TIWApplication::ApplySessionHooks() {
+  TIWSessionVerdict verdict = FHooks->Run(*this);
+  if (verdict.Kind == TIWSessionVerdict::vkHold && verdict.Page && verdict.Page != ActiveForm())
+    verdict.Page->Show();  // an event posted from another page is then refused as stale
+  if (verdict.Kind != TIWSessionVerdict::vkEnd) return String();
+  StartAfresh();
+  return verdict.Reason.empty() ? String("The session has ended.") : verdict.Reason;
+}
+
+// Nothing of the ended session stays: its forms go, and it gets a new id and token.
+void TIWApplication::StartAfresh() {
+  for (TIWAppForm* form : FForms) form->Release();
+  ChangeSessionId();
+}
+
+// The event that came with the request is not run: the fresh main form answers, whole.
+THttpResponse TIWApplication::AnswerEnded(const String& reason, bool event) {
+  TIWLog::Warning(WithoutSecrets("session ended before its request: " + reason));
+  String error = reason;
+  String page;
+  FinishEvent(error, page, nullptr);
+  if (FTerminated) return Html(PageDocument(TIWRendering(), EndedPage()));
+  String element = PageElement(FLast, FToken, page, error);
+  return event ? Json(EventAnswer(FLast, element)) : Html(PageDocument(FLast, element));
 }
 
 String TIWApplication::Perform(const std::function<void()>& action, String& error) {
@@ -143,7 +191,7 @@ String TIWApplication::Perform(const std::function<void()>& action, String& erro
   try {
     action();
   } catch (const std::exception& e) {
-    error = e.what();
+    error = ShownError(e);
   }
   String body;
   FinishEvent(error, body, nullptr);
@@ -171,7 +219,7 @@ void TIWApplication::LogShownError(const String& error) const {
 
 THttpResponse TIWApplication::AnswerPage() {
   String error = FinishRequest();
-  if (FTerminated) return Html(PageDocument(TIWRendering(), EndedPage()));
+  if (FTerminated) return Html(PageDocument(EndedRendering(), EndedPage()));
   String body;
   String rendered = Render(body, nullptr);
   if (error.empty()) error = rendered;
@@ -199,13 +247,13 @@ THttpResponse TIWApplication::AnswerEvent(const String& body) {
       sender->DoEvent(event.Event, event.Parameter);
     }
   } catch (const std::exception& e) {
-    error = e.what();
+    error = ShownError(e);
   }
   String page;
   TIWPatch patch;
   FinishEvent(error, page, &patch);
   LogShownError(error);
-  if (FTerminated) return Json(EventAnswer(TIWRendering(), EndedPage()));
+  if (FTerminated) return Json(EventAnswer(EndedRendering(), EndedPage()));
   if (!page.empty()) return Json(EventAnswer(FLast, PageElement(FLast, FToken, page, error)));
   return Json(PatchAnswer(FLast, FToken, patch, error));
 }
@@ -235,7 +283,7 @@ String TIWApplication::RunHooksBeforeCheck(const TIWEventRequest& event) {
     form->RunRequestHooks();
     return String();
   } catch (const std::exception& e) {
-    return e.what();  // the event does not run when its form's policy could not be applied
+    return ShownError(e);  // the event does not run when its form's policy could not be applied
   }
 }
 
@@ -303,7 +351,7 @@ String TIWApplication::FinishRequest() {
     TIWAppForm::Create(mainClass)->Show();
     return String();
   } catch (const std::exception& e) {
-    return e.what();
+    return ShownError(e);
   }
 }
 
@@ -319,7 +367,7 @@ String TIWApplication::Render(String& body, TIWPatch* patch) {
     else
       RenderWhole(*form, body);
   } catch (const std::exception& e) {
-    error = e.what();
+    error = ShownError(e);
   }
   // A hook may have closed the form (its user lost the right to it): the one active now shows.
   if (form && form->Released()) {

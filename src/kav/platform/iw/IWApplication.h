@@ -7,6 +7,7 @@
 
 #include <kav/platform/iw/HttpMessage.h>
 #include <kav/platform/iw/IWPage.h>
+#include <kav/platform/iw/IWSessionHook.h>
 #include <kav/platform/iw/SerialQueue.h>
 #include <kav/platform/rtl/Object.h>
 
@@ -41,6 +42,12 @@ class TIWApplication : public TObject {
   // The form shown last and not released; null before the first request.
   TIWAppForm* ActiveForm() const;
 
+  // Runs before each request is dispatched (IWSessionHook.h); the hook goes with `owner`.
+  void AddSessionHook(TComponent* owner, TIWSessionHook hook) {
+    FHooks->Add(owner, std::move(hook));
+  }
+  void RemoveSessionHook(TComponent* owner) { FHooks->Remove(owner); }
+
   // Ends the session after this request.
   void Terminate() { FTerminated = true; }
   bool Terminated() const { return FTerminated; }
@@ -70,6 +77,11 @@ class TIWApplication : public TObject {
   void FormShown(TIWAppForm* form);
   int64_t NextFormSerial() { return ++FFormSerial; }
 
+  // The session hooks' verdict applied: a session held on a page shows it; an ended one
+  // starts afresh. Returns the reason it ended, or empty.
+  String ApplySessionHooks();
+  void StartAfresh();
+  THttpResponse AnswerEnded(const String& reason, bool event);
   THttpResponse AnswerPage();
   THttpResponse AnswerEvent(const String& body);
   void LogShownError(const String& error) const;
@@ -103,6 +115,7 @@ class TIWApplication : public TObject {
   int64_t FSeq = 0;
   TIWRendering FLast;
   bool FTerminated = false;
+  TOwned<TIWSessionHooks> FHooks{new TIWSessionHooks()};
 };
 
 // The application whose request this thread is running, or null.

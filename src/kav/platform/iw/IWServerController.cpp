@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <kav/platform/iw/HttpCompression.h>
+#include <kav/platform/iw/HttpOrigin.h>
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWLog.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
@@ -62,14 +63,20 @@ std::unique_lock<std::recursive_mutex> LockIfAny(std::recursive_mutex* lock) {
 
 // On every answer: no page runs a script of its own or can be framed, no file is taken for
 // another type, and other sites are not told our addresses. The pages set styles inline.
+const std::vector<std::pair<String, String>>& SecurityHeaders() {
+  static const std::vector<std::pair<String, String>> headers{
+      {"Content-Security-Policy",
+       "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+       "object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'"},
+      {"X-Frame-Options", "DENY"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Referrer-Policy", "same-origin"},
+  };
+  return headers;
+}
+
 void AddSecurityHeaders(THttpResponse& response) {
-  response.SetHeader("Content-Security-Policy",
-                     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-                     "object-src 'none'; base-uri 'none'; frame-ancestors 'none'; "
-                     "form-action 'self'");
-  response.SetHeader("X-Frame-Options", "DENY");
-  response.SetHeader("X-Content-Type-Options", "nosniff");
-  response.SetHeader("Referrer-Policy", "same-origin");
+  for (const auto& [name, value] : SecurityHeaders()) response.SetHeader(name, value);
 }
 
 THttpResponse Refusal(int status, const char* text) {
@@ -93,6 +100,8 @@ uint16_t TIWServerController::Start() {
   if (!FTlsCertificateFile.empty() || !FTlsKeyFile.empty())
     FServer->UseTls(FTlsCertificateFile, FTlsKeyFile);
   FServer->SetTrustedProxies(FTrustedProxies);
+  // The server's own answers too: refusals of what it could not read, overload.
+  FServer->SetAnswerHeaders(SecurityHeaders());
   FExecutor = [server = FServer.get()](TSerialQueue::TTask task) { server->Post(std::move(task)); };
   return FServer->Listen(FBoundAddress, FPort);
 }
@@ -132,20 +141,29 @@ void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply)
   if (path != "/") return reply(Refusal(404, "Not found"));
   bool event = request.Method == "POST";
   if (!read && !event) return reply(Refusal(405, "Method not allowed"));
+  if (event && !PostedFromPageOrigin(request))
+    return reply(LoggedRefusal(403, "Posted from another origin"));
   int status = 0;
   String routedUnder;
   auto app = SessionFor(request, !event, status, routedUnder);
-  if (!app)
-    return reply(
-        LoggedRefusal(status, status == 409 ? "The session has expired" : "Too many sessions"));
+  if (!app && status == 409) return reply(LoggedRefusal(status, "The session has expired"));
+  if (!app) {
+    THttpResponse refusal = LoggedRefusal(status, "Too many sessions");
+    refusal.SetHeader("Retry-After", "60");  // an unused session expires within two minutes
+    return reply(std::move(refusal));
+  }
   RunInSession(std::move(app), std::move(routedUnder), std::move(request), std::move(reply));
 }
 
 bool TIWServerController::HostAllowed(const THttpRequest& request) const {
-  if (FAllowedHosts.empty()) return true;
+  bool everyAddress = FBoundAddress == "0.0.0.0" || FBoundAddress == "::";
+  if (everyAddress && FAllowedHosts.empty()) return true;
   String host = request.Header("Host");
   if (host.empty()) return false;
   std::string_view name = HostName(host);
+  bool loopback = FBoundAddress.starts_with("127.") || FBoundAddress == "::1";
+  if (!everyAddress && (SameText(name, FBoundAddress) || (loopback && SameText(name, "localhost"))))
+    return true;
   for (const String& allowed : FAllowedHosts)
     if (SameText(name, allowed)) return true;
   return false;
@@ -160,7 +178,7 @@ std::shared_ptr<TIWApplication> TIWServerController::SessionFor(const THttpReque
   auto it = id.empty() ? FSessions.end() : FSessions.find(id);
   if (it != FSessions.end()) {
     it->second.LastUsed = TClock::now();
-    if (request.Method == "POST") it->second.InUse = true;
+    if (request.Method == "POST" && !FUseStartsAtSignIn) it->second.InUse = true;
     routedUnder = it->first;
     return it->second.App;
   }

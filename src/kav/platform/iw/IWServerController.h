@@ -37,6 +37,11 @@ class TIWServerController {
   // after the shorter timeout and gives way to a new session when a cap is reached.
   std::chrono::seconds UnusedSessionTimeout() const { return FUnusedSessionTimeout; }  // 2 min
   void SetUnusedSessionTimeout(std::chrono::seconds timeout) { FUnusedSessionTimeout = timeout; }
+  // For applications whose pages sit behind a sign-in: posted events do not count as use, only
+  // a changed id (ChangeSessionId at sign-in) does, so that sessions which have only tried to
+  // sign in stay as cheap as unused ones. Off by default: every post counts.
+  bool UseStartsAtSignIn() const { return FUseStartsAtSignIn; }
+  void SetUseStartsAtSignIn(bool v) { FUseStartsAtSignIn = v; }
   // Beyond it the oldest unused session gives way, and without one a new session gets 503.
   int MaxSessions() const { return FMaxSessions; }
   void SetMaxSessions(int n) { FMaxSessions = n; }
@@ -47,8 +52,9 @@ class TIWServerController {
   void SetMaxQueuedRequests(int n) { FMaxQueued = n; }
   THttpLimits& HttpLimits() { return FLimits; }
   // The host names (or addresses) the Host header may name, any port, A-Z folded; others get
-  // 400, so that a name rebound to this machine's address reaches nothing. Empty, the default:
-  // any host.
+  // 400, so that a name rebound to this machine's address reaches nothing. The bound address
+  // (and `localhost` on a loopback address) is always allowed; only a server bound to every
+  // address with none set answers any host, since it cannot know its names.
   void SetAllowedHosts(std::vector<String> hosts) { FAllowedHosts = std::move(hosts); }
   // HTTPS with a certificate chain and its private key (PEM files), checked at Start. Empty,
   // the default: plain HTTP.
@@ -115,6 +121,7 @@ class TIWServerController {
   std::chrono::seconds FUnusedSessionTimeout{120};
   int FMaxSessions = 10000;
   int FMaxSessionsPerAddress = 100;
+  bool FUseStartsAtSignIn = false;
   int FMaxQueued = 16;
   THttpLimits FLimits;
   std::vector<String> FAllowedHosts;

@@ -13,6 +13,8 @@ namespace kav {
 TIWTestClient::TIWTestClient(TIWServerController& controller) : FController(controller) {}
 
 THttpResponse TIWTestClient::Send(THttpRequest request) {
+  // As a browser that reached the server by its address.
+  if (request.Header("Host").empty()) request.Headers.emplace_back("Host", FController.BoundAddress());
   if (!FSessionId.empty())
     request.Headers.emplace_back("Cookie",
                                  String(TIWServerController::kSessionCookie) + "=" + FSessionId);

@@ -1,0 +1,47 @@
+cmake_policy(VERSION 3.25)
+# Script mode: every Debian package file that configuring an application in BINARY found (its
+# cached libraries and package folders under /usr) belongs to a package the README lists by
+# name, or by the name without its version (libboost-dev for libboost1.74-dev). So a fresh
+# machine with that list can build it.
+file(READ ${README} readme)
+if(NOT readme MATCHES "Debian packages to build:[ \n]*`([^`]+)`")
+  message(FATAL_ERROR "no package list in ${README}")
+endif()
+string(REPLACE " " ";" listed "${CMAKE_MATCH_1}")
+foreach(package ${listed})
+  execute_process(COMMAND dpkg-query -W ${package} OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE unknown)
+  if(unknown)
+    message(FATAL_ERROR "the README lists ${package}, which is not installed here")
+  endif()
+endforeach()
+
+file(STRINGS ${BINARY}/CMakeCache.txt found
+     REGEX "^[A-Za-z0-9_]+(_LIBRARY[A-Z_]*|_DIR):(FILE)?PATH=/usr/")
+set(missing)
+foreach(entry ${found})
+  string(REGEX REPLACE "^[^=]*=" "" path "${entry}")
+  execute_process(COMMAND dpkg-query -S ${path} OUTPUT_VARIABLE owners RESULT_VARIABLE unowned
+                  ERROR_QUIET)
+  if(unowned)
+    continue()
+  endif()
+  string(STRIP "${owners}" owners)
+  # "a:amd64, b: /path" lines -> a;b
+  string(REGEX REPLACE ": /[^\n]*|:[a-z0-9]+" "" owners "${owners}")
+  string(REGEX REPLACE "[\n,]+" ";" owners "${owners}")
+  string(REPLACE " " "" owners "${owners}")
+  set(covered FALSE)
+  foreach(owner ${owners})
+    string(REGEX REPLACE "[0-9.]+-dev$" "-dev" unversioned "${owner}")
+    if(owner IN_LIST listed OR unversioned IN_LIST listed)
+      set(covered TRUE)
+    endif()
+  endforeach()
+  if(NOT covered)
+    list(APPEND missing "${entry} (from ${owners})")
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing "\n  " missing)
+  message(FATAL_ERROR "the README's package list leaves out what these came from:\n  ${missing}")
+endif()
