@@ -24,10 +24,11 @@ String ReadWholeFile(const String& fileName) {
   return text.str();
 }
 
-// The replaced file keeps its permissions; a new one gets the usual ones.
+// The replaced file keeps its permissions, but not a set-user-id, set-group-id or sticky bit: a
+// form is no program to run as its owner. A new file gets the usual permissions.
 mode_t ModeForFile(const String& fileName) {
   struct stat existing;
-  if (stat(fileName.c_str(), &existing) == 0) return existing.st_mode & 07777;
+  if (stat(fileName.c_str(), &existing) == 0) return existing.st_mode & 0777;
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
@@ -54,6 +55,14 @@ bool IsReadOnlyForUser(const struct stat& file) {
   if (file.st_uid == geteuid()) return !(file.st_mode & S_IWUSR);
   if (file.st_gid == getegid()) return !(file.st_mode & S_IWGRP);
   return !(file.st_mode & S_IWOTH);
+}
+
+// A file rewritten in place keeps its mode but for those bits (the kernel drops them on a write
+// too, but not for root); one without them is left alone, as it may be another user's.
+bool DropSetIdBits(int fd) {
+  struct stat file;
+  if (fstat(fd, &file) != 0) return false;
+  return !(file.st_mode & 07000) || fchmod(fd, file.st_mode & 0777) == 0;
 }
 
 bool WriteAll(int fd, const String& text) {
@@ -90,7 +99,7 @@ void RewriteInPlace(const String& fileName, const String& text) {
     throw EFileError("Cannot write " + fileName +
                      " in place, as its other hard links need: " + std::strerror(error));
   }
-  bool written = WriteAll(fd, text);
+  bool written = DropSetIdBits(fd) && WriteAll(fd, text);
   written = close(fd) == 0 && written;
   if (!written)
     throw EFileError("Cannot write " + fileName + ": " + std::strerror(errno) +

@@ -316,6 +316,21 @@ TEST_P(AuditTrail, AnAdditionShowsTheRowWithoutItsPassword) {
   EXPECT_EQ(entries[0].Before, "");
 }
 
+// A name typed at sign-in, and any text typed into a row, is recorded with its control and
+// bidirectional characters escaped, so it cannot reorder, break or hide the entry around it.
+TEST_P(AuditTrail, TypedTextIsRecordedWithControlCharactersEscaped) {
+  const String typed = "eve\u202Etxt.exe\nsign-in by admin";
+  const String recorded = "eve\\u202Etxt.exe\\u000Asign-in by admin";
+  int64_t mark = NewestId();
+  EXPECT_FALSE(m->SignIn(typed, "wrong"));
+  EditUser("alice", "FullName", typed);
+  std::vector<TkavAuditEntry> entries = Since(mark);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].Action, kavAudit::SignInRefused);
+  EXPECT_EQ(entries[0].Object, recorded);
+  EXPECT_EQ(entries[1].After, "FullName=" + recorded);
+}
+
 // Column names are settings compared with A-Z folded: a setting spelt otherwise than the table's
 // column still keeps the column out of every detail.
 TEST_P(AuditTrail, HiddenColumnsStayHiddenWhateverTheLetterCaseOfTheirSetting) {

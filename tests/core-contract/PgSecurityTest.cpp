@@ -2,6 +2,8 @@
 // ones do, and two servers on one database see each other's writes.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <kav/core-contract/Core.h>
 #include <kav/core-contract/PasswordHash.h>
 #include <kav/core-contract/uKavAuditTrail.h>
@@ -150,6 +152,55 @@ TEST_F(PgSecurity, RefusedPostsAreExplained) {
     EXPECT_EQ(users->State(), dsInsert);
     users->Cancel();
   }
+}
+
+}  // namespace kav
+
+namespace kav {
+
+// The trail, the throttle and the counters name the schema their tables were found in: a search
+// path changed afterwards, with look-alike tables first on it, leads none of them astray.
+TEST_F(PgSecurity, TheTrailThrottleAndCountersKeepTheirSchemaWhateverTheSearchPath) {
+  TkavPgSecurity* server = Server();
+  server->UseAuditTrail();
+  AddUser(server, "alice", "secret");
+  TPgTable* permissions = server->Table(kavPermissions);
+  permissions->Append();
+  permissions->FieldByName("Permission")->SetAsString("Reports");
+  permissions->Post();
+  TPgConnection* connection = server->Connection();
+  for (const char* sql : {
+           "CREATE SCHEMA decoy",
+           R"(CREATE TABLE decoy."AuditTrail" (LIKE public."AuditTrail" INCLUDING ALL))",
+           R"(CREATE SEQUENCE decoy."AuditTrailSerial")",
+           R"(CREATE TABLE decoy."SignInThrottle" (LIKE public."SignInThrottle" INCLUDING ALL))",
+           "CREATE TABLE decoy.kav_change_counts AS SELECT * FROM public.kav_change_counts",
+           "SET search_path = decoy, public",
+       })
+    connection->ExecSQL(sql);
+  auto count = [&](const String& sql) {
+    int64_t n = -1;
+    TOwned<TPgConnection> other(db.Connect(nullptr));
+    other->Run(sql, {}, [&](const TPgRow& row) { n = row.Column(0).AsInteger(); });
+    return n;
+  };
+  const String entries = R"(SELECT count(*) FROM public."AuditTrail")";
+  int64_t entriesBefore = count(entries);
+  int64_t notedBefore = count("SELECT sum(noted) FROM public.kav_change_counts");
+  TkavSecurityManager* m = server->SecurityManager();
+  EXPECT_FALSE(m->SignIn("alice", "wrong"));
+  ASSERT_TRUE(m->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
+  EXPECT_GT(count(entries), entriesBefore);
+  EXPECT_GT(count("SELECT sum(noted) FROM public.kav_change_counts"), notedBefore);
+  EXPECT_EQ(count(R"(SELECT count(*) FROM public."SignInThrottle")"), 1);
+  EXPECT_EQ(count(R"(SELECT count(*) FROM decoy."AuditTrail")"), 0);
+  EXPECT_EQ(count(R"(SELECT count(*) FROM decoy."SignInThrottle")"), 0);
+  EXPECT_EQ(count("SELECT sum(noted) FROM decoy.kav_change_counts"), notedBefore);
+  // The trail's pages and its retention read and delete there too.
+  TkavAuditStore& trail = m->AuditTrail()->Store();
+  EXPECT_EQ(static_cast<int64_t>(trail.Page({}, 0, 100).size()), count(entries));
+  trail.DeleteOlderThan(std::numeric_limits<int64_t>::max() / 2);
+  EXPECT_EQ(count(entries), 0);
 }
 
 }  // namespace kav

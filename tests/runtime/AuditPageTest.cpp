@@ -109,6 +109,21 @@ TEST_F(AuditPage, FiltersByUserActionAndDays) {
   EXPECT_EQ(Page()->lbMessage->Caption(), "Write dates as YYYY-MM-DD: 16.01.2027");
 }
 
+// A name typed at sign-in is shown escaped, and so is an entry that reached the table with a
+// bidirectional override or a line break another way (written by another program, or before
+// names were escaped).
+TEST_F(AuditPage, ShowsControlCharactersEscaped) {
+  now = kStart;
+  trail->Store().Append(
+      TkavAuditEntry{0, now, "mallory\u202E", "", kavAudit::UserAdded, "x\ny", "", ""});
+  ASSERT_FALSE(db.Manager()->SignIn("bob\u2066", "wrong"));
+  Open();
+  std::vector<String> lines;  // the newest two, after the time
+  for (int i = 0; i < 2; ++i) lines.push_back(Page()->lbEntries[i]->Caption().substr(21));
+  EXPECT_EQ(lines, (std::vector<String>{"-  -  sign-in refused  bob\\u2066",
+                                        "mallory\\u202E  -  user added  x\\u000Ay"}));
+}
+
 TEST_F(AuditPage, OpensOnlyWithATrailAndThePermission) {
   dlg->SetRequiredPermission("Security administration");
   EXPECT_THROW(dlg->Execute(), EkavSecurityError);  // nobody signed in holds it

@@ -671,6 +671,56 @@ TEST_F(SecDlgPage, AProtectedPermissionHeldThroughAGroupKeepsItsLastRoute) {
   }
 }
 
+// An edit that renames a user or group, or disables a user, takes the old name's rights away as
+// a removal would: the last route to a protected permission is refused at OK, with the same
+// words, and nothing is written; other edits go through.
+TEST_F(SecDlgPage, EditsThatWouldLockOutAreRefusedAtOK) {
+  ASSERT_TRUE(db.Manager()->SignIn("alice", "secret"));
+  db.Manager()->UserBindary()->UserPermissions()->Revoke("alice", "Audit");
+  Host()->SecurityDlg->ProtectedPermissions()->Add("Billing");  // Bob's alone
+  Host()->SecurityDlg->ProtectedPermissions()->Add("Audit");    // through Admins alone
+  struct {
+    const char* tree;
+    const char* item;
+    const char* button;
+    const char* field;
+    const char* value;
+    const char* refusedFor;  // null: saved
+  } cases[] = {
+      {"tvUsers", "Bob", "btEditUser", "edUserName", "Robert", "Billing"},
+      {"tvUsers", "Bob", "btEditUser", "cbEnabled", "off", "Billing"},
+      {"tvGroups", "Admins", "btEditGroup", "edGroupName", "Admins EU", "Audit"},
+      {"tvUsers", "Bob", "btEditUser", "edFullName", "Bob B.", nullptr},
+      {"tvUsers", "<carol & co>", "btEditUser", "edUserName", "carol", nullptr},
+      {"tvGroups", "Staff", "btEditGroup", "edGroupName", "Staff EU", nullptr},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(String(c.field) + " " + c.value);
+    Open();
+    Select(As<TIWTreeView>(Page()->FindComponent(c.tree)), c.item);
+    ASSERT_EQ(client.Click(c.button), 200);
+    int grants = db.Count(kavUserPermissions), groupGrants = db.Count(kavGroupPermissions),
+        members = db.Count(kavGroupMembership);
+    client.Type(c.field, c.value);
+    ASSERT_EQ(client.Click("cbOK"), 200);
+    if (c.refusedFor) {
+      EXPECT_THAT(client.Error(),
+                  HasSubstr(HtmlEscape(String("Refused: nobody would hold \"") + c.refusedFor +
+                                       "\" any more. Nothing was changed.")));
+      ASSERT_EQ(client.Click("btCancel"), 200);
+      EXPECT_EQ(db.Count(kavUserPermissions), grants);
+      EXPECT_EQ(db.Count(kavGroupPermissions), groupGrants);
+      EXPECT_EQ(db.Count(kavGroupMembership), members);
+      EXPECT_TRUE(db.Manager()->UserBindary()->Locate("Bob"));
+      EXPECT_TRUE(db.Manager()->GroupBindary()->Locate("Admins"));
+      EXPECT_TRUE(HeldAfter(db.Manager(), c.refusedFor, {}));
+    } else {
+      EXPECT_EQ(client.Error(), "");
+    }
+    EXPECT_EQ(client.ActiveForm(), Page());
+    ASSERT_EQ(client.Click("btClose"), 200);
+  }
+}
 }  // namespace kav
 
 namespace kav {

@@ -1,5 +1,6 @@
 // kav-design run as a program on a copy of the sample form, with a script on standard input.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -297,6 +298,26 @@ TEST_F(KavDesignScript, SaveWritesThroughLinksAndRespectsAReadOnlyFile) {
   EXPECT_EQ(run.ExitStatus, 0) << run.Output;
   EXPECT_TRUE(ReadFile(FormFile()) != original);
   EXPECT_EQ(fs::status(FormFile()).permissions(), fs::perms::owner_read | fs::perms::group_read);
+}
+
+// A saved form keeps the old file's permissions but never its set-user-id or set-group-id bit,
+// whether the file is replaced or, having other hard links, rewritten in place.
+TEST_F(KavDesignScript, SaveKeepsThePermissionsWithoutTheSetIdBits) {
+  namespace fs = std::filesystem;
+  const std::string other = folder.File("linked.form.json");
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "with another hard link" : "replaced");
+    fs::copy_file(KAV_SAMPLE_FORM, FormFile(), fs::copy_options::overwrite_existing);
+    if (linked) fs::create_hard_link(FormFile(), other);
+    ASSERT_EQ(chmod(FormFile().c_str(), 06754), 0);
+    TRun run = Run("set btDelete Enabled True\nsave\n");
+    EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+    struct stat saved {};
+    ASSERT_EQ(stat(FormFile().c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 07777, 0754u);
+    EXPECT_EQ(fs::hard_link_count(FormFile()), linked ? 2u : 1u);
+    fs::remove(other);
+  }
 }
 
 // Run from another folder, the form's relative database name leads nowhere: the host says where

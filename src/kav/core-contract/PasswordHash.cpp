@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <kav/platform/rtl/SecureWipe.h>
+
 namespace kav {
 
 namespace {
@@ -13,6 +15,14 @@ bool ConstantTimeEqual(std::string_view a, std::string_view b) {
   unsigned char diff = 0;
   for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
+}
+
+// libcrypt's scratch space holds what it derived from the phrase; a plain memset before free
+// may be left out by the compiler.
+void FreeCryptData(void* data, int size) {
+  if (!data) return;
+  SecureWipe(data, static_cast<size_t>(size));
+  std::free(data);
 }
 
 // A NUL inside the phrase would silently shorten it for libcrypt.
@@ -37,12 +47,10 @@ String HashPassword(std::string_view password, unsigned long cost) {
   int size = 0;
   String phrase(password);
   char* hash = crypt_ra(phrase.c_str(), setting, &data, &size);
+  SecureWipe(phrase);
   std::free(setting);
   String result = (hash && hash[0] != '*') ? String(hash) : String();
-  if (data) {
-    std::memset(data, 0, static_cast<size_t>(size));
-    std::free(data);
-  }
+  FreeCryptData(data, size);
   if (result.empty()) throw EPasswordHash("Could not hash the password");
   return result;
 }
@@ -53,11 +61,9 @@ bool VerifyPassword(std::string_view password, std::string_view stored) {
   int size = 0;
   String phrase(password), setting(stored);
   char* hash = crypt_ra(phrase.c_str(), setting.c_str(), &data, &size);
+  SecureWipe(phrase);
   bool match = hash && hash[0] != '*' && ConstantTimeEqual(hash, stored);
-  if (data) {
-    std::memset(data, 0, static_cast<size_t>(size));
-    std::free(data);
-  }
+  FreeCryptData(data, size);
   return match;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include <kav/core-contract/uKavSecurityManager.h>
+#include <kav/platform/rtl/PrintableText.h>
 #include <kav/platform/rtl/SysUtils.h>
 
 namespace kav {
@@ -51,6 +52,14 @@ TDetails DetailsOf(const TRecordChange& change, const std::vector<String>& hidde
     if (change.Kind != rcDelete) AddPair(details.After, field, change.NewValues[at]);
   }
   return details;
+}
+
+// Names come as typed (at sign-in, on the editing pages): none may reorder or break an entry.
+TkavAuditEntry Printable(TkavAuditEntry entry) {
+  for (String* text :
+       {&entry.UserName, &entry.ClientAddress, &entry.Object, &entry.Before, &entry.After})
+    *text = PrintableText(*text);
+  return entry;
 }
 
 // The row's value of `field`: after the change, or before it for a delete.
@@ -155,11 +164,13 @@ TkavAuditEntry TkavAuditTrail::Entry(const String& action, const String& object,
 
 void TkavAuditTrail::Record(const String& action, const String& object, const String& before,
                             const String& after, const String& clientAddress) {
-  FStore->Append(Entry(action, object, before, after, clientAddress));
+  FStore->Append(Printable(Entry(action, object, before, after, clientAddress)));
 }
 
 void TkavAuditTrail::DataSetWriting(const TRecordChange& change) {
-  FStore->AppendWrite(change.DataSet, EntriesOf(change),
+  TEntries entries = EntriesOf(change);
+  for (TkavAuditEntry& entry : entries) entry = Printable(std::move(entry));
+  FStore->AppendWrite(change.DataSet, entries,
                       [this](const String& tableName) { AppendForeign(tableName); });
 }
 

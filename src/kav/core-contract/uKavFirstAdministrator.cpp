@@ -29,8 +29,13 @@ String RandomPassword() {
   return password;
 }
 
+// A new file only: one already there may be another's (a hard link, a file opened for reading
+// beforehand) or an older password that would mislead.
 void WriteOwnerOnly(const String& path, const String& text) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == EEXIST)
+    throw EkavSecurityError("Cannot write " + path +
+                            ": it exists already (left from an earlier database?); remove it");
   if (fd < 0) throw EkavSecurityError("Cannot write " + path + ": " + std::strerror(errno));
   bool ok = fchmod(fd, 0600) == 0 &&
             write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

@@ -16,7 +16,8 @@ struct TkavFirstAdministratorSettings {
   std::vector<String> Permissions;
   // Used when not empty; otherwise KAV_ADMIN_PASSWORD, otherwise a random one.
   String Password;
-  // Where a generated password is written (mode 0600), e.g. beside the database.
+  // Where a generated password is written (mode 0600), e.g. beside the database; a new file,
+  // never one that exists already.
   String PasswordFile;
 };
 
@@ -25,8 +26,8 @@ struct TkavFirstAdministrator {
   String GeneratedPasswordFile;  // set when the password was generated and written there
 };
 
-// Needs the six tables open. Raises when a generated password cannot be written (then nothing
-// was added).
+// Needs the six tables open. Raises when a generated password cannot be written, the file
+// existing already included (then nothing was added).
 TkavFirstAdministrator EnsureFirstAdministrator(TkavSecurityManager* manager,
                                                 const TkavFirstAdministratorSettings& settings);
 

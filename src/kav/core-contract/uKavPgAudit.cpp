@@ -24,8 +24,15 @@ const char* const kAuditSchema[] = {
 
 // Connections write at once, so the serial comes from a sequence; it wraps within the
 // millisecond only after a million entries.
-const String kNewId = "$1::bigint * " + kIds + R"( + nextval('"AuditTrailSerial"') % )" + kIds;
-const char* const kCounterRow = "table_id = to_regclass(quote_ident($1))";
+String NewIdSql(int64_t serialId) {
+  return "$1::bigint * " + kIds + " + nextval(" + IntToStr(serialId) + "::oid::regclass) % " + kIds;
+}
+
+// The counter row of the table named by `placeholder` in the trail's schema.
+String CounterRowSql(int64_t schemaId, const String& placeholder) {
+  return "table_id = (SELECT c.oid FROM pg_catalog.pg_class c WHERE c.relnamespace = " +
+         IntToStr(schemaId) + "::oid AND c.relname = " + placeholder + ")";
+}
 
 bool Exists(TPgConnection* connection, const char* name) {
   bool found = false;
@@ -61,16 +68,36 @@ void UpgradeAuditLayout(TPgConnection* connection) {
 // nobody else wrote: a count another program moved leaves the noted one behind, for the next
 // check to find. Finding it here would read the counter's row again in every write, a fifth of
 // the write's time. $1 is the table, or $8 after the write's first entry, $1 to $7.
-String NoteOneMoreSql(const String& table) {
-  const String row = "table_id = to_regclass(quote_ident(" + table + "))";
-  return "UPDATE kav_change_counts SET noted = noted + 1 WHERE " + row + " AND noted = changes - 1";
+String NoteOneMoreSql(const TkavPgAuditStore::TTrailSchema& schema, const String& table) {
+  return "UPDATE " + schema.Quoted + "kav_change_counts SET noted = noted + 1 WHERE " +
+         CounterRowSql(schema.Id, table) + " AND noted = changes - 1";
 }
 
-String NoteWriteWithEntrySql(const String& insertEntry) {
-  return "WITH note AS (" + NoteOneMoreSql("$8") + ") " + insertEntry;
+String NoteWriteWithEntrySql(const TkavPgAuditStore::TTrailSchema& schema,
+                             const String& insertEntry) {
+  return "WITH note AS (" + NoteOneMoreSql(schema, "$8") + ") " + insertEntry;
 }
 
 }  // namespace
+
+// Found once along the search path, as a table finds its own when it opens; from then on every
+// statement names it, so a later search path cannot lead them elsewhere.
+TkavPgAuditStore::TTrailSchema TkavPgAuditStore::TrailSchemaOf(TPgConnection* connection) {
+  TTrailSchema schema;
+  connection->Run(
+      R"(SELECT n.nspname::text, n.oid::int8, s.oid::int8 FROM pg_catalog.pg_class c
+         JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace
+         JOIN pg_catalog.pg_class s ON s.relnamespace = n.oid AND s.relname = 'AuditTrailSerial'
+         WHERE c.oid = to_regclass('"AuditTrail"'))",
+      {}, [&](const TPgRow& row) {
+        schema.Quoted = QuotedPgIdentifier(row.Column(0).AsString()) + ".";
+        schema.Id = row.Column(1).AsInteger();
+        schema.SerialId = row.Column(2).AsInteger();
+      });
+  if (schema.Quoted.empty())
+    throw EDatabaseError("Table 'AuditTrail' not found (the schema helper makes it)");
+  return schema;
+}
 
 void CreateAuditSchema(TPgConnection* connection) {
   UpgradeAuditLayout(connection);
@@ -78,11 +105,15 @@ void CreateAuditSchema(TPgConnection* connection) {
 }
 
 TkavPgAuditStore::TkavPgAuditStore(TPgConnection* connection)
-    : TkavSqlAuditStoreOn('$', kNewId, kCounterRow, connection,
-                          String("SELECT changes, noted FROM kav_change_counts WHERE ") +
-                              kCounterRow + " FOR UPDATE"),
-      FNoteWriteSql(NoteOneMoreSql("$1")),
-      FNoteWriteWithEntrySql(NoteWriteWithEntrySql(InsertEntrySql())) {}
+    : TkavPgAuditStore(connection, TrailSchemaOf(connection)) {}
+
+TkavPgAuditStore::TkavPgAuditStore(TPgConnection* connection, const TTrailSchema& schema)
+    : TkavSqlAuditStoreOn(
+          '$', NewIdSql(schema.SerialId), CounterRowSql(schema.Id, "$1"), schema.Quoted, connection,
+          "SELECT changes, noted FROM " + schema.Quoted + "kav_change_counts WHERE " +
+              CounterRowSql(schema.Id, "$1") + " FOR UPDATE"),
+      FNoteWriteSql(NoteOneMoreSql(schema, "$1")),
+      FNoteWriteWithEntrySql(NoteWriteWithEntrySql(schema, InsertEntrySql())) {}
 
 // The statement goes with the write's COMMIT, a round trip less; its failure fails the write.
 TkavSqlAuditStore::TCounts TkavPgAuditStore::NoteWrite(const String& key,

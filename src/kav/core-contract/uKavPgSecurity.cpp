@@ -60,12 +60,13 @@ const char* const kSchema[] = {
 // connection: the tables' freshness is judged per table, so counting stales none of them.
 class TPgThrottleStore : public TkavThrottleStore {
  public:
-  explicit TPgThrottleStore(TPgConnection* connection) : FConnection(connection) {}
+  TPgThrottleStore(TPgConnection* connection, const TPgTable* users)
+      : FConnection(connection), FUsers(users) {}
 
   TkavFailures Read(const String& subject, int64_t since) override {
     TkavFailures failures;
-    FConnection->Run(R"(SELECT "Failures", "LastFailure" FROM "SignInThrottle"
-                        WHERE "Subject" = $1 AND "LastFailure" >= $2)",
+    FConnection->Run(R"(SELECT "Failures", "LastFailure" FROM )" + Table() +
+                         R"( WHERE "Subject" = $1 AND "LastFailure" >= $2)",
                      {subject, since}, [&failures](const TPgRow& row) {
                        failures = {row.Column(0).AsInteger(), row.Column(1).AsInteger()};
                      });
@@ -73,16 +74,16 @@ class TPgThrottleStore : public TkavThrottleStore {
   }
 
   void Add(const String& subject, int64_t now, int64_t since) override {
-    FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE "LastFailure" < $1)", {since});
-    FConnection->Run(R"(INSERT INTO "SignInThrottle" ("Subject", "Failures", "LastFailure")
+    FConnection->Run("DELETE FROM " + Table() + R"( WHERE "LastFailure" < $1)", {since});
+    FConnection->Run("INSERT INTO " + Table() + R"( AS t ("Subject", "Failures", "LastFailure")
                         VALUES ($1, 1, $2) ON CONFLICT ("Subject") DO UPDATE
-                        SET "Failures" = "SignInThrottle"."Failures" + 1,
+                        SET "Failures" = t."Failures" + 1,
                             "LastFailure" = excluded."LastFailure")",
                      {subject, now});
   }
 
   void Clear(const String& subject) override {
-    FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE "Subject" = $1)", {subject});
+    FConnection->Run("DELETE FROM " + Table() + R"( WHERE "Subject" = $1)", {subject});
   }
 
   // Each session has a store of its own; the sessions of a process on one database share what
@@ -93,7 +94,15 @@ class TPgThrottleStore : public TkavThrottleStore {
   }
 
  private:
+  // In the schema the security tables' own statements name, which the users table found when
+  // it was opened: a search path changed since leads nowhere else.
+  String Table() const {
+    if (FUsers->Schema().empty()) throw EDatabaseError("The users table is not open");
+    return FUsers->Schema() + R"(."SignInThrottle")";
+  }
+
   TPgConnection* FConnection;
+  const TPgTable* FUsers;
 };
 }  // namespace
 
@@ -110,7 +119,6 @@ void CreateSecuritySchema(TPgConnection* connection) {
 TkavPgSecurity::TkavPgSecurity(TComponent* owner)
     : TComponent(owner), FConnection(new TPgConnection(this)) {
   FManager = new TkavSecurityManager(this);
-  FManager->SignInThrottle().SetStore(std::make_shared<TPgThrottleStore>(FConnection));
   TkavBindary* bindaries[kavSecurityTableCount] = {
       FManager->UserBindary(),
       FManager->UserBindary()->UserPermissions(),
@@ -126,6 +134,8 @@ TkavPgSecurity::TkavPgSecurity(TComponent* owner)
     source->SetDataSet(FTables[i]);
     bindaries[i]->SetDataSource(source);
   }
+  FManager->SignInThrottle().SetStore(
+      std::make_shared<TPgThrottleStore>(FConnection, FTables[kavUsers]));
 }
 
 void TkavPgSecurity::UseAuditTrail() {

@@ -91,7 +91,7 @@ void CreateAuditSchema(TSQLiteConnection* connection) {
 
 TkavSQLiteAuditStore::TkavSQLiteAuditStore(TSQLiteConnection* connection)
     : TkavSqlAuditStoreOn(
-          '?', kNewId, kCounterRow, connection,
+          '?', kNewId, kCounterRow, String(), connection,
           String("SELECT changes, noted FROM kav_change_counts WHERE ") + kCounterRow,
           "AuditPending") {}
 

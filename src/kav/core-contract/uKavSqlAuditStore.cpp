@@ -44,7 +44,7 @@ int64_t TkavSqlAuditStore::LastIdAt(int64_t at) {
 // Newest first is by id, so each filter reads down one tree from its start: the table alone, or
 // the user's or the action's index, whose entries follow the name in id order.
 String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, char marker,
-                    std::vector<Variant>& params, const char* pendingTable) {
+                    std::vector<Variant>& params, const String& schema, const char* pendingTable) {
   String where;
   auto add = [&](const char* condition, Variant value) {
     params.push_back(std::move(value));
@@ -60,8 +60,8 @@ String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, 
   const String limit =
       " LIMIT " + String(1, marker) + IntToStr(static_cast<int64_t>(params.size()));
   auto newestOf = [&](const char* table) {
-    return String(R"(SELECT "ID", )") + kAuditEntryColumns + R"( FROM ")" + table + "\"" + where +
-           R"( ORDER BY "ID" DESC)" + limit;
+    return String(R"(SELECT "ID", )") + kAuditEntryColumns + " FROM " + schema + "\"" + table +
+           "\"" + where + R"( ORDER BY "ID" DESC)" + limit;
   };
   if (!pendingTable) return newestOf("AuditTrail");
   return "SELECT * FROM (" + newestOf("AuditTrail") + ") UNION ALL SELECT * FROM (" +
@@ -81,14 +81,16 @@ TkavSqlAuditStore::TCounts TkavSqlAuditStore::CountsOf(const TRow& row) {
 }
 
 TkavSqlAuditStore::TkavSqlAuditStore(char marker, const String& newIdSql, const String& counterRow,
-                                     const char* pendingTable)
+                                     const String& schema, const char* pendingTable)
     : FMarker(marker),
+      FSchema(schema),
       FPendingTable(pendingTable),
-      FInsertEntrySql(String(R"(INSERT INTO ")") + (pendingTable ? pendingTable : "AuditTrail") +
-                      R"(" ("ID", )" + kAuditEntryColumns + ") VALUES (" + newIdSql + ", " +
+      FInsertEntrySql("INSERT INTO " + schema + "\"" +
+                      (pendingTable ? pendingTable : "AuditTrail") + R"(" ("ID", )" +
+                      kAuditEntryColumns + ") VALUES (" + newIdSql + ", " +
                       Placeholders(marker, 7) + ")"),
-      FNoteCountSql("UPDATE kav_change_counts SET noted = " + String(1, marker) + "2 WHERE " +
-                    counterRow) {}
+      FNoteCountSql("UPDATE " + schema + "kav_change_counts SET noted = " + String(1, marker) +
+                    "2 WHERE " + counterRow) {}
 
 // Inside the write's transaction when a table's hook calls it; otherwise a statement of its own.
 void TkavSqlAuditStore::Append(const TkavAuditEntry& entry) {
@@ -117,7 +119,7 @@ void TkavSqlAuditStore::NoteCount(const String& key, int64_t count) {
 std::vector<TkavAuditEntry> TkavSqlAuditStore::Page(const TkavAuditFilter& filter, int64_t beforeId,
                                                     int count) {
   std::vector<Variant> params;
-  String sql = AuditPageSql(filter, beforeId, count, FMarker, params, FPendingTable);
+  String sql = AuditPageSql(filter, beforeId, count, FMarker, params, FSchema, FPendingTable);
   std::vector<TkavAuditEntry> entries;
   Run(sql, params, [&](const TRow& row) { entries.push_back(EntryOf(row)); });
   return entries;
@@ -126,8 +128,9 @@ std::vector<TkavAuditEntry> TkavSqlAuditStore::Page(const TkavAuditFilter& filte
 void TkavSqlAuditStore::DeleteOlderThan(int64_t at) {
   const String older = String(R"(" WHERE "ID" < )") + FMarker + "1";
   InTransaction([&] {
-    Run(R"(DELETE FROM "AuditTrail)" + older, {FirstIdAt(at)});
-    if (FPendingTable) Run(R"(DELETE FROM ")" + String(FPendingTable) + older, {FirstIdAt(at)});
+    Run("DELETE FROM " + FSchema + R"("AuditTrail)" + older, {FirstIdAt(at)});
+    if (FPendingTable)
+      Run("DELETE FROM " + FSchema + "\"" + FPendingTable + older, {FirstIdAt(at)});
   });
 }
 

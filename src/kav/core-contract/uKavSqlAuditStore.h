@@ -47,11 +47,13 @@ class TkavSqlAuditStore : public TkavAuditStore {
 
   // `marker` starts a numbered placeholder: '?' gives ?1, ?2, ..., '$' gives $1, $2, ...
   // `newIdSql` gives a new entry its id from its time as placeholder 1; `counterRow` picks a
-  // table's row of kav_change_counts by the table's key as placeholder 1. `pendingTable`, when
-  // given, is where new entries go first, a table of the trail's columns without indexes that
-  // the backend moves into "AuditTrail" now and then; pages and the retention read both.
+  // table's row of kav_change_counts by the table's key as placeholder 1. `schema` goes before
+  // the names of the trail's tables and of kav_change_counts: empty, or a quoted schema and a
+  // dot. `pendingTable`, when given, is where new entries go first, a table of the trail's
+  // columns without indexes that the backend moves into "AuditTrail" now and then; pages and
+  // the retention read both.
   TkavSqlAuditStore(char marker, const String& newIdSql, const String& counterRow,
-                    const char* pendingTable = nullptr);
+                    const String& schema, const char* pendingTable = nullptr);
   // After each entry appended.
   virtual void Appended() {}
 
@@ -74,6 +76,7 @@ class TkavSqlAuditStore : public TkavAuditStore {
 
  private:
   char FMarker;
+  String FSchema;
   const char* FPendingTable;
   String FInsertEntrySql;
   String FNoteCountSql;
@@ -85,9 +88,9 @@ class TkavSqlAuditStoreOn : public TkavSqlAuditStore {
  protected:
   // `readCountsSql` answers a table's count now and the count noted, for the key as ?1/$1.
   TkavSqlAuditStoreOn(char marker, const String& newIdSql, const String& counterRow,
-                      TConnection* connection, String readCountsSql,
+                      const String& schema, TConnection* connection, String readCountsSql,
                       const char* pendingTable = nullptr)
-      : TkavSqlAuditStore(marker, newIdSql, counterRow, pendingTable),
+      : TkavSqlAuditStore(marker, newIdSql, counterRow, schema, pendingTable),
         FConnection(connection),
         FReadCountsSql(std::move(readCountsSql)) {}
 
@@ -126,9 +129,11 @@ class TkavSqlAuditStoreOn : public TkavSqlAuditStore {
 };
 
 // The page's SQL, with only the filters in use in its WHERE clause, so that each combination
-// runs on an index; with the newest of `pendingTable` too when one is given.
+// runs on an index; with the newest of `pendingTable` too when one is given. `schema` as for
+// the store.
 String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, char marker,
-                    std::vector<Variant>& params, const char* pendingTable = nullptr);
+                    std::vector<Variant>& params, const String& schema,
+                    const char* pendingTable = nullptr);
 // The trail's columns after "ID", as both its tables have them.
 extern const char* const kAuditEntryColumns;
 std::vector<Variant> AuditInsertParams(const TkavAuditEntry& entry);

@@ -5,6 +5,7 @@
 
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/platform/rtl/PrintableText.h>
 
 namespace kav {
 
@@ -62,12 +63,14 @@ int64_t DayStart(const String& text, int dayOffset) {
 }
 }  // namespace
 
+// Entries written before names were made printable, or by another program, are shown so too.
 String AuditLine(const TkavAuditEntry& entry) {
-  String line = UtcText(entry.At) + "  " + (entry.UserName.empty() ? "-" : entry.UserName) + "  " +
-                (entry.ClientAddress.empty() ? "-" : entry.ClientAddress) + "  " + entry.Action +
-                "  " + entry.Object;
+  String line = UtcText(entry.At) + "  " +
+                (entry.UserName.empty() ? "-" : PrintableText(entry.UserName)) + "  " +
+                (entry.ClientAddress.empty() ? "-" : PrintableText(entry.ClientAddress)) + "  " +
+                PrintableText(entry.Action) + "  " + PrintableText(entry.Object);
   if (!entry.Before.empty() || !entry.After.empty())
-    line += "  [" + entry.Before + " -> " + entry.After + "]";
+    line += "  [" + PrintableText(entry.Before) + " -> " + PrintableText(entry.After) + "]";
   return line;
 }
 

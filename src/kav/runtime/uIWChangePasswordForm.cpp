@@ -5,6 +5,7 @@
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
 #include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/platform/rtl/SecureWipe.h>
 
 namespace kav {
 
@@ -54,7 +55,8 @@ void TIWChangePasswordForm::btOKClick(TObject*) {
   String current = edCurrentPassword->Text();
   String next = edNewPassword->Text();
   String confirmation = edConfirmPassword->Text();
-  // What was typed is not kept for the next try.
+  TWipeAtExit wipeCurrent(current), wipeNext(next), wipeConfirmation(confirmation);
+  // What was typed is not kept for the next try (a password prompt wipes what it held).
   for (TIWDBEdit* edit : {edCurrentPassword, edNewPassword, edConfirmPassword}) edit->SetText("");
   String refusal = RefusalOf(current, next, confirmation);
   lbMessage->SetCaption(refusal);

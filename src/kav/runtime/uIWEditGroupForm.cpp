@@ -26,6 +26,7 @@ void TIWEditGroupForm::cbOKClick(TObject*) {
   // Refused here as the database would refuse it: not every schema does.
   if (ShowFeedback && name.find_first_not_of(" \t") == String::npos)
     throw EDatabaseError("Group name is required.");
+  if (CheckBeforePost) CheckBeforePost();
   PostExplained(groups, ShowFeedback, "group", edGroupName->DataField(), name);
   FOnChange(this, name);
   WebApplication()->ActiveForm()->Release();

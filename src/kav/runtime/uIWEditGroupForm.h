@@ -2,6 +2,8 @@
 // data-aware edits. OK posts the row, Cancel drops it.
 #pragma once
 
+#include <functional>
+
 #include <kav/platform/db/DataSource.h>
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWButton.h>
@@ -20,6 +22,8 @@ class TIWEditGroupForm : public TIWAppForm {
   TkavGroupEvent& OnChange() { return FOnChange; }
   // On: a post the database refuses is explained in words a person understands.
   bool ShowFeedback = false;
+  // Runs at OK before anything is posted; raising refuses the post and keeps the page open.
+  std::function<void()> CheckBeforePost;
 
   void cbOKClick(TObject* sender);
   void btCancelClick(TObject* sender);

@@ -4,6 +4,7 @@
 #include <kav/core-contract/uKavRefusalText.h>
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/platform/rtl/SecureWipe.h>
 
 namespace kav {
 
@@ -35,6 +36,7 @@ void TIWEditUserForm::cbOKClick(TObject*) {
   if (ShowFeedback && name.find_first_not_of(" \t") == String::npos)
     throw EDatabaseError("User name is required.");
   String password = edPassword->Text();
+  TWipeAtExit wipePassword(password);
   if (password != edVerify->Text()) {
     lbMessage->SetCaption("The two passwords differ; nothing was saved.");
     return;
@@ -43,6 +45,7 @@ void TIWEditUserForm::cbOKClick(TObject*) {
     lbMessage->SetCaption(String(kPasswordTooLongText) + " Nothing was saved.");
     return;
   }
+  if (CheckBeforePost) CheckBeforePost();
   if (!password.empty())
     users->FieldByName(edPassword->DataField())
         ->SetAsString(HashPassword(password, static_cast<unsigned long>(PasswordCost)));

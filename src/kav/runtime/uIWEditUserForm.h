@@ -3,6 +3,8 @@
 // controls; OK posts the row, Cancel drops it.
 #pragma once
 
+#include <functional>
+
 #include <kav/platform/db/DataSource.h>
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWButton.h>
@@ -26,6 +28,8 @@ class TIWEditUserForm : public TIWAppForm {
   int PasswordCost = 5;
   // On: a post the database refuses is explained in words a person understands.
   bool ShowFeedback = false;
+  // Runs at OK before anything is posted; raising refuses the post and keeps the page open.
+  std::function<void()> CheckBeforePost;
 
   void cbOKClick(TObject* sender);
   void btCancelClick(TObject* sender);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <kav/core-contract/EnabledFlag.h>
 #include <kav/core-contract/uKavEffectiveRights.h>
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
@@ -640,9 +641,21 @@ void TIWSecDlgForm::btEditUserClick(TObject*) {
   const String user = ItemKey(RootOf(selected));
   if (!Manager()->UserBindary()->Locate(user)) return;
   TIWEditUserForm* page = NewUserPage();
+  page->CheckBeforePost = [this, user] { RefuseLockoutByUserEdit(user); };
   FUserState = userEdit;
   Manager()->UserBindary()->RequireDataSet()->Edit();
   page->Show();
+}
+
+// A rename takes the old name's grants and memberships away (the link cleaner drops them), and
+// a disabled user holds nothing: either counts as removing the user.
+void TIWSecDlgForm::RefuseLockoutByUserEdit(const String& user) const {
+  TkavUserBindary* users = Manager()->UserBindary();
+  TDataSet* ds = users->RequireDataSet();
+  bool renamed = ds->FieldByName(users->UserNameField())->AsString() != user;
+  bool disabled = !users->EnabledField().empty() &&
+                  !IsEnabledValue(ds->FieldByName(users->EnabledField())->Value());
+  if (renamed || disabled) RefuseLockout(TkavRemoval::OfUser(user));
 }
 
 void TIWSecDlgForm::RefreshFromUserSubForm(TObject*, const String& userName) {
@@ -732,9 +745,18 @@ void TIWSecDlgForm::btEditGroupClick(TObject*) {
   const String group = ItemKey(RootOf(selected));
   if (!Manager()->GroupBindary()->Locate(group)) return;
   TIWEditGroupForm* page = NewGroupPage();
+  page->CheckBeforePost = [this, group] { RefuseLockoutByGroupEdit(group); };
   Manager()->GroupBindary()->RequireDataSet()->Edit();
   FGroupState = groupEdit;
   page->Show();
+}
+
+// A rename takes the old name's grants and memberships away, as removing the group would.
+void TIWSecDlgForm::RefuseLockoutByGroupEdit(const String& group) const {
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  TDataSet* ds = groups->RequireDataSet();
+  if (ds->FieldByName(groups->GroupNameField())->AsString() != group)
+    RefuseLockout(TkavRemoval::OfGroup(group));
 }
 
 void TIWSecDlgForm::RefreshFromGroupSubForm(TObject*, const String& groupName) {

@@ -145,6 +145,9 @@ class TIWSecDlgForm : public TIWAppForm {
   // Raise before anything is changed when the switch is on and the removal would lock out.
   void RefuseSelfRemoval(const String& user) const;
   void RefuseLockout(const TkavRemoval& removal) const;
+  // At the editing pages' OK, before the post: the edits that take the old name's rights away.
+  void RefuseLockoutByUserEdit(const String& user) const;
+  void RefuseLockoutByGroupEdit(const String& group) const;
   struct TFindBox {
     TIWTreeView* Tree;
     int* IndexField;

@@ -71,6 +71,33 @@ TEST_F(PgTableTest, FieldTypesFollowColumnTypesAndDatesAreStoredNatively) {
   EXPECT_EQ(typed->FieldByName("x")->AsFloat(), 0.1);
 }
 
+// A numeric no double can hold is refused by name, never read as 0; the largest and smallest
+// doubles still read.
+TEST_F(PgTableTest, ANumericBeyondADoublesRangeRaisesNamingTheColumn) {
+  CreateTrackedTable("amounts", "amount NUMERIC");
+  Table* amounts = NewTable(Main, "amounts");
+  const struct {
+    const char* Stored;
+    bool Readable;
+  } cases[] = {
+      {"1e400", false}, {"-1e400", false}, {"1e-400", false},
+      {"1e308", true},  {"-1e308", true},  {"2.3e-308", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    Main->ExecSQL("DELETE FROM amounts");
+    Main->ExecSQL(String("INSERT INTO amounts (amount) VALUES (") + c.Stored + ")");
+    amounts->Close();
+    if (c.Readable) {
+      amounts->Open();
+      EXPECT_EQ(amounts->FieldByName("amount")->AsFloat(), std::stod(c.Stored));
+    } else {
+      EXPECT_EQ(MessageOf([&] { amounts->Open(); }),
+                "The number in column 'amount' is beyond the range of a floating-point value");
+    }
+  }
+}
+
 // Values this table reads inexactly (times to the millisecond, numbers as doubles): an edit from
 // such a value is not refused for the digits it could not read, only for a different value.
 TEST_F(PgTableTest, AnEditFromAValueReadInexactlyIsRefusedOnlyForAnotherValue) {
@@ -322,6 +349,85 @@ TEST_F(PgTableTest, SessionsOnThreadsShareRowsWhileTheyWrite) {
   for (Table* users : tables) {
     users->First();
     EXPECT_EQ(users->RecordCount(), stored);
+  }
+}
+
+// Roles of the cluster for one test, dropped with what they were granted at its end.
+class TTestRoles {
+ public:
+  TTestRoles(TPgConnection* admin, std::vector<String> names) : FAdmin(admin), FNames(names) {
+    for (const String& name : FNames) FAdmin->ExecSQL("CREATE ROLE " + name + " LOGIN");
+  }
+  ~TTestRoles() {
+    for (const String& name : FNames) {
+      FAdmin->ExecSQL("DROP OWNED BY " + name);
+      FAdmin->ExecSQL("DROP ROLE " + name);
+    }
+  }
+  TTestRoles(const TTestRoles&) = delete;
+  TTestRoles& operator=(const TTestRoles&) = delete;
+
+ private:
+  TPgConnection* FAdmin;
+  std::vector<String> FNames;
+};
+
+// A row set read by one role is never handed to another, which may see other rows or none; under
+// row-level security no rows are shared at all.
+TEST_F(PgTableTest, RowsReadAsOneRoleAreNeverSharedWithAnother) {
+  String suffix = IntToStr(getpid());
+  String alice = "kav_alice_" + suffix, bob = "kav_bob_" + suffix;
+  TTestRoles roles(Main, {alice, bob});
+  CreateTrackedTable("users", "UserName TEXT NOT NULL UNIQUE");
+  Main->ExecSQL("INSERT INTO users (UserName) VALUES ('root')");
+  CreateTrackedTable("notes", "UserName TEXT NOT NULL, Owner TEXT NOT NULL");
+  Main->ExecSQL("INSERT INTO notes (UserName, Owner) VALUES ('a1', '" + alice + "'), ('a2', '" +
+                alice + "'), ('b1', '" + bob + "'), ('c1', 'carol')");
+  // A role's own rows, or those of the person an application names in a setting.
+  Main->ExecSQL("ALTER TABLE notes ENABLE ROW LEVEL SECURITY");
+  Main->ExecSQL(
+      "CREATE POLICY own_notes ON notes USING "
+      "(owner = coalesce(nullif(current_setting('kav.reader', true), ''), current_user))");
+  Main->ExecSQL("GRANT SELECT ON kav_change_counts TO " + alice + ", " + bob);
+  Main->ExecSQL("GRANT SELECT ON users TO " + alice);
+  Main->ExecSQL("GRANT SELECT ON notes TO " + alice + ", " + bob);
+  auto as = [&](const String& role, const String& setup) {
+    TPgConnection* connection = Connect();
+    connection->SetUserName(role);
+    connection->Open();
+    if (!setup.empty()) connection->ExecSQL(setup);
+    return connection;
+  };
+  const struct {
+    const char* Case;
+    const char* Table;
+    String First;
+    String Second;
+    String SecondSetup;
+    Names SecondSees;  // empty: refused
+  } cases[] = {
+      {"no SELECT for the second role", "users", alice, bob, "", {}},
+      {"no SELECT after SET ROLE", "users", "postgres", "postgres", "SET ROLE " + bob, {}},
+      {"a policy per role", "notes", alice, bob, "", {"b1"}},
+      {"a policy after SET ROLE", "notes", alice, "postgres", "SET ROLE " + bob, {"b1"}},
+      {"a policy on a setting, one role",
+       "notes",
+       alice,
+       alice,
+       "SET kav.reader = 'carol'",
+       {"c1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    Table* first = OpenTable(as(c.First, ""), c.Table);
+    EXPECT_FALSE(UserNames(first).empty());
+    Table* second = NewTable(as(c.Second, c.SecondSetup), c.Table);
+    if (c.SecondSees.empty()) {
+      EXPECT_NE(MessageOf([&] { second->Open(); }).find("permission denied"), String::npos);
+    } else {
+      second->Open();
+      EXPECT_EQ(UserNames(second), c.SecondSees);
+    }
   }
 }
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -23,8 +27,8 @@ using ::testing::Not;
 namespace {
 // A request answered in-process (before Start, in the caller's thread) as if it came from
 // `address`.
-TRawResponse ServeFrom(TIWServerController& server, const String& address, const String& method,
-                       const String& cookie, const String& body = {}) {
+THttpRequest RequestFrom(const TIWServerController& server, const String& address,
+                         const String& method, const String& cookie, const String& body = {}) {
   THttpRequest request;
   request.Method = method;
   request.Target = "/";
@@ -34,13 +38,23 @@ TRawResponse ServeFrom(TIWServerController& server, const String& address, const
   if (!cookie.empty())
     request.Headers.emplace_back("Cookie",
                                  String(TIWServerController::kSessionCookie) + "=" + cookie);
-  TRawResponse answer;
-  server.Serve(request, [&answer](THttpResponse response) {
+  return request;
+}
+
+// A reply that writes the answer into `answer`, whenever it comes.
+THttpServer::TReply Into(TRawResponse& answer) {
+  return [&answer](THttpResponse response) {
     answer.Status = response.Status;
     answer.Head = "HTTP/1.1 " + IntToStr(response.Status);
     for (const auto& [name, value] : response.Headers) answer.Head += "\r\n" + name + ": " + value;
     answer.Body = response.Body;
-  });
+  };
+}
+
+TRawResponse ServeFrom(TIWServerController& server, const String& address, const String& method,
+                       const String& cookie, const String& body = {}) {
+  TRawResponse answer;
+  server.Serve(RequestFrom(server, address, method, cookie, body), Into(answer));
   return answer;
 }
 
@@ -113,10 +127,14 @@ TEST_F(SessionTest, WithoutAllowedHostsTheBoundAddressIsServed) {
     const char* Host;
     int Status;
   } cases[] = {
-      {"127.0.0.1", "127.0.0.1:8080", 200}, {"127.0.0.1", "LOCALHOST:8080", 200},
-      {"127.0.0.1", "evil.example", 400},   {"127.0.0.1", "127.0.0.2", 400},
-      {"::1", "[::1]:80", 200},             {"::1", "localhost", 200},
-      {"10.1.2.3", "10.1.2.3", 200},        {"10.1.2.3", "localhost", 400},
+      {"127.0.0.1", "127.0.0.1:8080", 200},
+      {"127.0.0.1", "LOCALHOST:8080", 200},
+      {"127.0.0.1", "evil.example", 400},
+      {"127.0.0.1", "127.0.0.2", 400},
+      {"::1", "[::1]:80", 200},
+      {"::1", "localhost", 200},
+      {"10.1.2.3", "10.1.2.3", 200},
+      {"10.1.2.3", "localhost", 400},
       {"0.0.0.0", "evil.example", 200},
   };
   for (const auto& c : cases) {
@@ -246,6 +264,63 @@ TEST_F(SessionTest, ASignInThatKeepsItsFormAnswersWithTheNewTokenAndTheNextClick
   next.Token = newToken;
   next.Seq = StrToInt(AttributeValue(answer, "data-iw-seq"));
   EXPECT_EQ(HttpPost(port, next.Encode(), SessionCookieOf(signedIn)).Status, 200);
+}
+
+// Makes the sign-in button of session `id` run `first` before the id changes, as the password
+// check of a real sign-in takes its time.
+void SlowSignIn(TIWServerController& controller, const String& id, std::function<void()> first) {
+  auto* form = dynamic_cast<TGreetForm*>(controller.FindSession(id)->ActiveForm());
+  ASSERT_NE(form, nullptr);
+  form->btSignIn->OnClick().Set([first](TObject*) {
+    first();
+    WebApplication()->ChangeSessionId();
+  });
+}
+
+// A page load routed under the old id while the sign-in runs waits behind it; it must never
+// come back with the new, signed-in id (whoever fixed or learnt the old id would take over).
+TEST_F(SessionTest, ARequestQueuedUnderTheOldIdDuringASignInIsRefusedWithoutTheNewId) {
+  TRawResponse page = ServeFrom(controller, "10.0.0.1", "GET", "");
+  String oldId = SessionCookieOf(page);
+  TRawResponse waiting;
+  SlowSignIn(controller, oldId, [&] {
+    controller.Serve(RequestFrom(controller, "10.0.0.1", "GET", oldId), Into(waiting));
+  });
+  TRawResponse signedIn =
+      ServeFrom(controller, "10.0.0.1", "POST", oldId, EventOf(page, "btSignIn").Encode());
+  String newId = SessionCookieOf(signedIn);
+  EXPECT_NE(newId, oldId);
+  EXPECT_EQ(waiting.Status, 409);
+  EXPECT_EQ(waiting.Header("Set-Cookie"), "");
+}
+
+// Over HTTP, page loads with the old id sent at several moments after the sign-in started: each
+// is refused or starts a fresh session, and only the sign-in's own answer has the new id.
+TEST_F(SessionTest, PageLoadsRacingASignInNeverReceiveTheNewId) {
+  uint16_t port = controller.Start();
+  for (int delayMs : {0, 2, 5, 10, 20, 35, 50}) {
+    SCOPED_TRACE(delayMs);
+    TRawResponse page = HttpGet(port, "/");
+    String oldId = SessionCookieOf(page);
+    std::promise<void> started;
+    SlowSignIn(controller, oldId, [&] {
+      started.set_value();
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    });
+    TRawResponse signedIn;
+    std::thread signIn(
+        [&] { signedIn = HttpPost(port, EventOf(page, "btSignIn").Encode(), oldId); });
+    started.get_future().wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    TRawResponse racing = HttpGet(port, "/", oldId);
+    signIn.join();
+    String newId = SessionCookieOf(signedIn);
+    ASSERT_EQ(signedIn.Status, 200);
+    ASSERT_NE(newId, oldId);
+    EXPECT_NE(SessionCookieOf(racing), newId);
+    EXPECT_TRUE(racing.Status == 409 || (racing.Status == 200 && !SessionCookieOf(racing).empty()))
+        << racing.Head;
+  }
 }
 
 // A session is in use once it has posted an event; until then it gives way to a new one at a
@@ -438,6 +513,37 @@ TEST_F(SessionTest, AFullSessionQueueAnswers429) {
     controller.Serve(again, [&](THttpResponse r) { status = r.Status; });
   });
   EXPECT_EQ(status, 429);
+}
+
+}  // namespace kav
+
+namespace kav {
+
+// A posted password is used, then wiped from the request's body once the event is answered, and
+// from the password prompt that held it once it gets another text.
+TEST_F(SessionTest, APostedPasswordIsWipedFromTheBodyAndFromTheEditAfterUse) {
+  TRawResponse page = ServeFrom(controller, "10.0.0.1", "GET", "");
+  String id = SessionCookieOf(page);
+  std::shared_ptr<TIWApplication> app = controller.FindSession(id);
+  auto* form = dynamic_cast<TGreetForm*>(app->ActiveForm());
+  ASSERT_NE(form, nullptr);
+  const String secret = "correct horse battery staple";
+  TIWEventRequest event = EventOf(page, "btGreet");
+  event.Values = {{"edSecret", secret}};
+  THttpRequest request = RequestFrom(controller, "10.0.0.1", "POST", id, event.Encode());
+  const char* body = request.Body.data();  // its storage stays with it, wiped or not
+  const size_t bodySize = request.Body.size();
+  THttpResponse answer;
+  ASSERT_TRUE(app->Queue().Post([&] { answer = app->HandleRequest(request); }));
+  EXPECT_EQ(answer.Status, 200);
+  EXPECT_EQ(form->edSecret->Text(), secret);
+  EXPECT_EQ(request.Body, "");
+  EXPECT_EQ(std::count(body, body + bodySize, '\0'), static_cast<std::ptrdiff_t>(bodySize));
+
+  const char* held = form->edSecret->Text().data();
+  form->edSecret->SetText("x");
+  ASSERT_EQ(form->edSecret->Text().data(), held);  // the same storage, shorter
+  EXPECT_EQ(String(held + 2, secret.size() - 2), String(secret.size() - 2, '\0'));
 }
 
 }  // namespace kav

@@ -74,7 +74,9 @@ int64_t FinishRun(PGconn* connection, TResult result, const TPgStatement::TRowRe
   return count;
 }
 
-Variant Parsed(const char* text, int length, Oid type) {
+// `column` names the column in the error for a number no double can hold (a numeric such as
+// 1e400 or 1e-400), which must not read as 0.
+Variant Parsed(const char* text, int length, Oid type, const char* column) {
   const char* end = text + length;
   switch (type) {
     case kBoolOid:
@@ -91,7 +93,11 @@ Variant Parsed(const char* text, int length, Oid type) {
     case kFloat8Oid:
     case kNumericOid: {
       double value = 0;
-      if (std::from_chars(text, end, value).ptr == end) return value;
+      auto [ptr, error] = std::from_chars(text, end, value);
+      if (error == std::errc::result_out_of_range)
+        throw EDatabaseError(String("The number in column '") + column +
+                             "' is beyond the range of a floating-point value");
+      if (ptr == end) return value;
       break;
     }
     default:
@@ -132,7 +138,7 @@ int TPgRow::ColumnCount() const {
 Variant TPgRow::Column(int index) const {
   if (PQgetisnull(FResult, FRow, index)) return Null;
   return Parsed(PQgetvalue(FResult, FRow, index), PQgetlength(FResult, FRow, index),
-                PQftype(FResult, index));
+                PQftype(FResult, index), PQfname(FResult, index));
 }
 
 TPgStatement::TPgStatement(PGconn* connection, String name, const String& sql)

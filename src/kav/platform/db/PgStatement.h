@@ -23,7 +23,8 @@ class TPgRow {
 
   int ColumnCount() const;
   // Booleans, integers and floating types as such; NULL as Null; everything else (dates and
-  // times in ISO form included) as the server's text.
+  // times in ISO form included) as the server's text. A numeric beyond a double's range raises
+  // EDatabaseError naming the column.
   Variant Column(int index) const;
 
  private:

@@ -80,10 +80,24 @@ String TPgTable::ColumnList() const {
   return list.substr(2);
 }
 
+// Who reads and whether row-level security applies to them come with the count, as both can
+// change at any time (SET ROLE, ALTER TABLE) and decide whether these rows are anyone else's to
+// see. row_security_active answers from the server's caches, a fifth of the count's time less
+// than reading pg_class; it is false only where the role reads the table unfiltered (its owner, a
+// role that bypasses row-level security), whose rows the roles in the key then describe.
 int64_t TPgTable::ChangeCount() {
   std::optional<int64_t> count;
-  CheckConnection().Run("SELECT changes FROM " + FSchema + ".kav_change_counts WHERE table_id = $1",
-                        {FTableId}, [&](const TPgRow& row) { count = row.Column(0).AsInteger(); });
+  CheckConnection().Run(
+      "SELECT changes, current_user::text, session_user::text, "
+      "pg_catalog.row_security_active(table_id) FROM " +
+          FSchema + ".kav_change_counts WHERE table_id = $1",
+      {FTableId}, [&](const TPgRow& row) {
+        count = row.Column(0).AsInteger();
+        FReaders.clear();
+        AppendSharingKeyPart(FReaders, row.Column(1).AsString());
+        AppendSharingKeyPart(FReaders, row.Column(2).AsString());
+        FRowSecurity = row.Column(3).AsBoolean();
+      });
   if (!count) DatabaseError("Table '" + TableName() + "' has lost its change counter");
   return *count;
 }
@@ -125,10 +139,11 @@ void TPgTable::LoadRows() {
 
 // The table's oid is part of the key, so a table made again under the same name, counting from
 // zero, never meets the rows of the one before; the columns, because adding one changes no
-// count.
+// count; the roles, because another role may see other rows or none. Where row-level security
+// applies, what a row set holds depends on more than a key can say, so it is not shared.
 String TPgTable::SharingKeyAt(int64_t count) {
-  if (CheckConnection().InTransaction()) return {};
-  String key = "pg:" + FDatabaseIdentity;
+  if (CheckConnection().InTransaction() || FRowSecurity) return {};
+  String key = "pg:" + FDatabaseIdentity + FReaders;
   AppendSharingKeyPart(key, IntToStr(FTableId));
   for (const TFieldDef& column : FColumns) {
     AppendSharingKeyPart(key, column.Name);

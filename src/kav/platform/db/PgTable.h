@@ -11,7 +11,8 @@
 //
 // Sharing: tables of this process that read a table of the same database at the same change
 // count, outside a transaction, share one copy of its rows (SharedRows.h), whichever connection
-// read it; a table that writes publishes its rows as written when they stay current.
+// read it as the same roles; a table that writes publishes its rows as written when they stay
+// current. Rows that row-level security filters for the reader are never shared.
 //
 // The table needs a primary key of one integer column and its change counter
 // (InstallChangeCounter); Open raises EDatabaseError naming what is missing. TableName is one
@@ -34,6 +35,10 @@ class TPgTable : public TPgConnectedTable {
 
   explicit TPgTable(TComponent* owner) : TPgConnectedTable(owner) {}
 
+  // The schema the table was found in, quoted, once its fields were read (empty before); its
+  // statements name it.
+  const String& Schema() const { return FSchema; }
+
  protected:
   // Field types follow the column types: boolean gives Boolean; smallint, integer and bigint
   // integer; real, double precision and numeric float; date, time and timestamp their kinds;
@@ -52,7 +57,7 @@ class TPgTable : public TPgConnectedTable {
 
  private:
   // The key of this table's rows at `count`; empty inside a transaction (rows it wrote may yet
-  // be rolled back).
+  // be rolled back) and where row-level security applies.
   String SharingKeyAt(int64_t count);
   String ColumnList() const;
   TDataRow RowOf(const TPgRow& row);
@@ -83,6 +88,10 @@ class TPgTable : public TPgConnectedTable {
   int FKeyColumn = -1;
   bool FHasChangeCounter = false;
   String FDatabaseIdentity;
+  // As of the last count read: the current and session roles, as key parts, and whether
+  // row-level security applies to this reader of the table.
+  String FReaders;
+  bool FRowSecurity = false;
   int64_t FStamp = -1;              // the change count the rows were read at
   TFreshnessMark FMark;             // taken just before the count that last matched FStamp
   bool FRowsOfTransaction = false;  // read or written inside a transaction

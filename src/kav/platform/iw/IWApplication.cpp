@@ -13,6 +13,7 @@
 #include <kav/platform/iw/IWServerController.h>
 #include <kav/platform/iw/IWTabControl.h>
 #include <kav/platform/iw/SecureRandom.h>
+#include <kav/platform/rtl/SecureWipe.h>
 #include <kav/platform/rtl/TypInfo.h>
 
 namespace kav {
@@ -78,6 +79,15 @@ String EndedPage() {
          "</h1><div class=\"iw-ended\">The session has ended. "
          "<a href=\"/\">Start again</a></div></div>";
 }
+
+// The values an event carried, copied into the controls by now, go with the body they came in.
+struct TEventWipe {
+  TIWEventRequest& Event;
+  ~TEventWipe() {
+    for (auto& [name, value] : Event.Values) SecureWipe(value);
+    SecureWipe(Event.Parameter);
+  }
+};
 }  // namespace
 
 TIWApplication* WebApplication() {
@@ -138,9 +148,10 @@ void TIWApplication::FormShown(TIWAppForm* form) {
   FShown.push_back(form);
 }
 
-THttpResponse TIWApplication::HandleRequest(const THttpRequest& request) {
+THttpResponse TIWApplication::HandleRequest(THttpRequest& request) {
   TIWApplicationScope scope(this);
   FClientAddress = request.ClientAddress;
+  TWipeAtExit wipe(request.Body);
   bool event = request.Method == "POST";
   String ended = ApplySessionHooks();
   if (!ended.empty()) return AnswerEnded(ended, event);
@@ -219,6 +230,7 @@ THttpResponse TIWApplication::AnswerPage() {
 THttpResponse TIWApplication::AnswerEvent(const String& body) {
   TIWControl* sender = nullptr;
   TIWEventRequest event;
+  TEventWipe wipe{event};
   String error;
   try {
     event = TIWEventRequest::Parse(body);

@@ -55,8 +55,9 @@ class TIWApplication : public TObject {
   // The page the browser was given last, with its sequence number.
   const TIWRendering& LastRendering() const { return FLast; }
 
-  // Answers a page load (GET) or an event (POST). Only through Queue(), one at a time.
-  THttpResponse HandleRequest(const THttpRequest& request);
+  // Answers a page load (GET) or an event (POST). Only through Queue(), one at a time. An
+  // event's body may carry a typed password, so it is wiped once answered.
+  THttpResponse HandleRequest(THttpRequest& request);
   // Runs `action` as an event handler would run and returns the page element the browser
   // would get, as CurrentPage when the answer would patch the page; `error` gets the error
   // shown above it. For tests and tools that drive a session without a browser; also only

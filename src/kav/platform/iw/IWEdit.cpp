@@ -1,12 +1,22 @@
 #include <kav/platform/iw/IWEdit.h>
 
 #include <kav/platform/iw/IWHtml.h>
+#include <kav/platform/rtl/SecureWipe.h>
 
 namespace kav {
 
 namespace {
 constexpr std::string_view kAsyncKeyUp = "OnAsyncKeyUp";
 }  // namespace
+
+TIWEdit::~TIWEdit() {
+  if (FPasswordPrompt) SecureWipe(FText);
+}
+
+void TIWEdit::SetText(const String& text) {
+  if (FPasswordPrompt) SecureWipe(FText);
+  FText = text;
+}
 
 void TIWEdit::RenderHTML(TIWRenderContext& context) const {
   RenderInput(context, FText);

@@ -13,8 +13,10 @@ class TIWEdit : public TIWControl {
   KAV_CLASS(TIWEdit, TIWControl)
 
   using TIWControl::TIWControl;
+  ~TIWEdit() override;
+  // A password prompt wipes the text it held when it gets another and when it goes.
   const String& Text() const { return FText; }
-  void SetText(const String& text) { FText = text; }
+  void SetText(const String& text);
   bool PasswordPrompt() const { return FPasswordPrompt; }
   void SetPasswordPrompt(bool v) { FPasswordPrompt = v; }
   bool ReadOnly() const { return FReadOnly; }
@@ -29,7 +31,7 @@ class TIWEdit : public TIWControl {
   void DoEvent(std::string_view eventName) override;
   bool IsInput() const override { return true; }
   bool IsReadOnly() const override { return FReadOnly || TIWControl::IsReadOnly(); }
-  void SetInputValue(const String& value) override { FText = value; }
+  void SetInputValue(const String& value) override { SetText(value); }
 
  protected:
   // The input element showing `text`; a password prompt shows nothing whatever it is given.

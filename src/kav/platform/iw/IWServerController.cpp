@@ -144,14 +144,15 @@ void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply)
   if (event && !PostedFromPageOrigin(request))
     return reply(LoggedRefusal(403, "Posted from another origin"));
   int status = 0;
-  auto app = SessionFor(request, !event, status);
+  String routedUnder;
+  auto app = SessionFor(request, !event, status, routedUnder);
   if (!app && status == 409) return reply(LoggedRefusal(status, "The session has expired"));
   if (!app) {
     THttpResponse refusal = LoggedRefusal(status, "Too many sessions");
     refusal.SetHeader("Retry-After", "60");  // an unused session expires within two minutes
     return reply(std::move(refusal));
   }
-  RunInSession(std::move(app), std::move(request), std::move(reply));
+  RunInSession(std::move(app), std::move(routedUnder), std::move(request), std::move(reply));
 }
 
 bool TIWServerController::HostAllowed(const THttpRequest& request) const {
@@ -169,7 +170,8 @@ bool TIWServerController::HostAllowed(const THttpRequest& request) const {
 }
 
 std::shared_ptr<TIWApplication> TIWServerController::SessionFor(const THttpRequest& request,
-                                                                bool create, int& status) {
+                                                                bool create, int& status,
+                                                                String& routedUnder) {
   String id = CookieSessionId(request);
   std::shared_ptr<TIWApplication> evicted;  // freed after the lock is released
   std::lock_guard guard(FLock);
@@ -177,6 +179,7 @@ std::shared_ptr<TIWApplication> TIWServerController::SessionFor(const THttpReque
   if (it != FSessions.end()) {
     it->second.LastUsed = TClock::now();
     if (request.Method == "POST" && !FUseStartsAtSignIn) it->second.InUse = true;
+    routedUnder = it->first;
     return it->second.App;
   }
   if (!create) {
@@ -230,10 +233,14 @@ bool TIWServerController::MakeRoomFor(const String& address,
   return true;
 }
 
-void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, THttpRequest request,
-                                       THttpServer::TReply reply) {
+void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, String routedUnder,
+                                       THttpRequest request, THttpServer::TReply reply) {
   TSerialQueue& queue = app->Queue();
-  bool queued = queue.Post([this, app, request = std::move(request), reply] {
+  bool queued = queue.Post([this, app, routedUnder, request = std::move(request), reply]() mutable {
+    // The id was replaced (a sign-in) while this request waited behind that one: it must not
+    // run in the signed-in session, nor carry its new id back to whoever holds the old one.
+    if (!routedUnder.empty() && routedUnder != app->SessionId())
+      return reply(LoggedRefusal(409, "The session id has changed"));
     THttpResponse response;
     try {
       auto guard = LockIfAny(FSessionLock);
@@ -250,7 +257,8 @@ void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, THtt
       Forget(*app);
       response.SetHeader("Set-Cookie", ExpiredCookie(request.Secure));
     } else {
-      if (CookieSessionId(request) != app->SessionId())
+      // Only the request that made the session or changed its id learns the id.
+      if (routedUnder != app->SessionId())
         response.SetHeader("Set-Cookie", SessionCookie(app->SessionId(), request.Secure));
       std::lock_guard guard(FLock);
       auto it = FSessions.find(app->SessionId());

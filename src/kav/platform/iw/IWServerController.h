@@ -101,11 +101,14 @@ class TIWServerController {
   using TSessions = std::map<String, TSession, std::less<>>;
 
   void SessionIdChanged(const String& previous, const String& current);
-  std::shared_ptr<TIWApplication> SessionFor(const THttpRequest& request, bool create, int& status);
+  // The request's session, found by its cookie (`routedUnder` gets the id it was found under)
+  // or, when `create`, made for it (`routedUnder` stays empty); null with `status` otherwise.
+  std::shared_ptr<TIWApplication> SessionFor(const THttpRequest& request, bool create, int& status,
+                                             String& routedUnder);
   // Under FLock: whether a session from `address` may be added, after moving the unused session
   // that gives way for it (if one must) into `evicted`.
   bool MakeRoomFor(const String& address, std::shared_ptr<TIWApplication>& evicted);
-  void RunInSession(std::shared_ptr<TIWApplication> app, THttpRequest request,
+  void RunInSession(std::shared_ptr<TIWApplication> app, String routedUnder, THttpRequest request,
                     THttpServer::TReply reply);
   void Forget(const TIWApplication& app);
   void ExpireNowAndThen(TClock::time_point now);
