@@ -1,6 +1,7 @@
 #include "SignInForm.h"
 
 #include <kav/platform/iw/IWApplication.h>
+#include <kav/platform/rtl/SecureWipe.h>
 #include "DemoControls.h"
 #include "DemoSecurity.h"
 #include "HomeForm.h"
@@ -35,6 +36,7 @@ TSignInForm::TSignInForm(TComponent* owner) : TIWAppForm(owner) {
 
 void TSignInForm::btSignInClick(TObject*) {
   String password = edPassword->Text();
+  TWipeAtExit wipePassword(password);  // no plaintext copy left in freed memory
   edPassword->SetText("");
   auto* home = TIWAppForm::Create<THomeForm>();
   String refusal;

@@ -17,6 +17,7 @@
 #include <kav/platform/iw/IWLabel.h>
 #include <kav/platform/iw/IWServerController.h>
 #include <kav/platform/rtl/ClassBuilder.h>
+#include <kav/platform/rtl/SecureWipe.h>
 #include <kav/runtime/PackageInit.h>
 #include <kav/runtime/uIWAuditDlg.h>
 #include <kav/runtime/uIWChangePasswordDlg.h>
@@ -109,6 +110,7 @@ class TExampleForm : public kav::TIWAppForm {
 
   void SignIn() {
     kav::String password = edPassword->Text();
+    kav::TWipeAtExit wipePassword(password);  // no plaintext copy left in freed memory
     edPassword->SetText("");
     kav::String address = WebApplication()->ClientAddress();
     Manager->SetClientAddress(address);
