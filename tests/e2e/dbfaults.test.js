@@ -66,9 +66,15 @@ test('a save while the database is down says so plainly, keeps the page, and wor
   await addUser(page, 'fred');
   pgServer('pause');
   try {
-    await page.click('#cbOK');
-    await h.waitForText(page, '#IW_Error',
-      'The change could not be saved because the database could not be reached; try again.');
+    await h.clickAndWait(page, '#cbOK');
+    // The page's permission check reads before the save does: whichever of the two meets the
+    // dropped connection first says so (the data layer's tests pin each sentence to its cause).
+    // Which one that is depends on when the connection's socket was last read.
+    const said = await page.locator('#IW_Error').textContent();
+    assert.ok([
+      'The change could not be saved because the database could not be reached; try again.',
+      'The security database cannot be reached right now.',
+    ].includes(said), said);
     const shown = await page.locator('body').innerText();
     assert.ok(!shown.includes(folder), shown);
     assert.ok(!/socket|PGSQL/.test(shown), shown);
