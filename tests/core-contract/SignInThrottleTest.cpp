@@ -2,6 +2,9 @@
 // no password check while it lasts, counts shared through the database file.
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+
 #include "SecurityDatabase.h"
 
 namespace kav {
@@ -106,6 +109,34 @@ TEST_F(Throttle, CountsAreSharedByEveryProcessOnTheFile) {
   now += 1;
   EXPECT_TRUE(other->SecurityManager()->SignIn("ann", "right"));
   EXPECT_EQ(WaitAfter("ann"), 0);  // and the success there cleared it here
+}
+
+// Tries made at once, each in a session of its own on its own connection, take turns: only one
+// of them is checked where the count allows one more, however many arrive together.
+TEST_F(Throttle, TriesMadeAtOnceAreCheckedOneAtATime) {
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(WaitAfter("ann", "192.0.2.7"), 0);
+  constexpr int kTries = 8;
+  std::vector<TOwned<TComponent>> owners;
+  std::vector<TkavSecurityManager*> managers;
+  for (int i = 0; i < kTries; ++i) {
+    owners.emplace_back(new TComponent(nullptr));
+    managers.push_back(db.Open(owners.back().get())->SecurityManager());
+    UseClock(managers.back());
+  }
+  std::latch start(kTries);
+  std::atomic<int> checked = 0;
+  std::vector<std::thread> tries;
+  for (TkavSecurityManager* manager : managers)
+    tries.emplace_back([&, manager] {
+      start.arrive_and_wait();
+      try {
+        manager->SignIn("ann", "wrong", "192.0.2.7");
+        ++checked;
+      } catch (const EkavSignInThrottled&) {
+      }
+    });
+  for (std::thread& t : tries) t.join();
+  EXPECT_EQ(checked, 1);
 }
 
 }  // namespace kav

@@ -112,6 +112,7 @@ bool TkavSecurityManager::SignIn(const String& userName, const String& password,
   FSignedInUser.clear();
   RecordEndedDelays();
   String account = BoundedName(userName, FMaxNameLength);
+  auto turn = TkavSignInThrottle::TakeTurn(account, clientAddress);
   bool signedIn;
   try {
     signedIn = account == userName && !PasswordTooLong(password)

@@ -1,7 +1,9 @@
 #include <kav/core-contract/uKavSignInThrottle.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <functional>
 
 namespace kav {
 
@@ -98,6 +100,24 @@ void TkavSignInThrottle::Failed(const String& account, const String& address) {
   int64_t now = FClock();
   for (const String& subject : Subjects(account, address))
     FStore->Add(subject, now, now - kForgetAfter);
+}
+
+TkavSignInThrottle::TTurn::TTurn(std::recursive_mutex& first, std::recursive_mutex& second)
+    : FFirst(first) {
+  if (&second != &first) FSecond = std::unique_lock(second);
+}
+
+// Striped: a lock per subject would have to be made and forgotten; two subjects that share a
+// stripe only wait for each other's turn. Recursive, since a hook run inside a sign-in may sign
+// in again on the same thread, which races with nothing.
+TkavSignInThrottle::TTurn TkavSignInThrottle::TakeTurn(const String& account,
+                                                       const String& address) {
+  static std::array<std::recursive_mutex, 64> stripes;
+  auto stripe = [](const String& subject) { return std::hash<String>{}(subject) % stripes.size(); };
+  size_t a = stripe(kAccountPrefix + account);
+  size_t b = address.empty() ? a : stripe(kAddressPrefix + address);
+  // Always the lower stripe first, so that two attempts never hold one each.
+  return TTurn(stripes[std::min(a, b)], stripes[std::max(a, b)]);
 }
 
 void TkavSignInThrottle::Succeeded(const String& account) {

@@ -79,6 +79,19 @@ class TkavSignInThrottle {
   int64_t Now() const { return FClock(); }
   TkavThrottledAudit& ThrottledAttempts() { return FStore->ThrottledAttempts(); }
 
+  // Held from Check to Failed or Succeeded: within this process, attempts at one account or from
+  // one address take turns, so that tries made at once cannot all pass one check before any of
+  // them is counted.
+  class TTurn {
+   public:
+    TTurn(std::recursive_mutex& first, std::recursive_mutex& second);
+    TTurn(TTurn&&) = default;
+
+   private:
+    std::unique_lock<std::recursive_mutex> FFirst, FSecond;
+  };
+  [[nodiscard]] static TTurn TakeTurn(const String& account, const String& address);
+
   // Raises EkavSignInThrottled while the account or the address (when not empty) must wait.
   void Check(const String& account, const String& address);
   void Failed(const String& account, const String& address);
