@@ -35,7 +35,9 @@ void THttpPageSession::TakeAnswer(const String& body) {
     throw Exception("the page shows an error: " + answer["error"].get<String>());
   if (answer.contains("page")) {
     FShown = {answer["page"].get<String>()};
-    FPage = TBenchSession::EventOf(FShown.front());
+    // The page of a session that ended (a sign-out) has no form to post to.
+    bool ended = FShown.front().find("data-iw-form=") == String::npos;
+    FPage = ended ? TIWEventRequest() : TBenchSession::EventOf(FShown.front());
     FShownTabs.clear();  // another form
     return;
   }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -458,9 +460,29 @@ TEST_F(SessionTest, IdleSessionsExpireAndFreeTheirForms) {
   EXPECT_EQ(client.ActiveForm()->ClassName(), "TGreetForm");
 }
 
-TEST(SerialQueue, RunsAnIdleQueuesTaskAtOnceTheRestInTurnAndRefusesBeyondItsCapacity) {
+// Once started, the server sweeps idle sessions on its own; no request has to come for it.
+TEST_F(SessionTest, AStartedServerFreesIdleSessionsWithoutARequest) {
+  controller.SetSessionTimeout(std::chrono::seconds(1));
+  uint16_t port = controller.Start();
+  ASSERT_EQ(HttpGet(port, "/").Status, 200);
+  EXPECT_EQ(controller.SessionCount(), 1);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (controller.SessionCount() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(controller.SessionCount(), 0);
+}
+
+// The poster (a thread that reads connections) never runs a task itself, not even on an idle
+// queue; each task reaches the executor once the one before it has ended.
+TEST(SerialQueue, HandsEachTaskToTheExecutorInTurnAndRefusesBeyondItsCapacity) {
   std::vector<TSerialQueue::TTask> pool;  // an executor that runs only when told
   TSerialQueue queue([&](TSerialQueue::TTask t) { pool.push_back(std::move(t)); }, 2);
+  auto runNext = [&] {
+    ASSERT_EQ(pool.size(), 1u);
+    auto next = std::move(pool.back());
+    pool.pop_back();
+    next();
+  };
   std::vector<int> ran;
   std::vector<bool> accepted;
   EXPECT_TRUE(queue.Post([&] {
@@ -468,16 +490,18 @@ TEST(SerialQueue, RunsAnIdleQueuesTaskAtOnceTheRestInTurnAndRefusesBeyondItsCapa
     accepted.push_back(queue.Post([&] { ran.push_back(2); }));
     accepted.push_back(queue.Post([&] { ran.push_back(3); }));  // one running, one waiting
   }));
+  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(queue.Busy());
+  runNext();
   EXPECT_EQ(ran, (std::vector<int>{1}));  // the second waits for the first, never nested in it
   EXPECT_EQ(accepted, (std::vector<bool>{true, false}));
-  ASSERT_EQ(pool.size(), 1u);
-  EXPECT_TRUE(queue.Busy());
-  auto next = std::move(pool.back());
-  pool.pop_back();
-  next();
+  runNext();
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
   EXPECT_FALSE(queue.Busy());
+  EXPECT_TRUE(pool.empty());
   EXPECT_TRUE(queue.Post([&] { ran.push_back(4); }));
+  EXPECT_TRUE(queue.Busy());
+  runNext();
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 4}));
   EXPECT_TRUE(pool.empty());
 }
@@ -490,11 +514,94 @@ TEST(SerialQueue, ATaskThatThrowsLeavesTheQueueToTheNext) {
     queue.Post([&] { ran.push_back(2); });
     throw std::runtime_error("failed");
   };
-  EXPECT_THROW(queue.Post(failing), std::runtime_error);
+  EXPECT_TRUE(queue.Post(failing));
+  ASSERT_EQ(pool.size(), 1u);
+  auto first = std::move(pool.back());
+  pool.pop_back();
+  EXPECT_THROW(first(), std::runtime_error);
   ASSERT_EQ(pool.size(), 1u);  // the waiting one is handed on
   pool.back()();
   EXPECT_EQ(ran, (std::vector<int>{2}));
   EXPECT_FALSE(queue.Busy());
+}
+
+// Holds every request that enters it until opened (10 s at most).
+class TRequestGate {
+ public:
+  void Enter() {
+    std::unique_lock lock(FLock);
+    ++FInside;
+    FChanged.notify_all();
+    FChanged.wait_for(lock, std::chrono::seconds(10), [this] { return FOpen; });
+    --FInside;
+  }
+  // Whether `count` requests were inside at once within a few seconds.
+  bool WaitForInside(int count) {
+    std::unique_lock lock(FLock);
+    return FChanged.wait_for(lock, std::chrono::seconds(5), [&] { return FInside >= count; });
+  }
+  void Open() {
+    std::lock_guard lock(FLock);
+    FOpen = true;
+    FChanged.notify_all();
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  int FInside = 0;
+  bool FOpen = false;
+};
+
+// Every worker held by a slow request of its own session, while the only thread that reads
+// connections still reads and answers another.
+TEST_F(SessionTest, SlowRequestsOfDifferentSessionsRunSideBySideAndLeaveConnectionsServed) {
+  const int workers = 3;
+  controller.SetWorkers(workers);
+  controller.HttpLimits().Threads = 1;
+  uint16_t port = controller.Start();
+  TRequestGate gate;
+  TOwned<TComponent> hooks(new TComponent(nullptr));
+  std::vector<String> ids;
+  for (int i = 0; i < workers; ++i) {
+    ids.push_back(SessionCookieOf(HttpGet(port, "/")));
+    controller.FindSession(ids.back())->AddSessionHook(hooks.get(), [&gate](TIWApplication&) {
+      gate.Enter();
+      return TIWSessionVerdict::GoOn();
+    });
+  }
+  std::vector<std::future<TRawResponse>> slow;
+  for (const String& id : ids)
+    slow.push_back(std::async(std::launch::async, [port, id] { return HttpGet(port, "/", id); }));
+  EXPECT_TRUE(gate.WaitForInside(workers));
+  EXPECT_EQ(HttpGet(port, "/no-such-file").Status, 404);
+  gate.Open();
+  for (auto& answer : slow) EXPECT_EQ(answer.get().Status, 200);
+}
+
+TEST_F(SessionTest, OneSessionsRequestsNeverOverlapOnTheWorkers) {
+  controller.SetWorkers(4);
+  uint16_t port = controller.Start();
+  String id = SessionCookieOf(HttpGet(port, "/"));
+  std::mutex lock;
+  int inside = 0, mostInside = 0;
+  TOwned<TComponent> hooks(new TComponent(nullptr));
+  controller.FindSession(id)->AddSessionHook(hooks.get(), [&](TIWApplication&) {
+    {
+      std::lock_guard guard(lock);
+      mostInside = std::max(mostInside, ++inside);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // room for another to overlap
+    std::lock_guard guard(lock);
+    --inside;
+    return TIWSessionVerdict::GoOn();
+  });
+  std::vector<std::future<TRawResponse>> answers;
+  for (int i = 0; i < 8; ++i)
+    answers.push_back(
+        std::async(std::launch::async, [port, id] { return HttpGet(port, "/", id); }));
+  for (auto& answer : answers) EXPECT_EQ(answer.get().Status, 200);
+  EXPECT_EQ(mostInside, 1);
 }
 
 TEST_F(SessionTest, AFullSessionQueueAnswers429) {

@@ -770,10 +770,6 @@ uint16_t THttpServer::Listen(const String& address, uint16_t port) {
   return bound;
 }
 
-void THttpServer::Post(std::function<void()> task) {
-  net::post(FImpl->Context, std::move(task));
-}
-
 void THttpServer::WaitForStopSignal() {
   net::io_context signalContext;
   net::signal_set signals(signalContext, SIGINT, SIGTERM);

@@ -25,7 +25,7 @@ struct THttpLimits {
   std::chrono::seconds HeaderTimeout{10};  // to send a request's line and headers
   std::chrono::seconds IdleTimeout{30};    // to send a body, read an answer or send nothing
   std::chrono::seconds StopTimeout{10};    // for the requests under way at Stop
-  int Threads = 4;
+  int Threads = 4;  // that read and write connections; handlers run elsewhere
 };
 
 // What a connection makes of `bytes` arriving `pieceSize` at a time, without a socket: the
@@ -63,8 +63,6 @@ class THttpServer {
   // Raises the process's soft descriptor limit to its hard one, binds, starts the pool and
   // returns the bound port (port 0 picks a free one). A failure to bind raises Exception.
   uint16_t Listen(const String& address, uint16_t port);
-  // Runs a task on the pool.
-  void Post(std::function<void()> task);
   // Blocks until the process receives SIGINT or SIGTERM.
   void WaitForStopSignal();
   // Stops accepting, lets the requests under way finish (answered with Connection: close), then

@@ -79,6 +79,10 @@ void AddSecurityHeaders(THttpResponse& response) {
   for (const auto& [name, value] : SecurityHeaders()) response.SetHeader(name, value);
 }
 
+void RunInCallersThread(TSerialQueue::TTask task) {
+  task();
+}
+
 THttpResponse Refusal(int status, const char* text) {
   THttpResponse r = THttpResponse::Text(status, String(text) + "\n");
   if (status == 405) r.SetHeader("Allow", "GET, HEAD, POST");
@@ -86,7 +90,7 @@ THttpResponse Refusal(int status, const char* text) {
 }
 }  // namespace
 
-TIWServerController::TIWServerController() : FExecutor([](TSerialQueue::TTask task) { task(); }) {}
+TIWServerController::TIWServerController() : FExecutor(RunInCallersThread) {}
 
 TIWServerController::~TIWServerController() {
   Stop();
@@ -102,8 +106,11 @@ uint16_t TIWServerController::Start() {
   FServer->SetTrustedProxies(FTrustedProxies);
   // The server's own answers too: refusals of what it could not read, overload.
   FServer->SetAnswerHeaders(SecurityHeaders());
-  FExecutor = [server = FServer.get()](TSerialQueue::TTask task) { server->Post(std::move(task)); };
-  return FServer->Listen(FBoundAddress, FPort);
+  FWorkerPool = std::make_unique<TWorkerPool>(FWorkers);
+  FExecutor = [pool = FWorkerPool.get()](TSerialQueue::TTask task) { pool->Post(std::move(task)); };
+  uint16_t port = FServer->Listen(FBoundAddress, FPort);
+  FSweeper = std::jthread([this](std::stop_token stop) { SweepEverySecond(stop); });
+  return port;
 }
 
 void TIWServerController::WaitForStopSignal() {
@@ -111,7 +118,15 @@ void TIWServerController::WaitForStopSignal() {
 }
 
 void TIWServerController::Stop() {
+  if (FSweeper.joinable()) {
+    FSweeper.request_stop();
+    FSweeper.join();
+  }
   if (FServer) FServer->Stop();
+  // The requests still queued run to their end (their answers go nowhere): dropped, they would
+  // keep their sessions alive through the sessions' own queues.
+  FWorkerPool.reset();
+  FExecutor = RunInCallersThread;
   TSessions sessions;
   {
     std::lock_guard guard(FLock);
@@ -132,7 +147,6 @@ void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply)
   };
   reply = LoggedReply(request, std::move(reply));
   if (!HostAllowed(request)) return reply(LoggedRefusal(400, "Host not allowed"));
-  ExpireNowAndThen(TClock::now());
   String path = request.Path();
   bool read = request.Method == "GET" || request.Method == "HEAD";
   THttpResponse file;
@@ -172,8 +186,18 @@ bool TIWServerController::HostAllowed(const THttpRequest& request) const {
 std::shared_ptr<TIWApplication> TIWServerController::SessionFor(const THttpRequest& request,
                                                                 bool create, int& status,
                                                                 String& routedUnder) {
+  std::shared_ptr<TIWApplication> evicted;
+  auto app = FindOrAddSession(request, create, status, routedUnder, evicted);
+  // Freeing a session's forms takes its time, and the session lock when there is one: not on
+  // the thread that reads connections.
+  if (evicted) FExecutor([evicted = std::move(evicted)] {});
+  return app;
+}
+
+std::shared_ptr<TIWApplication> TIWServerController::FindOrAddSession(
+    const THttpRequest& request, bool create, int& status, String& routedUnder,
+    std::shared_ptr<TIWApplication>& evicted) {
   String id = CookieSessionId(request);
-  std::shared_ptr<TIWApplication> evicted;  // freed after the lock is released
   std::lock_guard guard(FLock);
   auto it = id.empty() ? FSessions.end() : FSessions.find(id);
   if (it != FSessions.end()) {
@@ -314,14 +338,18 @@ void TIWServerController::ExpireIdleSessions(TClock::time_point now) {
   // Freed outside the lock: forms' destructors may take their time.
 }
 
-void TIWServerController::ExpireNowAndThen(TClock::time_point now) {
-  {
-    std::lock_guard guard(FLock);
-    if (now - FLastSweep < std::chrono::seconds(1)) return;
-    FLastSweep = now;
+// On a thread of its own: freeing a session's forms, and handing memory back, take their time,
+// which no request should wait for.
+void TIWServerController::SweepEverySecond(std::stop_token stop) {
+  for (;;) {
+    {
+      std::unique_lock wait(FSweepWaitLock);
+      FSweepWake.wait_for(wait, stop, std::chrono::seconds(1), [] { return false; });
+    }
+    if (stop.stop_requested()) return;
+    ExpireIdleSessions(TClock::now());
+    ReturnFreedMemory();
   }
-  ExpireIdleSessions(now);
-  ReturnFreedMemory();
 }
 
 // A session's memory is freed in the threads that served it; without a trim the allocator

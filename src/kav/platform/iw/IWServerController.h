@@ -2,15 +2,19 @@
 // HTTP request: internal files, page loads and events, each session's requests in its own queue.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <kav/platform/iw/HttpServer.h>
 #include <kav/platform/iw/SerialQueue.h>
+#include <kav/platform/iw/WorkerPool.h>
 
 namespace kav {
 
@@ -50,6 +54,10 @@ class TIWServerController {
   void SetMaxSessionsPerAddress(int n) { FMaxSessionsPerAddress = n; }
   int MaxQueuedRequests() const { return FMaxQueued; }  // per session; beyond it 429
   void SetMaxQueuedRequests(int n) { FMaxQueued = n; }
+  // The threads that run sessions' requests once started, different sessions side by side;
+  // the HTTP server's own threads only read and write. Default: one per core. Before Start.
+  int Workers() const { return FWorkers; }
+  void SetWorkers(int n) { FWorkers = n; }
   THttpLimits& HttpLimits() { return FLimits; }
   // The host names (or addresses) the Host header may name, any port, A-Z folded; others get
   // 400, so that a name rebound to this machine's address reaches nothing. The bound address
@@ -75,7 +83,8 @@ class TIWServerController {
   void SetSessionLock(std::recursive_mutex* lock) { FSessionLock = lock; }
 
   // Listens on the bound address and returns the port; from then on sessions run their
-  // requests on the server's pool (before, in the caller's thread).
+  // requests on the workers (before, in the caller's thread), and idle sessions are swept
+  // every second.
   uint16_t Start();
   void WaitForStopSignal();
   // Lets the requests under way finish, stops the server and frees every session.
@@ -87,7 +96,8 @@ class TIWServerController {
   int SessionCount() const;
   // The session with this id, or null.
   std::shared_ptr<TIWApplication> FindSession(std::string_view id) const;
-  // Frees the sessions idle for longer than the timeout at `now` (also done while serving).
+  // Frees the sessions idle for longer than the timeout at `now` (also done every second once
+  // started, off every request's path).
   void ExpireIdleSessions(TClock::time_point now);
 
  private:
@@ -105,13 +115,17 @@ class TIWServerController {
   // or, when `create`, made for it (`routedUnder` stays empty); null with `status` otherwise.
   std::shared_ptr<TIWApplication> SessionFor(const THttpRequest& request, bool create, int& status,
                                              String& routedUnder);
+  // SessionFor under FLock; a session that gave way for the new one goes into `evicted`.
+  std::shared_ptr<TIWApplication> FindOrAddSession(const THttpRequest& request, bool create,
+                                                   int& status, String& routedUnder,
+                                                   std::shared_ptr<TIWApplication>& evicted);
   // Under FLock: whether a session from `address` may be added, after moving the unused session
   // that gives way for it (if one must) into `evicted`.
   bool MakeRoomFor(const String& address, std::shared_ptr<TIWApplication>& evicted);
   void RunInSession(std::shared_ptr<TIWApplication> app, String routedUnder, THttpRequest request,
                     THttpServer::TReply reply);
   void Forget(const TIWApplication& app);
-  void ExpireNowAndThen(TClock::time_point now);
+  void SweepEverySecond(std::stop_token stop);
   void ReturnFreedMemory();
   bool HostAllowed(const THttpRequest& request) const;
 
@@ -123,6 +137,7 @@ class TIWServerController {
   int FMaxSessionsPerAddress = 100;
   bool FUseStartsAtSignIn = false;
   int FMaxQueued = 16;
+  int FWorkers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   THttpLimits FLimits;
   std::vector<String> FAllowedHosts;
   String FTlsCertificateFile;
@@ -131,11 +146,14 @@ class TIWServerController {
   String FStrictTransportSecurity = "max-age=31536000";
   std::recursive_mutex* FSessionLock = nullptr;
   std::unique_ptr<THttpServer> FServer;
+  std::unique_ptr<TWorkerPool> FWorkerPool;
   TSerialQueue::TExecutor FExecutor;
+  std::mutex FSweepWaitLock;
+  std::condition_variable_any FSweepWake;
+  std::jthread FSweeper;
 
   mutable std::mutex FLock;
   TSessions FSessions;
-  TClock::time_point FLastSweep;
   // Set when a session is freed; the next sweep hands the freed memory back.
   std::shared_ptr<std::atomic<bool>> FSessionFreed = std::make_shared<std::atomic<bool>>(false);
 };

@@ -13,9 +13,7 @@ bool TSerialQueue::Post(TTask task) {
     FTasks.push_back(std::move(task));
     start = FTasks.size() == 1;
   }
-  // A task that finds the queue idle runs at once in the caller's thread: handing it to another
-  // thread would only add a wake-up to every request. Only tasks that waited use the executor.
-  if (start) RunNext();
+  if (start) FExecutor([this] { RunNext(); });
   return true;
 }
 

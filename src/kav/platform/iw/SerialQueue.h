@@ -1,6 +1,6 @@
 // Runs tasks one at a time, in the order given: one session's requests never run in parallel,
-// and a session cannot queue without bound. A task posted to an idle queue runs in the poster's
-// thread; one that had to wait runs on an executor shared with other queues.
+// and a session cannot queue without bound. Every task runs on the executor, which other queues
+// share: the poster (a thread that reads connections) never waits for it.
 #pragma once
 
 #include <deque>
@@ -17,7 +17,8 @@ class TSerialQueue {
 
   TSerialQueue(TExecutor executor, size_t capacity);
 
-  // Runs or queues a task; false when `capacity` tasks are already waiting or running.
+  // Hands a task to the executor, or queues it behind the one running; false when `capacity`
+  // tasks are already waiting or running.
   bool Post(TTask task);
   // A task is waiting or running.
   bool Busy() const;
