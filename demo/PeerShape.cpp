@@ -1,5 +1,7 @@
 #include "PeerShape.h"
 
+#include <kav/platform/db/Transaction.h>
+
 namespace kav {
 
 namespace {
@@ -16,27 +18,22 @@ void SeedPeerShape(TSQLiteConnection* connection, int64_t users) {
   auto run = [connection](const String& insert, const std::vector<Variant>& params) {
     connection->ExecSQL(String(kCount) + insert, params);
   };
-  connection->StartTransaction();
-  try {
-    run(R"(INSERT INTO "Permissions" (Permission) SELECT 'perm' || i FROM n)", {kPermissions});
-    run(R"(INSERT INTO "Groups" (GroupName) SELECT 'group' || i FROM n)", {kGroups});
-    run(R"(INSERT INTO "GroupPermissions" (GroupName, Permission)
-           SELECT 'group' || (i / ?2), 'perm' || ((i / ?2 * 7 + i % ?2) % ?3) FROM n)",
-        {kGroups * kGrantsPerGroup, kGrantsPerGroup, kPermissions});
-    run(R"(INSERT INTO "Users" (UserName, FullName, Enabled)
-           SELECT 'user' || i, 'User ' || i, 1 FROM n)",
-        {users});
-    run(R"(INSERT INTO "UserPermissions" (UserName, Permission)
-           SELECT 'user' || (i / ?2), 'perm' || ((i / ?2 + i % ?2 * 101) % ?3) FROM n)",
-        {users * kGrantsPerUser, kGrantsPerUser, kPermissions});
-    run(R"(INSERT INTO "GroupMembership" (UserName, GroupName)
-           SELECT 'user' || (i / ?2), 'group' || ((i / ?2 + i % ?2 * 37) % ?3) FROM n)",
-        {users * kGroupsPerUser, kGroupsPerUser, kGroups});
-    connection->Commit();
-  } catch (...) {
-    connection->Rollback();
-    throw;
-  }
+  auto transaction = TTransaction<TSQLiteConnection>::Begin(*connection);
+  run(R"(INSERT INTO "Permissions" (Permission) SELECT 'perm' || i FROM n)", {kPermissions});
+  run(R"(INSERT INTO "Groups" (GroupName) SELECT 'group' || i FROM n)", {kGroups});
+  run(R"(INSERT INTO "GroupPermissions" (GroupName, Permission)
+         SELECT 'group' || (i / ?2), 'perm' || ((i / ?2 * 7 + i % ?2) % ?3) FROM n)",
+      {kGroups * kGrantsPerGroup, kGrantsPerGroup, kPermissions});
+  run(R"(INSERT INTO "Users" (UserName, FullName, Enabled)
+         SELECT 'user' || i, 'User ' || i, 1 FROM n)",
+      {users});
+  run(R"(INSERT INTO "UserPermissions" (UserName, Permission)
+         SELECT 'user' || (i / ?2), 'perm' || ((i / ?2 + i % ?2 * 101) % ?3) FROM n)",
+      {users * kGrantsPerUser, kGrantsPerUser, kPermissions});
+  run(R"(INSERT INTO "GroupMembership" (UserName, GroupName)
+         SELECT 'user' || (i / ?2), 'group' || ((i / ?2 + i % ?2 * 37) % ?3) FROM n)",
+      {users * kGroupsPerUser, kGroupsPerUser, kGroups});
+  transaction.Commit();
 }
 
 }  // namespace kav

@@ -30,6 +30,7 @@ TIWEventRequest TBenchSession::EventOf(const String& page) {
 
 THttpResponse TBenchSession::Send(THttpRequest request) {
   request.Target = "/";
+  request.Headers.emplace_back("Host", FController.BoundAddress());
   if (!FSessionId.empty())
     request.Headers.emplace_back("Cookie",
                                  String(TIWServerController::kSessionCookie) + "=" + FSessionId);

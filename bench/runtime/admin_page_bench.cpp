@@ -327,8 +327,7 @@ static void BM_AdminPageTreeClick(benchmark::State& state) {
   std::shared_ptr<TIWApplication> app = controller.FindSession(session.SessionId());
   auto* host = As<TBenchHost>(app->Forms(0));
   host->Dialog->SetSecurityManager(manager);
-  String error;
-  app->Perform([host] { host->Dialog->Execute(); }, error);
+  app->Perform([host] { host->Dialog->Execute(); });
   session.Load();  // the administration page, whole
   TIWTreeView* users = As<TIWSecDlgForm>(app->ActiveForm())->tvUsers;
   int count = users->Items()->Count();
@@ -375,8 +374,7 @@ void FindKeyUp(benchmark::State& state, const String& from, const String& to) {
   std::shared_ptr<TIWApplication> app = controller.FindSession(session.SessionId());
   auto* host = As<TBenchHost>(app->Forms(0));
   host->Dialog->SetSecurityManager(manager);
-  String error;
-  app->Perform([host] { host->Dialog->Execute(); }, error);
+  app->Perform([host] { host->Dialog->Execute(); });
   session.Load();
   auto keyUp = [&](const String& text) {
     THttpResponse answer = session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", text}});

@@ -167,8 +167,7 @@ struct TPage {
     auto* host = As<TForeignBenchHost>(App->Forms(0));
     Manager = Backend::OpenSession(host);
     host->Dialog->SetSecurityManager(Manager);
-    String error;
-    App->Perform([host] { host->Dialog->Execute(); }, error);
+    App->Perform([host] { host->Dialog->Execute(); });
     Session.Load();
     Form = As<TIWSecDlgForm>(App->ActiveForm());
   }

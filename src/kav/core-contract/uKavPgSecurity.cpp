@@ -107,13 +107,13 @@ class TPgThrottleStore : public TkavThrottleStore {
 }  // namespace
 
 void CreateSecuritySchema(TPgConnection* connection) {
-  RunInTransaction(*connection, [&] {
-    connection->ExecSQL(kSchemaLock);
-    for (const char* sql : kSchema) connection->ExecSQL(sql);
-    CreateAuditSchema(connection);
-    for (int table = 0; table < kavSecurityTableCount; ++table)
-      InstallChangeCounter(connection, SecurityTableName(static_cast<TkavSecurityTable>(table)));
-  });
+  auto transaction = TTransaction<TPgConnection>::Begin(*connection);
+  connection->ExecSQL(kSchemaLock);
+  for (const char* sql : kSchema) connection->ExecSQL(sql);
+  CreateAuditSchema(connection);
+  for (int table = 0; table < kavSecurityTableCount; ++table)
+    InstallChangeCounter(connection, SecurityTableName(static_cast<TkavSecurityTable>(table)));
+  transaction.Commit();
 }
 
 TkavPgSecurity::TkavPgSecurity(TComponent* owner)

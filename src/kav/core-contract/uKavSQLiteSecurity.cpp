@@ -129,10 +129,10 @@ const char* SecurityTableName(TkavSecurityTable table) {
 }
 
 void CreateSecuritySchema(TSQLiteConnection* connection) {
-  RunInTransaction(*connection, [&] {
-    for (const char* sql : kSchema) connection->ExecSQL(sql);
-    CreateAuditSchema(connection);
-  });
+  auto transaction = TTransaction<TSQLiteConnection>::Begin(*connection);
+  for (const char* sql : kSchema) connection->ExecSQL(sql);
+  CreateAuditSchema(connection);
+  transaction.Commit();
 }
 
 TkavSQLiteSecurity::TkavSQLiteSecurity(TComponent* owner, const String& databaseFile)

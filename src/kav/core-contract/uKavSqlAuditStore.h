@@ -114,8 +114,11 @@ class TkavSqlAuditStoreOn : public TkavSqlAuditStore {
   }
   // Inside one already open, the work joins it.
   void InTransaction(const std::function<void()>& work) override {
-    if (FConnection->InTransaction()) return work();
-    RunInTransaction(*FConnection, work);
+    using TScope = TTransaction<TConnection>;
+    TScope transaction =
+        FConnection->InTransaction() ? TScope::Join(*FConnection) : TScope::Begin(*FConnection);
+    work();
+    transaction.Commit();
   }
   String CounterKey(TDataSet* table) override {
     auto* own = dynamic_cast<TTable*>(table);

@@ -3,6 +3,8 @@
 // Both kinds read $1, $2, ... as parameters.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <kav/platform/db/PgChangeCounter.h>
 #include <kav/platform/db/PgTable.h>
 #include <kav/platform/db/SQLiteTable.h>
@@ -23,6 +25,14 @@ struct SQLiteBackend {
   void Track(Connection*, const String&) {}
   // Where a second table shares the rows of a table on `main`: the same opening of it.
   Connection* SharingConnection(Connection* main, TComponent*) { return main; }
+  // The next rollback fails as on a database out of memory (its statement, never prepared on
+  // this connection, cannot be), and the transaction stays open until MendRollbacks.
+  void BreakRollbacks(Connection*, TComponent*) { sqlite3_hard_heap_limit64(1); }
+  void MendRollbacks(Connection* connection) {
+    sqlite3_hard_heap_limit64(0);
+    EXPECT_TRUE(connection->InTransaction());
+    connection->Rollback();
+  }
 
   TempDatabase Db;
 };
@@ -40,6 +50,15 @@ struct PgBackend {
   }
   // Any connection to the same database.
   Connection* SharingConnection(Connection*, TComponent* owner) { return Connect(owner); }
+  // Ends the connection's server process, waiting until it is gone, so the next rollback meets
+  // a lost connection; the server took the transaction back with it.
+  void BreakRollbacks(Connection* connection, TComponent* owner) {
+    int64_t pid = 0;
+    connection->Run("SELECT pg_backend_pid()", {},
+                    [&](const TPgRow& row) { pid = row.Column(0).AsInteger(); });
+    Connect(owner)->Run("SELECT pg_terminate_backend($1, 10000)", {pid});
+  }
+  void MendRollbacks(Connection* connection) { EXPECT_FALSE(connection->InTransaction()); }
 
   TPgTestDatabase Db;
 };

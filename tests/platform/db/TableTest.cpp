@@ -481,4 +481,50 @@ TYPED_TEST(TableTest, AWriteHookRunsInTheWritesTransaction) {
   users->SetWriteHook(nullptr);
 }
 
+namespace {
+// Writes into "hook_log", leaves the connection unable to roll back, and fails.
+template <class Backend>
+class TRollbackBreakingHook : public TDataSetWriteHook {
+ public:
+  TRollbackBreakingHook(Backend& backend, typename Backend::Connection* connection,
+                        TComponent* owner)
+      : FBackend(backend), FConnection(connection), FOwner(owner) {}
+  void DataSetWriting(const TRecordChange&) override {
+    FConnection->ExecSQL("INSERT INTO hook_log (Entry) VALUES ('written')");
+    FBackend.BreakRollbacks(FConnection, FOwner);
+    throw Exception("the hook failed");
+  }
+
+ private:
+  Backend& FBackend;
+  typename Backend::Connection* FConnection;
+  TComponent* FOwner;
+};
+}  // namespace
+
+// A write whose rollback fails too reports why the write failed, not why the rollback did, and
+// once the connection is usable again nothing of the write is stored or shown.
+TYPED_TEST(TableTest, AFailedRollbackKeepsTheWritesOwnError) {
+  this->CreateTable("hook_log", "Entry TEXT NOT NULL");
+  auto* users = this->OpenTable(this->Main);
+  TRollbackBreakingHook<TypeParam> hook(this->DB, this->Main, this->Owner.get());
+  users->SetWriteHook(&hook);
+  users->Append();
+  users->FieldByName("UserName")->SetAsString("carol");
+  try {
+    users->Post();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "the hook failed");
+  }
+  this->DB.MendRollbacks(this->Main);
+  users->SetWriteHook(nullptr);
+  users->Cancel();
+
+  EXPECT_EQ(this->Select("SELECT count(*) FROM hook_log"), (std::vector<Names>{{"0"}}));
+  EXPECT_EQ(this->UserNames(users), (Names{"alice", "bob"}));
+  users->AppendRecord({"dave"});
+  EXPECT_EQ(this->UserNames(users), (Names{"alice", "bob", "dave"}));
+}
+
 }  // namespace kav

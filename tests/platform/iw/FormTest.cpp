@@ -104,6 +104,35 @@ TEST_F(FormTest, RenderErrorKeepsTheLastGoodPage) {
   EXPECT_EQ(client.Error(), "");
 }
 
+// An action that fails after showing another form still shows that form, and of the errors met
+// on the way the first is shown: the rest follow from it.
+TEST_F(FormTest, TheFirstErrorOfARequestIsTheOneShown) {
+  const struct {
+    const char* Case;
+    bool ActionFails;
+    bool RenderFails;
+    const char* Shown;
+  } cases[] = {
+      {"both fail", true, true, "action failed"},
+      {"the action fails", true, false, "action failed"},
+      {"the render fails", false, true, "render failed"},
+      {"neither", false, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    client.Perform([&] {
+      auto* second = TIWAppForm::Create<TSecondForm>();
+      if (c.RenderFails) second->OnRender().Set([](TObject*) { throw Exception("render failed"); });
+      second->Show();
+      if (c.ActionFails) throw Exception("action failed");
+    });
+    EXPECT_EQ(client.Error(), c.Shown);
+    EXPECT_EQ(client.ActiveForm()->ClassName(), "TSecondForm");
+    EXPECT_THAT(client.Html(), HasSubstr("id=\"btBack\""));
+    client.Perform([&] { client.ActiveForm()->Release(); });
+  }
+}
+
 TEST_F(FormTest, InvisibleControlsAreLeftOutUnlessAsked) {
   EXPECT_THAT(client.Html(), Not(HasSubstr("id=\"btHidden\"")));
   Greet()->rgMain->SetVisible(false);

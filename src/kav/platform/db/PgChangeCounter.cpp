@@ -54,11 +54,11 @@ void Install(TPgConnection* connection, const String& tableName) {
 }  // namespace
 
 void InstallChangeCounter(TPgConnection* connection, const String& tableName) {
-  if (connection->InTransaction()) {
-    Install(connection, tableName);
-    return;
-  }
-  RunInTransaction(*connection, [&] { Install(connection, tableName); });
+  using TScope = TTransaction<TPgConnection>;
+  TScope transaction =
+      connection->InTransaction() ? TScope::Join(*connection) : TScope::Begin(*connection);
+  Install(connection, tableName);
+  transaction.Commit();
 }
 
 }  // namespace kav

@@ -166,6 +166,19 @@ void TPgConnection::Rollback() {
   Run("ROLLBACK", {});
 }
 
+void TPgConnection::StartSavepoint() {
+  RunWithNext("SAVEPOINT kav_write");
+}
+
+void TPgConnection::ReleaseSavepoint() {
+  Run("RELEASE SAVEPOINT kav_write", {});
+}
+
+void TPgConnection::RollbackToSavepoint() {
+  Run("ROLLBACK TO SAVEPOINT kav_write", {});
+  ReleaseSavepoint();
+}
+
 bool TPgConnection::InTransaction() const {
   if (!FConn) return false;
   PGTransactionStatusType status = PQtransactionStatus(FConn);

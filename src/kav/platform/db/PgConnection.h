@@ -61,6 +61,11 @@ class TPgConnection : public TComponent {
   // one round trip; that Run raises its failure, and its own statement then does not run.
   void StartTransactionWithNext();
   void CommitWithNext();
+  // A savepoint inside the open transaction, sent with the next Run as above; rolling back to
+  // it also releases it.
+  void StartSavepoint();
+  void ReleaseSavepoint();
+  void RollbackToSavepoint();
   // Queues a statement whose rows are not wanted to go with the next Run, as above; it is
   // prepared now. A Run that fails before sending drops the queue.
   void RunWithNext(const String& sql, const std::vector<Variant>& params = {});

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <kav/platform/db/SharedRows.h>
+#include <kav/platform/db/Transaction.h>
 
 namespace kav {
 
@@ -188,30 +189,20 @@ bool TPgTable::RowsAreStale() {
 // Locate reads them again.
 template <class F>
 void TPgTable::Write(F write) {
+  using TScope = TTransaction<TPgConnection>;
   TPgConnection& connection = CheckConnection();
   bool inTransaction = connection.InTransaction();
   bool own = !inTransaction && WriteHook();
-  if (inTransaction) connection.RunWithNext("SAVEPOINT kav_write");
-  if (own) connection.StartTransactionWithNext();
-  try {
-    write(connection);
-    if (inTransaction) connection.Run("RELEASE SAVEPOINT kav_write", {});
-    if (own) connection.CommitWithNext();
-  } catch (...) {
-    UndoWrite(connection, inTransaction);
-    throw;
-  }
+  TScope transaction = inTransaction ? TScope::Savepoint(connection)
+                       : own         ? TScope::BeginWithNext(connection)
+                                     : TScope::Join(connection);
+  write(connection);
+  transaction.Commit();
   TFreshnessMark mark = CurrentMark();
   const int64_t writesBefore = PgWritesOfThisThread();
-  int64_t count = 0;
-  try {
-    count = ChangeCount();
-  } catch (...) {
-    // The hook's queued statements and the COMMIT went with the count; whatever failed, the
-    // write's transaction is taken back whole.
-    if (own) UndoWrite(connection, false);
-    throw;
-  }
+  // The hook's queued statements and the COMMIT go with the count; whatever fails there, the
+  // write's transaction is taken back whole.
+  int64_t count = ChangeCount();
   if (own) mark = MarkAfterOwnCommit(mark, PgWritesOfThisThread() - writesBefore);
   if (count != FStamp + 1) return;
   FStamp = count;
@@ -229,19 +220,6 @@ TPgTable::TFreshnessMark TPgTable::MarkAfterOwnCommit(const TFreshnessMark& befo
   TFreshnessMark after = CurrentMark();
   TFreshnessMark expected{before.OpenSerial, before.WriteEpoch + ownWrites, before.Notices + 1};
   return before.Notices >= 0 && after == expected ? after : before;
-}
-
-void TPgTable::UndoWrite(TPgConnection& connection, bool toSavepoint) {
-  try {
-    if (toSavepoint) {
-      connection.Run("ROLLBACK TO SAVEPOINT kav_write", {});
-      connection.Run("RELEASE SAVEPOINT kav_write", {});
-    } else if (connection.InTransaction()) {
-      connection.Rollback();
-    }
-  } catch (const EDatabaseError&) {
-    // The first error is the one to report.
-  }
 }
 
 TPgTable::TDataRow TPgTable::WriteInsert(const TDataRow& row, const std::vector<bool>& assigned) {

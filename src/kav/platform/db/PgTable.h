@@ -78,7 +78,6 @@ class TPgTable : public TPgConnectedTable {
   void Write(F write);
   // Takes a failed write back: to the savepoint inside the application's transaction, else the
   // write's own transaction when it made one.
-  static void UndoWrite(TPgConnection& connection, bool toSavepoint);
 
   // From the catalog, read with the field definitions.
   std::vector<TFieldDef> FColumns;

@@ -68,7 +68,9 @@ String EnsureSQLiteChangeCounter(TSQLiteConnection& connection, const String& ta
   if (IsInstalled(connection, *key)) return *key;
   if (connection.InTransaction()) return {};
   try {
-    RunInTransaction(connection, [&] { Install(connection, *key); });
+    auto transaction = TTransaction<TSQLiteConnection>::Begin(connection);
+    Install(connection, *key);
+    transaction.Commit();
   } catch (const EDatabaseError&) {
     // A file opened read-only, or a schema this connection may not change: the table falls
     // back to treating any change of the file as its own.

@@ -116,10 +116,28 @@ void TSQLiteConnection::Commit() {
 }
 
 // Tables may hold rows written inside the transaction, and the change counters went back with
-// it, so they cannot tell: counting the rollback makes every table read the file again.
+// it, so they cannot tell: counting the rollback makes every table read the file again. It is
+// counted first, so a rollback that fails still makes them look.
 void TSQLiteConnection::Rollback() {
-  Run("ROLLBACK", {});
   ++FRollbackCount;
+  Run("ROLLBACK", {});
+}
+
+void TSQLiteConnection::StartReadTransaction() {
+  Run("BEGIN", {});
+}
+
+void TSQLiteConnection::StartSavepoint() {
+  Run("SAVEPOINT kav_write", {});
+}
+
+void TSQLiteConnection::ReleaseSavepoint() {
+  Run("RELEASE kav_write", {});
+}
+
+void TSQLiteConnection::RollbackToSavepoint() {
+  Run("ROLLBACK TO kav_write", {});
+  ReleaseSavepoint();
 }
 
 bool TSQLiteConnection::InTransaction() const {

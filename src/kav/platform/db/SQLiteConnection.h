@@ -50,6 +50,12 @@ class TSQLiteConnection : public TComponent {
   void Commit();
   void Rollback();
   bool InTransaction() const;
+  // A deferred transaction, for several reads from one snapshot.
+  void StartReadTransaction();
+  // A savepoint inside the open transaction; rolling back to it also releases it.
+  void StartSavepoint();
+  void ReleaseSavepoint();
+  void RollbackToSavepoint();
 
   // Runs one statement with bound parameters (schema set-up, maintenance).
   void ExecSQL(const String& sql, const std::vector<Variant>& params = {});

@@ -4,6 +4,7 @@
 
 #include <kav/platform/db/SQLiteChangeCounter.h>
 #include <kav/platform/db/SharedRows.h>
+#include <kav/platform/db/Transaction.h>
 
 namespace kav {
 
@@ -105,15 +106,10 @@ bool TSQLiteTable::ReadAddedRows(TSQLiteConnection& connection, const TSQLiteDat
       written <= 0 || now.OpenSerial != FStamp.OpenSerial ||
       now.RollbackCount != FStamp.RollbackCount || connection.InTransaction())
     return false;
-  connection.Run("BEGIN", {});
-  try {
-    bool added = ReadAddedRowsInSnapshot(connection, count);
-    connection.Run("COMMIT", {});
-    return added;
-  } catch (...) {
-    if (connection.InTransaction()) connection.Run("ROLLBACK", {});
-    throw;
-  }
+  auto snapshot = TTransaction<TSQLiteConnection>::BeginRead(connection);
+  bool added = ReadAddedRowsInSnapshot(connection, count);
+  snapshot.Commit();
+  return added;
 }
 
 // The triggers count one for each row inserted, updated or deleted. When the rows past the last
@@ -195,31 +191,21 @@ TSQLiteTable::TDataRow TSQLiteTable::ReadRow(int64_t rowId) {
 // every other writer out.
 template <class F>
 void TSQLiteTable::InWriteTransaction(F write) {
+  using TScope = TTransaction<TSQLiteConnection>;
   TSQLiteConnection& connection = CheckConnection();
-  bool own = !connection.InTransaction();
   // Inside the application's transaction a hook that fails after the row was written must take
   // the row back alone; a statement SQLite refuses never needed it.
-  bool savepoint = !own && WriteHook();
-  if (own) connection.StartTransaction();
-  if (savepoint) connection.Run("SAVEPOINT kav_write", {});
-  try {
-    bool upToDate = !RowsAreStale();
-    write(connection);
-    TSQLiteDataStamp stamp = connection.DataStamp();
-    int64_t count = ChangeCount();
-    if (savepoint) connection.Run("RELEASE kav_write", {});
-    if (own) connection.Commit();
-    if (upToDate) {
-      FStamp = stamp;
-      FChangeCount = count;
-    }
-  } catch (...) {
-    if (own && connection.InTransaction()) connection.Run("ROLLBACK", {});
-    if (savepoint) {
-      connection.Run("ROLLBACK TO kav_write", {});
-      connection.Run("RELEASE kav_write", {});
-    }
-    throw;
+  TScope transaction = !connection.InTransaction() ? TScope::Begin(connection)
+                       : WriteHook()               ? TScope::Savepoint(connection)
+                                                   : TScope::Join(connection);
+  bool upToDate = !RowsAreStale();
+  write(connection);
+  TSQLiteDataStamp stamp = connection.DataStamp();
+  int64_t count = ChangeCount();
+  transaction.Commit();
+  if (upToDate) {
+    FStamp = stamp;
+    FChangeCount = count;
   }
 }
 

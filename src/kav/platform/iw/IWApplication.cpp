@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include <algorithm>
+#include <exception>
 
 #include <kav/platform/db/DbError.h>
 #include <kav/platform/iw/IWAppForm.h>
@@ -89,6 +90,28 @@ struct TEventWipe {
   }
 };
 }  // namespace
+
+// The error a request shows above the form: the first one met, as later ones follow from it.
+class TIWApplication::TShownError {
+ public:
+  // Runs `step`, keeping the error it raises unless one was kept before.
+  template <class TStep>
+  void Catch(TStep&& step) {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      Keep(ShownError(e));
+    }
+  }
+  void Keep(const String& text) {
+    if (FText.empty()) FText = text;
+  }
+  bool Empty() const { return FText.empty(); }
+  const String& Text() const { return FText; }
+
+ private:
+  String FText;
+};
 
 TIWApplication* WebApplication() {
   return gCurrent;
@@ -177,26 +200,24 @@ void TIWApplication::StartAfresh() {
 // The event that came with the request is not run: the fresh main form answers, whole.
 THttpResponse TIWApplication::AnswerEnded(const String& reason, bool event) {
   TIWLog::Warning(WithoutSecrets("session ended before its request: " + reason));
-  String error = reason;
+  TShownError shown;
+  shown.Keep(reason);
   String page;
-  FinishEvent(error, page, nullptr);
+  shown = FinishEvent(shown, page, nullptr);
   if (FTerminated) return Html(PageDocument(TIWRendering(), EndedPage()));
-  String element = PageElement(FLast, FToken, page, error);
+  String element = PageElement(FLast, FToken, page, shown.Text());
   return event ? Json(EventAnswer(FLast, element)) : Html(PageDocument(FLast, element));
 }
 
-String TIWApplication::Perform(const std::function<void()>& action, String& error) {
+TIWShownPage TIWApplication::Perform(const std::function<void()>& action) {
   TIWApplicationScope scope(this);
-  error.clear();
-  try {
-    action();
-  } catch (const std::exception& e) {
-    error = ShownError(e);
-  }
+  TShownError shown;
+  shown.Catch(action);
   String body;
-  FinishEvent(error, body, nullptr);
-  if (FTerminated) return EndedPage();
-  return body.empty() ? CurrentPage(error) : PageElement(FLast, FToken, body, error);
+  shown = FinishEvent(shown, body, nullptr);
+  if (FTerminated) return {EndedPage(), shown.Text()};
+  return {body.empty() ? CurrentPage(shown.Text()) : PageElement(FLast, FToken, body, shown.Text()),
+          shown.Text()};
 }
 
 String TIWApplication::CurrentPage(const String& error) const {
@@ -218,73 +239,66 @@ void TIWApplication::LogShownError(const String& error) const {
 }
 
 THttpResponse TIWApplication::AnswerPage() {
-  String error = FinishRequest();
+  TShownError shown;
+  shown.Catch([&] { FinishRequest(); });
   if (FTerminated) return Html(PageDocument(EndedRendering(), EndedPage()));
   String body;
-  String rendered = Render(body, nullptr);
-  if (error.empty()) error = rendered;
-  LogShownError(error);
-  return Html(PageDocument(FLast, PageElement(FLast, FToken, body, error)));
+  shown.Catch([&] { Render(body, nullptr); });
+  LogShownError(shown.Text());
+  return Html(PageDocument(FLast, PageElement(FLast, FToken, body, shown.Text())));
 }
 
 THttpResponse TIWApplication::AnswerEvent(const String& body) {
   TIWControl* sender = nullptr;
   TIWEventRequest event;
   TEventWipe wipe{event};
-  String error;
+  TShownError shown;
   try {
     event = TIWEventRequest::Parse(body);
-    error = RunHooksBeforeCheck(event);
-    if (error.empty()) sender = CheckEvent(event);
+    shown.Catch([&] { RunHooksBeforeCheck(event); });
+    if (shown.Empty()) sender = CheckEvent(event);
   } catch (const EIWRefused& refused) {
     TIWLog::Warning(WithoutSecrets("event refused with " + IntToStr(refused.Status()) + ": " +
                                    refused.Message()));
     return THttpResponse::Text(refused.Status(), refused.Message() + "\n");
   }
-  try {
-    if (sender) {
+  if (sender) {
+    shown.Catch([&] {
       ApplyValues(event);
       sender->DoEvent(event.Event, event.Parameter);
-    }
-  } catch (const std::exception& e) {
-    error = ShownError(e);
+    });
   }
   String page;
   TIWPatch patch;
-  FinishEvent(error, page, &patch);
-  LogShownError(error);
+  shown = FinishEvent(shown, page, &patch);
+  LogShownError(shown.Text());
   if (FTerminated) return Json(EventAnswer(EndedRendering(), EndedPage()));
-  if (!page.empty()) return Json(EventAnswer(FLast, PageElement(FLast, FToken, page, error)));
-  return Json(PatchAnswer(FLast, FToken, patch, error));
+  if (!page.empty())
+    return Json(EventAnswer(FLast, PageElement(FLast, FToken, page, shown.Text())));
+  return Json(PatchAnswer(FLast, FToken, patch, shown.Text()));
 }
 
-void TIWApplication::FinishEvent(String& error, String& body, TIWPatch* patch) {
-  String finished = FinishRequest();
-  if (FTerminated) return;
-  if (error.empty()) error = finished;
+TIWApplication::TShownError TIWApplication::FinishEvent(TShownError shown, String& body,
+                                                        TIWPatch* patch) {
+  shown.Catch([&] { FinishRequest(); });
+  if (FTerminated) return shown;
   // After a failed handler the page keeps its last good rendering, unless the handler got as
   // far as making another form active.
   bool sameForm = ActiveForm() && ActiveForm()->Serial() == FLast.FormSerial;
-  if (error.empty() || !sameForm) {
-    String rendered = Render(body, patch);
-    if (error.empty()) error = rendered;
-  } else {
+  if (shown.Empty() || !sameForm)
+    shown.Catch([&] { Render(body, patch); });
+  else
     FLast.Seq = ++FSeq;
-  }
+  return shown;
 }
 
-String TIWApplication::RunHooksBeforeCheck(const TIWEventRequest& event) {
-  // Only for a post from the active form's page that carries the session's token: a forged
-  // post gets its refusal from CheckEvent, never an answer from a hook.
+// Only for a post from the active form's page that carries the session's token: a forged post
+// gets its refusal from CheckEvent, never an answer from a hook. The event does not run when
+// its form's policy could not be applied.
+void TIWApplication::RunHooksBeforeCheck(const TIWEventRequest& event) {
   TIWAppForm* form = ActiveForm();
-  if (!form || form->Serial() != event.Form || !MaskedTokenMatches(event.Token, FToken))
-    return String();
-  try {
+  if (form && form->Serial() == event.Form && MaskedTokenMatches(event.Token, FToken))
     form->RunRequestHooks();
-    return String();
-  } catch (const std::exception& e) {
-    return ShownError(e);  // the event does not run when its form's policy could not be applied
-  }
 }
 
 TIWControl* TIWApplication::CheckEvent(const TIWEventRequest& event) const {
@@ -341,23 +355,18 @@ void TIWApplication::ApplyValues(const TIWEventRequest& event) const {
     FindShownTabControl(*form, name, page)->SetActivePage(static_cast<int>(page));
 }
 
-String TIWApplication::FinishRequest() {
+void TIWApplication::FinishRequest() {
   for (size_t i = FForms.size(); i-- > 0;)
     if (i < FForms.size() && FForms[i]->Released()) FForms[i]->Free();
-  if (FTerminated || ActiveForm()) return String();
-  try {
-    const TClassInfo* mainClass = TIWAppForm::MainFormClass();
-    if (!mainClass) throw EInvalidOperation("No main form class is registered");
-    TIWAppForm::Create(mainClass)->Show();
-    return String();
-  } catch (const std::exception& e) {
-    return ShownError(e);
-  }
+  if (FTerminated || ActiveForm()) return;
+  const TClassInfo* mainClass = TIWAppForm::MainFormClass();
+  if (!mainClass) throw EInvalidOperation("No main form class is registered");
+  TIWAppForm::Create(mainClass)->Show();
 }
 
-String TIWApplication::Render(String& body, TIWPatch* patch) {
+void TIWApplication::Render(String& body, TIWPatch* patch) {
   TIWAppForm* form = ActiveForm();
-  String error;
+  std::exception_ptr failed;
   try {
     if (!form) throw EInvalidOperation("No form to show");
     form->OnRender()(form);
@@ -366,8 +375,8 @@ String TIWApplication::Render(String& body, TIWPatch* patch) {
       PatchPage(*form, FLast, *patch);
     else
       RenderWhole(*form, body);
-  } catch (const std::exception& e) {
-    error = ShownError(e);
+  } catch (const std::exception&) {
+    failed = std::current_exception();
   }
   // A hook may have closed the form (its user lost the right to it): the one active now shows.
   if (form && form->Released()) {
@@ -375,7 +384,7 @@ String TIWApplication::Render(String& body, TIWPatch* patch) {
     patch = nullptr;
   }
   // A page load shows the form even when its render handler failed.
-  if (!error.empty() && !patch && form) {
+  if (failed && !patch && form) {
     try {
       RenderWhole(*form, body);
     } catch (const std::exception&) {
@@ -383,7 +392,7 @@ String TIWApplication::Render(String& body, TIWPatch* patch) {
     }
   }
   FLast.Seq = ++FSeq;
-  return error;
+  if (failed) std::rethrow_exception(failed);
 }
 
 void TIWApplication::RenderWhole(const TIWAppForm& form, String& body) {

@@ -20,6 +20,13 @@ class TIWControl;
 class TIWTabControl;
 class TIWPatch;
 
+// The page a browser would be shown after an action: its element, and the error shown above the
+// form (empty when there is none).
+struct TIWShownPage {
+  String Element;
+  String Error;
+};
+
 class TIWApplication : public TObject {
  public:
   KAV_CLASS(TIWApplication, TObject)
@@ -58,11 +65,10 @@ class TIWApplication : public TObject {
   // Answers a page load (GET) or an event (POST). Only through Queue(), one at a time. An
   // event's body may carry a typed password, so it is wiped once answered.
   THttpResponse HandleRequest(THttpRequest& request);
-  // Runs `action` as an event handler would run and returns the page element the browser
-  // would get, as CurrentPage when the answer would patch the page; `error` gets the error
-  // shown above it. For tests and tools that drive a session without a browser; also only
-  // through Queue().
-  String Perform(const std::function<void()>& action, String& error);
+  // Runs `action` as an event handler would run and returns the page the browser would be
+  // shown, its element as CurrentPage when the answer would patch the page. For tests and tools
+  // that drive a session without a browser; also only through Queue().
+  TIWShownPage Perform(const std::function<void()>& action);
   // The form of the last rendering written whole as it is now, with `error` above it: what a
   // browser that applied every patch shows (after a failed handler, with what the handler
   // changed before it failed); empty when the form cannot be written now. Runs no handler and
@@ -72,6 +78,7 @@ class TIWApplication : public TObject {
 
  private:
   friend class TIWAppForm;
+  class TShownError;  // the first error of a request
   void AddForm(TIWAppForm* form);
   void RemoveForm(TIWAppForm* form);
   void FormShown(TIWAppForm* form);
@@ -85,21 +92,24 @@ class TIWApplication : public TObject {
   THttpResponse AnswerPage();
   THttpResponse AnswerEvent(const String& body);
   void LogShownError(const String& error) const;
-  // The hooks of the form the event was posted to; returns an error text.
-  String RunHooksBeforeCheck(const TIWEventRequest& event);
+  // The request hooks of the form the event was posted to; an error they raise keeps the event
+  // from running.
+  void RunHooksBeforeCheck(const TIWEventRequest& event);
   TIWControl* CheckEvent(const TIWEventRequest& event) const;
   void ApplyValues(const TIWEventRequest& event) const;
   // A tab control of the page that may show `page` now; else EIWRefused.
   TIWTabControl* FindShownTabControl(const TIWAppForm& form, const String& name,
                                      int64_t page) const;
-  // After the event's handler: releases and rendering. The browser gets the whole page in
-  // `body` when another form became active (or `patch` is null), else the changes in `patch`.
-  void FinishEvent(String& error, String& body, TIWPatch* patch);
-  // Frees released forms and starts a fresh main form when none is left; returns an error text.
-  String FinishRequest();
+  // After the event's handler, which failed with `shown` or not: releases and rendering. The
+  // browser gets the whole page in `body` when another form became active (or `patch` is null),
+  // else the changes in `patch`. Returns `shown` with what finishing failed with.
+  TShownError FinishEvent(TShownError shown, String& body, TIWPatch* patch);
+  // Frees released forms and starts a fresh main form when none is left.
+  void FinishRequest();
   // OnRender, the request hooks and rendering of the active form, into `body` or `patch` as
-  // for FinishEvent; returns an error text.
-  String Render(String& body, TIWPatch* patch);
+  // for FinishEvent. When one of them fails, the page gets what can still be written, and the
+  // error is raised after.
+  void Render(String& body, TIWPatch* patch);
   // Renders `form` whole into `body` as the page the browser holds from now on.
   void RenderWhole(const TIWAppForm& form, String& body);
 

@@ -14,7 +14,8 @@ TIWTestClient::TIWTestClient(TIWServerController& controller) : FController(cont
 
 THttpResponse TIWTestClient::Send(THttpRequest request) {
   // As a browser that reached the server by its address.
-  if (request.Header("Host").empty()) request.Headers.emplace_back("Host", FController.BoundAddress());
+  if (request.Header("Host").empty())
+    request.Headers.emplace_back("Host", FController.BoundAddress());
   if (!FSessionId.empty())
     request.Headers.emplace_back("Cookie",
                                  String(TIWServerController::kSessionCookie) + "=" + FSessionId);
@@ -119,9 +120,12 @@ int TIWTestClient::ShowTab(const String& tabControlName, int pageIndex) {
 }
 
 void TIWTestClient::Perform(const std::function<void()>& action) {
-  String error;
-  String page = InSession([&](TIWApplication& app) { return app.Perform(action, error); });
-  FHtml = PatchedPage(page, error);
+  TIWShownPage shown;
+  InSession([&](TIWApplication& app) {
+    shown = app.Perform(action);
+    return shown.Element;
+  });
+  FHtml = PatchedPage(shown.Element, shown.Error);
 }
 
 String TIWTestClient::InSession(const std::function<String(TIWApplication&)>& task) {

@@ -421,11 +421,12 @@ void TIWTreeView::RenderHTML(TIWRenderContext& context) const {
     return;
   }
   FWindow.Place();
-  RenderRows(context.Html, FWindow.ScrollTop() > 0);  // a new element starts at the top
+  // A new element starts at the top.
+  RenderRows(TIWServerInternalFiles::ImageClasses(), context.Html, FWindow.ScrollTop() > 0);
   context.Html += "</div>";
 }
 
-void TIWTreeView::RenderRows(String& html, bool scroll) const {
+void TIWTreeView::RenderRows(const TIWImageClasses& images, String& html, bool scroll) const {
   html += "<ul id=\"" + HtmlEscape(Name()) + "-rows\" role=\"tree\" data-iw-slot";
   const int count = FWindow.RootCount();
   int first = 0, last = count;
@@ -438,7 +439,7 @@ void TIWTreeView::RenderRows(String& html, bool scroll) const {
   }
   if (scroll) html += " data-iw-scroll=\"" + IntToStr(FWindow.ScrollTop()) + "\"";
   html += ">";
-  for (int i = first; i < last; ++i) RenderItem(*FWindow.RootAt(i), html);
+  for (int i = first; i < last; ++i) RenderItem(*FWindow.RootAt(i), images, html);
   html += "</ul>";
 }
 
@@ -446,19 +447,21 @@ String TIWTreeView::ItemElementId(int64_t id) const {
   return Name() + "-" + IntToStr(id);
 }
 
-void TIWTreeView::RenderItem(const TIWTreeViewItem& item, String& html) const {
-  RenderItemStart(item, html);
+void TIWTreeView::RenderItem(const TIWTreeViewItem& item, const TIWImageClasses& images,
+                             String& html) const {
+  RenderItemStart(item, images, html);
   if (item.Expanded() && !item.Children().empty()) {
     html += "<ul>";
     for (const TIWTreeViewItem* child : item.Children())
-      if (!child->Hidden()) RenderItem(*child, html);
+      if (!child->Hidden()) RenderItem(*child, images, html);
     html += "</ul>";
   }
   html += "</li>";
 }
 
-void TIWTreeView::RenderItemShell(const TIWTreeViewItem& item, String& html) const {
-  RenderItemStart(item, html);
+void TIWTreeView::RenderItemShell(const TIWTreeViewItem& item, const TIWImageClasses& images,
+                                  String& html) const {
+  RenderItemStart(item, images, html);
   html += "</li>";
 }
 
@@ -469,11 +472,13 @@ const String& TIWTreeView::ImageOf(const TIWTreeViewItem& item) const {
   return image.empty() ? item.Image() : image;
 }
 
-void TIWTreeView::RenderItemStart(const TIWTreeViewItem& item, String& html) const {
+void TIWTreeView::RenderItemStart(const TIWTreeViewItem& item, const TIWImageClasses& images,
+                                  String& html) const {
   String classes;
   if (!item.Children().empty()) classes = item.Expanded() ? "iw-u" : "iw-f";
   const String& image = ImageOf(item);
-  const String imageClass = FUseItemImages ? TIWServerInternalFiles::ImageClass(image) : String();
+  static const String none;
+  const String& imageClass = FUseItemImages ? images.Of(image) : none;
   if (!imageClass.empty()) classes += (classes.empty() ? "" : " ") + imageClass;
   html += "<li id=\"" + HtmlEscape(ItemElementId(item.Id())) + "\"";
   if (!classes.empty()) html += " class=\"" + classes + "\"";
@@ -520,10 +525,11 @@ void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
     return;
   }
   FWindow.Place();
+  const TIWImageClasses images = TIWServerInternalFiles::ImageClasses();
   // A window moved, or one whose padding changed, goes again whole: no more than a few boxes.
   if (FWindow.Stale() && (FWindow.Windowed() || FWindow.SentWindowed())) {
     String rows;
-    RenderRows(rows, FWindow.ScrollMoved());
+    RenderRows(images, rows, FWindow.ScrollMoved());
     patch.Replace(rows);
     ContentSent();
     return;
@@ -555,15 +561,15 @@ void TIWTreeView::WriteContentPatch(TIWPatch& patch) const {
     if (!item || !Sendable(*item) || insideWhole(*item)) continue;
     String html;
     if (!FHeld.Holds(*item)) {
-      RenderItem(*item, html);
+      RenderItem(*item, images, html);
       patch.Insert(html, item->Parent() ? ItemElementId(item->Parent()->Id()) : Name(), String());
       FHeld.MarkSent(*item);
     } else if (whole.contains(id)) {
-      RenderItem(*item, html);
+      RenderItem(*item, images, html);
       patch.Replace(html);
       FHeld.MarkSent(*item);
     } else {
-      RenderItemShell(*item, html);
+      RenderItemShell(*item, images, html);
       patch.UpdateItem(html);
     }
   }

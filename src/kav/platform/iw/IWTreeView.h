@@ -53,6 +53,8 @@
 
 namespace kav {
 
+class TIWImageClasses;
+
 class TIWTreeModelRows;
 class TIWTreeView;
 class TIWTreeViewItem;
@@ -354,8 +356,8 @@ class TIWTreeView : public TIWControl {
   using TIWControl::DoEvent;
   void DoEvent(std::string_view eventName, const String& parameter) override;
 
-  // The element of one item with the descendants it shows.
-  void RenderItem(const TIWTreeViewItem& item, String& html) const;
+  // The element of one item with the descendants it shows, with the image classes of the render.
+  void RenderItem(const TIWTreeViewItem& item, const TIWImageClasses& images, String& html) const;
 
  private:
   friend class TIWTreeViewItem;
@@ -372,11 +374,13 @@ class TIWTreeView : public TIWControl {
   // The model inserted or removed rows: all items go again.
   void RowsMoved();
   // The list of rows; `scroll`: the browser scrolls to the window's scroll position.
-  void RenderRows(String& html, bool scroll) const;
+  void RenderRows(const TIWImageClasses& images, String& html, bool scroll) const;
   String ItemElementId(int64_t id) const;
   // The item's element without its children, and its start (up to the children).
-  void RenderItemShell(const TIWTreeViewItem& item, String& html) const;
-  void RenderItemStart(const TIWTreeViewItem& item, String& html) const;
+  void RenderItemShell(const TIWTreeViewItem& item, const TIWImageClasses& images,
+                       String& html) const;
+  void RenderItemStart(const TIWTreeViewItem& item, const TIWImageClasses& images,
+                       String& html) const;
   // The image the item shows in its fold state; empty: none.
   const String& ImageOf(const TIWTreeViewItem& item) const;
   // Whether an item under `parent` (null: top level) goes to the browser when it is new; a

@@ -23,11 +23,17 @@ void RegisterResource(const char* name, const unsigned char* data, size_t size,
                       const char* contentType) {
   ResourceTable& t = Table();
   std::unique_lock guard(t.lock);
-  auto entry = std::make_unique<TResource>();
+  std::unique_ptr<TResource>& entry = t.byName[name];
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // Registered again, a resource keeps its address, so tables that point at it stay valid; the
+  // same registration again (a test's set-up, say) writes nothing under their readers.
+  if (entry && entry->Bytes.data() == bytes.data() && entry->Bytes.size() == bytes.size() &&
+      entry->ContentType == contentType)
+    return;
+  if (!entry) entry = std::make_unique<TResource>();
   entry->Name = name;
-  entry->Bytes = std::string_view(reinterpret_cast<const char*>(data), size);
+  entry->Bytes = bytes;
   entry->ContentType = contentType;
-  t.byName[name] = std::move(entry);
 }
 
 const TResource* FindResource(std::string_view name) {
