@@ -240,6 +240,30 @@ TEST_P(DataSetTest, LocateNextWalksEveryMatchInTableOrder) {
   EXPECT_EQ(walk(true), (Names{"alice", "dave"}));
 }
 
+// The matches found at once, as the Locate walk finds them, while a page edits the table.
+TEST_P(DataSetTest, MatchingRowsAreTheLocateWalksRowsAndLeaveTheCursorAndEditAlone) {
+  TField* name = Users->FieldByName("UserName");
+  auto names = [&](const Variant& enabled) {
+    Names seen;
+    for (int row : Users->MatchingRows("Enabled", enabled))
+      seen.push_back(Users->ValueAt(row, name).AsString());
+    return seen;
+  };
+  Users->AppendRecord({"dave", "Dave D", true, 4});
+  ASSERT_TRUE(Users->Locate("UserName", "carol"));
+  Users->Edit();
+  Users->FieldByName("UserName")->SetAsString("pending");
+  EXPECT_EQ(names(true), (Names{"alice", "bob", "dave"}));
+  EXPECT_EQ(names(false), (Names{"carol"}));  // as stored, not as being edited
+  EXPECT_EQ(Users->MatchingRows("AccessCount", "not a number"), std::vector<int>{});
+  EXPECT_EQ(Users->State(), dsEdit);
+  EXPECT_EQ(Users->FieldByName("UserName")->AsString(), "pending");
+  Users->Cancel();
+  EXPECT_EQ(Current(), "carol");
+  ExpectDatabaseError([&] { Users->ValueAt(Users->RecordCount(), name); },
+                      "Users: No row at position 4");
+}
+
 TEST_P(DataSetTest, ListenersHearPostsAndDeletesWithOldAndNewValues) {
   RecordingListener listener;
   Users->AddListener(&listener);

@@ -470,6 +470,23 @@ Variant TDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
   return FRowSet->Value(row, result);
 }
 
+std::vector<int> TDataSet::MatchingRows(std::string_view keyFields, const Variant& keyValues) {
+  CheckActive();
+  std::vector<int> rows;
+  auto [index, key] = FindKey(keyFields, keyValues);
+  if (!key) return rows;
+  for (int row = index->First(*key, *FRowSet); row >= 0; row = index->Next(row))
+    rows.push_back(row);
+  return rows;
+}
+
+Variant TDataSet::ValueAt(int position, const TField* field) const {
+  CheckActive();
+  if (position < 0 || position >= FRowSet->Count())
+    DatabaseError("No row at position " + IntToStr(static_cast<int64_t>(position)));
+  return FRowSet->Value(position, field->Index());
+}
+
 bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) {
   auto [index, key] = PrepareLocate(keyFields, keyValues);
   if (!key) return false;

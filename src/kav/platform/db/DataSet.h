@@ -147,6 +147,12 @@ class TDataSet : public TComponent {
   // page is editing.
   Variant Lookup(std::string_view keyFields, const Variant& keyValues,
                  std::string_view resultField);
+  // The positions (from 0, in the rows' order) of every row Locate's match would accept, found
+  // at once; the cursor and a pending edit or insert stay, as with Lookup. The positions hold
+  // while RowsVersion stays.
+  std::vector<int> MatchingRows(std::string_view keyFields, const Variant& keyValues);
+  // The stored value of `field` in the row at `position`, as MatchingRows numbers the rows.
+  Variant ValueAt(int position, const TField* field) const;
 
   TDataSetNotifyEvent& BeforePost() { return FBeforePost; }
   TDataSetNotifyEvent& AfterPost() { return FAfterPost; }
