@@ -95,9 +95,12 @@ void PlaceLinks(TDataSet* links, const String& keyField, const String& key, cons
                 TDataSet* users, const String& usersKey, const String* group,
                 std::vector<THolding>& holdings) {
   TField* user = links->FieldByName(userField);
-  for (int link : links->MatchingRows(keyField, key))
-    for (int userRow : users->MatchingRows(usersKey, links->ValueAt(link, user)))
-      holdings.push_back({userRow, link, group});
+  std::vector<int> linkRows = links->MatchingRows(keyField, key);
+  std::vector<Variant> names;
+  names.reserve(linkRows.size());
+  for (int link : linkRows) names.push_back(links->ValueAt(link, user));
+  for (auto [name, userRow] : users->MatchingRowsOfEach(usersKey, names))
+    holdings.push_back({userRow, linkRows[name], group});
 }
 }  // namespace
 

@@ -256,6 +256,10 @@ TEST_P(DataSetTest, MatchingRowsAreTheLocateWalksRowsAndLeaveTheCursorAndEditAlo
   EXPECT_EQ(names(true), (Names{"alice", "bob", "dave"}));
   EXPECT_EQ(names(false), (Names{"carol"}));  // as stored, not as being edited
   EXPECT_EQ(Users->MatchingRows("AccessCount", "not a number"), std::vector<int>{});
+  using Pairs = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(Users->MatchingRowsOfEach("UserName", {"bob", "nobody", "alice", "bob"}),
+            (Pairs{{0, 1}, {2, 0}, {3, 1}}));
+  EXPECT_EQ(Users->MatchingRowsOfEach("AccessCount", {"not a number", 4}), (Pairs{{1, 3}}));
   EXPECT_EQ(Users->State(), dsEdit);
   EXPECT_EQ(Users->FieldByName("UserName")->AsString(), "pending");
   Users->Cancel();

@@ -437,16 +437,20 @@ std::pair<const TLocateIndex*, std::optional<String>> TDataSet::FindKey(std::str
   if (values.size() != index.Fields().size())
     DatabaseError("Locate: " + IntToStr(static_cast<int64_t>(index.Fields().size())) +
                   " fields but " + IntToStr(static_cast<int64_t>(values.size())) + " values");
+  return {&index, KeyIn(index, values)};
+}
+
+std::optional<String> TDataSet::KeyIn(const TLocateIndex& index, std::span<const Variant> values) {
   String key;
   for (size_t i = 0; i < values.size(); ++i) {
     const TFieldDef& def = FFieldDefs[index.Fields()[i]];
     try {
       AppendLocateKeyPart(key, ConvertToFieldType(values[i], def.DataType, def.Name));
     } catch (const EConvertError&) {
-      return {&index, std::nullopt};
+      return std::nullopt;
     }
   }
-  return {&index, std::move(key)};
+  return key;
 }
 
 bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues) {
@@ -477,6 +481,22 @@ std::vector<int> TDataSet::MatchingRows(std::string_view keyFields, const Varian
   if (!key) return rows;
   for (int row = index->First(*key, *FRowSet); row >= 0; row = index->Next(row))
     rows.push_back(row);
+  return rows;
+}
+
+std::vector<std::pair<int, int>> TDataSet::MatchingRowsOfEach(std::string_view keyField,
+                                                              const std::vector<Variant>& values) {
+  CheckActive();
+  RefreshIfStale();
+  const TLocateIndex& index = IndexFor(keyField);
+  if (index.Fields().size() != 1) DatabaseError("MatchingRowsOfEach: one field, not several");
+  std::vector<std::pair<int, int>> rows;
+  for (size_t i = 0; i < values.size(); ++i) {
+    std::optional<String> key = KeyIn(index, std::span(&values[i], 1));
+    if (!key) continue;
+    for (int row = index.First(*key, *FRowSet); row >= 0; row = index.Next(row))
+      rows.emplace_back(static_cast<int>(i), row);
+  }
   return rows;
 }
 

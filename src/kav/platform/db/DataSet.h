@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -151,6 +152,10 @@ class TDataSet : public TComponent {
   // at once; the cursor and a pending edit or insert stay, as with Lookup. The positions hold
   // while RowsVersion stays.
   std::vector<int> MatchingRows(std::string_view keyFields, const Variant& keyValues);
+  // MatchingRows of one field for each of `values`, with one look at the rows' freshness: pairs
+  // of (the value's index, a row's position), by value, each value's rows in order.
+  std::vector<std::pair<int, int>> MatchingRowsOfEach(std::string_view keyField,
+                                                      const std::vector<Variant>& values);
   // The stored value of `field` in the row at `position`, as MatchingRows numbers the rows.
   Variant ValueAt(int position, const TField* field) const;
 
@@ -237,6 +242,8 @@ class TDataSet : public TComponent {
   // convert), the rows fresh unless a row is pending.
   std::pair<const TLocateIndex*, std::optional<String>> FindKey(std::string_view keyFields,
                                                                 const Variant& keyValues);
+  // The key of `values` in `index` (none when a value does not convert).
+  std::optional<String> KeyIn(const TLocateIndex& index, std::span<const Variant> values);
   std::pair<const TLocateIndex*, std::optional<String>> PrepareLocate(std::string_view keyFields,
                                                                       const Variant& keyValues);
 
