@@ -96,11 +96,8 @@ void PlaceLinks(TDataSet* links, const String& keyField, const String& key, cons
                 std::vector<THolding>& holdings) {
   TField* user = links->FieldByName(userField);
   std::vector<int> linkRows = links->MatchingRows(keyField, key);
-  std::vector<Variant> names;
-  names.reserve(linkRows.size());
-  for (int link : linkRows) names.push_back(links->ValueAt(link, user));
-  for (auto [name, userRow] : users->MatchingRowsOfEach(usersKey, names))
-    holdings.push_back({userRow, linkRows[name], group});
+  for (auto [link, userRow] : users->MatchingRowsOfEach(usersKey, *links, user, linkRows))
+    holdings.push_back({userRow, linkRows[link], group});
 }
 }  // namespace
 

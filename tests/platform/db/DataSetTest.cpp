@@ -256,16 +256,32 @@ TEST_P(DataSetTest, MatchingRowsAreTheLocateWalksRowsAndLeaveTheCursorAndEditAlo
   EXPECT_EQ(names(true), (Names{"alice", "bob", "dave"}));
   EXPECT_EQ(names(false), (Names{"carol"}));  // as stored, not as being edited
   EXPECT_EQ(Users->MatchingRows("AccessCount", "not a number"), std::vector<int>{});
-  using Pairs = std::vector<std::pair<int, int>>;
-  EXPECT_EQ(Users->MatchingRowsOfEach("UserName", {"bob", "nobody", "alice", "bob"}),
-            (Pairs{{0, 1}, {2, 0}, {3, 1}}));
-  EXPECT_EQ(Users->MatchingRowsOfEach("AccessCount", {"not a number", 4}), (Pairs{{1, 3}}));
   EXPECT_EQ(Users->State(), dsEdit);
   EXPECT_EQ(Users->FieldByName("UserName")->AsString(), "pending");
   Users->Cancel();
   EXPECT_EQ(Current(), "carol");
   ExpectDatabaseError([&] { Users->ValueAt(Users->RecordCount(), name); },
                       "Users: No row at position 4");
+  // Matched against another's rows (here its own): by the stored value when the types agree,
+  // converted when they do not (a text that is no number matches nothing).
+  Users->AppendRecord({"eve", "2", false, 2});
+  TField* count = Users->FieldByName("AccessCount");
+  TField* fullName = Users->FieldByName("FullName");
+  using Pairs = std::vector<std::pair<int, int>>;
+  struct {
+    const char* keyField;
+    TField* otherField;
+    std::vector<int> positions;
+    Pairs rows;
+  } cases[] = {
+      {"AccessCount", count, {4, 1, 3}, {{0, 1}, {0, 4}, {1, 1}, {1, 4}, {2, 3}}},
+      {"AccessCount", fullName, {0, 4}, {{1, 1}, {1, 4}}},
+      {"UserName", fullName, {0, 1, 2, 3, 4}, {}},
+      {"UserName", name, {2, 2}, {{0, 2}, {1, 2}}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Users->MatchingRowsOfEach(c.keyField, *Users, c.otherField, c.positions), c.rows)
+        << c.keyField << " by " << c.otherField->FieldName();
 }
 
 TEST_P(DataSetTest, ListenersHearPostsAndDeletesWithOldAndNewValues) {

@@ -485,16 +485,29 @@ std::vector<int> TDataSet::MatchingRows(std::string_view keyFields, const Varian
 }
 
 std::vector<std::pair<int, int>> TDataSet::MatchingRowsOfEach(std::string_view keyField,
-                                                              const std::vector<Variant>& values) {
+                                                              TDataSet& other,
+                                                              const TField* otherField,
+                                                              const std::vector<int>& positions) {
   CheckActive();
+  other.CheckActive();
   RefreshIfStale();
   const TLocateIndex& index = IndexFor(keyField);
   if (index.Fields().size() != 1) DatabaseError("MatchingRowsOfEach: one field, not several");
+  const bool sameType = FFieldDefs[index.Fields()[0]].DataType == otherField->DataType();
+  const std::vector<int> otherFields{otherField->Index()};
   std::vector<std::pair<int, int>> rows;
-  for (size_t i = 0; i < values.size(); ++i) {
-    std::optional<String> key = KeyIn(index, std::span(&values[i], 1));
-    if (!key) continue;
-    for (int row = index.First(*key, *FRowSet); row >= 0; row = index.Next(row))
+  String key;
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (sameType) {
+      key.clear();
+      other.FRowSet->AppendKeyOf(key, positions[i], otherFields);
+    } else {
+      const Variant value = other.ValueAt(positions[i], otherField);
+      std::optional<String> converted = KeyIn(index, std::span(&value, 1));
+      if (!converted) continue;
+      key = std::move(*converted);
+    }
+    for (int row = index.First(key, *FRowSet); row >= 0; row = index.Next(row))
       rows.emplace_back(static_cast<int>(i), row);
   }
   return rows;

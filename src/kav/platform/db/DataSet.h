@@ -152,10 +152,13 @@ class TDataSet : public TComponent {
   // at once; the cursor and a pending edit or insert stay, as with Lookup. The positions hold
   // while RowsVersion stays.
   std::vector<int> MatchingRows(std::string_view keyFields, const Variant& keyValues);
-  // MatchingRows of one field for each of `values`, with one look at the rows' freshness: pairs
-  // of (the value's index, a row's position), by value, each value's rows in order.
-  std::vector<std::pair<int, int>> MatchingRowsOfEach(std::string_view keyField,
-                                                      const std::vector<Variant>& values);
+  // MatchingRows of one field for the values `otherField` has in rows of `other` (at
+  // `positions`, as its MatchingRows numbers them), with one look at the rows' freshness: pairs
+  // of (the index in `positions`, a row's position here), each value's rows in order. Values of
+  // the key field's own type are looked up as stored, without being read out.
+  std::vector<std::pair<int, int>> MatchingRowsOfEach(std::string_view keyField, TDataSet& other,
+                                                      const TField* otherField,
+                                                      const std::vector<int>& positions);
   // The stored value of `field` in the row at `position`, as MatchingRows numbers the rows.
   Variant ValueAt(int position, const TField* field) const;
 
