@@ -30,6 +30,7 @@ TIWEventRequest TBenchSession::EventOf(const String& page) {
 
 THttpResponse TBenchSession::Send(THttpRequest request) {
   request.Target = "/";
+  // The server answers only to its own address.
   request.Headers.emplace_back("Host", FController.BoundAddress());
   if (!FSessionId.empty())
     request.Headers.emplace_back("Cookie",

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <kav/core-contract/PasswordHash.h>
@@ -317,8 +318,10 @@ static void BM_AdminPageSessions(benchmark::State& state) {
       static_cast<double>(reopenedTrimmed - peak);
 }
 
-// Server time and answer size of one click on an item of the users tree, posted as a browser
-// posts it (the answer is a patch).
+// Server time and answer size of one click on a user of the users tree, posted as a browser
+// posts it (the answer is a patch), along a person's path: a user drawn at random over the
+// whole list is typed into the find box and clicked among what it finds (only the click is
+// timed), and the box is cleared again.
 static void BM_AdminPageTreeClick(benchmark::State& state) {
   TkavSecurityManager* manager = Database().Manager();  // also registers the host form
   TIWServerController controller;
@@ -330,18 +333,30 @@ static void BM_AdminPageTreeClick(benchmark::State& state) {
   app->Perform([host] { host->Dialog->Execute(); });
   session.Load();  // the administration page, whole
   TIWTreeView* users = As<TIWSecDlgForm>(app->ActiveForm())->tvUsers;
-  int count = users->Items()->Count();
-  int i = 0;
+  std::mt19937 random(39);
+  auto find = [&](const String& text) {
+    if (session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", text}}).Status != 200)
+      state.SkipWithError("the find box refused a key-up");
+  };
   size_t answerBytes = 0;
   for (auto _ : state) {
-    i = (i + 7919) % count;
+    state.PauseTiming();
+    const String user = Name("user", static_cast<int>(random() % kUsers));
+    find(user);
+    const std::vector<int64_t> rows = users->Model()->RootsWithKey(user);
+    TIWTreeViewItem* item =
+        rows.empty() ? nullptr : users->Items()->ItemOfRow(std::vector<int64_t>{rows.front()});
+    if (!item) state.SkipWithError(("no item " + user).c_str());
+    state.ResumeTiming();
     THttpResponse answer =
-        session.Post("tvUsers", "OnTreeItemClick", IntToStr(users->Items()->Items(i)->Id()));
+        session.Post("tvUsers", "OnTreeItemClick", IntToStr(item ? item->Id() : 0));
     if (answer.Status != 200) state.SkipWithError("the click was refused");
     answerBytes = answer.Body.size();
+    state.PauseTiming();
+    find("");
+    state.ResumeTiming();
   }
   state.counters["answer_bytes"] = static_cast<double>(answerBytes);
-  state.counters["tree_items"] = count;
 }
 
 namespace {

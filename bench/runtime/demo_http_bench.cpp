@@ -13,21 +13,22 @@
 //   remove member:   Remove User of the Membership tab on a member just added (untimed), a user
 //                    drawn at random and found with the find box;
 //   add user, rename user: OK on the user page opened by Add User or Edit User, until the
-//                    administration page is back;
-//   remove user:     Remove User of the Users tab.
+//                    administration page is back, with a user drawn at random found with the
+//                    find box and clicked first (the one renamed);
+//   remove user:     Remove User of the Users tab on a user drawn at random, found likewise.
 // And the server's resident size from outside as administrators' sessions open (range 1 of
 // them), each signing in, opening the administration page and granting another user a
 // permission there (the demo has one administrator, so all sign in as it): what each adds, and
 // what each hands back when they have all signed out (the rest is the server's once for all:
 // files read, its database cache, its threads' heaps).
-// The grants, revokes and members removed take users drawn at random over the whole list; the
-// renames and removals take users the earlier writes left alone, in the lists' first windows.
+// Every write takes users drawn at random over the whole list, each at most once a run.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -50,10 +51,7 @@ struct TSignedIn {
   TDemoProcess Demo;
   THttpPageSession Session;
   bool AdminPageOpen = false;
-  int NextUser = 0;  // of the grants, revokes and new members
   int NextAdded = 0;
-  int NextRenamed = 0;   // the users of the grants
-  int NextRemoved = 21;  // the users of the revokes
 
   explicit TSignedIn(int64_t users)
       : Demo(KAV_DEMO_PROGRAM, users, kAdminPassword), Session(Demo.Port()) {
@@ -110,41 +108,48 @@ void BM_OpenChangePassword(benchmark::State& state) {
   state.counters["answer_bytes"] = static_cast<double>(bytes);
 }
 
-// Each grant goes to another user: the next one is selected in the users tree.
-void SelectNextUser(TSignedIn& s) {
-  String user = "user" + IntToStr(s.NextUser++);
+void OpenUsersTab(TSignedIn& s);
+
+// A user drawn at random over the whole list whom no earlier write of the run took, and who
+// `fits`. User 0 is left out: the session's first grant went to it.
+String RandomUntouchedUser(int64_t users, const std::function<bool(int64_t)>& fits) {
+  static std::mt19937 random(39);
+  static std::set<int64_t> taken{0};
+  for (;;) {
+    int64_t user = static_cast<int64_t>(random() % static_cast<uint64_t>(users));
+    if (fits(user) && taken.insert(user).second) return "user" + IntToStr(user);
+  }
+}
+
+// Lacks kGrantedPermission: user i holds perm i, i + 101, ... (mod 500).
+bool LacksTheGrant(int64_t user) {
+  for (int k = 0; k < 5; ++k)
+    if ((user + k * 101) % 500 == 50) return false;
+  return true;
+}
+
+// Typed into the users' find box, and clicked among what it finds.
+void FindAndClickUser(TSignedIn& s, const String& user) {
+  s.Session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", user}});
   s.Session.Post("tvUsers", "OnTreeItemClick", IntToStr(s.Session.ItemId("tvUsers", user)));
 }
 
-void OpenUsersTab(TSignedIn& s);
-
-// A user drawn at random over the whole list who lacks kGrantedPermission and has not been given
-// it by an earlier grant: user i holds perm i, i + 101, ... (mod 500).
-String RandomUserLackingTheGrant(int64_t users) {
-  static std::mt19937 random(39);
-  static std::set<int64_t> given;
-  for (;;) {
-    int64_t user = static_cast<int64_t>(random() % static_cast<uint64_t>(users));
-    bool holds = false;
-    for (int k = 0; k < 5; ++k) holds = holds || (user + k * 101) % 500 == 50;
-    if (!holds && given.insert(user).second) return "user" + IntToStr(user);
-  }
+void ClearUsersFind(TSignedIn& s) {
+  s.Session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", ""}});
 }
 
 // As a person makes it: the user found with the users' find box and clicked, the permission
 // clicked, then Add Permisson; the find box is cleared afterwards. `timed` decides whether the
 // button's answer (the panel, following the permission, updated in it) is the iteration's time.
 void GrantAsClicked(benchmark::State& state, TSignedIn& s, bool timed) {
-  const String user = RandomUserLackingTheGrant(state.range(0));
-  s.Session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", user}});
-  s.Session.Post("tvUsers", "OnTreeItemClick", IntToStr(s.Session.ItemId("tvUsers", user)));
+  FindAndClickUser(s, RandomUntouchedUser(state.range(0), LacksTheGrant));
   s.Session.Post("tvPermissions", "OnTreeItemClick",
                  IntToStr(s.Session.ItemId("tvPermissions", kGrantedPermission)));
   if (timed)
     TimedWrite(state, s.Session, "btAddPermisson", "Granted");
   else
     s.Session.Post("btAddPermisson", "OnClick");
-  s.Session.Post("edFindUsers", "OnAsyncKeyUp", {}, {{"edFindUsers", ""}});
+  ClearUsersFind(s);
 }
 
 void BM_Grant(benchmark::State& state) {
@@ -159,7 +164,7 @@ void OpenUsersTab(TSignedIn& s) {
   s.Session.Post("btSecurity", "OnClick");
   s.Session.Post("tvPermissions", "OnTreeItemClick",
                  IntToStr(s.Session.ItemId("tvPermissions", kGrantedPermission)));
-  SelectNextUser(s);
+  s.Session.Post("tvUsers", "OnTreeItemClick", IntToStr(s.Session.ItemId("tvUsers", "user0")));
   s.Session.Post("btAddPermisson", "OnClick");  // the session's first grant, left out
   s.AdminPageOpen = true;
 }
@@ -181,12 +186,10 @@ void BM_RemoveMember(benchmark::State& state) {
   TSignedIn& s = SignedIn(state.range(0));
   OpenUsersTab(s);
   s.Session.ShowTab("tabPermissions", 2);
-  static std::mt19937 random(52);
   for (auto _ : state) {
-    int64_t number = 0;
-    do number = static_cast<int64_t>(random() % static_cast<uint64_t>(state.range(0)));
-    while (number % 100 == 20 || (number + 37) % 100 == 20);
-    const String user = "user" + IntToStr(number);
+    const String user = RandomUntouchedUser(state.range(0), [](int64_t number) {
+      return number % 100 != 20 && (number + 37) % 100 != 20;
+    });
     s.Session.Post("edFindUserMembers", "OnAsyncKeyUp", {}, {{"edFindUserMembers", user}});
     s.Session.Post("tvUserMembers", "OnTreeItemClick",
                    IntToStr(s.Session.ItemId("tvUserMembers", user)));
@@ -209,35 +212,32 @@ void PostUserPage(benchmark::State& state, TSignedIn& s, const String& button,
 void BM_AddUser(benchmark::State& state) {
   TSignedIn& s = SignedIn(state.range(0));
   OpenUsersTab(s);
-  for (auto _ : state)
+  for (auto _ : state) {
+    FindAndClickUser(s, RandomUntouchedUser(state.range(0), [](int64_t) { return true; }));
     PostUserPage(state, s, "btAddUser", "added" + IntToStr(s.NextAdded++), "Added user ");
+    ClearUsersFind(s);
+  }
 }
 
-// The users list scrolled back to its top, where an added user's selection moved it from.
-void SelectUserAtTop(TSignedIn& s, const String& user) {
-  s.Session.Post("tvUsers", "OnTreeScroll", "0");
-  s.Session.Post("tvUsers", "OnTreeItemClick", IntToStr(s.Session.ItemId("tvUsers", user)));
-}
-
-// The users the grants went to: user0, user1, ... become renamed0, renamed1, ...
 void BM_RenameUser(benchmark::State& state) {
   TSignedIn& s = SignedIn(state.range(0));
   OpenUsersTab(s);
   for (auto _ : state) {
-    const String number = IntToStr(s.NextRenamed++);
-    SelectUserAtTop(s, "user" + number);
-    PostUserPage(state, s, "btEditUser", "renamed" + number, "Saved user ");
+    const String user = RandomUntouchedUser(state.range(0), [](int64_t) { return true; });
+    FindAndClickUser(s, user);
+    PostUserPage(state, s, "btEditUser", "renamed" + user.substr(4), "Saved user ");
+    ClearUsersFind(s);
   }
 }
 
-// The users the revokes went to.
 void BM_RemoveUser(benchmark::State& state) {
   TSignedIn& s = SignedIn(state.range(0));
   OpenUsersTab(s);
   for (auto _ : state) {
-    const String user = "user" + IntToStr(s.NextRemoved++);
-    SelectUserAtTop(s, user);
+    const String user = RandomUntouchedUser(state.range(0), [](int64_t) { return true; });
+    FindAndClickUser(s, user);
     TimedWrite(state, s.Session, "btRemove", "Removed user " + user + ".");
+    ClearUsersFind(s);
   }
 }
 

@@ -14,6 +14,7 @@
 namespace kav {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 struct SecDlgPage : ::testing::Test, TPageFixture {
@@ -839,6 +840,25 @@ TEST_F(SecDlgPage, TheEffectiveRightsPanelExplainsTheSelection) {
   ASSERT_EQ(client.ShowTab("tabPermissions", 0), 200);
   EXPECT_EQ(Keys(panel), (V{"Reports \u2014 direct", "Audit \u2014 direct"}));
   EXPECT_EQ(Page()->lbEffectiveRights->Caption(), "Effective rights of alice: 2");
+}
+
+// A permission held by more users than the panel's box shows: the page carries a window of the
+// lines (the rest are made only when scrolled to), the caption and the lines asked for all say
+// the same as for a short list.
+TEST_F(SecDlgPage, APanelOfManyHoldersSendsOnlyTheLinesItShows) {
+  TkavUserAccessBindary* grants = db.Manager()->UserBindary()->UserPermissions();
+  for (int i = 0; i < 300; ++i) {
+    db.AddUser("user" + IntToStr(i));
+    grants->Grant("user" + IntToStr(i), "Reports");
+  }
+  Open();
+  Select(Page()->tvPermissions, "Reports");
+  EXPECT_EQ(Page()->lbEffectiveRights->Caption(), "Holders of Reports: 301");
+  EXPECT_THAT(client.Html(), HasSubstr("alice \u2014 direct"));
+  EXPECT_THAT(client.Html(), Not(HasSubstr("user299 \u2014 direct")));
+  std::vector<String> keys = Keys(Page()->tvEffectiveRights);
+  ASSERT_EQ(keys.size(), 301u);
+  EXPECT_EQ(keys.back(), "user299 \u2014 direct");
 }
 
 // The panel is worked out again only when its subject or one of its tables changed: its items

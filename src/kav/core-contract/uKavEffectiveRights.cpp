@@ -1,7 +1,6 @@
 #include <kav/core-contract/uKavEffectiveRights.h>
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace kav {
@@ -82,75 +81,82 @@ std::vector<TkavRoute> RightsOf(TkavSecurityManager* manager, const String& user
 }
 
 namespace {
-// The values of `valueField` in the rows whose `keyField` is `key`, with each row's number.
-template <class Take>
-void EachRowOf(TDataSet* ds, const String& keyField, const String& key, const String& valueField,
-               Take&& take) {
-  TField* value = ds->FieldByName(valueField);
-  for (bool found = ds->Locate(keyField, key); found; found = ds->LocateNext(keyField, key))
-    take(value->AsString(), ds->RecNo());
+// One way a user holds the permission: a row of their direct grants (no group) or of their
+// membership of a group granted it, placed by the user's row in the users table.
+struct THolding {
+  int UserRow = 0;
+  int LinkRow = 0;  // the grant's or the membership's row, which orders a user's groups
+  const String* Group = nullptr;
+};
+
+// Each row of `links` whose `keyField` is `key`, placed at its `userField` user's rows (none for
+// a user the users table lacks).
+void PlaceLinks(TDataSet* links, const String& keyField, const String& key, const String& userField,
+                TDataSet* users, const String& usersKey, const String* group,
+                std::vector<THolding>& holdings) {
+  TField* user = links->FieldByName(userField);
+  std::vector<int> linkRows = links->MatchingRows(keyField, key);
+  for (auto [link, userRow] : users->MatchingRowsOfEach(usersKey, *links, user, linkRows))
+    holdings.push_back({userRow, linkRows[link], group});
 }
 }  // namespace
 
 // RouteOf for every user, gathered from the permission's own rows instead of user by user: its
 // direct grants; the existing groups granted it and their memberships, each user's groups in the
-// order of that user's membership rows, as GroupsOf gives them. Users come in the users table's
-// order, found by Locate, so the cost follows the permission's holders, not the number of users.
+// order of that user's membership rows, as GroupsOf gives them. Each row is placed by the users
+// table's index of names, shared with its locates, so the cost follows the holders, not the
+// number of users.
 std::vector<TkavRoute> HoldersOf(TkavSecurityManager* manager, const String& permission) {
-  TkavUserAccessBindary* direct = manager->UserBindary()->UserPermissions();
-  std::unordered_set<String> directly;
-  EachRowOf(direct->RequireDataSet(), direct->PermissionField(), permission,
-            direct->UserNameField(), [&](const String& user, int) { directly.insert(user); });
+  TkavUserBindary* users = manager->UserBindary();
+  TDataSet* userRows = users->RequireDataSet();
+  const String& userField = users->UserNameField();
+  std::vector<THolding> holdings;
+  TkavUserAccessBindary* direct = users->UserPermissions();
+  PlaceLinks(direct->RequireDataSet(), direct->PermissionField(), permission,
+             direct->UserNameField(), userRows, userField, nullptr, holdings);
 
   TkavGroupBindary* groupBindary = manager->GroupBindary();
   TkavGroupAccessBindary* granted = groupBindary->GroupPermissions();
+  TDataSet* grants = granted->RequireDataSet();
+  TField* grantedGroup = grants->FieldByName(granted->GroupNameField());
   std::vector<String> grantedGroups;
-  EachRowOf(
-      granted->RequireDataSet(), granted->PermissionField(), permission, granted->GroupNameField(),
-      [&](const String& group, int) {
-        if (std::find(grantedGroups.begin(), grantedGroups.end(), group) == grantedGroups.end())
-          grantedGroups.push_back(group);
-      });
+  for (int row : grants->MatchingRows(granted->PermissionField(), permission)) {
+    String group = grants->ValueAt(row, grantedGroup).AsString();
+    if (std::find(grantedGroups.begin(), grantedGroups.end(), group) == grantedGroups.end())
+      grantedGroups.push_back(std::move(group));
+  }
   TDataSet* groupRows = groupBindary->RequireDataSet();
   const String& groupField = groupBindary->GroupNameField();
   std::erase_if(grantedGroups, [&](const String& g) {
     return groupRows->Lookup(groupField, g, groupField).IsNull();
   });
-  // By user: (the first membership row, group) of each granted group the user is in.
-  std::unordered_map<String, std::vector<std::pair<int, const String*>>> throughGroups;
   TkavGroupMembershipBindary* members = groupBindary->GroupMembershipBindary();
   if (TDataSet* ds = members->DataSet())
     for (const String& group : grantedGroups)
-      EachRowOf(ds, members->GroupNameField(), group, members->UserNameField(),
-                [&](const String& user, int row) {
-                  auto& groups = throughGroups[user];
-                  if (groups.empty() || groups.back().second != &group)
-                    groups.emplace_back(row, &group);  // rows come in order: the first counts
-                });
+      PlaceLinks(ds, members->GroupNameField(), group, members->UserNameField(), userRows,
+                 userField, &group, holdings);
 
-  TkavUserBindary* users = manager->UserBindary();
-  TDataSet* userRows = users->RequireDataSet();
-  const String& userField = users->UserNameField();
-  std::vector<std::pair<int, String>> ordered;
-  auto place = [&](const String& user) {
-    for (bool found = userRows->Locate(userField, user); found;
-         found = userRows->LocateNext(userField, user))
-      ordered.emplace_back(userRows->RecNo(), user);
-  };
-  for (const String& user : directly) place(user);
-  for (const auto& [user, groups] : throughGroups)
-    if (!directly.count(user)) place(user);
-  std::sort(ordered.begin(), ordered.end());
-
+  // By user row; a user's direct grants first, then their memberships in row order.
+  std::sort(holdings.begin(), holdings.end(), [](const THolding& a, const THolding& b) {
+    if (a.UserRow != b.UserRow) return a.UserRow < b.UserRow;
+    if ((a.Group == nullptr) != (b.Group == nullptr)) return a.Group == nullptr;
+    return a.LinkRow < b.LinkRow;
+  });
+  TField* userName = userRows->FieldByName(userField);
   std::vector<TkavRoute> holders;
-  for (const auto& [row, user] : ordered) {
-    TkavRoute route{user, permission, directly.count(user) > 0, {}};
-    if (auto found = throughGroups.find(user); found != throughGroups.end()) {
-      std::vector<std::pair<int, const String*>> groups = found->second;
-      std::sort(groups.begin(), groups.end());
-      for (const auto& [first, group] : groups) route.Groups.push_back(*group);
+  for (size_t i = 0; i < holdings.size();) {
+    TkavRoute route{
+        userRows->ValueAt(holdings[i].UserRow, userName).AsString(), permission, false, {}};
+    size_t next = i;
+    for (; next < holdings.size() && holdings[next].UserRow == holdings[i].UserRow; ++next) {
+      const String* group = holdings[next].Group;
+      if (!group)
+        route.Direct = true;
+      else if (std::find(route.Groups.begin(), route.Groups.end(), *group) == route.Groups.end())
+        route.Groups.push_back(*group);
     }
-    if (route.Held()) holders.push_back(std::move(route));
+    holders.push_back(std::move(route));
+    i = next;
   }
   return holders;
 }

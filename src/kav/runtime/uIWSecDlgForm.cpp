@@ -14,6 +14,7 @@
 #include <kav/runtime/uIWKeyedRowsModel.h>
 #include <kav/runtime/uIWKeyedTree.h>
 #include <kav/runtime/uIWPermissionGuard.h>
+#include <kav/runtime/uIWTextListModel.h>
 
 namespace kav {
 
@@ -251,26 +252,28 @@ void TIWSecDlgForm::UpdateEffectiveRights() {
   if (FPanelBasis == basis) return;
   TIWTreeViewItem* selected = FRightsSubject ? FRightsSubject->Selected() : nullptr;
   String caption = "Effective rights: select a user or a permission";
-  std::vector<std::pair<String, const char*>> items;
+  std::vector<String> texts;
+  const char* image = nullptr;
   if (selected && FRightsSubject == tvUsers) {
     const String user = ItemKey(RootOf(selected));
     std::vector<TkavRoute> rights = RightsOf(Manager(), user);
     caption = "Effective rights of " + user + ": " + GroupedNumber(static_cast<int>(rights.size()));
-    for (const TkavRoute& r : rights)
-      items.emplace_back(r.Permission + kDash + r.Why(), kPermissionImage);
+    for (const TkavRoute& r : rights) texts.push_back(r.Permission + kDash + r.Why());
+    image = kPermissionImage;
   } else if (selected) {
     const String permission = ItemKey(selected);
     std::vector<TkavRoute> holders = HoldersOf(Manager(), permission);
     caption = "Holders of " + permission + ": " + GroupedNumber(static_cast<int>(holders.size()));
-    for (const TkavRoute& r : holders) items.emplace_back(r.User + kDash + r.Why(), kUserImage);
+    for (const TkavRoute& r : holders) texts.push_back(r.User + kDash + r.Why());
+    image = kUserImage;
   }
   if (!TreesShowCurrentData()) return;
   FPanelBasis = CurrentPanelBasis();
-  int none = -1;
-  ClearTree(tvEffectiveRights, none);
   lbEffectiveRights->SetCaption(caption);
-  for (const auto& [text, image] : items)
-    AddKeyedItem(tvEffectiveRights, nullptr, text, image, kiPlainOnly);
+  // A model: the tree makes items only for the lines it shows, which a permission's thousands
+  // of holders would otherwise each cost.
+  tvEffectiveRights->SetModel(image ? std::make_shared<TkavTextListModel>(std::move(texts), image)
+                                    : nullptr);
 }
 
 void TIWSecDlgForm::AddStatusLine() {

@@ -240,6 +240,50 @@ TEST_P(DataSetTest, LocateNextWalksEveryMatchInTableOrder) {
   EXPECT_EQ(walk(true), (Names{"alice", "dave"}));
 }
 
+// The matches found at once, as the Locate walk finds them, while a page edits the table.
+TEST_P(DataSetTest, MatchingRowsAreTheLocateWalksRowsAndLeaveTheCursorAndEditAlone) {
+  TField* name = Users->FieldByName("UserName");
+  auto names = [&](const Variant& enabled) {
+    Names seen;
+    for (int row : Users->MatchingRows("Enabled", enabled))
+      seen.push_back(Users->ValueAt(row, name).AsString());
+    return seen;
+  };
+  Users->AppendRecord({"dave", "Dave D", true, 4});
+  ASSERT_TRUE(Users->Locate("UserName", "carol"));
+  Users->Edit();
+  Users->FieldByName("UserName")->SetAsString("pending");
+  EXPECT_EQ(names(true), (Names{"alice", "bob", "dave"}));
+  EXPECT_EQ(names(false), (Names{"carol"}));  // as stored, not as being edited
+  EXPECT_EQ(Users->MatchingRows("AccessCount", "not a number"), std::vector<int>{});
+  EXPECT_EQ(Users->State(), dsEdit);
+  EXPECT_EQ(Users->FieldByName("UserName")->AsString(), "pending");
+  Users->Cancel();
+  EXPECT_EQ(Current(), "carol");
+  ExpectDatabaseError([&] { Users->ValueAt(Users->RecordCount(), name); },
+                      "Users: No row at position 4");
+  // Matched against another's rows (here its own): by the stored value when the types agree,
+  // converted when they do not (a text that is no number matches nothing).
+  Users->AppendRecord({"eve", "2", false, 2});
+  TField* count = Users->FieldByName("AccessCount");
+  TField* fullName = Users->FieldByName("FullName");
+  using Pairs = std::vector<std::pair<int, int>>;
+  struct {
+    const char* keyField;
+    TField* otherField;
+    std::vector<int> positions;
+    Pairs rows;
+  } cases[] = {
+      {"AccessCount", count, {4, 1, 3}, {{0, 1}, {0, 4}, {1, 1}, {1, 4}, {2, 3}}},
+      {"AccessCount", fullName, {0, 4}, {{1, 1}, {1, 4}}},
+      {"UserName", fullName, {0, 1, 2, 3, 4}, {}},
+      {"UserName", name, {2, 2}, {{0, 2}, {1, 2}}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Users->MatchingRowsOfEach(c.keyField, *Users, c.otherField, c.positions), c.rows)
+        << c.keyField << " by " << c.otherField->FieldName();
+}
+
 TEST_P(DataSetTest, ListenersHearPostsAndDeletesWithOldAndNewValues) {
   RecordingListener listener;
   Users->AddListener(&listener);

@@ -437,16 +437,20 @@ std::pair<const TLocateIndex*, std::optional<String>> TDataSet::FindKey(std::str
   if (values.size() != index.Fields().size())
     DatabaseError("Locate: " + IntToStr(static_cast<int64_t>(index.Fields().size())) +
                   " fields but " + IntToStr(static_cast<int64_t>(values.size())) + " values");
+  return {&index, KeyIn(index, values)};
+}
+
+std::optional<String> TDataSet::KeyIn(const TLocateIndex& index, std::span<const Variant> values) {
   String key;
   for (size_t i = 0; i < values.size(); ++i) {
     const TFieldDef& def = FFieldDefs[index.Fields()[i]];
     try {
       AppendLocateKeyPart(key, ConvertToFieldType(values[i], def.DataType, def.Name));
     } catch (const EConvertError&) {
-      return {&index, std::nullopt};
+      return std::nullopt;
     }
   }
-  return {&index, std::move(key)};
+  return key;
 }
 
 bool TDataSet::Locate(std::string_view keyFields, const Variant& keyValues) {
@@ -468,6 +472,52 @@ Variant TDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
   int row = index->First(*key, *FRowSet);
   if (row < 0) return Null;
   return FRowSet->Value(row, result);
+}
+
+std::vector<int> TDataSet::MatchingRows(std::string_view keyFields, const Variant& keyValues) {
+  CheckActive();
+  std::vector<int> rows;
+  auto [index, key] = FindKey(keyFields, keyValues);
+  if (!key) return rows;
+  for (int row = index->First(*key, *FRowSet); row >= 0; row = index->Next(row))
+    rows.push_back(row);
+  return rows;
+}
+
+std::vector<std::pair<int, int>> TDataSet::MatchingRowsOfEach(std::string_view keyField,
+                                                              TDataSet& other,
+                                                              const TField* otherField,
+                                                              const std::vector<int>& positions) {
+  CheckActive();
+  other.CheckActive();
+  RefreshIfStale();
+  const TLocateIndex& index = IndexFor(keyField);
+  if (index.Fields().size() != 1) DatabaseError("MatchingRowsOfEach: one field, not several");
+  const bool sameType = FFieldDefs[index.Fields()[0]].DataType == otherField->DataType();
+  const std::vector<int> otherFields{otherField->Index()};
+  std::vector<std::pair<int, int>> rows;
+  String key;
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (sameType) {
+      key.clear();
+      other.FRowSet->AppendKeyOf(key, positions[i], otherFields);
+    } else {
+      const Variant value = other.ValueAt(positions[i], otherField);
+      std::optional<String> converted = KeyIn(index, std::span(&value, 1));
+      if (!converted) continue;
+      key = std::move(*converted);
+    }
+    for (int row = index.First(key, *FRowSet); row >= 0; row = index.Next(row))
+      rows.emplace_back(static_cast<int>(i), row);
+  }
+  return rows;
+}
+
+Variant TDataSet::ValueAt(int position, const TField* field) const {
+  CheckActive();
+  if (position < 0 || position >= FRowSet->Count())
+    DatabaseError("No row at position " + IntToStr(static_cast<int64_t>(position)));
+  return FRowSet->Value(position, field->Index());
 }
 
 bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) {

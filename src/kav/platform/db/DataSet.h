@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -147,6 +148,19 @@ class TDataSet : public TComponent {
   // page is editing.
   Variant Lookup(std::string_view keyFields, const Variant& keyValues,
                  std::string_view resultField);
+  // The positions (from 0, in the rows' order) of every row Locate's match would accept, found
+  // at once; the cursor and a pending edit or insert stay, as with Lookup. The positions hold
+  // while RowsVersion stays.
+  std::vector<int> MatchingRows(std::string_view keyFields, const Variant& keyValues);
+  // MatchingRows of one field for the values `otherField` has in rows of `other` (at
+  // `positions`, as its MatchingRows numbers them), with one look at the rows' freshness: pairs
+  // of (the index in `positions`, a row's position here), each value's rows in order. Values of
+  // the key field's own type are looked up as stored, without being read out.
+  std::vector<std::pair<int, int>> MatchingRowsOfEach(std::string_view keyField, TDataSet& other,
+                                                      const TField* otherField,
+                                                      const std::vector<int>& positions);
+  // The stored value of `field` in the row at `position`, as MatchingRows numbers the rows.
+  Variant ValueAt(int position, const TField* field) const;
 
   TDataSetNotifyEvent& BeforePost() { return FBeforePost; }
   TDataSetNotifyEvent& AfterPost() { return FAfterPost; }
@@ -231,6 +245,8 @@ class TDataSet : public TComponent {
   // convert), the rows fresh unless a row is pending.
   std::pair<const TLocateIndex*, std::optional<String>> FindKey(std::string_view keyFields,
                                                                 const Variant& keyValues);
+  // The key of `values` in `index` (none when a value does not convert).
+  std::optional<String> KeyIn(const TLocateIndex& index, std::span<const Variant> values);
   std::pair<const TLocateIndex*, std::optional<String>> PrepareLocate(std::string_view keyFields,
                                                                       const Variant& keyValues);
 

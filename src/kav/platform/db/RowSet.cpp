@@ -28,7 +28,10 @@ void AppendLocateKeyPart(String& key, const Variant& v) {
       break;
     case varString: {
       String s = v.AsString();
-      key += 'S' + IntToStr(static_cast<int64_t>(s.size())) + ':' + s;
+      key += 'S';
+      key += IntToStr(static_cast<int64_t>(s.size()));
+      key += ':';
+      key += s;
       break;
     }
     case varArray:
