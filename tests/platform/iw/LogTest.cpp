@@ -168,10 +168,13 @@ TEST_F(LogTest, LevelsFilterAndLinesCannotBeForged) {
   TIWLog::SetLevel(llWarning);
   TIWLog::Info("a request");
   TIWLog::Warning("a refusal\nerror forged line\x1b[2J");
+  TIWLog::Warning("sign-in refused for admin\u202Enimda\u2028and a line\u0085more");
   TIWLog::SetLevel(llOff);
   TIWLog::Error("an error");
   EXPECT_THAT(sink->Lines(),
-              testing::ElementsAre("warning a refusal\\x0aerror forged line\\x1b[2J"));
+              testing::ElementsAre("warning a refusal\\x0aerror forged line\\x1b[2J",
+                                   "warning sign-in refused for admin\\u202Enimda\\u2028and "
+                                   "a line\\u0085more"));
 
   const struct {
     const char* Name;

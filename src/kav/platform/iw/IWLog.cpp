@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include <kav/platform/rtl/PrintableText.h>
+
 namespace kav {
 
 namespace {
@@ -18,7 +20,8 @@ TLogState& State() {
   return state;
 }
 
-// A line break or escape sequence in a path or a message would start a line of its own.
+// A line break or escape sequence in a path or a message would start a line of its own, and a
+// bidirectional control would make a typed name read as another.
 String Escaped(std::string_view line) {
   String out;
   out.reserve(line.size());
@@ -32,7 +35,7 @@ String Escaped(std::string_view line) {
       out += c;
     }
   }
-  return out;
+  return PrintableText(out);
 }
 }  // namespace
 
