@@ -142,16 +142,22 @@ const backgroundEvents = new Set(['OnTreeFold', 'OnTreeScroll', 'OnShowPage', 'O
 // that the next page is there; every answer carries a sequence number one higher, whole page or
 // patch. `event` names the event to wait for; by default the first one the user sent.
 async function answerOf(page, action, { event } = {}) {
-  const sent = new Promise((resolve) => {
+  // A page closed before its post goes out (a browser closed under a queued event) ends the
+  // wait; nothing else would, and a test would be left pending on an empty event loop.
+  const sent = new Promise((resolve, reject) => {
+    const closed = () => reject(new Error('the page closed before its post was sent'));
     const listener = (request) => {
       if (request.method() !== 'POST') return;
       const name = new URLSearchParams(request.postData() ?? '').get('IW_Event');
       if (event ? name !== event : backgroundEvents.has(name)) return;
       page.off('request', listener);
+      page.off('close', closed);
       resolve(request);
     };
     page.on('request', listener);
+    page.once('close', closed);
   });
+  sent.catch(() => {});
   await action();
   const response = await (await sent).response();
   if (response?.status() !== 200) return response;
