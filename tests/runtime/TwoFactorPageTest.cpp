@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <fstream>
 
+#include <kav/core-contract/uKavAuditTrail.h>
 #include <kav/core-contract/uKavTotp.h>
+#include <kav/runtime/uIWEditUserForm.h>
 #include <kav/runtime/uIWQrCode.h>
 #include <kav/runtime/uIWTwoFactorDlg.h>
 #include <kav/runtime/uIWTwoFactorForm.h>
@@ -167,6 +169,42 @@ TEST_F(TwoFactorPage, ExecuteNeedsAManagerAndASignedInUser) {
   } catch (const EkavSecurityError& e) {
     EXPECT_STREQ(e.what(), "You must specify a Security Controller");
   }
+}
+
+// An administrator sees on the user's editing page whether there is a second step, and removes
+// it with the row's OK; Cancel takes the removal back.
+TEST_F(TwoFactorPage, TheUserEditingPageShowsAndResetsTheSecondStep) {
+  db.Security()->UseAuditTrail();
+  db.AddUser("bob", "pw");
+  String secret = NewTotpSecret();
+  ASSERT_FALSE(m->EnrolSecondStep(secret, CodeOf(secret)).empty());
+  Host()->SecurityDlg->SetSecurityManager(m);
+  client.Perform([&] { Host()->SecurityDlg->Execute(); });
+  auto editUser = [&](int item) {
+    EXPECT_EQ(client.ClickItem("tvUsers", item), 200);
+    EXPECT_EQ(client.Click("btEditUser"), 200);
+    return As<TIWEditUserForm>(client.ActiveForm());
+  };
+  TIWEditUserForm* page = editUser(0);  // alice
+  EXPECT_EQ(page->lbSecondStep->Caption(), "Two-step sign-in: on");
+  ASSERT_TRUE(page->btResetSecondStep->IsVisible());
+  ASSERT_EQ(client.Click("btResetSecondStep"), 200);
+  EXPECT_TRUE(m->SecondStep().Enrolled("alice")) << "not before OK";
+  ASSERT_EQ(client.Click("btCancel"), 200);
+  EXPECT_TRUE(m->SecondStep().Enrolled("alice"));
+
+  page = editUser(0);
+  ASSERT_EQ(client.Click("btResetSecondStep"), 200);
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_FALSE(m->SecondStep().Enrolled("alice"));
+  TkavAuditEntry newest = m->AuditTrail()->Store().Page({}, 0, 1).at(0);
+  EXPECT_EQ(newest.Action, kavAudit::SecondStepReset);
+  EXPECT_EQ(newest.Object, "alice");
+  EXPECT_EQ(newest.UserName, "alice");  // the administrator signed in
+
+  page = editUser(0);
+  EXPECT_EQ(page->lbSecondStep->Caption(), "Two-step sign-in: off");
+  EXPECT_FALSE(page->btResetSecondStep->IsVisible());
 }
 
 }  // namespace kav
