@@ -16,6 +16,7 @@
 #include "DetailForm.h"
 #include "HomeForm.h"
 #include "MainForm.h"
+#include "SignInCodeForm.h"
 #include "SignInForm.h"
 
 using namespace kav;
@@ -156,6 +157,7 @@ void RegisterDemo() {
       .Handler("btCancelClick", &TDataForm::btCancelClick);
   RegisterClass<TDetailForm>().Handler("btBackClick", &TDetailForm::btBackClick);
   RegisterClass<TSignInForm>().Handler("btSignInClick", &TSignInForm::btSignInClick);
+  RegisterClass<TSignInCodeForm>().Handler("btVerifyClick", &TSignInCodeForm::btVerifyClick);
   RegisterClass<THomeForm>()
       .Handler("HomeFormRender", &THomeForm::HomeFormRender)
       .Handler("btSecurityClick", &THomeForm::btSecurityClick)
@@ -166,7 +168,8 @@ void RegisterDemo() {
       .Handler("btSaveOrderClick", &THomeForm::btSaveOrderClick)
       .Handler("btApproveOrderClick", &THomeForm::btApproveOrderClick)
       .Handler("btRefreshClick", &THomeForm::btRefreshClick)
-      .Handler("btSignOutClick", &THomeForm::btSignOutClick);
+      .Handler("btSignOutClick", &THomeForm::btSignOutClick)
+      .Handler("btTwoFactorClick", &THomeForm::btTwoFactorClick);
   // After the package init, so the demo's own first page wins.
   TIWAppForm::SetAsMainForm<TSignInForm>();
 }

@@ -1,0 +1,86 @@
+// Two-step sign-in in the browser: the administrator turns it on with a code computed here from
+// the key the page shows, then signs in with a code of the app and with a recovery code, once.
+'use strict';
+
+const assert = require('node:assert/strict');
+const crypto = require('node:crypto');
+const { test } = require('node:test');
+const h = require('./harness');
+const { expectClean } = require('./pagecheck');
+
+const shared = h.useBrowser();
+
+function base32Decode(text) {
+  const alphabet = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ234567';
+  let bits = '';
+  for (const c of text.replace(/ /g, '')) bits += alphabet.indexOf(c).toString(2).padStart(5, '0');
+  const bytes = [];
+  for (let i = 0; i + 8 <= bits.length; i += 8) bytes.push(parseInt(bits.slice(i, i + 8), 2));
+  return Buffer.from(bytes);
+}
+
+// RFC 6238 with SHA-1, six digits, 30-second steps; `ahead` steps after the current one.
+function totp(secret, ahead = 0) {
+  const counter = Buffer.alloc(8);
+  counter.writeBigUInt64BE(BigInt(Math.floor(Date.now() / 1000 / 30) + ahead));
+  const mac = crypto.createHmac('sha1', base32Decode(secret)).update(counter).digest();
+  const at = mac[mac.length - 1] & 0x0f;
+  return String((mac.readUInt32BE(at) & 0x7fffffff) % 1000000).padStart(6, '0');
+}
+
+async function signInWithCode(page, code, expected) {
+  await page.fill('#edUserName', 'admin');
+  await page.fill('#edPassword', h.adminPassword);
+  await h.clickAndWait(page, '#btSignIn');
+  await h.waitForText(page, '#lbPrompt', 'Enter the 6-digit code from your authenticator app.');
+  await page.fill('#edCode', code);
+  await h.clickAndWait(page, '#btVerify');
+  if (expected === 'signed in') return page.waitForSelector('#btSignOut');
+  return h.waitForText(page, '#lbMessage', expected);
+}
+
+async function signOut(page) {
+  await page.click('#btSignOut');
+  await page.waitForSelector('.iw-ended');
+  await page.click('.iw-ended a');
+  await page.waitForSelector('#btSignIn');
+}
+
+test('enrolment, then sign-in with an app code and with a recovery code once', async (t) => {
+  const { page } = await h.startTest(t, shared.browser, { user: 'admin' });
+  const policyViolations = [];
+  page.on('console', (m) => /Content Security Policy/.test(m.text()) && policyViolations.push(m.text()));
+
+  await h.clickAndWait(page, '#btTwoFactor');
+  await page.waitForSelector('#imgQrCode svg path');
+  const secret = (await page.textContent('#lbSecret')).replace(/^Key: /, '');
+  assert.match(secret, /^([A-Z2-7]{4} ){7}[A-Z2-7]{4}$/);
+  await expectClean(page, 'two-step sign-in page');
+  await page.fill('#edCode', totp(secret, 3));
+  await h.clickAndWait(page, '#btConfirm');
+  await h.waitForText(page, '#lbMessage', 'That code is not right. Type the code the app shows now.');
+  await page.fill('#edCode', totp(secret));
+  await h.clickAndWait(page, '#btConfirm');
+  await page.waitForSelector('#lbRecoveryCode9');
+  const recovery = await Promise.all(
+    [...Array(10).keys()].map((i) => page.textContent(`#lbRecoveryCode${i}`)));
+  for (const code of recovery) assert.match(code, /^[A-Z2-7]{4}-[A-Z2-7]{4}-[A-Z2-7]{4}$/);
+  assert.equal(await page.locator('#imgQrCode svg').count(), 0, 'the code is gone once confirmed');
+  assert.ok(!(await page.content()).includes(secret), 'so is the key');
+  await expectClean(page, 'two-step sign-in page with its recovery codes');
+  await h.clickAndWait(page, '#btClose');
+  await signOut(page);
+
+  await signInWithCode(page, '000000', 'The code is not right.');
+  await expectClean(page, 'second sign-in page');
+  // The next step's code: the current one may be the step the enrolment used.
+  await page.fill('#edCode', totp(secret, 1));
+  await h.clickAndWait(page, '#btVerify');
+  await page.waitForSelector('#btSignOut');
+  await signOut(page);
+
+  await signInWithCode(page, recovery[0], 'signed in');
+  await signOut(page);
+  await signInWithCode(page, recovery[0], 'The code is not right.');
+  assert.deepEqual(policyViolations, []);
+});
