@@ -61,6 +61,19 @@ TEST_F(SecondStep, SignInWaitsForTheCodeOfAnEnrolledUser) {
   EXPECT_EQ(AccessCount(), accesses + 1);
 }
 
+TEST_F(SecondStep, AnAccountDisabledBeforeTheCodeIsNotSignedIn) {
+  Enrol();
+  ASSERT_FALSE(m->SignIn("alice", "pw"));
+  TOwned<TComponent> owner(new TComponent(nullptr));
+  TkavSQLiteSecurity* admin = db.Open(owner.get());
+  ASSERT_TRUE(admin->SecurityManager()->UserBindary()->Locate("alice"));
+  admin->Table(kavUsers)->Edit();
+  admin->Table(kavUsers)->FieldByName("Enabled")->SetAsBoolean(false);
+  admin->Table(kavUsers)->Post();
+  EXPECT_FALSE(m->CompleteSignIn(Code()));
+  EXPECT_FALSE(m->SignedIn());
+}
+
 TEST_F(SecondStep, NoCodeIsDueAfterAWrongPasswordOrForOthers) {
   Enrol();
   db.AddUser("bob", "pw");
@@ -105,8 +118,13 @@ TEST_F(SecondStep, RecoveryCodesAreKeptAsHashesAndWorkOnce) {
     EXPECT_EQ(std::count(codes.begin(), codes.end(), stored), 0);
     EXPECT_EQ(stored.size(), 64u);
   }
+  db.AddUser("bob", "pw");
   ASSERT_FALSE(m->SignIn("alice", "pw"));
+  int64_t accesses = AccessCount();
+  ASSERT_TRUE(m->UserBindary()->Locate("bob"));  // the cursor moved on meanwhile
   EXPECT_TRUE(m->CompleteSignIn(codes[3]));
+  EXPECT_EQ(AccessCount(), accesses + 1);
+  EXPECT_EQ(m->UserBindary()->DataSet()->Lookup("UserName", "bob", "AccessCount").AsInteger(), 0);
   m->SignOut();
   ASSERT_FALSE(m->SignIn("alice", "pw"));
   EXPECT_FALSE(m->CompleteSignIn(codes[3])) << "used already";

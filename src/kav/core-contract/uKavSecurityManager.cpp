@@ -206,7 +206,12 @@ bool TkavSecurityManager::CompleteSignIn(const String& code) {
     return false;
   FCodeDueFor.clear();
   if (kind == ckRecoveryCode) RecordSignIn(kavAudit::RecoveryCodeUsed, userName, FClientAddress);
-  bool signedIn = FinishSignIn(userName);
+  // The password was checked a request ago: the account may have gone or been disabled since,
+  // and the access is counted on the user's own row wherever the cursor went meanwhile.
+  TkavUserBindary* users = FUserBindary.get();
+  bool signedIn = users->Locate(userName) &&
+                  IsEnabledValue(users->DataSet()->FieldByName(users->EnabledField())->Value()) &&
+                  FinishSignIn(userName);
   RecordSignIn(signedIn ? kavAudit::SignIn : kavAudit::SignInRefused, userName, FClientAddress);
   return signedIn;
 }

@@ -118,6 +118,7 @@ void TIWTwoFactorForm::ShowEnrolled() {
   lbStatus->SetCaption("Two-step sign-in is on. To turn it off, type a current code.");
   imgQrCode->SetText("");
   imgQrCode->SetVisible(false);
+  lbSecret->SetCaption("");
   lbSecret->SetVisible(false);
   btConfirm->SetVisible(false);
   btTurnOff->SetVisible(true);
