@@ -186,7 +186,10 @@ TEST_F(SecondStep, AuditNamesEachEventAndNeverTheSecret) {
   ASSERT_FALSE(m->CompleteSignIn("000000"));
   ASSERT_TRUE(m->CompleteSignIn(codes[0]));
   m->ResetSecondStep("alice");
-  // Edited by other means, the secret columns still stay out of the entries.
+  // Edited by other means, the secret columns still stay out of the entries, whatever the letter
+  // case of their settings.
+  m->UserBindary()->SetTotpSecretField("totpsecret");
+  m->UserBindary()->SetTotpLastStepField("TOTPLASTSTEP");
   ASSERT_TRUE(m->UserBindary()->Locate("alice"));
   TSQLiteTable* users = db.Table(kavUsers);
   users->Edit();
