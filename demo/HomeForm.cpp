@@ -55,7 +55,14 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
   OnRender().Set([this](TObject* s) { HomeFormRender(s); }, "HomeFormRender");
 }
 
+std::vector<String>& TwoFactorRequiredFor() {
+  static std::vector<String> permissions;
+  return permissions;
+}
+
 void THomeForm::MakeTwoFactorControls() {
+  for (const String& permission : TwoFactorRequiredFor())
+    Manager()->RequireTwoFactorFor()->Add(permission);
   TwoFactorDlg = new TkavIWTwoFactorDlg(this);
   TwoFactorDlg->SetName("TwoFactorDlg");
   TwoFactorDlg->SetSecurityManager(Manager());

@@ -17,6 +17,9 @@
 
 namespace kav {
 
+// Permissions whose holders must set up a second sign-in step; set before the server starts.
+std::vector<String>& TwoFactorRequiredFor();
+
 class THomeForm : public TIWAppForm {
  public:
   KAV_CLASS(THomeForm, TIWAppForm)

@@ -49,6 +49,8 @@ const char* const kUsage =
     "       such as a proxy's public name; repeatable)\n"
     "       [--connections-per-address N] [--sessions-per-address N] (default 32 and\n"
     "       100: raise them for many people behind one address, as an office's NAT)\n"
+    "       [--require-two-factor PERMISSION]... (its holders must set up two-step\n"
+    "       sign-in when they next sign in; repeatable)\n"
     "The PostgreSQL password is taken from PGPASSWORD or the password file.\n";
 
 [[noreturn]] void Usage(const String& problem) {
@@ -123,6 +125,9 @@ TOptions ParseOptions(int argc, char** argv) {
     } else if (arg == "--allowed-host") {
       if (value.empty()) Usage("--allowed-host needs a name");
       options.AllowedHosts.push_back(value);
+    } else if (arg == "--require-two-factor") {
+      if (value.empty()) Usage("--require-two-factor needs a permission");
+      TwoFactorRequiredFor().push_back(value);
     } else {
       Usage("unknown option " + arg);
     }

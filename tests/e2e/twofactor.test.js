@@ -66,3 +66,28 @@ test('enrolment, then sign-in with an app code and with a recovery code once', a
   await signInWithCode(page, recovery[0], 'The code is not right.');
   assert.deepEqual(policyViolations, []);
 });
+
+test('a holder of a permission that requires it is held on the page until set up', async (t) => {
+  const server = h.startDemo({ args: ['--require-two-factor', 'Security administration'] });
+  t.after(() => server.stop());
+  const url = await server.url;
+  const page = await h.newSession(t, shared.browser, url);
+  await page.fill('#edUserName', 'admin');
+  await page.fill('#edPassword', h.adminPassword);
+  await h.clickAndWait(page, '#btSignIn');
+  await page.waitForSelector('#imgQrCode svg');
+  assert.equal(await page.isVisible('#btClose'), false);
+  await h.waitForText(page, '#lbMessage', 'Your account needs a second sign-in step before you go on.');
+  await page.goto(url);  // a reload comes back to it
+  await page.waitForSelector('#imgQrCode svg');
+  assert.equal(await page.isVisible('#btSignOut'), false);
+
+  const secret = (await page.textContent('#lbSecret')).replace(/^Key: /, '');
+  await page.fill('#edCode', totp(secret));
+  await h.clickAndWait(page, '#btConfirm');
+  await page.waitForSelector('#lbRecoveryCode0:not(:empty)');
+  await h.clickAndWait(page, '#btClose');
+  await page.waitForSelector('#btSignOut');
+  await page.goto(url);
+  await page.waitForSelector('#btSignOut');
+});
