@@ -18,6 +18,9 @@ TSignInCodeForm::TSignInCodeForm(TComponent* owner) : TIWAppForm(owner) {
   btVerify = MakeButton(this, "btVerify", "Verify", 110, 120);
   btVerify->SetDefault(true);
   btVerify->OnClick().Set([this](TObject* s) { btVerifyClick(s); }, "btVerifyClick");
+  btCancel = MakeButton(this, "btCancel", "Cancel", 200, 120);
+  btCancel->SetCancel(true);
+  btCancel->OnClick().Set([this](TObject* s) { btCancelClick(s); }, "btCancelClick");
   MakeLabel(this, "lbRecovery", "Without your phone, type one of your recovery codes instead.", 16,
             160);
   lbMessage = MakeLabel(this, "lbMessage", "", 16, 192);
@@ -48,6 +51,11 @@ void TSignInCodeForm::btVerifyClick(TObject*) {
   // A new session id at sign-in, so an id learnt before cannot ride the signed-in session.
   WebApplication()->ChangeSessionId();
   FHome->ShowSignedIn();
+  Release();
+}
+
+void TSignInCodeForm::btCancelClick(TObject*) {
+  if (FHome) FHome->Release();  // with its manager, which had the code due
   Release();
 }
 

@@ -22,9 +22,12 @@ class TSignInCodeForm : public TIWAppForm {
   void Notification(TComponent* component, TOperation operation) override;
 
   void btVerifyClick(TObject* sender);
+  // Back to the first page; the password is asked for again.
+  void btCancelClick(TObject* sender);
 
   TIWEdit* edCode;
   TIWButton* btVerify;
+  TIWButton* btCancel;
   TIWLabel* lbMessage;
 
  private:

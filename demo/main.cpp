@@ -162,7 +162,9 @@ void RegisterDemo() {
       .Handler("btCancelClick", &TDataForm::btCancelClick);
   RegisterClass<TDetailForm>().Handler("btBackClick", &TDetailForm::btBackClick);
   RegisterClass<TSignInForm>().Handler("btSignInClick", &TSignInForm::btSignInClick);
-  RegisterClass<TSignInCodeForm>().Handler("btVerifyClick", &TSignInCodeForm::btVerifyClick);
+  RegisterClass<TSignInCodeForm>()
+      .Handler("btVerifyClick", &TSignInCodeForm::btVerifyClick)
+      .Handler("btCancelClick", &TSignInCodeForm::btCancelClick);
   RegisterClass<THomeForm>()
       .Handler("HomeFormRender", &THomeForm::HomeFormRender)
       .Handler("btSecurityClick", &THomeForm::btSecurityClick)

@@ -64,6 +64,10 @@ test('enrolment, then sign-in with an app code and with a recovery code once', a
   await signInWithCode(page, recovery[0], 'signed in');
   await signOut(page);
   await signInWithCode(page, recovery[0], 'The code is not right.');
+  // Cancel goes back to the first page, where the password is asked for again.
+  await h.clickAndWait(page, '#btCancel');
+  await page.waitForSelector('#btSignIn');
+  await signInWithCode(page, recovery[1], 'signed in');
   assert.deepEqual(policyViolations, []);
 });
 
