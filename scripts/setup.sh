@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev nlohmann-json3-dev libsqlite3-dev libcrypt-dev sqlite3 libpq-dev postgresql
   zlib1g-dev libssl-dev openssl python3-django libedit-dev
+  libzxcvbn-dev
   chromium
 )
 # Node.js may come with its own npm (from another package than Debian's npm); ask for the
