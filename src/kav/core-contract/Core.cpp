@@ -36,6 +36,8 @@ void RegisterBindaries() {
       .Property("LastAccessField", &U::LastAccessField, &U::SetLastAccessField, "LastAccess")
       .Property("LastAccessTimeField", &U::LastAccessTimeField, &U::SetLastAccessTimeField,
                 "LastAccessTime")
+      .Property("MustChangePasswordField", &U::MustChangePasswordField,
+                &U::SetMustChangePasswordField, "MustChangePassword")
       .Object("UserPermissions", &U::UserPermissions);
   using M = TkavGroupMembershipBindary;
   RegisterClass<M>()
@@ -71,7 +73,11 @@ void RegisterCore() {
         .Object("PermissionBindary", &S::PermissionBindary)
         .Property("Version", &S::Version, &S::SetVersion, "1.0")
         .Property("PasswordCost", &S::PasswordCost, &S::SetPasswordCost,
-                  static_cast<int>(kDefaultPasswordCost));
+                  static_cast<int>(kDefaultPasswordCost))
+        .Object("PasswordPolicy", &S::PasswordPolicy);
+    RegisterClass<TkavPasswordPolicy>().Property(
+        "MinimumLength", &TkavPasswordPolicy::MinimumLength, &TkavPasswordPolicy::SetMinimumLength,
+        TkavPasswordPolicy::kDefaultMinimumLength);
     using I = TkavPolicyItem;
     RegisterClass<I>()
         .Property("PolicyName", &I::GetPolicyName, &I::SetPolicyName, String())

@@ -18,6 +18,7 @@ namespace kav {
 // key ID; unique user, group and permission names; unique pairs in the three link tables;
 // names quoted, so their letter case is kept), with the change counters the tables need. Safe
 // to run from several servers at once. The audit trail's table (uKavPgAudit.h) comes with them.
+// A users table without the must-change-password column gets it.
 void CreateSecuritySchema(TPgConnection* connection);
 
 // Owns a connection (its settings are the application's to set), the six tables with their

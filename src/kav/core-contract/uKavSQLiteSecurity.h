@@ -10,6 +10,7 @@ namespace kav {
 
 // Creates the six tables and the audit trail's (uKavSQLiteAudit.h) when they are missing:
 // primary keys; unique user, group and permission names; unique pairs in the three link tables.
+// A users table without the must-change-password column gets it.
 void CreateSecuritySchema(TSQLiteConnection* connection);
 
 enum TkavSecurityTable {
