@@ -58,6 +58,8 @@ void TSignInForm::btSignInClick(TObject*) {
   // A new session id at sign-in, so an id learnt before cannot ride the signed-in session.
   WebApplication()->ChangeSessionId();
   home->Show();
+  // A password an administrator marked temporary: nothing else until the user chooses one.
+  if (home->Manager()->MustChangePassword()) home->PasswordDlg->Execute();
 }
 
 }  // namespace kav
