@@ -48,10 +48,10 @@ TEST_F(PgSecurity, TheSchemaHasTheDefaultColumnsAndCanBeCreatedAgain) {
   EXPECT_NO_THROW(CreateSecuritySchema(server->Connection()));
   TStringList names;
   server->Table(kavUsers)->GetFieldNames(&names);
-  EXPECT_EQ(names.Items(), (std::vector<String>{"ID", "UserName", "FullName", "Password",
-                                                "AccessCount", "CreatedDate", "CreatedTime",
-                                                "Enabled", "LastAccess", "LastAccessTime",
-                                                "MustChangePassword"}));
+  EXPECT_EQ(names.Items(),
+            (std::vector<String>{"ID", "UserName", "FullName", "Password", "AccessCount",
+                                 "CreatedDate", "CreatedTime", "Enabled", "LastAccess",
+                                 "LastAccessTime", "MustChangePassword"}));
   AddUser(server, "alice", "secret");
   TPgTable* users = server->Table(kavUsers);
   EXPECT_EQ(users->FieldByName("Enabled")->AsBoolean(), true);  // the schema's defaults
