@@ -74,7 +74,12 @@ void THomeForm::MakeTwoFactorControls() {
 
 void THomeForm::ShowSignedIn() {
   Show();
-  if (Manager()->EnrolmentDue()) TwoFactorDlg->Execute();
+  // A password an administrator marked temporary comes first: nothing else until the user
+  // chooses one; a second step still to enrol is asked for at the next sign-in.
+  if (Manager()->MustChangePassword())
+    PasswordDlg->Execute();
+  else if (Manager()->EnrolmentDue())
+    TwoFactorDlg->Execute();
 }
 
 void THomeForm::btTwoFactorClick(TObject*) {

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev nlohmann-json3-dev libsqlite3-dev libcrypt-dev sqlite3 libpq-dev postgresql
   zlib1g-dev libssl-dev openssl python3-django libedit-dev
+  libzxcvbn-dev
   chromium
   libqrencode-dev zbar-tools librsvg2-bin
 )

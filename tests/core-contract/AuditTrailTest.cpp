@@ -19,6 +19,12 @@
 namespace kav {
 
 namespace {
+// A detail lists "Name=value" fields joined by "; ": the password column is one named Password,
+// not any field whose name ends so (MustChangePassword is audited).
+bool HasPasswordField(const String& detail) {
+  return detail.starts_with("Password=") || detail.find("; Password=") != String::npos;
+}
+
 constexpr const char* kAddress = "192.0.2.1";
 
 struct TExpected {
@@ -300,8 +306,8 @@ TEST_P(AuditTrail, EachChangeLeavesExactlyItsEntry) {
   }
   // Every detail leaves the password column out; seeding added users with one.
   for (const TkavAuditEntry& e : Store().Page({}, 0, 1000)) {
-    EXPECT_EQ(e.Before.find("Password"), String::npos) << e.Action;
-    EXPECT_EQ(e.After.find("Password"), String::npos) << e.Action;
+    EXPECT_FALSE(HasPasswordField(e.Before)) << e.Action;
+    EXPECT_FALSE(HasPasswordField(e.After)) << e.Action;
     EXPECT_EQ(e.After.find('$'), String::npos) << e.Action;
   }
 }
@@ -312,7 +318,7 @@ TEST_P(AuditTrail, AnAdditionShowsTheRowWithoutItsPassword) {
   std::vector<TkavAuditEntry> entries = Since(mark);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_NE(entries[0].After.find("UserName=bob"), String::npos) << entries[0].After;
-  EXPECT_EQ(entries[0].After.find("Password"), String::npos) << entries[0].After;
+  EXPECT_FALSE(HasPasswordField(entries[0].After)) << entries[0].After;
   EXPECT_EQ(entries[0].Before, "");
 }
 

@@ -52,7 +52,8 @@ TEST_F(PgSecurity, TheSchemaHasTheDefaultColumnsAndCanBeCreatedAgain) {
   EXPECT_EQ(names.Items(),
             (std::vector<String>{"ID", "UserName", "FullName", "Password", "AccessCount",
                                  "CreatedDate", "CreatedTime", "Enabled", "LastAccess",
-                                 "LastAccessTime", "TotpSecret", "TotpLastStep"}));
+                                 "LastAccessTime", "MustChangePassword", "TotpSecret",
+                                 "TotpLastStep"}));
   AddUser(server, "alice", "secret");
   TPgTable* users = server->Table(kavUsers);
   EXPECT_EQ(users->FieldByName("Enabled")->AsBoolean(), true);  // the schema's defaults

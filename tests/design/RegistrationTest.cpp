@@ -55,7 +55,7 @@ uint32_t LittleEndian(std::string_view bytes, size_t at, size_t size) {
 }
 }  // namespace
 
-TEST_F(DesignPackage, RegisterMakesTheTwentySevenRegistrationsInOrder) {
+TEST_F(DesignPackage, RegisterMakesTheTwentyEightRegistrationsInOrder) {
   const char* const expected[] = {
       "component TkavFormPolicy TkavFormPolicyEditor",
       "component TkavSecurityManager TkavSecManEditor",
@@ -81,6 +81,7 @@ TEST_F(DesignPackage, RegisterMakesTheTwentySevenRegistrationsInOrder) {
       "property string TkavUserBindary.CreatedTimeField TkavDataFieldProperty",
       "property string TkavGroupBindary.GroupNameField TkavDataFieldProperty",
       "property string TkavGroupBindary.GroupDescriptionField TkavDataFieldProperty",
+      "property string TkavUserBindary.MustChangePasswordField TkavDataFieldProperty",
       "palette Ostrel IW Security: TkavIWSecurityDlg",
       "palette Ostrel IW Security: TkavIWFormPolicyDlg",
       "palette Ostrel IW Security: TkavIWChangePasswordDlg",

@@ -205,7 +205,7 @@ test('a whole administration round with the keyboard alone', async (t) => {
   await pressUntil(page, 'Tab', '#btAddUser');
   await page.keyboard.press('Enter');
   await page.waitForSelector('#edVerify');
-  for (const text of ['dora', 'Dora D.', 'dora-pass-1', 'dora-pass-1']) {
+  for (const text of ['dora', 'Dora D.', 'maple-orbit-canyon', 'maple-orbit-canyon']) {
     await page.keyboard.type(text);
     await page.keyboard.press('Tab');
   }
@@ -223,9 +223,9 @@ test('a whole administration round with the keyboard alone', async (t) => {
   await page.waitForSelector('#edConfirmPassword');
   await page.keyboard.type(h.adminPassword);
   await page.keyboard.press('Tab');
-  await page.keyboard.type('new-admin-pass');
+  await page.keyboard.type('violet-ferry-plume');
   await page.keyboard.press('Tab');
-  await page.keyboard.type('new-admin-pass');
+  await page.keyboard.type('violet-ferry-plume');
   await page.keyboard.press('Enter');
   await page.waitForSelector('#btSignOut');
 

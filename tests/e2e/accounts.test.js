@@ -33,7 +33,7 @@ async function addUser(page, { name, fullName, password }, beforeOK = async () =
   await page.click('#btClose');
 }
 
-const carl = { name: 'carl', fullName: 'Carl C.', password: 'first-pass' };
+const carl = { name: 'carl', fullName: 'Carl C.', password: 'maple-orbit-canyon' };
 
 test('a wrong password is refused without saying which part was wrong', async (t) => {
   const { page } = await h.startTest(t, shared.browser);
@@ -62,28 +62,28 @@ test('the new user changes the password, the old one stops working', async (t) =
   await addUser(page, carl);
   await signOut(page);
 
-  await h.signIn(page, 'carl', 'first-pass');
+  await h.signIn(page, 'carl', 'maple-orbit-canyon');
   assert.ok(!(await page.isVisible('#btSecurity')), 'no security page for a plain user');
   await h.clickAndWait(page, '#btChangePassword');
   await page.waitForSelector('#edConfirmPassword');
   await page.fill('#edCurrentPassword', 'wrong');
-  await page.fill('#edNewPassword', 'second-pass');
-  await page.fill('#edConfirmPassword', 'second-pass');
+  await page.fill('#edNewPassword', 'violet-ferry-plume');
+  await page.fill('#edConfirmPassword', 'violet-ferry-plume');
   await page.click('#btOK');
   await h.waitForText(page, '#lbMessage', 'The current password is not right.');
   assert.equal(await page.inputValue('#edNewPassword'), '');
 
-  await page.fill('#edCurrentPassword', 'first-pass');
-  await page.fill('#edNewPassword', 'second-pass');
-  await page.fill('#edConfirmPassword', 'second-pass');
+  await page.fill('#edCurrentPassword', 'maple-orbit-canyon');
+  await page.fill('#edNewPassword', 'violet-ferry-plume');
+  await page.fill('#edConfirmPassword', 'violet-ferry-plume');
   await page.screenshot({ path: path.join(h.outputDir(__filename), 'change-password.png'), fullPage: true });
   await h.clickAndWait(page, '#btOK');
   await page.waitForSelector('#btSignOut');
   await signOut(page);
 
   await page.fill('#edUserName', 'carl');
-  await page.fill('#edPassword', 'first-pass');
+  await page.fill('#edPassword', 'maple-orbit-canyon');
   await page.click('#btSignIn');
   await h.waitForText(page, '#lbMessage', 'The user name or the password is not right.');
-  await h.signIn(page, 'carl', 'second-pass');
+  await h.signIn(page, 'carl', 'violet-ferry-plume');
 });

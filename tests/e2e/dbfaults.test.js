@@ -32,8 +32,8 @@ async function addUser(page, name) {
   await page.click('#btAddUser');
   await page.waitForSelector('#edVerify');
   await page.fill('#edUserName', name);
-  await page.fill('#edPassword', `${name}-pass`);
-  await page.fill('#edVerify', `${name}-pass`);
+  await page.fill('#edPassword', 'granite-tulip-oboe');
+  await page.fill('#edVerify', 'granite-tulip-oboe');
 }
 
 before(async () => {

@@ -22,13 +22,13 @@ test('the editing pages, unfolded trees and refusals of the security page pass a
   await h.selectTreeItem(page, 'tvUsers', 'ben');
   await show(page, '#btEditUser', '#edVerify');
   await expectClean(page, 'editing ben');
-  await page.fill('#edPassword', 'ben-pass-1');
-  await page.fill('#edVerify', 'ben-pass-2');
+  await page.fill('#edPassword', 'walnut-comet-ladder');
+  await page.fill('#edVerify', 'birch-quasar-meadow');
   await page.click('#cbOK');
   await page.locator('#lbMessage:not(:empty), #IW_Error').first().waitFor();
   await expectClean(page, 'editing ben with passwords that differ');
-  await page.fill('#edPassword', 'ben-pass-1');
-  await page.fill('#edVerify', 'ben-pass-1');
+  await page.fill('#edPassword', 'walnut-comet-ladder');
+  await page.fill('#edVerify', 'walnut-comet-ladder');
   await show(page, '#cbOK', '#tvUsers');
 
   await show(page, '#btAddUser', '#edVerify');
@@ -51,7 +51,7 @@ test('the editing pages, unfolded trees and refusals of the security page pass a
   await show(page, '#btCloseMembers', '#btSignOut');
 
   // The restricted user's home page, with the policies applied.
-  const restricted = await h.newSession(t, shared.browser, url, 'ben', 'ben-pass-1');
+  const restricted = await h.newSession(t, shared.browser, url, 'ben', 'walnut-comet-ladder');
   await expectClean(restricted, "a restricted user's home page");
   await restricted.click('#btSignOut');
   await restricted.waitForSelector('.iw-ended');

@@ -19,8 +19,8 @@ async function giveAnnAPassword(admin) {
   await admin.click('#btSecurity');
   await selectItem(admin, 'tvUsers', 'ann');
   await admin.click('#btEditUser');
-  await admin.fill('#edPassword', 'ann-pass');
-  await admin.fill('#edVerify', 'ann-pass');
+  await admin.fill('#edPassword', 'birch-quasar-meadow');
+  await admin.fill('#edVerify', 'birch-quasar-meadow');
   await h.clickAndWait(admin, '#cbOK');
   await admin.waitForSelector('#tvUsers');
 }
@@ -31,7 +31,7 @@ async function adminAndAnn(t) {
   const started = await h.startTest(t, shared.browser, { user: 'admin' });
   server = started.server;
   await giveAnnAPassword(started.page);
-  const ann = await h.newSession(t, shared.browser, started.url, 'ann', 'ann-pass');
+  const ann = await h.newSession(t, shared.browser, started.url, 'ann', 'birch-quasar-meadow');
   return { admin: started.page, ann };
 }
 

@@ -61,8 +61,8 @@ test('a user added through one server is listed by the other at its next rebuild
   await first.waitForSelector('#edVerify');
   await first.fill('#edUserName', 'dora');
   await first.fill('#edFullName', 'Dora D.');
-  await first.fill('#edPassword', 'dora-pass');
-  await first.fill('#edVerify', 'dora-pass');
+  await first.fill('#edPassword', 'maple-orbit-canyon');
+  await first.fill('#edVerify', 'maple-orbit-canyon');
   await first.click('#cbOK');
   await h.treeItem(first, 'tvUsers', 'dora').waitFor({ state: 'attached' });
   assert.deepEqual(psql(`SELECT "FullName" FROM "Users" WHERE "UserName" = 'dora'`, database),
@@ -79,6 +79,6 @@ test('a user added through one server is listed by the other at its next rebuild
 
   const dora = await (await browser.newContext()).newPage();
   await dora.goto(secondUrl);
-  await h.signIn(dora, 'dora', 'dora-pass');
+  await h.signIn(dora, 'dora', 'maple-orbit-canyon');
   assert.equal(await dora.textContent('#lbWelcome'), 'Signed in as dora');
 });

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <kav/core-contract/PasswordHash.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
 #include <kav/platform/rtl/Resources.h>
 #include <kav/runtime/uIWChangePasswordDlg.h>
@@ -19,6 +20,8 @@ struct ChangePassword : ::testing::Test, TPageFixture {
     db.AddUser("alice", "old");
     dlg = new TkavIWChangePasswordDlg(Host());
     dlg->SetSecurityManager(db.Manager());
+    // The page as it is without a password policy: these tests choose short passwords.
+    dlg->SetUsePasswordPolicy(false);
     ASSERT_TRUE(db.Manager()->SignIn("alice", "old"));
   }
   void Open() {
@@ -35,6 +38,21 @@ struct ChangePassword : ::testing::Test, TPageFixture {
     return As<TIWChangePasswordForm>(client.ActiveForm())->lbMessage->Caption();
   }
   TkavIWChangePasswordDlg* dlg;
+};
+
+// The page as applications get it: the password policy on.
+struct PolicyChangePassword : ChangePassword {
+  void SetUp() override {
+    ChangePassword::SetUp();
+    dlg->SetUsePasswordPolicy(true);
+    db.Append(kavUsers, {{"UserName", "ann"},
+                         {"FullName", "Ann Smith"},
+                         {"Password", HashPassword(kTemporary, 1)},
+                         {"Enabled", true},
+                         {"MustChangePassword", true}});
+  }
+  static constexpr const char* kTemporary = "harbor-given-by-admin";
+  static constexpr const char* kChosen = "sunflower-lantern-nine";
 };
 }  // namespace
 
@@ -135,6 +153,60 @@ TEST_F(ChangePassword, WithoutAManagerExecuteRaisesAndShowsNothing) {
   client.Perform([&] { dlg->Execute(); });
   EXPECT_EQ(client.Error(), "You must specify a Security Controller");
   EXPECT_EQ(client.Application().FormCount(), 1);
+}
+
+}  // namespace kav
+
+namespace kav {
+
+TEST_F(PolicyChangePassword, EachRuleOfThePolicyIsNamedAndChangesNothing) {
+  ASSERT_TRUE(db.Manager()->SignIn("ann", kTemporary));
+  Open();
+  struct {
+    const char *next, *message;
+  } cases[] = {
+      {"", "Choose a longer password: at least 12 characters."},
+      {"a", "Choose a longer password: at least 12 characters."},
+      {"password1234", "This password is too common; choose another."},
+      {"qwertyuiop12", "This password is too easy to guess; try a few unrelated words."},
+      {"blue-ann-smith-sky", "Choose a password without the user name or full name."},
+      {kTemporary, "Choose a password other than your current one."},
+  };
+  for (auto& c : cases) {
+    ASSERT_EQ(Submit(kTemporary, c.next, c.next), 200);
+    EXPECT_EQ(client.ActiveForm()->ClassName(), "TIWChangePasswordForm") << c.next;
+    EXPECT_EQ(Message(), c.message) << c.next;
+  }
+  EXPECT_TRUE(db.Manager()->IsCurrentPassword(kTemporary));
+  ASSERT_EQ(Submit(kTemporary, kChosen, kChosen), 200);
+  EXPECT_EQ(client.ActiveForm(), Host());
+  EXPECT_TRUE(db.Manager()->IsCurrentPassword(kChosen));
+}
+
+// Signed in with a temporary password, the user stays on the page until a new one is chosen.
+TEST_F(PolicyChangePassword, ATemporaryPasswordHoldsTheSessionOnThePageUntilChanged) {
+  ASSERT_TRUE(db.Manager()->SignIn("ann", kTemporary));
+  Open();
+  auto* page = As<TIWChangePasswordForm>(client.ActiveForm());
+  EXPECT_FALSE(page->btCancel->IsVisible());
+  EXPECT_EQ(Message(), "Your password is temporary: choose a new one to go on.");
+  EXPECT_EQ(client.Click("btCancel"), 404);  // not on the page it was rendered from
+  // Whatever shows another page, the next request finds this one again.
+  client.Perform([&] { Host()->Show(); });
+  EXPECT_EQ(client.Reload(), 200);
+  EXPECT_EQ(client.ActiveForm(), page);
+  ASSERT_EQ(Submit(kTemporary, kChosen, kChosen), 200);
+  EXPECT_EQ(client.ActiveForm(), Host());
+  EXPECT_FALSE(db.Manager()->MustChangePassword());
+  EXPECT_EQ(client.Reload(), 200);
+  EXPECT_EQ(client.ActiveForm(), Host());
+}
+
+TEST_F(PolicyChangePassword, APasswordNotTemporaryHoldsNothing) {
+  Open();  // alice, whose password is her own
+  EXPECT_TRUE(As<TIWChangePasswordForm>(client.ActiveForm())->btCancel->IsVisible());
+  ASSERT_EQ(client.Click("btCancel"), 200);
+  EXPECT_EQ(client.ActiveForm(), Host());
 }
 
 }  // namespace kav

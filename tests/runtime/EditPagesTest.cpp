@@ -23,6 +23,8 @@ struct EditPages : ::testing::Test, TPageFixture {
     db.AddPermission("Reports");
     db.Manager()->UserBindary()->UserPermissions()->Grant("alice", "Reports");
     Host()->SecurityDlg->SetSecurityManager(db.Manager());
+    // The pages as they are without a password policy: these tests type short passwords.
+    Host()->SecurityDlg->SetUsePasswordPolicy(UsePolicy);
     Host()->SecurityDlg->OnUserAdded().Set([&](TObject* s, const String& n) { Log(s, "+" + n); });
     Host()->SecurityDlg->OnUserEdited().Set([&](TObject* s, const String& n) { Log(s, "~" + n); });
     Host()->SecurityDlg->OnGroupAdded().Set([&](TObject* s, const String& n) { Log(s, "+" + n); });
@@ -37,6 +39,22 @@ struct EditPages : ::testing::Test, TPageFixture {
   TIWEditUserForm* UserPage() const { return As<TIWEditUserForm>(client.ActiveForm()); }
   TSQLiteTable* Users() const { return db.Table(kavUsers); }
   std::vector<String> events;
+  bool UsePolicy = false;
+};
+
+// The pages as applications get them: the password policy on.
+struct PolicyEditPages : EditPages {
+  PolicyEditPages() { UsePolicy = true; }
+  void AddDave(const String& password, bool temporary) {
+    ASSERT_EQ(client.Click("btAddUser"), 200);
+    client.Type("edUserName", "dave");
+    client.Type("edFullName", "Dave Brubeck");
+    client.Type("edPassword", password);
+    client.Type("edVerify", password);
+    client.Type("cbEnabled", "on");
+    client.Type("cbTemporaryPassword", temporary ? "on" : "off");
+    ASSERT_EQ(client.Click("cbOK"), 200);
+  }
 };
 
 // The pages as they are without the feedback switch.
@@ -380,5 +398,67 @@ INSTANTIATE_TEST_SUITE_P(
         R"(CREATE TABLE "Users" (ID INTEGER PRIMARY KEY, UserName TEXT NOT NULL UNIQUE,
              FullName TEXT, Password TEXT, AccessCount INTEGER, CreatedDate DATE,
              CreatedTime TIME, Enabled BOOLEAN, LastAccess DATE, LastAccessTime TIME))"));
+
+}  // namespace kav
+
+namespace kav {
+
+TEST_F(PolicyEditPages, APasswordThePolicyRefusesIsNamedAndNothingIsSaved) {
+  struct {
+    const char *password, *message;
+  } cases[] = {
+      {"a", "Choose a longer password: at least 12 characters."},
+      {"password1234", "This password is too common; choose another."},
+      {"dave-brubeck-42", "Choose a password without the user name or full name."},
+  };
+  for (auto& c : cases) {
+    AddDave(c.password, false);
+    EXPECT_EQ(client.ActiveForm()->ClassName(), "TIWEditUserForm") << c.password;
+    EXPECT_EQ(UserPage()->lbMessage->Caption(), c.message);
+    EXPECT_EQ(Users()->State(), dsInsert);
+    ASSERT_EQ(client.Click("btCancel"), 200);
+  }
+  EXPECT_EQ(db.Count(kavUsers), 1);
+  // No password at all is no password to judge: the user cannot sign in until given one.
+  AddDave("", false);
+  EXPECT_EQ(client.ActiveForm(), Admin());
+  EXPECT_FALSE(db.Manager()->SignIn("dave", ""));
+}
+
+TEST_F(PolicyEditPages, APasswordMarkedTemporaryMustBeChangedAfterSignIn) {
+  AddDave("sunflower-lantern-nine", true);
+  ASSERT_EQ(client.ActiveForm(), Admin());
+  ASSERT_TRUE(db.Manager()->SignIn("dave", "sunflower-lantern-nine"));
+  EXPECT_TRUE(db.Manager()->MustChangePassword());
+  // The box shows the flag when the user is edited again, and unticking it lifts it.
+  ASSERT_EQ(client.ClickItem("tvUsers", 2), 200);
+  ASSERT_EQ(client.Click("btEditUser"), 200);
+  EXPECT_TRUE(UserPage()->cbTemporaryPassword->IsChecked());
+  client.Type("cbTemporaryPassword", "off");
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_FALSE(db.Manager()->MustChangePassword());
+}
+
+TEST_F(EditPages, WithoutThePolicyOrItsColumnNoPasswordIsTemporary) {
+  ASSERT_EQ(client.Click("btAddUser"), 200);
+  EXPECT_FALSE(UserPage()->cbTemporaryPassword->IsVisible());
+  EXPECT_THAT(client.Html(), Not(HasSubstr("cbTemporaryPassword")));
+}
+
+TEST_F(PolicyEditPages, AUsersTableWithoutTheColumnOffersNoTemporaryPassword) {
+  ASSERT_EQ(client.Click("btAddUser"), 200);
+  EXPECT_TRUE(UserPage()->cbTemporaryPassword->IsVisible());
+  ASSERT_EQ(client.Click("btCancel"), 200);
+  db.Manager()->UserBindary()->SetMustChangePasswordField("NoSuchColumn");
+  ASSERT_EQ(client.Click("btAddUser"), 200);
+  EXPECT_FALSE(UserPage()->cbTemporaryPassword->IsVisible());
+  client.Type("edUserName", "dave");
+  client.Type("edPassword", "sunflower-lantern-nine");
+  client.Type("edVerify", "sunflower-lantern-nine");
+  ASSERT_EQ(client.Click("cbOK"), 200);
+  EXPECT_EQ(client.ActiveForm(), Admin());
+  EXPECT_TRUE(db.Manager()->SignIn("dave", "sunflower-lantern-nine"));
+  EXPECT_FALSE(db.Manager()->MustChangePassword());
+}
 
 }  // namespace kav

@@ -153,8 +153,8 @@ quit
   // The table gives its columns in schema order; the host sorts them, as the editor asks.
   EXPECT_THAT(run.Output,
               HasSubstr("  AccessCount\n  CreatedDate\n  CreatedTime\n  DisplayName\n  Enabled\n"
-                        "  FullName\n  ID\n  LastAccess\n  LastAccessTime\n  Password\n"
-                        "  TotpLastStep\n  TotpSecret\n  UserName\n"));
+                        "  FullName\n  ID\n  LastAccess\n  LastAccessTime\n  MustChangePassword\n"
+                        "  Password\n  TotpLastStep\n  TotpSecret\n  UserName\n"));
   EXPECT_THAT(run.Output, HasSubstr("  FullNameField = DisplayName\n"));
   EXPECT_THAT(run.Output, HasSubstr("--- TfrmFormPolicy closed: OK"));
 

@@ -63,6 +63,7 @@ CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName");
 CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action");
 ALTER TABLE "Users" ADD COLUMN TotpSecret TEXT;
 ALTER TABLE "Users" ADD COLUMN TotpLastStep INTEGER;
+ALTER TABLE "Users" ADD COLUMN MustChangePassword BOOLEAN NOT NULL DEFAULT 0;
 CREATE TABLE IF NOT EXISTS "RecoveryCodes" (
          ID INTEGER PRIMARY KEY,
          UserName TEXT NOT NULL,

@@ -36,6 +36,8 @@ void RegisterBindaries() {
       .Property("LastAccessField", &U::LastAccessField, &U::SetLastAccessField, "LastAccess")
       .Property("LastAccessTimeField", &U::LastAccessTimeField, &U::SetLastAccessTimeField,
                 "LastAccessTime")
+      .Property("MustChangePasswordField", &U::MustChangePasswordField,
+                &U::SetMustChangePasswordField, "MustChangePassword")
       .Object("UserPermissions", &U::UserPermissions)
       .Property("TotpSecretField", &U::TotpSecretField, &U::SetTotpSecretField, "TotpSecret")
       .Property("TotpLastStepField", &U::TotpLastStepField, &U::SetTotpLastStepField,
@@ -75,7 +77,11 @@ void RegisterCore() {
         .Property("Version", &S::Version, &S::SetVersion, "1.0")
         .Property("PasswordCost", &S::PasswordCost, &S::SetPasswordCost,
                   static_cast<int>(kDefaultPasswordCost))
-        .Object("RequireTwoFactorFor", &S::RequireTwoFactorFor);
+        .Object("RequireTwoFactorFor", &S::RequireTwoFactorFor)
+        .Object("PasswordPolicy", &S::PasswordPolicy);
+    RegisterClass<TkavPasswordPolicy>().Property(
+        "MinimumLength", &TkavPasswordPolicy::MinimumLength, &TkavPasswordPolicy::SetMinimumLength,
+        TkavPasswordPolicy::kDefaultMinimumLength);
     using I = TkavPolicyItem;
     RegisterClass<I>()
         .Property("PolicyName", &I::GetPolicyName, &I::SetPolicyName, String())

@@ -118,11 +118,28 @@ class TPgThrottleStore : public TkavThrottleStore {
 };
 }  // namespace
 
+namespace {
+// Databases made before the users table had its must-change column get it, off for every user.
+// Looked up first: ALTER TABLE would lock the table against the other servers' reads even when
+// the column is there.
+void AddMustChangePasswordColumn(TPgConnection* connection) {
+  bool present = false;
+  connection->Run(R"(SELECT 1 FROM information_schema.columns WHERE table_schema =
+                       current_schema() AND table_name = 'Users'
+                       AND column_name = 'MustChangePassword')",
+                  {}, [&present](const TPgRow&) { present = true; });
+  if (!present)
+    connection->ExecSQL(
+        R"(ALTER TABLE "Users" ADD COLUMN "MustChangePassword" BOOLEAN NOT NULL DEFAULT FALSE)");
+}
+}  // namespace
+
 void CreateSecuritySchema(TPgConnection* connection) {
   auto transaction = TTransaction<TPgConnection>::Begin(*connection);
   connection->ExecSQL(kSchemaLock);
   for (const char* sql : kSchema) connection->ExecSQL(sql);
   CreateAuditSchema(connection);
+  AddMustChangePasswordColumn(connection);
   for (int table = 0; table < kavSecurityTableCount; ++table)
     InstallChangeCounter(connection, SecurityTableName(static_cast<TkavSecurityTable>(table)));
   for (const char* sql : kSecondStepSchema) connection->ExecSQL(sql);

@@ -19,6 +19,7 @@ namespace kav {
 // names quoted, so their letter case is kept), with the change counters the tables need. Safe
 // to run from several servers at once. The audit trail's table (uKavPgAudit.h) comes with them,
 // and the second sign-in step's columns and recovery codes' table, added to an older database.
+// A users table without the must-change-password column gets it.
 void CreateSecuritySchema(TPgConnection* connection);
 
 // Owns a connection (its settings are the application's to set), the six tables with their

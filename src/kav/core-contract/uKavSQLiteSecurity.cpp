@@ -145,6 +145,17 @@ void AddSecondStepSchema(TSQLiteConnection* connection) {
   connection->ExecSQL(kRecoveryCodesTable);
   connection->ExecSQL(kRecoveryCodesIndex);
 }
+
+// Files made before the users table had its must-change column get it, off for every user.
+void AddMustChangePasswordColumn(TSQLiteConnection* connection) {
+  bool present = false;
+  connection->Run(
+      R"(SELECT 1 FROM pragma_table_info('Users') WHERE lower(name) = 'mustchangepassword')", {},
+      [&present](const TSQLiteStatement&) { present = true; });
+  if (!present)
+    connection->ExecSQL(
+        R"(ALTER TABLE "Users" ADD COLUMN MustChangePassword BOOLEAN NOT NULL DEFAULT 0)");
+}
 }  // namespace
 
 const char* SecurityTableName(TkavSecurityTable table) {
@@ -156,6 +167,7 @@ void CreateSecuritySchema(TSQLiteConnection* connection) {
   for (const char* sql : kSchema) connection->ExecSQL(sql);
   CreateAuditSchema(connection);
   AddSecondStepSchema(connection);
+  AddMustChangePasswordColumn(connection);
   transaction.Commit();
 }
 

@@ -12,6 +12,7 @@ namespace kav {
 // primary keys; unique user, group and permission names; unique pairs in the three link tables.
 // Also the second sign-in step's columns of the users table (added to an older file) and its
 // recovery codes' table.
+// A users table without the must-change-password column gets it.
 void CreateSecuritySchema(TSQLiteConnection* connection);
 
 enum TkavSecurityTable {

@@ -20,6 +20,7 @@ TkavSecurityManager::TkavSecurityManager(TComponent* owner)
       FPermissionBindary(std::make_unique<TkavPermissionBindary>(this, this, "PermissionBindary")),
       FLinkCleaner(std::make_unique<TkavLinkCleaner>(this)),
       FNameGuard(std::make_unique<TkavNameGuard>(this)),
+      FPasswordPolicy(std::make_unique<TkavPasswordPolicy>(this)),
       FRequireTwoFactorFor(std::make_unique<TStringList>()) {}
 
 TkavSecurityManager::~TkavSecurityManager() = default;
@@ -300,11 +301,33 @@ void TkavSecurityManager::ModifyPassword(const String& password) {
   ds->Edit();
   try {
     ds->FieldByName(FUserBindary->PasswordField())->SetAsString(hash);
+    if (TField* mustChange = MustChangePasswordColumn(ds)) mustChange->SetValue(false);
     ds->Post();
   } catch (const Exception&) {
     ds->Cancel();
     throw;
   }
+}
+
+TField* TkavSecurityManager::MustChangePasswordColumn(TDataSet* users) const {
+  const String& field = FUserBindary->MustChangePasswordField();
+  return field.empty() ? nullptr : users->FindField(field);
+}
+
+bool TkavSecurityManager::MustChangePassword() {
+  TDataSet* users = FUserBindary->DataSet();
+  if (!SignedIn() || !users || !users->Active() || !MustChangePasswordColumn(users)) return false;
+  return IsEnabledValue(users->Lookup(FUserBindary->UserNameField(), FSignedInUser,
+                                      FUserBindary->MustChangePasswordField()));
+}
+
+TkavPasswordVerdict TkavSecurityManager::CheckNewPassword(const String& password,
+                                                          const String& userName,
+                                                          const String& fullName) {
+  TkavPasswordVerdict verdict = FPasswordPolicy->Check(password, userName, fullName);
+  if (!verdict.Accepted() && FAuditTrail)
+    FAuditTrail->Record(kavAudit::PasswordRefused, userName, {}, PasswordRuleName(verdict.Rule));
+  return verdict;
 }
 
 // Read by lookups, which leave a row that a page is adding or editing as it is.

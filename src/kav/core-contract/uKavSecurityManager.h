@@ -11,6 +11,7 @@
 #include <kav/core-contract/PasswordHash.h>
 #include <kav/core-contract/uKavGroupBindary.h>
 #include <kav/core-contract/uKavNameGuard.h>
+#include <kav/core-contract/uKavPasswordPolicy.h>
 #include <kav/core-contract/uKavPermissionBindary.h>
 #include <kav/core-contract/uKavSecondStep.h>
 #include <kav/core-contract/uKavSignInThrottle.h>
@@ -71,9 +72,20 @@ class TkavSecurityManager : public TComponent {
   // Whether `password` is the signed-in user's current password; throttled as SignIn is, for
   // the account. False at once for a password longer than kMaxPasswordBytes.
   bool IsCurrentPassword(const String& password);
-  // Stores the hash of `password` for the signed-in user; EkavSecurityError with nobody signed
-  // in or when the user's row is gone.
+  // Stores the hash of `password` for the signed-in user, who then no longer must change it;
+  // EkavSecurityError with nobody signed in or when the user's row is gone. Applies no policy.
   void ModifyPassword(const String& password);
+
+  // The rules new passwords are held to where a page applies them.
+  TkavPasswordPolicy* PasswordPolicy() const { return FPasswordPolicy.get(); }
+  // The policy's verdict on `password` for the user `userName`; a refusal goes into the audit
+  // trail with the rule's name (never the password).
+  TkavPasswordVerdict CheckNewPassword(const String& password, const String& userName,
+                                       const String& fullName);
+  // Whether the signed-in user's password was set as temporary by someone else, so that a new
+  // one must be chosen before anything else. False with nobody signed in, or when the users
+  // table has no MustChangePasswordField column.
+  bool MustChangePassword();
   // Held directly or through a group (as RouteOf finds), by a signed-in user who still exists
   // and is enabled.
   bool HasPermission(const String& permission);
@@ -133,6 +145,8 @@ class TkavSecurityManager : public TComponent {
   // The delay windows that ended with throttled attempts not yet recorded.
   void RecordEndedDelays();
   bool CurrentUserIsEnabled();
+  // The users table's must-change column, or null where it has none.
+  TField* MustChangePasswordColumn(TDataSet* users) const;
   bool MatchesStored(const String& password, const String& stored);
   void CheckThrottle(const String& account, const String& address, const String& password);
 
@@ -142,6 +156,7 @@ class TkavSecurityManager : public TComponent {
   std::unique_ptr<TkavLinkCleaner> FLinkCleaner;
   std::unique_ptr<TkavNameGuard> FNameGuard;
   std::unique_ptr<TkavAuditTrail> FAuditTrail;
+  std::unique_ptr<TkavPasswordPolicy> FPasswordPolicy;
   String FClientAddress;
   size_t FMaxNameLength = kavDefaultMaxNameLength;
   String FVersion = "1.0";

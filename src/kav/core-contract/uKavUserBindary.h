@@ -36,6 +36,10 @@ class TkavUserBindary : public TkavBindary {
   void SetLastAccessField(const String& v) { FLastAccessField = v; }
   const String& LastAccessTimeField() const { return FLastAccessTimeField; }
   void SetLastAccessTimeField(const String& v) { FLastAccessTimeField = v; }
+  // The column that says the user must choose a new password at the next sign-in. A table
+  // without it (or an empty setting) has no such users.
+  const String& MustChangePasswordField() const { return FMustChangePasswordField; }
+  void SetMustChangePasswordField(const String& v) { FMustChangePasswordField = v; }
 
   // The second sign-in step (uKavSecondStep.h): the app's secret and the last step used.
   const String& TotpSecretField() const { return FTotpSecretField; }
@@ -56,6 +60,7 @@ class TkavUserBindary : public TkavBindary {
   String FLastAccessTimeField = "LastAccessTime";
   String FTotpSecretField = "TotpSecret";
   String FTotpLastStepField = "TotpLastStep";
+  String FMustChangePasswordField = "MustChangePassword";
 };
 
 }  // namespace kav

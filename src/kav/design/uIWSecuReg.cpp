@@ -34,6 +34,7 @@ void RegisterFieldNameEditors() {
       {TkavUserBindary::StaticClass(), "CreatedTimeField"},
       {TkavGroupBindary::StaticClass(), "GroupNameField"},
       {TkavGroupBindary::StaticClass(), "GroupDescriptionField"},
+      {TkavUserBindary::StaticClass(), "MustChangePasswordField"},
   };
   for (const auto& [bindaryClass, property] : fields)
     RegisterPropertyEditor<TkavDataFieldProperty>("string", bindaryClass, property);

@@ -34,6 +34,8 @@ bool TkavIWChangePasswordDlg::Execute() {
   form->SetTitle(FTitleCaption);
   form->SetSecurityManager(FSecurityManager);
   form->SetLayoutMgr(FLayoutMgr);
+  form->UsePasswordPolicy = FUsePasswordPolicy;
+  if (FSecurityManager->MustChangePassword()) form->HoldUntilChanged();
   form->Show();
   return false;
 }
@@ -48,7 +50,8 @@ void RegisterIWChangePasswordDlg() {
       .Property("ConfirmPasswordCaption", &D::ConfirmPasswordCaption, &D::SetConfirmPasswordCaption)
       .Property("OKButtonCaption", &D::OKButtonCaption, &D::SetOKButtonCaption)
       .Property("CancelButtonCaption", &D::CancelButtonCaption, &D::SetCancelButtonCaption)
-      .Reference("LayoutMgr", &D::LayoutMgr, &D::SetLayoutMgr);
+      .Reference("LayoutMgr", &D::LayoutMgr, &D::SetLayoutMgr)
+      .Property("UsePasswordPolicy", &D::UsePasswordPolicy, &D::SetUsePasswordPolicy, true);
 }
 
 }  // namespace kav

@@ -33,9 +33,13 @@ class TkavIWChangePasswordDlg : public TComponent {
   void SetCancelButtonCaption(const String& v) { FCancelButtonCaption = v; }
   TIWContainerLayout* LayoutMgr() const { return FLayoutMgr; }
   void SetLayoutMgr(TIWContainerLayout* v) { FLayoutMgr = v; }
+  // On: the page holds a new password to the security manager's password policy.
+  bool UsePasswordPolicy() const { return FUsePasswordPolicy; }
+  void SetUsePasswordPolicy(bool v) { FUsePasswordPolicy = v; }
 
   // Shows a new change-password page with this component's captions and returns false at once.
-  // Without a security manager raises "You must specify a Security Controller".
+  // Without a security manager raises "You must specify a Security Controller". When the
+  // signed-in user's password is temporary, the session stays on the page until it is changed.
   virtual bool Execute();
   // The page of the latest Execute while it lives, null once it is gone; not owned.
   TIWChangePasswordForm* ChangePasswordForm() const { return FChangePasswordForm; }
@@ -52,6 +56,7 @@ class TkavIWChangePasswordDlg : public TComponent {
   String FOkButtonCaption = "OK";
   String FCancelButtonCaption = "Cancel";
   TIWContainerLayout* FLayoutMgr = nullptr;
+  bool FUsePasswordPolicy = true;
 };
 
 void RegisterIWChangePasswordDlg();

@@ -36,6 +36,24 @@ void TIWChangePasswordForm::IWAppFormCreate(TObject*) {
   TIWServerInternalFiles::Add("IW_GFX_permission", "/gfx/permission.gif");
 }
 
+void TIWChangePasswordForm::HoldUntilChanged() {
+  btCancel->SetVisible(false);
+  lbMessage->SetCaption("Your password is temporary: choose a new one to go on.");
+  // The hook goes with this page, which goes once the change succeeds.
+  WebApplication()->AddSessionHook(
+      this, [this](TIWApplication&) { return TIWSessionVerdict::HoldOn(this); });
+}
+
+String TIWChangePasswordForm::PolicyRefusalOf(const String& next) {
+  const String& user = FSecurityManager->SignedInUser();
+  TkavUserBindary* users = FSecurityManager->UserBindary();
+  TDataSet* table = users->RequireDataSet();
+  String fullName;
+  if (table->FindField(users->FullNameField()))
+    fullName = table->Lookup(users->UserNameField(), user, users->FullNameField()).AsString();
+  return FSecurityManager->CheckNewPassword(next, user, fullName).Text;
+}
+
 String TIWChangePasswordForm::RefusalOf(const String& current, const String& next,
                                         const String& confirmation) {
   if (!FSecurityManager || !FSecurityManager->SignedIn())
@@ -43,11 +61,16 @@ String TIWChangePasswordForm::RefusalOf(const String& current, const String& nex
   if (next != confirmation) return "The new password and its confirmation differ.";
   if (PasswordTooLong(next))
     return "The new password is longer than " + IntToStr(kMaxPasswordBytes) + " bytes.";
+  if (UsePasswordPolicy) {
+    String refusal = PolicyRefusalOf(next);
+    if (!refusal.empty()) return refusal;
+  }
   try {
     if (!FSecurityManager->IsCurrentPassword(current)) return "The current password is not right.";
   } catch (const EkavSignInThrottled& throttled) {
     return throttled.what();
   }
+  if (UsePasswordPolicy && next == current) return "Choose a password other than your current one.";
   return {};
 }
 

@@ -20,6 +20,12 @@ class TIWChangePasswordForm : public TIWAppForm {
   void SetSecurityManager(TkavSecurityManager* manager);
   void Notification(TComponent* component, TOperation operation) override;
 
+  // On: the new password must pass the manager's password policy and differ from the current.
+  bool UsePasswordPolicy = true;
+  // Keeps the session on this page, Cancel gone, until the password is changed: for a user who
+  // signed in with a temporary password.
+  void HoldUntilChanged();
+
   void IWAppFormCreate(TObject* sender);
   void btOKClick(TObject* sender);
   void btCancelClick(TObject* sender);
@@ -38,6 +44,7 @@ class TIWChangePasswordForm : public TIWAppForm {
  private:
   // The reason nothing was changed, or empty when the password may change.
   String RefusalOf(const String& current, const String& next, const String& confirmation);
+  String PolicyRefusalOf(const String& next);
   TkavSecurityManager* FSecurityManager = nullptr;
 };
 

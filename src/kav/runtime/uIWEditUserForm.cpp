@@ -19,6 +19,7 @@ TIWEditUserForm::TIWEditUserForm(TComponent* owner) : TIWAppForm(owner) {
   lbCreatedDate = DefinedComponent<TIWDBLabel>("lbCreatedDate");
   lbLastAccess = DefinedComponent<TIWDBLabel>("lbLastAccess");
   cbEnabled = DefinedComponent<TIWDBCheckBox>("cbEnabled");
+  cbTemporaryPassword = DefinedComponent<TIWDBCheckBox>("cbTemporaryPassword");
   lbMessage = DefinedComponent<TIWLabel>("lbMessage");
   cbOK = DefinedComponent<TIWButton>("cbOK");
   btCancel = DefinedComponent<TIWButton>("btCancel");
@@ -68,6 +69,18 @@ TDataSet* TIWEditUserForm::UsersTable() const {
   return dsUsers->DataSet();
 }
 
+void TIWEditUserForm::OfferTemporaryPassword(const String& field) {
+  if (!UsersTable()->FindField(field)) return;
+  cbTemporaryPassword->SetDataField(field);
+  cbTemporaryPassword->SetVisible(true);
+}
+
+String TIWEditUserForm::PolicyRefusalOf(const String& password, const String& name) const {
+  if (!CheckNewPassword || password.empty()) return {};
+  TField* fullName = UsersTable()->FindField(edFullName->DataField());
+  return CheckNewPassword(password, name, fullName ? fullName->AsString() : String()).Text;
+}
+
 void TIWEditUserForm::cbOKClick(TObject*) {
   TDataSet* users = UsersTable();
   const String name = users->FieldByName(edUserName->DataField())->AsString();
@@ -82,6 +95,10 @@ void TIWEditUserForm::cbOKClick(TObject*) {
   }
   if (PasswordTooLong(password)) {
     lbMessage->SetCaption(String(kPasswordTooLongText) + " Nothing was saved.");
+    return;
+  }
+  if (String refusal = PolicyRefusalOf(password, name); !refusal.empty()) {
+    lbMessage->SetCaption(refusal);
     return;
   }
   if (CheckBeforePost) CheckBeforePost();

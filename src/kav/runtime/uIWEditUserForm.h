@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <kav/core-contract/uKavSecurityManager.h>
+#include <kav/core-contract/uKavPasswordPolicy.h>
 #include <kav/platform/db/DataSource.h>
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWButton.h>
@@ -31,6 +32,10 @@ class TIWEditUserForm : public TIWAppForm {
   bool ShowFeedback = false;
   // Runs at OK before anything is posted; raising refuses the post and keeps the page open.
   std::function<void()> CheckBeforePost;
+  // Set: a new password must be accepted by it (password, user name, full name) to be saved.
+  std::function<TkavPasswordVerdict(const String&, const String&, const String&)> CheckNewPassword;
+  // Shows cbTemporaryPassword bound to `field` when the users table has that column.
+  void OfferTemporaryPassword(const String& field);
 
   void cbOKClick(TObject* sender);
   void btCancelClick(TObject* sender);
@@ -54,6 +59,8 @@ class TIWEditUserForm : public TIWAppForm {
   TIWDBLabel* lbCreatedDate;
   TIWDBLabel* lbLastAccess;
   TIWDBCheckBox* cbEnabled;
+  // Ticked: the user must choose a new password after the next sign-in.
+  TIWDBCheckBox* cbTemporaryPassword;
   TIWLabel* lbMessage;
   TIWButton* cbOK;
   TIWButton* btCancel;
@@ -64,6 +71,8 @@ class TIWEditUserForm : public TIWAppForm {
  private:
   // The users table, or EkavSecurityError when it was freed while the page was open.
   TDataSet* UsersTable() const;
+  // Why CheckNewPassword refuses `password` for the user `name`; empty when it may be saved.
+  String PolicyRefusalOf(const String& password, const String& name) const;
   TkavUserEvent FOnChange;
   void AddSecondStepControls();
   TkavSecurityManager* FSecondStepManager = nullptr;

@@ -61,6 +61,7 @@ bool TkavIWSecurityDlg::Execute() {
     if (FShowEffectiveRights) form->AddEffectiveRightsPanel();
     if (FShowFeedback) form->AddStatusLine();
     form->ProtectedPermissions = FProtectedPermissions->Items();
+    form->UsePasswordPolicy = FUsePasswordPolicy;
     TkavPermissionGuard::Guard(form, m, FRequiredPermission);
   } catch (...) {
     form->Release();
@@ -115,7 +116,8 @@ void RegisterIWSecDlg() {
       .Event("OnUserEdited", &D::OnUserEdited)
       .Event("OnGroupAdded", &D::OnGroupAdded)
       .Event("OnGroupDeleted", &D::OnGroupDeleted)
-      .Event("OnGroupEdited", &D::OnGroupEdited);
+      .Event("OnGroupEdited", &D::OnGroupEdited)
+      .Property("UsePasswordPolicy", &D::UsePasswordPolicy, &D::SetUsePasswordPolicy, true);
 }
 
 }  // namespace kav

@@ -63,6 +63,10 @@ class TkavIWSecurityDlg : public TComponent {
   bool ShowFeedback() const { return FShowFeedback; }
   void SetShowFeedback(bool v) { FShowFeedback = v; }
   TStrings* ProtectedPermissions() const { return FProtectedPermissions.get(); }
+  // On: a password set on the user editing page must pass the security manager's password
+  // policy, and may be marked temporary.
+  bool UsePasswordPolicy() const { return FUsePasswordPolicy; }
+  void SetUsePasswordPolicy(bool v) { FUsePasswordPolicy = v; }
 
   TkavSecurityManager* SecurityManager() const { return FSecurityManager; }
   // Also asks for the manager's removal notice, so a manager that lives on another component
@@ -110,6 +114,7 @@ class TkavIWSecurityDlg : public TComponent {
   bool FCanAddGroup = true, FCanEditGroup = true, FCanDeleteGroup = true;
   String FRequiredPermission;
   bool FWarnedNoPermission = false;  // the log said once that there is none
+  bool FUsePasswordPolicy = true;
 };
 
 void RegisterIWSecDlg();

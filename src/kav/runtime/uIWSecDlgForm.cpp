@@ -609,6 +609,13 @@ TIWEditUserForm* TIWSecDlgForm::NewUserPage() {
   page->ShowFeedback = ShowFeedback;
   page->OnChange().Set([this](TObject* s, const String& name) { RefreshFromUserSubForm(s, name); },
                        "RefreshFromUserSubForm");
+  if (UsePasswordPolicy) {
+    page->CheckNewPassword = [this](const String& password, const String& user,
+                                    const String& fullName) {
+      return Manager()->CheckNewPassword(password, user, fullName);
+    };
+    page->OfferTemporaryPassword(users->MustChangePasswordField());
+  }
   return page;
 }
 

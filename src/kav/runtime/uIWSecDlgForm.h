@@ -91,6 +91,7 @@ class TIWSecDlgForm : public TIWAppForm {
   // sessions reading the same rows share; off, they are built item by item, as the other trees.
   bool TreesOverModels = true;
   std::vector<String> ProtectedPermissions;
+  bool UsePasswordPolicy = true;  // handed to the user editing page
 
   TUserState FUserState = userEdit;
   TGroupState FGroupState = groupEdit;
