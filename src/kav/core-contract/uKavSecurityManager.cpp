@@ -4,6 +4,7 @@
 
 #include <kav/core-contract/EnabledFlag.h>
 #include <kav/core-contract/uKavAuditTrail.h>
+#include <kav/core-contract/uKavDeviceCookie.h>
 #include <kav/core-contract/uKavEffectiveRights.h>
 #include <kav/core-contract/uKavLinkCleaner.h>
 #include <kav/core-contract/uKavNameGuard.h>
@@ -82,6 +83,20 @@ void TkavSecurityManager::CheckThrottle(const String& account, const String& add
   }
 }
 
+String TkavSecurityManager::SigningInDevice(const String& userName) {
+  if (!FDeviceCookies || FDeviceCookie.empty()) return {};
+  return FDeviceCookies->DeviceOf(FDeviceCookie, userName, FThrottle.Now());
+}
+
+void TkavSecurityManager::CheckDeviceThrottle(const String& device, const String& password) {
+  try {
+    FThrottle.CheckDevice(device);
+  } catch (const EkavSignInThrottled&) {
+    VerifyPassword(password, DecoyHash(FPasswordCost));
+    throw;
+  }
+}
+
 void TkavSecurityManager::SignOut() {
   if (SignedIn() && FAuditTrail) FAuditTrail->Record(kavAudit::SignOut, FSignedInUser);
   FSignedInUser.clear();
@@ -131,6 +146,7 @@ bool TkavSecurityManager::SignIn(const String& userName, const String& password,
 // No stored name or password can be this long: refused without a hash check, counted as a
 // failure of the cut name.
 bool TkavSecurityManager::RefuseOverlong(const String& account, const String& clientAddress) {
+  FDeviceCookie.clear();
   FThrottle.Check(account, clientAddress);
   FThrottle.Failed(account, clientAddress);
   return false;
@@ -143,19 +159,34 @@ void TkavSecurityManager::RecordEndedDelays() {
                  FurtherAttemptsText(ended.Refused));
 }
 
+// A browser with a valid device cookie for the account is counted on its own, so that failures
+// from elsewhere cannot keep it out, and its success clears only its own count, so that it
+// cannot clear the way for them either.
 bool TkavSecurityManager::CheckSignIn(const String& userName, const String& password,
                                       const String& clientAddress) {
-  CheckThrottle(userName, clientAddress, password);
+  String device = SigningInDevice(userName);
+  FDeviceCookie.clear();
+  if (device.empty())
+    CheckThrottle(userName, clientAddress, password);
+  else
+    CheckDeviceThrottle(device, password);
   TkavUserBindary* users = FUserBindary.get();
   bool known = !userName.empty() && users->Locate(userName);
   TDataSet* ds = users->DataSet();
   String stored = known ? ds->FieldByName(users->PasswordField())->AsString() : String();
   bool enabled = known && IsEnabledValue(ds->FieldByName(users->EnabledField())->Value());
   if (!MatchesStored(password, stored) || !enabled) {
-    FThrottle.Failed(userName, clientAddress);
+    if (device.empty())
+      FThrottle.Failed(userName, clientAddress);
+    else
+      FThrottle.DeviceFailed(device);
     return false;
   }
-  FThrottle.Succeeded(userName);
+  if (device.empty())
+    FThrottle.Succeeded(userName);
+  else
+    FThrottle.DeviceSucceeded(device);
+  if (FDeviceCookies) FDeviceCookie = FDeviceCookies->Issue(userName, FThrottle.Now());
   if (!CountAccess(userName)) return false;
   FSignedInUser = userName;
   if (TIWApplication* app = WebApplication()) WatchSignedInAccount(this, app);

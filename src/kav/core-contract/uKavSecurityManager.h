@@ -19,6 +19,7 @@
 namespace kav {
 
 class TkavAuditStore;
+class TkavDeviceCookies;
 class TkavAuditTrail;
 class TkavLinkCleaner;
 
@@ -80,6 +81,17 @@ class TkavSecurityManager : public TComponent {
   // gives one that its processes share (the SQLite and PostgreSQL security components do).
   TkavSignInThrottle& SignInThrottle() { return FThrottle; }
 
+  // The device cookies this manager accepts and issues (uKavDeviceCookie.h): none unless given
+  // (the SQLite and PostgreSQL security components give theirs). With them, a SignIn carrying
+  // in DeviceCookie a valid cookie for its account is throttled on that device's own count; a
+  // successful one leaves in DeviceCookie a new cookie for the browser, and empty otherwise.
+  void SetDeviceCookies(std::shared_ptr<TkavDeviceCookies> cookies) {
+    FDeviceCookies = std::move(cookies);
+  }
+  TkavDeviceCookies* DeviceCookies() const { return FDeviceCookies.get(); }
+  const String& DeviceCookie() const { return FDeviceCookie; }
+  void SetDeviceCookie(const String& cookie) { FDeviceCookie = cookie; }
+
   // The audit trail: with a store, every change through the six datasets, every sign-in and
   // sign-out is recorded (uKavAuditTrail.h); without one (the default) nothing is. Null while
   // there is none.
@@ -109,6 +121,9 @@ class TkavSecurityManager : public TComponent {
   bool CurrentUserIsEnabled();
   bool MatchesStored(const String& password, const String& stored);
   void CheckThrottle(const String& account, const String& address, const String& password);
+  // The device of the sign-in's cookie when it is valid for `userName`, else empty.
+  String SigningInDevice(const String& userName);
+  void CheckDeviceThrottle(const String& device, const String& password);
 
   std::unique_ptr<TkavUserBindary> FUserBindary;
   std::unique_ptr<TkavGroupBindary> FGroupBindary;
@@ -122,6 +137,8 @@ class TkavSecurityManager : public TComponent {
   int FPasswordCost = static_cast<int>(kDefaultPasswordCost);
   String FSignedInUser;
   TkavSignInThrottle FThrottle;
+  std::shared_ptr<TkavDeviceCookies> FDeviceCookies;
+  String FDeviceCookie;
 };
 
 }  // namespace kav
