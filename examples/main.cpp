@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <kav/core-contract/uKavDeviceCookie.h>
 #include <kav/core-contract/uKavFirstAdministrator.h>
 #include <kav/core-contract/uKavFormPolicy.h>
 #include <kav/core-contract/uKavSQLiteSecurity.h>
@@ -112,10 +113,10 @@ class TExampleForm : public kav::TIWAppForm {
     kav::String password = edPassword->Text();
     kav::TWipeAtExit wipePassword(password);  // no plaintext copy left in freed memory
     edPassword->SetText("");
-    kav::String address = WebApplication()->ClientAddress();
-    Manager->SetClientAddress(address);
     try {
-      if (!Manager->SignIn(edUserName->Text(), password, address)) {
+      // With the browser's device cookie: a browser that signed in before keeps its own
+      // allowance while others guess at the account.
+      if (!kav::SignInFromBrowser(*Manager, edUserName->Text(), password, *WebApplication())) {
         lbStatus->SetCaption("The user name or the password is not right.");
         return;
       }
