@@ -33,7 +33,7 @@ struct DeviceCookies : ::testing::Test {
     } catch (const EkavSignInThrottled&) {
       return Throttled;
     }
-    cookie = m->DeviceCookie();
+    cookie = m->IssuedDeviceCookie();
     return SignedIn;
   }
   // From a browser without a device cookie.

@@ -74,8 +74,8 @@ bool SignInFromBrowser(TkavSecurityManager& manager, const String& userName, con
   manager.SetDeviceCookie(app.RequestCookie(TkavDeviceCookies::kCookieName));
   manager.SetClientAddress(app.ClientAddress());  // the audit trail's entries carry it
   if (!manager.SignIn(userName, password, app.ClientAddress())) return false;
-  if (!manager.DeviceCookie().empty())
-    app.SetCookie(TkavDeviceCookies::kCookieName, manager.DeviceCookie(),
+  if (!manager.IssuedDeviceCookie().empty())
+    app.SetCookie(TkavDeviceCookies::kCookieName, manager.IssuedDeviceCookie(),
                   TkavDeviceCookies::kLifetime);
   return true;
 }

@@ -147,6 +147,7 @@ bool TkavSecurityManager::SignIn(const String& userName, const String& password,
 // failure of the cut name.
 bool TkavSecurityManager::RefuseOverlong(const String& account, const String& clientAddress) {
   FDeviceCookie.clear();
+  FIssuedDeviceCookie.clear();
   FThrottle.Check(account, clientAddress);
   FThrottle.Failed(account, clientAddress);
   return false;
@@ -166,6 +167,7 @@ bool TkavSecurityManager::CheckSignIn(const String& userName, const String& pass
                                       const String& clientAddress) {
   String device = SigningInDevice(userName);
   FDeviceCookie.clear();
+  FIssuedDeviceCookie.clear();
   if (device.empty())
     CheckThrottle(userName, clientAddress, password);
   else
@@ -186,7 +188,7 @@ bool TkavSecurityManager::CheckSignIn(const String& userName, const String& pass
     FThrottle.Succeeded(userName);
   else
     FThrottle.DeviceSucceeded(device);
-  if (FDeviceCookies) FDeviceCookie = FDeviceCookies->Issue(userName, FThrottle.Now());
+  if (FDeviceCookies) FIssuedDeviceCookie = FDeviceCookies->Issue(userName, FThrottle.Now());
   if (!CountAccess(userName)) return false;
   FSignedInUser = userName;
   if (TIWApplication* app = WebApplication()) WatchSignedInAccount(this, app);

@@ -83,14 +83,15 @@ class TkavSecurityManager : public TComponent {
 
   // The device cookies this manager accepts and issues (uKavDeviceCookie.h): none unless given
   // (the SQLite and PostgreSQL security components give theirs). With them, a SignIn carrying
-  // in DeviceCookie a valid cookie for its account is throttled on that device's own count; a
-  // successful one leaves in DeviceCookie a new cookie for the browser, and empty otherwise.
+  // a valid cookie for its account is throttled on that device's own count.
   void SetDeviceCookies(std::shared_ptr<TkavDeviceCookies> cookies) {
     FDeviceCookies = std::move(cookies);
   }
   TkavDeviceCookies* DeviceCookies() const { return FDeviceCookies.get(); }
-  const String& DeviceCookie() const { return FDeviceCookie; }
+  // The browser's device cookie for the next SignIn, which uses it up.
   void SetDeviceCookie(const String& cookie) { FDeviceCookie = cookie; }
+  // After a successful SignIn, the new cookie for the browser; empty otherwise.
+  const String& IssuedDeviceCookie() const { return FIssuedDeviceCookie; }
 
   // The audit trail: with a store, every change through the six datasets, every sign-in and
   // sign-out is recorded (uKavAuditTrail.h); without one (the default) nothing is. Null while
@@ -139,6 +140,7 @@ class TkavSecurityManager : public TComponent {
   TkavSignInThrottle FThrottle;
   std::shared_ptr<TkavDeviceCookies> FDeviceCookies;
   String FDeviceCookie;
+  String FIssuedDeviceCookie;
 };
 
 }  // namespace kav
