@@ -153,6 +153,21 @@ TEST_F(DeviceCookies, EveryServerOnTheDatabaseAcceptsTheOthersCookies) {
   EXPECT_TRUE(other->SignIn("ben", "right", "192.0.2.1"));
 }
 
+// The secret is read and made on a connection of its own: the sessions' tables, on the
+// security component's connection, are not made stale by a sign-in that writes none of them.
+TEST_F(DeviceCookies, ReadingOrMakingTheSecretLeavesTheTablesConnectionUnwritten) {
+  TSQLiteConnection* tables = db.Security()->Connection();
+  int64_t writes = tables->DataStamp().WriteCount;
+  // Well formed, so that it is checked against the secret, which is made for it.
+  String forged = IntToStr(now) + "." + String(32, 'a') + "." + String(64, 'b');
+  EXPECT_EQ(SignIn("ben", "wrong", forged), Refused);
+  EXPECT_EQ(tables->DataStamp().WriteCount, writes);
+  String cookie = CookieOf("ben");
+  writes = tables->DataStamp().WriteCount;  // the sign-in counted its access
+  EXPECT_EQ(SignIn("ben", "wrong", cookie), Refused);
+  EXPECT_EQ(tables->DataStamp().WriteCount, writes);
+}
+
 TEST_F(DeviceCookies, TheHeldBackAreListedUntilTheirDelayEndsAndCanBeReleased) {
   String bens = CookieOf("ben");
   for (int i = 0; i < 4; ++i) SignInAnywhere("ann", "wrong", "192.0.2.5");

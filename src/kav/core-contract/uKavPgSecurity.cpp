@@ -128,14 +128,14 @@ class TPgDeviceSecretStore : public TkavDeviceSecretStore {
   TPgDeviceSecretStore(TPgConnection* connection, const TPgTable* users)
       : FConnection(connection), FUsers(users) {}
 
+  // Read each time, so that a secret renewed by another server counts here at once.
   String Secret() override {
+    String secret = Read();
+    if (!secret.empty()) return secret;
     FConnection->Run("INSERT INTO " + Table() + R"( ("ID", "Secret") VALUES (1, $1)
                         ON CONFLICT ("ID") DO NOTHING)",
                      {NewDeviceSecret()});
-    String secret;
-    FConnection->Run(R"(SELECT "Secret" FROM )" + Table() + R"( WHERE "ID" = 1)", {},
-                     [&secret](const TPgRow& row) { secret = row.Column(0).AsString(); });
-    return secret;
+    return Read();
   }
 
   void Renew() override {
@@ -145,6 +145,13 @@ class TPgDeviceSecretStore : public TkavDeviceSecretStore {
   }
 
  private:
+  String Read() {
+    String secret;
+    FConnection->Run(R"(SELECT "Secret" FROM )" + Table() + R"( WHERE "ID" = 1)", {},
+                     [&secret](const TPgRow& row) { secret = row.Column(0).AsString(); });
+    return secret;
+  }
+
   // Beside the security tables, as the throttle's table is.
   String Table() const {
     if (FUsers->Schema().empty()) throw EDatabaseError("The users table is not open");

@@ -143,30 +143,61 @@ class TSQLiteThrottleStore : public TkavThrottleStore {
 };
 
 // The device cookies' secret, one row. The first server to need one makes it; the others read
-// that row, so every server on the file signs alike.
+// that row, so every server on the file signs alike. On a connection of its own, as the
+// throttle's counts are, so that making the row never makes the sessions' tables stale.
 class TSQLiteDeviceSecretStore : public TkavDeviceSecretStore {
  public:
-  explicit TSQLiteDeviceSecretStore(TSQLiteConnection* connection) : FConnection(connection) {}
+  explicit TSQLiteDeviceSecretStore(const String& file)
+      : FConnection(new TSQLiteConnection(nullptr)) {
+    FConnection->SetDatabaseName(file);
+  }
 
+  static std::shared_ptr<TSQLiteDeviceSecretStore> ForFile(const String& file) {
+    static std::mutex lock;
+    static std::map<String, std::weak_ptr<TSQLiteDeviceSecretStore>> stores;
+    std::lock_guard guard(lock);
+    std::shared_ptr<TSQLiteDeviceSecretStore> store = stores[file].lock();
+    if (!store) stores[file] = store = std::make_shared<TSQLiteDeviceSecretStore>(file);
+    return store;
+  }
+
+  // Read each time, so that a secret renewed by another server counts here at once.
   String Secret() override {
-    FConnection->ExecSQL(kDeviceSecretTable);  // a file made before the table existed
+    std::lock_guard guard(FLock);
+    Prepare();
+    String secret = Read();
+    if (!secret.empty()) return secret;
     FConnection->ExecSQL(R"(INSERT OR IGNORE INTO "DeviceSecret" (ID, Secret) VALUES (1, ?))",
                          {NewDeviceSecret()});
-    String secret;
-    FConnection->Run(R"(SELECT Secret FROM "DeviceSecret" WHERE ID = 1)", {},
-                     [&secret](const TSQLiteStatement& row) { secret = row.Column(0).AsString(); });
-    return secret;
+    return Read();
   }
 
   void Renew() override {
-    FConnection->ExecSQL(kDeviceSecretTable);
+    std::lock_guard guard(FLock);
+    Prepare();
     FConnection->ExecSQL(R"(INSERT INTO "DeviceSecret" (ID, Secret) VALUES (1, ?)
                             ON CONFLICT (ID) DO UPDATE SET Secret = excluded.Secret)",
                          {NewDeviceSecret()});
   }
 
  private:
-  TSQLiteConnection* FConnection;
+  // A file made before the table existed gets it on first use.
+  void Prepare() {
+    if (FPrepared) return;
+    FConnection->ExecSQL(kDeviceSecretTable);
+    FPrepared = true;
+  }
+
+  String Read() {
+    String secret;
+    FConnection->Run(R"(SELECT Secret FROM "DeviceSecret" WHERE ID = 1)", {},
+                     [&secret](const TSQLiteStatement& row) { secret = row.Column(0).AsString(); });
+    return secret;
+  }
+
+  std::mutex FLock;
+  TOwned<TSQLiteConnection> FConnection;
+  bool FPrepared = false;
 };
 }  // namespace
 
@@ -195,8 +226,8 @@ TkavSQLiteSecurity::TkavSQLiteSecurity(TComponent* owner, TSQLiteConnection* sha
 void TkavSQLiteSecurity::AddManagerAndTables() {
   FManager = new TkavSecurityManager(this);
   FManager->SignInThrottle().SetStore(TSQLiteThrottleStore::ForFile(FConnection->DatabaseName()));
-  FManager->SetDeviceCookies(
-      std::make_shared<TkavDeviceCookies>(std::make_shared<TSQLiteDeviceSecretStore>(FConnection)));
+  FManager->SetDeviceCookies(std::make_shared<TkavDeviceCookies>(
+      TSQLiteDeviceSecretStore::ForFile(FConnection->DatabaseName())));
   // The manager lists its bindaries in the order of TkavSecurityTable.
   std::vector<TkavBindary*> bindaries = FManager->Bindaries();
   for (int i = 0; i < kavSecurityTableCount; ++i) {
