@@ -188,8 +188,8 @@ bool TkavSecurityManager::CheckSignIn(const String& userName, const String& pass
     FThrottle.Succeeded(userName);
   else
     FThrottle.DeviceSucceeded(device);
-  if (FDeviceCookies) FIssuedDeviceCookie = FDeviceCookies->Issue(userName, FThrottle.Now());
   if (!CountAccess(userName)) return false;
+  if (FDeviceCookies) FIssuedDeviceCookie = FDeviceCookies->Issue(userName, FThrottle.Now());
   FSignedInUser = userName;
   if (TIWApplication* app = WebApplication()) WatchSignedInAccount(this, app);
   return true;
