@@ -1,5 +1,7 @@
 #include "SignInCodeForm.h"
 
+#include <kav/core-contract/uKavDeviceCookie.h>
+
 #include <kav/platform/iw/IWApplication.h>
 #include "DemoControls.h"
 #include "HomeForm.h"
@@ -40,7 +42,7 @@ void TSignInCodeForm::btVerifyClick(TObject*) {
   edCode->SetText("");
   if (!FHome) return;
   try {
-    if (!FHome->Manager()->CompleteSignIn(code)) {
+    if (!CompleteSignInFromBrowser(*FHome->Manager(), code, *WebApplication())) {
       lbMessage->SetCaption("The code is not right.");
       return;
     }

@@ -1,5 +1,6 @@
 #include "SignInForm.h"
 
+#include <kav/core-contract/uKavDeviceCookie.h>
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/rtl/SecureWipe.h>
 #include "DemoControls.h"
@@ -42,10 +43,7 @@ void TSignInForm::btSignInClick(TObject*) {
   auto* home = TIWAppForm::Create<THomeForm>();
   String refusal;
   try {
-    TIWApplication* app = WebApplication();
-    String client = app ? app->ClientAddress() : String();
-    home->Manager()->SetClientAddress(client);  // the audit trail's entries carry it
-    if (!home->Manager()->SignIn(edUserName->Text(), password, client) &&
+    if (!SignInFromBrowser(*home->Manager(), edUserName->Text(), password, *WebApplication()) &&
         !home->Manager()->CodeDue())
       refusal = "The user name or the password is not right.";
   } catch (const EkavSignInThrottled& throttled) {

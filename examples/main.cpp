@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <kav/core-contract/uKavDeviceCookie.h>
 #include <kav/core-contract/uKavFirstAdministrator.h>
 #include <kav/core-contract/uKavFormPolicy.h>
 #include <kav/core-contract/uKavSQLiteSecurity.h>
@@ -66,12 +67,12 @@ class TExampleForm : public kav::TIWAppForm {
     auto* auditDlg = new kav::TkavIWAuditDlg(this);
     auditDlg->SetSecurityManager(Manager);
     auditDlg->SetRequiredPermission(kAdministration);
-    auto* passwordDlg = new kav::TkavIWChangePasswordDlg(this);  // the signed-in user's own
+    passwordDlg = new kav::TkavIWChangePasswordDlg(this);  // the signed-in user's own
     passwordDlg->SetSecurityManager(Manager);
     btSecurity = Button("btSecurity", "Security settings", 148, [=] { securityDlg->Execute(); });
     btPolicies = Button("btPolicies", "Form policies", 180, [=] { policyDlg->Execute(); });
     btAudit = Button("btAudit", "Audit trail", 212, [=] { auditDlg->Execute(); });
-    btPassword = Button("btPassword", "Change password", 244, [=] { passwordDlg->Execute(); });
+    btPassword = Button("btPassword", "Change password", 244, [this] { passwordDlg->Execute(); });
     btSignOut = Button("btSignOut", "Sign out", 276, [this] { SignOut(); });
     // The second sign-in step: after the password, the app's code for a user who set one up.
     lbCode = Place<kav::TIWLabel>("lbCode", 16);
@@ -130,10 +131,10 @@ class TExampleForm : public kav::TIWAppForm {
     kav::String password = edPassword->Text();
     kav::TWipeAtExit wipePassword(password);  // no plaintext copy left in freed memory
     edPassword->SetText("");
-    kav::String address = WebApplication()->ClientAddress();
-    Manager->SetClientAddress(address);
     try {
-      if (!Manager->SignIn(edUserName->Text(), password, address)) {
+      // With the browser's device cookie: a browser that signed in before keeps its own
+      // allowance while others guess at the account.
+      if (!kav::SignInFromBrowser(*Manager, edUserName->Text(), password, *WebApplication())) {
         lbStatus->SetCaption(Manager->CodeDue() ? ""
                                                 : "The user name or the password is not right.");
         return;
@@ -150,7 +151,7 @@ class TExampleForm : public kav::TIWAppForm {
     kav::String code = edCode->Text();
     edCode->SetText("");
     try {
-      if (!Manager->CompleteSignIn(code)) {
+      if (!kav::CompleteSignInFromBrowser(*Manager, code, *WebApplication())) {
         lbStatus->SetCaption("The code is not right.");
         return;
       }
@@ -164,7 +165,11 @@ class TExampleForm : public kav::TIWAppForm {
   void SignedIn() {
     WebApplication()->ChangeSessionId();  // an id learnt before sign-in is worth nothing after
     lbStatus->SetCaption("Signed in as " + Manager->SignedInUser() + ".");
-    if (Manager->EnrolmentDue()) twoFactorDlg->Execute();
+    // A password an administrator marked temporary comes first: nothing else until it is changed.
+    if (Manager->MustChangePassword())
+      passwordDlg->Execute();
+    else if (Manager->EnrolmentDue())
+      twoFactorDlg->Execute();
   }
 
   void SignOut() {
@@ -181,6 +186,7 @@ class TExampleForm : public kav::TIWAppForm {
   kav::TIWEdit* edCode;
   kav::TIWButton *btVerify, *btTwoFactor;
   kav::TkavIWTwoFactorDlg* twoFactorDlg;
+  kav::TkavIWChangePasswordDlg* passwordDlg;
 };
 
 // The tables, the two permissions and the first administrator, who holds both.

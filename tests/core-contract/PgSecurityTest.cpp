@@ -8,6 +8,7 @@
 #include <kav/core-contract/PasswordHash.h>
 #include <kav/core-contract/uKavAuditTrail.h>
 #include <kav/core-contract/uKavBindingChecks.h>
+#include <kav/core-contract/uKavDeviceCookie.h>
 #include <kav/core-contract/uKavPgSecurity.h>
 #include <kav/core-contract/uKavRefusalText.h>
 #include <kav/core-contract/uKavTotp.h>
@@ -103,6 +104,28 @@ TEST_F(PgSecurity, FailedSignInsAreCountedForEveryServerOnTheDatabase) {
   EXPECT_THROW(second->SecurityManager()->SignIn("ann", "right"), EkavSignInThrottled);
   now += 1;
   EXPECT_TRUE(second->SecurityManager()->SignIn("ann", "right"));
+}
+
+// The device cookies' secret is one row of the database: a browser that signed in through one
+// server keeps its allowance on the others, until the secret is renewed.
+TEST_F(PgSecurity, EveryServerOnTheDatabaseAcceptsADeviceCookieUntilTheSecretIsRenewed) {
+  TkavPgSecurity* first = Server();
+  TkavPgSecurity* second = Server();
+  AddUser(first, "ann", "right");
+  int64_t now = 2'000'000;
+  for (TkavPgSecurity* server : {first, second})
+    server->SecurityManager()->SignInThrottle().SetClock([&now] { return now; });
+  TkavSecurityManager* one = first->SecurityManager();
+  TkavSecurityManager* other = second->SecurityManager();
+  ASSERT_TRUE(one->SignIn("ann", "right"));
+  String cookie = one->IssuedDeviceCookie();
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(one->SignIn("ann", "wrong"));
+  other->SetDeviceCookie(cookie);
+  EXPECT_TRUE(other->SignIn("ann", "right"));
+  // The account is still held back: under a new secret the cookie gets no allowance.
+  one->DeviceCookies()->RenewSecret();
+  other->SetDeviceCookie(other->IssuedDeviceCookie());
+  EXPECT_THROW(other->SignIn("ann", "right"), EkavSignInThrottled);
 }
 
 // Each session has its own manager and store; a throttled account's delay is still recorded

@@ -46,10 +46,13 @@ test('over https the administrator signs in with a Secure cookie and HSTS', asyn
   const response = await page.goto(url);
   assert.equal(response.headers()['strict-transport-security'], 'max-age=31536000');
   await h.signIn(page, 'admin', h.adminPassword);
+  // The session's cookie and the browser's device cookie, both kept from plain HTTP and scripts.
   const cookies = await context.cookies(url);
-  assert.equal(cookies.length, 1);
-  assert.equal(cookies[0].secure, true);
-  assert.equal(cookies[0].httpOnly, true);
+  assert.deepEqual(cookies.map((c) => c.name).sort(), ['IW_Device', 'IW_SessionID']);
+  for (const cookie of cookies) {
+    assert.equal(cookie.secure, true, cookie.name);
+    assert.equal(cookie.httpOnly, true, cookie.name);
+  }
   await h.clickAndWait(page, '#btSecurity');
   await page.waitForSelector('#btSignOut', { state: 'detached' });
 });

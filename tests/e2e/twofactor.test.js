@@ -55,10 +55,14 @@ test('enrolment, then sign-in with an app code and with a recovery code once', a
 
   await signInWithCode(page, '000000', 'The code is not right.');
   await expectClean(page, 'second sign-in page');
-  // The next step's code: the current one may be the step the enrolment used.
+  // The next step's code: the current one may be the step the enrolment used. The browser's
+  // device cookie comes with the whole sign-in, the second step included.
+  await page.context().clearCookies({ name: 'IW_Device' });
   await page.fill('#edCode', totp(secret, 1));
   await h.clickAndWait(page, '#btVerify');
   await page.waitForSelector('#btSignOut');
+  const device = (await page.context().cookies()).filter((c) => c.name === 'IW_Device');
+  assert.equal(device.length, 1, 'a device cookie after the second step');
   await signOut(page);
 
   await signInWithCode(page, recovery[0], 'signed in');

@@ -127,8 +127,9 @@ TEST(SampleDatabase, TheScriptMakesTheTablesAsTheSchemaHelperDoes) {
   for (size_t start = 0, end; (end = sql.find(";\n", start)) != std::string::npos; start = end + 2)
     script->ExecSQL(sql.substr(start, end - start));
   EXPECT_EQ(Schema(script.get()), Schema(helper.get()));
-  // The six, the sign-in throttle, the audit trail and its newest entries, the recovery codes.
-  EXPECT_EQ(Schema(helper.get()).size(), 10u);
+  // The six, the sign-in throttle, the device cookies' secret, the audit trail and its newest
+  // entries, the recovery codes.
+  EXPECT_EQ(Schema(helper.get()).size(), 11u);
 }
 
 TEST_F(KavDesignScript, DesignsAPolicyAndSavesTheFormAndThePermissionsTable) {

@@ -41,6 +41,9 @@ CREATE TABLE IF NOT EXISTS "SignInThrottle" (
          Failures INTEGER NOT NULL,
          LastFailure INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS "SignInThrottleByLast" ON "SignInThrottle" (LastFailure);
+CREATE TABLE IF NOT EXISTS "DeviceSecret" (
+         ID INTEGER PRIMARY KEY CHECK (ID = 1),
+         Secret TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS "AuditTrail" (
          "ID" INTEGER PRIMARY KEY,
          "At" INTEGER NOT NULL,

@@ -44,6 +44,7 @@ inline constexpr const char* PolicyChanged = "form policy changed";
 inline constexpr const char* PolicyRemoved = "form policy removed";
 inline constexpr const char* ChangedByAnotherProgram = "changed by another program";
 inline constexpr const char* PasswordRefused = "password refused by the policy";
+inline constexpr const char* SignInReleased = "held-back sign-in released";
 }  // namespace kavAudit
 
 struct TkavAuditEntry {

@@ -1,6 +1,7 @@
 #include <kav/core-contract/uKavPgSecurity.h>
 #include <kav/platform/db/Transaction.h>
 
+#include <kav/core-contract/uKavDeviceCookie.h>
 #include <kav/core-contract/uKavPgAudit.h>
 
 #include <kav/platform/db/DataSource.h>
@@ -54,6 +55,9 @@ const char* const kSchema[] = {
          "Failures" BIGINT NOT NULL,
          "LastFailure" BIGINT NOT NULL))",
     R"(CREATE INDEX IF NOT EXISTS "SignInThrottleByLast" ON "SignInThrottle" ("LastFailure"))",
+    R"(CREATE TABLE IF NOT EXISTS "DeviceSecret" (
+         "ID" INTEGER PRIMARY KEY CHECK ("ID" = 1),
+         "Secret" TEXT NOT NULL))",
 };
 
 // The second sign-in step: two columns of the users table, added to a database made before
@@ -98,6 +102,18 @@ class TPgThrottleStore : public TkavThrottleStore {
     FConnection->Run("DELETE FROM " + Table() + R"( WHERE "Subject" = $1)", {subject});
   }
 
+  std::vector<std::pair<String, TkavFailures>> Recent(int64_t since) override {
+    std::vector<std::pair<String, TkavFailures>> recent;
+    FConnection->Run(R"(SELECT "Subject", "Failures", "LastFailure" FROM )" + Table() +
+                         R"( WHERE "LastFailure" >= $1)",
+                     {since}, [&recent](const TPgRow& row) {
+                       recent.emplace_back(
+                           row.Column(0).AsString(),
+                           TkavFailures{row.Column(1).AsInteger(), row.Column(2).AsInteger()});
+                     });
+    return recent;
+  }
+
   // Each session has a store of its own; the sessions of a process on one database share what
   // they record of throttled attempts, or a new session per attempt would record each.
   TkavThrottledAudit& ThrottledAttempts() override {
@@ -111,6 +127,47 @@ class TPgThrottleStore : public TkavThrottleStore {
   String Table() const {
     if (FUsers->Schema().empty()) throw EDatabaseError("The users table is not open");
     return FUsers->Schema() + R"(."SignInThrottle")";
+  }
+
+  TPgConnection* FConnection;
+  const TPgTable* FUsers;
+};
+
+// The device cookies' secret, one row of the schema helper's table: the first server to need
+// one makes it, and every server on the database then signs with that row's.
+class TPgDeviceSecretStore : public TkavDeviceSecretStore {
+ public:
+  TPgDeviceSecretStore(TPgConnection* connection, const TPgTable* users)
+      : FConnection(connection), FUsers(users) {}
+
+  // Read each time, so that a secret renewed by another server counts here at once.
+  String Secret() override {
+    String secret = Read();
+    if (!secret.empty()) return secret;
+    FConnection->Run("INSERT INTO " + Table() + R"( ("ID", "Secret") VALUES (1, $1)
+                        ON CONFLICT ("ID") DO NOTHING)",
+                     {NewDeviceSecret()});
+    return Read();
+  }
+
+  void Renew() override {
+    FConnection->Run("INSERT INTO " + Table() + R"( ("ID", "Secret") VALUES (1, $1)
+                        ON CONFLICT ("ID") DO UPDATE SET "Secret" = excluded."Secret")",
+                     {NewDeviceSecret()});
+  }
+
+ private:
+  String Read() {
+    String secret;
+    FConnection->Run(R"(SELECT "Secret" FROM )" + Table() + R"( WHERE "ID" = 1)", {},
+                     [&secret](const TPgRow& row) { secret = row.Column(0).AsString(); });
+    return secret;
+  }
+
+  // Beside the security tables, as the throttle's table is.
+  String Table() const {
+    if (FUsers->Schema().empty()) throw EDatabaseError("The users table is not open");
+    return FUsers->Schema() + R"(."DeviceSecret")";
   }
 
   TPgConnection* FConnection;
@@ -167,6 +224,8 @@ TkavPgSecurity::TkavPgSecurity(TComponent* owner)
   }
   FManager->SignInThrottle().SetStore(
       std::make_shared<TPgThrottleStore>(FConnection, FTables[kavUsers]));
+  FManager->SetDeviceCookies(std::make_shared<TkavDeviceCookies>(
+      std::make_shared<TPgDeviceSecretStore>(FConnection, FTables[kavUsers])));
   AddRecoveryCodeTable();
 }
 

@@ -1,6 +1,7 @@
 #include <kav/core-contract/uKavSQLiteSecurity.h>
 #include <kav/platform/db/Transaction.h>
 
+#include <kav/core-contract/uKavDeviceCookie.h>
 #include <kav/core-contract/uKavSQLiteAudit.h>
 
 #include <map>
@@ -17,6 +18,10 @@ const char* const kThrottleTable = R"(CREATE TABLE IF NOT EXISTS "SignInThrottle
          LastFailure INTEGER NOT NULL))";
 const char* const kThrottleIndex =
     R"(CREATE INDEX IF NOT EXISTS "SignInThrottleByLast" ON "SignInThrottle" (LastFailure))";
+
+const char* const kDeviceSecretTable = R"(CREATE TABLE IF NOT EXISTS "DeviceSecret" (
+         ID INTEGER PRIMARY KEY CHECK (ID = 1),
+         Secret TEXT NOT NULL))";
 
 const char* const kSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS "Users" (
@@ -57,6 +62,7 @@ const char* const kSchema[] = {
          FormName TEXT))",
     kThrottleTable,
     kThrottleIndex,
+    kDeviceSecretTable,
 };
 
 // Failed password checks, counted for every process on the file. Kept on a connection of its
@@ -104,6 +110,19 @@ class TSQLiteThrottleStore : public TkavThrottleStore {
     FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE Subject = ?)", {subject});
   }
 
+  std::vector<std::pair<String, TkavFailures>> Recent(int64_t since) override {
+    std::lock_guard guard(FLock);
+    Prepare();
+    std::vector<std::pair<String, TkavFailures>> recent;
+    FConnection->Run(
+        R"(SELECT Subject, Failures, LastFailure FROM "SignInThrottle" WHERE LastFailure >= ?)",
+        {since}, [&recent](const TSQLiteStatement& row) {
+          recent.emplace_back(row.Column(0).AsString(),
+                              TkavFailures{row.ColumnInteger(1), row.ColumnInteger(2)});
+        });
+    return recent;
+  }
+
   // Kept beyond this store, which goes with the file's last session.
   TkavThrottledAudit& ThrottledAttempts() override {
     return TkavThrottledAudit::OfDatabase(FConnection->DatabaseName());
@@ -116,6 +135,64 @@ class TSQLiteThrottleStore : public TkavThrottleStore {
     FConnection->ExecSQL(kThrottleTable);
     FConnection->ExecSQL(kThrottleIndex);
     FPrepared = true;
+  }
+
+  std::mutex FLock;
+  TOwned<TSQLiteConnection> FConnection;
+  bool FPrepared = false;
+};
+
+// The device cookies' secret, one row. The first server to need one makes it; the others read
+// that row, so every server on the file signs alike. On a connection of its own, as the
+// throttle's counts are, so that making the row never makes the sessions' tables stale.
+class TSQLiteDeviceSecretStore : public TkavDeviceSecretStore {
+ public:
+  explicit TSQLiteDeviceSecretStore(const String& file)
+      : FConnection(new TSQLiteConnection(nullptr)) {
+    FConnection->SetDatabaseName(file);
+  }
+
+  static std::shared_ptr<TSQLiteDeviceSecretStore> ForFile(const String& file) {
+    static std::mutex lock;
+    static std::map<String, std::weak_ptr<TSQLiteDeviceSecretStore>> stores;
+    std::lock_guard guard(lock);
+    std::shared_ptr<TSQLiteDeviceSecretStore> store = stores[file].lock();
+    if (!store) stores[file] = store = std::make_shared<TSQLiteDeviceSecretStore>(file);
+    return store;
+  }
+
+  // Read each time, so that a secret renewed by another server counts here at once.
+  String Secret() override {
+    std::lock_guard guard(FLock);
+    Prepare();
+    String secret = Read();
+    if (!secret.empty()) return secret;
+    FConnection->ExecSQL(R"(INSERT OR IGNORE INTO "DeviceSecret" (ID, Secret) VALUES (1, ?))",
+                         {NewDeviceSecret()});
+    return Read();
+  }
+
+  void Renew() override {
+    std::lock_guard guard(FLock);
+    Prepare();
+    FConnection->ExecSQL(R"(INSERT INTO "DeviceSecret" (ID, Secret) VALUES (1, ?)
+                            ON CONFLICT (ID) DO UPDATE SET Secret = excluded.Secret)",
+                         {NewDeviceSecret()});
+  }
+
+ private:
+  // A file made before the table existed gets it on first use.
+  void Prepare() {
+    if (FPrepared) return;
+    FConnection->ExecSQL(kDeviceSecretTable);
+    FPrepared = true;
+  }
+
+  String Read() {
+    String secret;
+    FConnection->Run(R"(SELECT Secret FROM "DeviceSecret" WHERE ID = 1)", {},
+                     [&secret](const TSQLiteStatement& row) { secret = row.Column(0).AsString(); });
+    return secret;
   }
 
   std::mutex FLock;
@@ -185,6 +262,8 @@ TkavSQLiteSecurity::TkavSQLiteSecurity(TComponent* owner, TSQLiteConnection* sha
 void TkavSQLiteSecurity::AddManagerAndTables() {
   FManager = new TkavSecurityManager(this);
   FManager->SignInThrottle().SetStore(TSQLiteThrottleStore::ForFile(FConnection->DatabaseName()));
+  FManager->SetDeviceCookies(std::make_shared<TkavDeviceCookies>(
+      TSQLiteDeviceSecretStore::ForFile(FConnection->DatabaseName())));
   // The manager lists its bindaries in the order of TkavSecurityTable.
   std::vector<TkavBindary*> bindaries = FManager->Bindaries();
   for (int i = 0; i < kavSecurityTableCount; ++i) {

@@ -4,6 +4,7 @@
 
 #include <kav/core-contract/EnabledFlag.h>
 #include <kav/core-contract/uKavAuditTrail.h>
+#include <kav/core-contract/uKavDeviceCookie.h>
 #include <kav/core-contract/uKavEffectiveRights.h>
 #include <kav/core-contract/uKavLinkCleaner.h>
 #include <kav/core-contract/uKavNameGuard.h>
@@ -84,6 +85,20 @@ void TkavSecurityManager::CheckThrottle(const String& account, const String& add
   }
 }
 
+String TkavSecurityManager::SigningInDevice(const String& userName) {
+  if (!FDeviceCookies || FDeviceCookie.empty()) return {};
+  return FDeviceCookies->DeviceOf(FDeviceCookie, userName, FThrottle.Now());
+}
+
+void TkavSecurityManager::CheckDeviceThrottle(const String& device, const String& password) {
+  try {
+    FThrottle.CheckDevice(device);
+  } catch (const EkavSignInThrottled&) {
+    VerifyPassword(password, DecoyHash(FPasswordCost));
+    throw;
+  }
+}
+
 void TkavSecurityManager::SignOut() {
   if (SignedIn() && FAuditTrail) FAuditTrail->Record(kavAudit::SignOut, FSignedInUser);
   FSignedInUser.clear();
@@ -136,6 +151,8 @@ bool TkavSecurityManager::SignIn(const String& userName, const String& password,
 // No stored name or password can be this long: refused without a hash check, counted as a
 // failure of the cut name.
 bool TkavSecurityManager::RefuseOverlong(const String& account, const String& clientAddress) {
+  FDeviceCookie.clear();
+  FIssuedDeviceCookie.clear();
   FThrottle.Check(account, clientAddress);
   FThrottle.Failed(account, clientAddress);
   return false;
@@ -148,19 +165,34 @@ void TkavSecurityManager::RecordEndedDelays() {
                  FurtherAttemptsText(ended.Refused));
 }
 
+// A browser with a valid device cookie for the account is counted on its own, so that failures
+// from elsewhere cannot keep it out, and its success clears only its own count, so that it
+// cannot clear the way for them either.
 bool TkavSecurityManager::CheckSignIn(const String& userName, const String& password,
                                       const String& clientAddress) {
-  CheckThrottle(userName, clientAddress, password);
+  String device = SigningInDevice(userName);
+  FDeviceCookie.clear();
+  FIssuedDeviceCookie.clear();
+  if (device.empty())
+    CheckThrottle(userName, clientAddress, password);
+  else
+    CheckDeviceThrottle(device, password);
   TkavUserBindary* users = FUserBindary.get();
   bool known = !userName.empty() && users->Locate(userName);
   TDataSet* ds = users->DataSet();
   String stored = known ? ds->FieldByName(users->PasswordField())->AsString() : String();
   bool enabled = known && IsEnabledValue(ds->FieldByName(users->EnabledField())->Value());
   if (!MatchesStored(password, stored) || !enabled) {
-    FThrottle.Failed(userName, clientAddress);
+    if (device.empty())
+      FThrottle.Failed(userName, clientAddress);
+    else
+      FThrottle.DeviceFailed(device);
     return false;
   }
-  FThrottle.Succeeded(userName);
+  if (device.empty())
+    FThrottle.Succeeded(userName);
+  else
+    FThrottle.DeviceSucceeded(device);
   if (FSecondStep.Enrolled(userName)) {
     FCodeDueFor = userName;
     return false;
@@ -170,6 +202,7 @@ bool TkavSecurityManager::CheckSignIn(const String& userName, const String& pass
 
 bool TkavSecurityManager::FinishSignIn(const String& userName) {
   if (!CountAccess(userName)) return false;
+  if (FDeviceCookies) FIssuedDeviceCookie = FDeviceCookies->Issue(userName, FThrottle.Now());
   FSignedInUser = userName;
   if (TIWApplication* app = WebApplication()) WatchSignedInAccount(this, app);
   return true;

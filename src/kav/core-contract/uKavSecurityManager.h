@@ -21,6 +21,7 @@
 namespace kav {
 
 class TkavAuditStore;
+class TkavDeviceCookies;
 class TkavAuditTrail;
 class TkavLinkCleaner;
 
@@ -101,6 +102,18 @@ class TkavSecurityManager : public TComponent {
   // gives one that its processes share (the SQLite and PostgreSQL security components do).
   TkavSignInThrottle& SignInThrottle() { return FThrottle; }
 
+  // The device cookies this manager accepts and issues (uKavDeviceCookie.h): none unless given
+  // (the SQLite and PostgreSQL security components give theirs). With them, a SignIn carrying
+  // a valid cookie for its account is throttled on that device's own count.
+  void SetDeviceCookies(std::shared_ptr<TkavDeviceCookies> cookies) {
+    FDeviceCookies = std::move(cookies);
+  }
+  TkavDeviceCookies* DeviceCookies() const { return FDeviceCookies.get(); }
+  // The browser's device cookie for the next SignIn, which uses it up.
+  void SetDeviceCookie(const String& cookie) { FDeviceCookie = cookie; }
+  // After a successful SignIn, the new cookie for the browser; empty otherwise.
+  const String& IssuedDeviceCookie() const { return FIssuedDeviceCookie; }
+
   // The audit trail: with a store, every change through the six datasets, every sign-in and
   // sign-out is recorded (uKavAuditTrail.h); without one (the default) nothing is. Null while
   // there is none.
@@ -149,6 +162,9 @@ class TkavSecurityManager : public TComponent {
   TField* MustChangePasswordColumn(TDataSet* users) const;
   bool MatchesStored(const String& password, const String& stored);
   void CheckThrottle(const String& account, const String& address, const String& password);
+  // The device of the sign-in's cookie when it is valid for `userName`, else empty.
+  String SigningInDevice(const String& userName);
+  void CheckDeviceThrottle(const String& device, const String& password);
 
   std::unique_ptr<TkavUserBindary> FUserBindary;
   std::unique_ptr<TkavGroupBindary> FGroupBindary;
@@ -166,6 +182,9 @@ class TkavSecurityManager : public TComponent {
   TkavSecondStep FSecondStep{this};
   String FCodeDueFor;
   std::unique_ptr<TStrings> FRequireTwoFactorFor;
+  std::shared_ptr<TkavDeviceCookies> FDeviceCookies;
+  String FDeviceCookie;
+  String FIssuedDeviceCookie;
 };
 
 }  // namespace kav

@@ -11,6 +11,8 @@ namespace {
 // Failures allowed before any delay: an address may stand for many people behind one router.
 constexpr int64_t kFreeAccountFailures = 3;
 constexpr int64_t kFreeAddressFailures = 10;
+// A device is one browser: as few as an account.
+constexpr int64_t kFreeDeviceFailures = 3;
 // The delay after each further failure, the last one repeating.
 constexpr int64_t kDelays[] = {1, 5, 10, 25};
 // A count whose last failure is older than this is forgotten.
@@ -20,6 +22,7 @@ constexpr size_t kMemoryPruneSize = 10000;
 
 const String kAccountPrefix = "user:";
 const String kAddressPrefix = "address:";
+const String kDevicePrefix = "device:";
 
 int64_t SystemSeconds() {
   using namespace std::chrono;
@@ -62,6 +65,14 @@ void TkavMemoryThrottleStore::Add(const String& subject, int64_t now, int64_t si
 void TkavMemoryThrottleStore::Clear(const String& subject) {
   std::lock_guard guard(FLock);
   FFailures.erase(subject);
+}
+
+std::vector<std::pair<String, TkavFailures>> TkavMemoryThrottleStore::Recent(int64_t since) {
+  std::lock_guard guard(FLock);
+  std::vector<std::pair<String, TkavFailures>> recent;
+  for (const auto& [subject, failures] : FFailures)
+    if (failures.Last >= since) recent.emplace_back(subject, failures);
+  return recent;
 }
 
 TkavSignInThrottle::TkavSignInThrottle()
@@ -122,6 +133,59 @@ TkavSignInThrottle::TTurn TkavSignInThrottle::TakeTurn(const String& account,
 
 void TkavSignInThrottle::Succeeded(const String& account) {
   FStore->Clear(kAccountPrefix + account);
+}
+
+void TkavSignInThrottle::CheckDevice(const String& device) {
+  int64_t now = FClock();
+  String subject = kDevicePrefix + device;
+  if (int64_t wait = WaitFor(subject, kFreeDeviceFailures, now); wait > 0)
+    throw EkavSignInThrottled(wait, subject, now + wait);
+}
+
+void TkavSignInThrottle::DeviceFailed(const String& device) {
+  int64_t now = FClock();
+  FStore->Add(kDevicePrefix + device, now, now - kForgetAfter);
+}
+
+void TkavSignInThrottle::DeviceSucceeded(const String& device) {
+  FStore->Clear(kDevicePrefix + device);
+}
+
+namespace {
+int64_t FreeFailuresOf(const String& subject) {
+  if (subject.starts_with(kAddressPrefix)) return kFreeAddressFailures;
+  if (subject.starts_with(kDevicePrefix)) return kFreeDeviceFailures;
+  return kFreeAccountFailures;
+}
+}  // namespace
+
+// Only a failure within the longest delay can still hold its subject back, which keeps the
+// read to the last few seconds' failures however many the store keeps.
+std::vector<TkavHold> TkavSignInThrottle::Holds() {
+  int64_t now = FClock();
+  std::vector<TkavHold> holds;
+  for (const auto& [subject, failures] : FStore->Recent(now - kDelays[std::size(kDelays) - 1])) {
+    int64_t wait = WaitFor(subject, FreeFailuresOf(subject), now);
+    if (wait > 0) holds.push_back({subject, failures.Count, failures.Last, now + wait});
+  }
+  std::sort(holds.begin(), holds.end(), [](const TkavHold& a, const TkavHold& b) {
+    return a.Until != b.Until ? a.Until > b.Until : a.Subject < b.Subject;
+  });
+  return holds;
+}
+
+void TkavSignInThrottle::Release(const String& subject) {
+  FStore->Clear(subject);
+}
+
+std::pair<String, String> TkavSignInThrottle::DescribeSubject(const String& subject) {
+  if (subject.starts_with(kAddressPrefix))
+    return {"address", subject.substr(kAddressPrefix.size())};
+  if (subject.starts_with(kDevicePrefix)) {
+    String device = subject.substr(kDevicePrefix.size());
+    return {"device", device.substr(device.find(':') + 1)};
+  }
+  return {"account", subject.substr(kAccountPrefix.size())};
 }
 
 }  // namespace kav

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <kav/core-contract/uKavBindary.h>
@@ -37,6 +38,14 @@ struct TkavFailures {
   int64_t Last = 0;  // seconds since the epoch
 };
 
+// A subject that must wait: its failures, and its delay's start (the last failure) and end.
+struct TkavHold {
+  String Subject;
+  int64_t Failures = 0;
+  int64_t Since = 0;
+  int64_t Until = 0;
+};
+
 class TkavThrottleStore {
  public:
   virtual ~TkavThrottleStore() = default;
@@ -45,6 +54,8 @@ class TkavThrottleStore {
   // Counts one more failure at `now`, starting afresh when the last was before `since`.
   virtual void Add(const String& subject, int64_t now, int64_t since) = 0;
   virtual void Clear(const String& subject) = 0;
+  // Every subject whose last failure is at or after `since`, with its failures.
+  virtual std::vector<std::pair<String, TkavFailures>> Recent(int64_t since) = 0;
 
   // Which of the attempts refused by this store's delays are recorded: the store's own, unless
   // the store is one of several on the same counts.
@@ -62,6 +73,7 @@ class TkavMemoryThrottleStore : public TkavThrottleStore {
   TkavFailures Read(const String& subject, int64_t since) override;
   void Add(const String& subject, int64_t now, int64_t since) override;
   void Clear(const String& subject) override;
+  std::vector<std::pair<String, TkavFailures>> Recent(int64_t since) override;
 
  private:
   std::mutex FLock;
@@ -98,6 +110,21 @@ class TkavSignInThrottle {
   // The account's count starts afresh; an address's does not, or one good account would
   // clear the way for guesses at every other.
   void Succeeded(const String& account);
+
+  // A sign-in from a device holding a valid cookie for its account (uKavDeviceCookie.h) is
+  // counted on that device alone, neither on the account's count nor on the address's, and its
+  // success leaves those as they are.
+  void CheckDevice(const String& device);
+  void DeviceFailed(const String& device);
+  void DeviceSucceeded(const String& device);
+
+  // The accounts, addresses and devices that must wait now, the longest wait first.
+  std::vector<TkavHold> Holds();
+  // Forgets the subject's failures: it may try again at once.
+  void Release(const String& subject);
+  // The subject's kind ("account", "address" or "device") and its name (for a device, the
+  // account its cookie is for).
+  static std::pair<String, String> DescribeSubject(const String& subject);
 
  private:
   int64_t WaitFor(const String& subject, int64_t freeFailures, int64_t now);

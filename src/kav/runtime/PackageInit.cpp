@@ -15,6 +15,7 @@
 #include <kav/runtime/uIWEditUserForm.h>
 #include <kav/runtime/uIWFormPolicyDesigner.h>
 #include <kav/runtime/uIWFormPolicyDlg.h>
+#include <kav/runtime/uIWLockoutsForm.h>
 #include <kav/runtime/uIWSecDlg.h>
 #include <kav/runtime/uIWSecDlgForm.h>
 #include <kav/runtime/uIWTwoFactorDlg.h>
@@ -45,6 +46,7 @@ void InitializePackage() {
     RegisterIWAuditForm();
     RegisterIWTwoFactorDlg();
     RegisterIWTwoFactorForm();
+    RegisterIWLockoutsForm();
   });
 }
 

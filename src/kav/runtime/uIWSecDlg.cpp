@@ -59,6 +59,7 @@ bool TkavIWSecurityDlg::Execute() {
     form->ShowFeedback = FShowFeedback;
     if (FShowFind) form->AddFindBoxes();
     if (FShowEffectiveRights) form->AddEffectiveRightsPanel();
+    if (FShowLockouts) form->AddLockoutsButton();
     if (FShowFeedback) form->AddStatusLine();
     form->ProtectedPermissions = FProtectedPermissions->Items();
     form->UsePasswordPolicy = FUsePasswordPolicy;
@@ -109,6 +110,7 @@ void RegisterIWSecDlg() {
       .Property("ShowEffectiveRights", &D::ShowEffectiveRights, &D::SetShowEffectiveRights, true)
       .Property("ShowFind", &D::ShowFind, &D::SetShowFind, true)
       .Property("ShowFeedback", &D::ShowFeedback, &D::SetShowFeedback, true)
+      .Property("ShowLockouts", &D::ShowLockouts, &D::SetShowLockouts, true)
       .Object("ProtectedPermissions", &D::ProtectedPermissions)
       .Reference("SecurityManager", &D::SecurityManager, &D::SetSecurityManager)
       .Event("OnUserAdded", &D::OnUserAdded)

@@ -62,6 +62,10 @@ class TkavIWSecurityDlg : public TComponent {
   // On: refused posts explained plainly, and a status line saying what each button did.
   bool ShowFeedback() const { return FShowFeedback; }
   void SetShowFeedback(bool v) { FShowFeedback = v; }
+  // On: a button on the Users tab opens the sign-ins held back after too many failures, where
+  // one can be released.
+  bool ShowLockouts() const { return FShowLockouts; }
+  void SetShowLockouts(bool v) { FShowLockouts = v; }
   TStrings* ProtectedPermissions() const { return FProtectedPermissions.get(); }
   // On: a password set on the user editing page must pass the security manager's password
   // policy, and may be marked temporary.
@@ -107,6 +111,7 @@ class TkavIWSecurityDlg : public TComponent {
   bool FShowFeedback = true;
   bool FShowFind = true;
   bool FShowEffectiveRights = true;
+  bool FShowLockouts = true;
   std::unique_ptr<TStrings> FProtectedPermissions;
   TkavUserEvent FOnUserAdded, FOnUserDeleted, FOnUserEdited;
   TkavGroupEvent FOnGroupAdded, FOnGroupDeleted, FOnGroupEdited;

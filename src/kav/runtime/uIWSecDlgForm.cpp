@@ -13,6 +13,7 @@
 #include <kav/runtime/uIWEditUserForm.h>
 #include <kav/runtime/uIWKeyedRowsModel.h>
 #include <kav/runtime/uIWKeyedTree.h>
+#include <kav/runtime/uIWLockoutsForm.h>
 #include <kav/runtime/uIWPermissionGuard.h>
 #include <kav/runtime/uIWTextListModel.h>
 
@@ -200,6 +201,27 @@ void TIWSecDlgForm::AddEffectiveRightsPanel() {
   tvEffectiveRights->SetUseFrame(true);
   tvEffectiveRights->Font()->SetName("Tahoma");
   tvEffectiveRights->Font()->SetSize(10);
+}
+
+// Under the Users tab's own buttons, beside the lists it is about.
+void TIWSecDlgForm::AddLockoutsButton() {
+  btLockouts = new TIWButton(this);
+  btLockouts->SetName("btLockouts");
+  btLockouts->SetParent(IWTabControl1Page0);
+  btLockouts->SetLeft(btRemove->Left());
+  btLockouts->SetTop(btRemove->Top() + 2 * (btRemove->Top() - btEditUser->Top()));
+  btLockouts->SetWidth(btRemove->Width());
+  btLockouts->SetHeight(btRemove->Height());
+  btLockouts->SetCaption("Held back ...");
+  btLockouts->OnClick().Set([this](TObject* s) { btLockoutsClick(s); }, "btLockoutsClick");
+}
+
+void TIWSecDlgForm::btLockoutsClick(TObject*) {
+  auto* page = TIWAppForm::Create<TIWLockoutsForm>();
+  page->SetSecurityManager(Manager());
+  GuardSubPage(page);
+  page->ShowHolds();
+  page->Show();
 }
 
 namespace {
@@ -844,7 +866,8 @@ void RegisterIWSecDlgForm() {
       .Handler("btEditGroupClick", &F::btEditGroupClick)
       .Handler("btAddPermMembersClick", &F::btAddPermMembersClick)
       .Handler("btRemovePermMembersClick", &F::btRemovePermMembersClick)
-      .Handler("btRemoveMembersClick", &F::btRemoveMembersClick);
+      .Handler("btRemoveMembersClick", &F::btRemoveMembersClick)
+      .Handler("btLockoutsClick", &F::btLockoutsClick);
 }
 
 }  // namespace kav

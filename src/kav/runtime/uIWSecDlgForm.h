@@ -64,6 +64,10 @@ class TIWSecDlgForm : public TIWAppForm {
   // Puts the effective-rights panel under the Users tab's lists; the page grows to hold it.
   void AddEffectiveRightsPanel();
 
+  // Puts a button on the Users tab that opens the held-back sign-ins (uIWLockoutsForm.h).
+  void AddLockoutsButton();
+  void btLockoutsClick(TObject* sender);
+
   // Puts the status line under the tabs; called after the other additions, which move it.
   void AddStatusLine();
 
@@ -134,6 +138,7 @@ class TIWSecDlgForm : public TIWAppForm {
   TIWLabel* lbEffectiveRights = nullptr;  // with the panel only
   TIWTreeView* tvEffectiveRights = nullptr;
   TIWLabel* lbStatus = nullptr;  // with feedback only
+  TIWButton* btLockouts = nullptr;  // with the held-back sign-ins only
 
  private:
   // The manager, or EkavSecurityError when it was destroyed under the open page.

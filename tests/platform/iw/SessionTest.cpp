@@ -96,6 +96,51 @@ TEST_F(SessionTest, CookieIsHttpOnlyAndLaxWithA128BitId) {
   EXPECT_EQ(controller.SessionCount(), 2);
 }
 
+// A handler's cookie goes out with its own answer, beside the session's (a sign-in sends both),
+// and the browser's cookies are the next request's.
+TEST_F(SessionTest, AHandlersCookieGoesWithItsAnswerAndIsReadFromTheNextRequest) {
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "https" : "http");
+    TRawResponse page = ServeFrom(controller, "127.0.0.1", "GET", {});
+    String id = SessionCookieOf(page);
+    std::shared_ptr<TIWApplication> app = controller.FindSession(id);
+    auto* form = As<TGreetForm>(app->ActiveForm());
+    String seen;
+    form->btSignIn->OnClick().Set([&](TObject*) {
+      seen = WebApplication()->RequestCookie("Device");
+      WebApplication()->SetCookie("Device", "a1.b-2_c", 60);
+      WebApplication()->ChangeSessionId();
+    });
+    THttpRequest post =
+        RequestFrom(controller, "127.0.0.1", "POST", {}, EventOf(page, "btSignIn").Encode());
+    post.Secure = secure;
+    post.Headers.emplace_back(
+        "Cookie", String(TIWServerController::kSessionCookie) + "=" + id + "; Device=before");
+    TRawResponse answer;
+    controller.Serve(post, Into(answer));
+    ASSERT_EQ(answer.Status, 200);
+    EXPECT_EQ(seen, "before");
+    EXPECT_THAT(answer.Head,
+                HasSubstr("Set-Cookie: " + String(TIWServerController::kSessionCookie) + "="));
+    EXPECT_THAT(answer.Head,
+                HasSubstr(String("Set-Cookie: Device=a1.b-2_c; Path=/; Max-Age=60; HttpOnly") +
+                          (secure ? "; Secure" : "") + "; SameSite=Strict\r\n"));
+    // Only the answer of the request that set it carries it.
+    TRawResponse next = ServeFrom(controller, "127.0.0.1", "GET", app->SessionId());
+    EXPECT_THAT(next.Head, Not(HasSubstr("Device=")));
+  }
+}
+
+TEST_F(SessionTest, ACookieThatIsNoTokenIsRefused) {
+  TIWTestClient client(controller);
+  client.Start();
+  for (const char* bad : {"", "a b", "a;b", "a\r\nSet-Cookie: x=1", "a=b", "\xc3\xa9"})
+    client.Perform([&] {
+      EXPECT_THROW(WebApplication()->SetCookie("Device", bad, 60), EInvalidOperation) << bad;
+      EXPECT_THROW(WebApplication()->SetCookie(bad, "v", 60), EInvalidOperation) << bad;
+    });
+}
+
 TEST_F(SessionTest, EveryAnswerCarriesTheSecurityHeaders) {
   uint16_t port = controller.Start();
   const std::pair<String, String> headers[] = {

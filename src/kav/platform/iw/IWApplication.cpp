@@ -174,12 +174,36 @@ void TIWApplication::FormShown(TIWAppForm* form) {
 THttpResponse TIWApplication::HandleRequest(THttpRequest& request) {
   TIWApplicationScope scope(this);
   FClientAddress = request.ClientAddress;
+  FRequestCookies = request.Header("Cookie");
+  FRequestSecure = request.Secure;
+  FNewCookies.clear();
   TWipeAtExit wipe(request.Body);
   bool event = request.Method == "POST";
   String ended = ApplySessionHooks();
   if (!ended.empty()) return AnswerEnded(ended, event);
   if (event) return AnswerEvent(request.Body);
   return AnswerPage();
+}
+
+String TIWApplication::RequestCookie(std::string_view name) const {
+  auto cookies = ParseCookies(FRequestCookies);
+  auto it = cookies.find(name);
+  return it == cookies.end() ? String() : it->second;
+}
+
+namespace {
+bool IsCookieToken(const String& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '.' || c == '_' || c == '-';
+  });
+}
+}  // namespace
+
+void TIWApplication::SetCookie(const String& name, const String& value, int64_t maxAgeSeconds) {
+  if (!IsCookieToken(name) || !IsCookieToken(value))
+    throw EInvalidOperation("A cookie's name and value must be letters, digits and \"._-\"");
+  FNewCookies.push_back(name + "=" + value + "; Path=/; Max-Age=" + IntToStr(maxAgeSeconds) +
+                        "; HttpOnly" + (FRequestSecure ? "; Secure" : "") + "; SameSite=Strict");
 }
 
 String TIWApplication::ApplySessionHooks() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <kav/platform/iw/HttpMessage.h>
@@ -43,6 +44,14 @@ class TIWApplication : public TObject {
   const String& AntiForgeryToken() const { return FToken; }
   // The address the request being answered came from (for throttling and records).
   const String& ClientAddress() const { return FClientAddress; }
+  // The cookie `name` the request being answered came with, or empty.
+  String RequestCookie(std::string_view name) const;
+  // Sends a cookie with this answer, for the whole application (Path=/), kept `maxAgeSeconds`:
+  // HttpOnly, SameSite=Strict, and Secure when the request came over https. The name and the
+  // value must be cookie tokens (letters, digits and "._-"), else EInvalidOperation.
+  void SetCookie(const String& name, const String& value, int64_t maxAgeSeconds);
+  // The Set-Cookie values of this answer, handed over once.
+  std::vector<String> TakeCookies() { return std::exchange(FNewCookies, {}); }
 
   int FormCount() const { return static_cast<int>(FForms.size()); }
   TIWAppForm* Forms(int index) const;
@@ -118,6 +127,9 @@ class TIWApplication : public TObject {
   String FSessionId;
   String FToken;
   String FClientAddress;
+  String FRequestCookies;  // the request's Cookie header
+  bool FRequestSecure = false;
+  std::vector<String> FNewCookies;
   bool FTokenRenewed = false;
   std::vector<TIWAppForm*> FForms;
   std::vector<TIWAppForm*> FShown;  // activation order, the active form last

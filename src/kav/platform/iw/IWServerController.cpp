@@ -284,6 +284,7 @@ void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, Stri
       // Only the request that made the session or changed its id learns the id.
       if (routedUnder != app->SessionId())
         response.SetHeader("Set-Cookie", SessionCookie(app->SessionId(), request.Secure));
+      for (String& cookie : app->TakeCookies()) response.Headers.emplace_back("Set-Cookie", cookie);
       std::lock_guard guard(FLock);
       auto it = FSessions.find(app->SessionId());
       if (it != FSessions.end()) it->second.LastUsed = TClock::now();

@@ -16,21 +16,43 @@ THttpResponse TIWTestClient::Send(THttpRequest request) {
   // As a browser that reached the server by its address.
   if (request.Header("Host").empty())
     request.Headers.emplace_back("Host", FController.BoundAddress());
-  if (!FSessionId.empty())
-    request.Headers.emplace_back("Cookie",
-                                 String(TIWServerController::kSessionCookie) + "=" + FSessionId);
+  String cookies;
+  if (!FSessionId.empty()) cookies = String(TIWServerController::kSessionCookie) + "=" + FSessionId;
+  for (const auto& [name, value] : FCookies)
+    cookies += (cookies.empty() ? "" : "; ") + name + "=" + value;
+  if (!cookies.empty()) request.Headers.emplace_back("Cookie", cookies);
   std::promise<THttpResponse> answer;
   FController.Serve(std::move(request), [&answer](THttpResponse r) { answer.set_value(r); });
   THttpResponse response = answer.get_future().get();
+  FSetCookies.clear();
   for (const auto& [name, value] : response.Headers) {
     if (!SameText(name, "Set-Cookie")) continue;
+    FSetCookies.push_back(value);
     String prefix = String(TIWServerController::kSessionCookie) + "=";
     if (value.starts_with(prefix))
       FSessionId = value.substr(prefix.size(), value.find(';') - prefix.size());
+    else
+      KeepCookie(value);
   }
   FStatus = response.Status;
   FBody = response.Body;
   return response;
+}
+
+void TIWTestClient::KeepCookie(const String& setCookie) {
+  size_t eq = setCookie.find('=');
+  size_t end = setCookie.find(';');
+  if (eq == String::npos || eq > end) return;
+  String name = setCookie.substr(0, eq);
+  if (setCookie.find("; Max-Age=0") != String::npos)
+    FCookies.erase(name);
+  else
+    FCookies[name] = setCookie.substr(eq + 1, end - eq - 1);
+}
+
+String TIWTestClient::Cookie(const String& name) const {
+  auto it = FCookies.find(name);
+  return it == FCookies.end() ? String() : it->second;
 }
 
 int TIWTestClient::Start() {

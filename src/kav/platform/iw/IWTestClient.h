@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWApplication.h>
@@ -50,6 +51,13 @@ class TIWTestClient {
   // Runs code in the session as an event handler would (to show a form, say).
   void Perform(const std::function<void()>& action);
 
+  // The browser's other cookies: kept from the answers as a browser keeps them (Max-Age=0
+  // forgets one) and sent with every request. SetCookie plants one, as a forger would.
+  String Cookie(const String& name) const;
+  void SetCookie(const String& name, const String& value) { FCookies[name] = value; }
+  // The Set-Cookie values of the last answer.
+  const std::vector<String>& SetCookies() const { return FSetCookies; }
+
   int Status() const { return FStatus; }
   // The page element the browser shows now. After an answer that patched the page, that is the
   // page's form written whole (TIWApplication::CurrentPage); Body() has the patch.
@@ -69,6 +77,7 @@ class TIWTestClient {
 
  private:
   THttpResponse Send(THttpRequest request);
+  void KeepCookie(const String& setCookie);
   // Runs `task` in the session's queue and returns the page element it gives.
   String InSession(const std::function<String(TIWApplication&)>& task);
   // The page after an answer that patched it: the form written whole, or when that fails now,
@@ -81,6 +90,8 @@ class TIWTestClient {
 
   TIWServerController& FController;
   String FSessionId;
+  std::map<String, String> FCookies;
+  std::vector<String> FSetCookies;
   std::map<String, String> FTyped;
   std::map<String, int> FShownTabs;
   int FStatus = 0;
