@@ -155,6 +155,7 @@ void TIWSecDlgForm::AddFindBoxes() {
     box.Edit = new TIWEdit(this);
     box.Edit->SetName("edFind" + name);
     box.Edit->SetHint(FindHint(name));
+    box.Edit->SetPlaceholder(FindHint(name));
     box.Edit->SetParent(box.Tree->Parent());
     box.Edit->SetLeft(box.Tree->Left());
     box.Edit->SetTop(box.Tree->Top());

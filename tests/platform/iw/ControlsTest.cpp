@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include <kav/platform/iw/IWComboBox.h>
+#include <kav/platform/iw/IWEdit.h>
 #include <kav/platform/iw/IWImageFile.h>
 #include <kav/platform/iw/IWRadioGroup.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
@@ -56,6 +58,12 @@ class TControlsForm : public TIWAppForm {
     rgKind->Items()->Add("Show <img src=\"/gfx/on.gif\" alt=\"on\"><img src=\"/gfx/x.gif\">");
     rgKind->OnClick().Set([this](TObject*) { indexAtClick = rgKind->ItemIndex(); });
     imIcon = Make<TIWImageFile>("imIcon");
+    cbKind = Make<TIWComboBox>("cbKind");
+    cbKind->Items()->Add("Plain");
+    cbKind->Items()->Add("Fish & <chips>");
+    btPost = Make<TIWButton>("btPost");
+    btPost->OnClick().Set([this](TObject*) { indexAtClick = cbKind->ItemIndex(); });
+    edFind = Make<TIWEdit>("edFind");
   }
 
   template <class T>
@@ -72,6 +80,9 @@ class TControlsForm : public TIWAppForm {
   TIWButton* btOnSecond;
   TIWRadioGroup* rgKind;
   TIWImageFile* imIcon;
+  TIWComboBox* cbKind;
+  TIWButton* btPost;
+  TIWEdit* edFind;
   std::vector<TIWTreeViewItem*> clicked;
   int clicks = 0;
   int indexAtClick = -2;
@@ -178,8 +189,8 @@ TEST_F(ControlsTest, ChildrenKeepTheirOrderAndKeysOutliveCaptionChanges) {
   struct {
     const char* caption;  // set in turn; the key set once, before the first
     const char* key;
-  } steps[] = {{"ann", "ann"}, {"<b>ann</b>", "ann"}, {"ann", "ann"}, {"x &amp; y", "x & y"},
-               {"<b>x &amp; y</b>", "x & y"}, {"x & y", "x & y"}};
+  } steps[] = {{"ann", "ann"},         {"<b>ann</b>", "ann"},         {"ann", "ann"},
+               {"x &amp; y", "x & y"}, {"<b>x &amp; y</b>", "x & y"}, {"x & y", "x & y"}};
   const char* key = nullptr;
   for (auto& step : steps) {
     SCOPED_TRACE(step.caption);
@@ -522,6 +533,34 @@ TEST_F(ControlsTest, RadioIndexOutOfRangeIsRefused) {
   EXPECT_THROW(Form()->rgKind->SetItemIndex(-2), EListError);
   Form()->rgKind->SetItemIndex(1);
   EXPECT_EQ(Form()->rgKind->ItemIndex(), 1);
+}
+
+TEST_F(ControlsTest, ComboBoxPostsTheChosenIndexAndShowsItsChoicesAsText) {
+  EXPECT_THAT(client.Html(), HasSubstr("<option value=\"-1\" selected></option>"
+                                       "<option value=\"0\">Plain</option>"
+                                       "<option value=\"1\">Fish &amp; &lt;chips&gt;</option>"));
+  client.Type("cbKind", "1");
+  EXPECT_EQ(client.Click("btPost"), 200);
+  EXPECT_EQ(Form()->indexAtClick, 1);
+  EXPECT_THAT(client.Html(), HasSubstr("<option value=\"1\" selected>Fish"));
+  for (const char* value : {"2", "-2", "one", ""}) {
+    SCOPED_TRACE(value);
+    client.Type("cbKind", value);
+    EXPECT_EQ(client.Click("btPost"), 400);
+  }
+  EXPECT_EQ(Form()->cbKind->ItemIndex(), 1);
+  EXPECT_THROW(Form()->cbKind->SetItemIndex(2), EListError);
+}
+
+// A placeholder is only a hint on sight: the accessible name stays the edit's own.
+TEST_F(ControlsTest, EditShowsItsPlaceholderEscapedBesideItsAccessibleName) {
+  EXPECT_THAT(client.Html(), Not(HasSubstr("placeholder=")));
+  Change([](TControlsForm& f) {
+    f.edFind->SetHint("Find people");
+    f.edFind->SetPlaceholder("Find \"people\"");
+  });
+  EXPECT_THAT(client.Html(), HasSubstr("aria-label=\"Find people\" "
+                                       "placeholder=\"Find &quot;people&quot;\""));
 }
 
 TEST_F(ControlsTest, DisabledControlsTakeNoClicks) {

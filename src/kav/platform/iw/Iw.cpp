@@ -5,6 +5,7 @@
 #include <kav/platform/db/Db.h>
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWComboBox.h>
 #include <kav/platform/iw/IWContainerLayout.h>
 #include <kav/platform/iw/IWDBCheckBox.h>
 #include <kav/platform/iw/IWDBEdit.h>
@@ -90,6 +91,9 @@ void RegisterIw() {
         .Object("Items", &TIWRadioGroup::Items)
         .Property("ItemIndex", &TIWRadioGroup::ItemIndex, &TIWRadioGroup::SetItemIndex, -1)
         .Event("OnClick", &TIWRadioGroup::OnClick);
+    RegisterClass<TIWComboBox>()
+        .Object("Items", &TIWComboBox::Items)
+        .Property("ItemIndex", &TIWComboBox::ItemIndex, &TIWComboBox::SetItemIndex, -1);
     RegisterClass<TIWImageFile>().Property("ImageFile", &TIWImageFile::ImageFile,
                                            &TIWImageFile::SetImageFile, String());
     RegisterClass<TIWLabel>()
@@ -107,6 +111,7 @@ void RegisterIw() {
         .Property("PasswordPrompt", &TIWEdit::PasswordPrompt, &TIWEdit::SetPasswordPrompt, false)
         .Property("ReadOnly", &TIWEdit::ReadOnly, &TIWEdit::SetReadOnly, false)
         .Property("Hint", &TIWEdit::Hint, &TIWEdit::SetHint, String())
+        .Property("Placeholder", &TIWEdit::Placeholder, &TIWEdit::SetPlaceholder, String())
         .Event("OnAsyncKeyUp", &TIWEdit::OnAsyncKeyUp);
     RegisterClass<TIWDBEdit>()
         .Reference("DataSource", &TIWDBEdit::DataSource, &TIWDBEdit::SetDataSource)
