@@ -34,3 +34,20 @@ test('find boxes show their placeholder until typed into and keep their accessib
   assert.equal(await users.evaluate((e) => e.matches(':placeholder-shown')), false);
   await expectClean(page, 'the administration page with its placeholders');
 });
+
+test("the user editing page shows the user's groups and permissions with their reasons", async (t) => {
+  const { server, page } = await h.startTest(t, shared.browser, { user: 'admin' });
+  h.queryDatabase(server.dbFile, `INSERT INTO Users (UserName) VALUES ('dora');
+    INSERT INTO Groups (GroupName) VALUES ('Buyers');
+    INSERT INTO GroupMembership (UserName, GroupName) VALUES ('dora', 'Buyers');
+    INSERT INTO GroupPermissions (GroupName, Permission) VALUES ('Buyers', 'Approve orders');
+    INSERT INTO UserPermissions (UserName, Permission) VALUES ('dora', 'Approve orders')`);
+  await openSecurity(page);
+  await h.selectTreeItem(page, 'tvUsers', 'dora');
+  await h.clickAndWait(page, '#btEditUser');
+  await h.waitForText(page, '#lbGroups', 'Groups: Buyers');
+  await h.waitForText(page, '#lbRight0', 'Approve orders (direct; through Buyers)');
+  await expectClean(page, "the user editing page with the user's picture");
+  // Read-only: nothing in the picture is an input the page would post.
+  assert.equal(await page.locator('#rgPicture input, #rgPicture button').count(), 0);
+});

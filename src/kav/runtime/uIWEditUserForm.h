@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <kav/platform/db/DataSource.h>
 #include <kav/platform/iw/IWAppForm.h>
@@ -12,6 +13,7 @@
 #include <kav/platform/iw/IWDBEdit.h>
 #include <kav/platform/iw/IWDBLabel.h>
 #include <kav/platform/iw/IWLabel.h>
+#include <kav/platform/iw/IWRegion.h>
 #include <kav/runtime/uIWSecDlg.h>
 
 namespace kav {
@@ -30,6 +32,14 @@ class TIWEditUserForm : public TIWAppForm {
   bool ShowFeedback = false;
   // Runs at OK before anything is posted; raising refuses the post and keeps the page open.
   std::function<void()> CheckBeforePost;
+
+  // Below the fields, read-only: the groups `user` is a member of and each permission they hold
+  // with its reason, decided as HasPermission decides. Reads only that user's grants and
+  // memberships and their groups' grants.
+  void ShowUserPicture(TkavSecurityManager* manager, const String& user);
+  TIWRegion* rgPicture = nullptr;
+  TIWLabel* lbGroups = nullptr;
+  std::vector<TIWLabel*> lbRights;  // one line per permission held, by name
 
   void cbOKClick(TObject* sender);
   void btCancelClick(TObject* sender);

@@ -57,6 +57,7 @@ bool TkavIWSecurityDlg::Execute() {
     form->RequiredPermission = FRequiredPermission;
     form->ProtectSignedInUser = FProtectSignedInUser;
     form->ShowFeedback = FShowFeedback;
+    form->ShowUserPicture = FShowUserPicture;
     if (FShowFind) form->AddFindBoxes();
     if (FShowEffectiveRights) form->AddEffectiveRightsPanel();
     if (FShowFeedback) form->AddStatusLine();
@@ -108,6 +109,7 @@ void RegisterIWSecDlg() {
       .Property("ShowEffectiveRights", &D::ShowEffectiveRights, &D::SetShowEffectiveRights, true)
       .Property("ShowFind", &D::ShowFind, &D::SetShowFind, true)
       .Property("ShowFeedback", &D::ShowFeedback, &D::SetShowFeedback, true)
+      .Property("ShowUserPicture", &D::ShowUserPicture, &D::SetShowUserPicture, true)
       .Object("ProtectedPermissions", &D::ProtectedPermissions)
       .Reference("SecurityManager", &D::SecurityManager, &D::SetSecurityManager)
       .Event("OnUserAdded", &D::OnUserAdded)

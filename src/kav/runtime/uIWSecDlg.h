@@ -62,6 +62,9 @@ class TkavIWSecurityDlg : public TComponent {
   // On: refused posts explained plainly, and a status line saying what each button did.
   bool ShowFeedback() const { return FShowFeedback; }
   void SetShowFeedback(bool v) { FShowFeedback = v; }
+  // On: the user editing page shows the user's groups and permissions, each with its reason.
+  bool ShowUserPicture() const { return FShowUserPicture; }
+  void SetShowUserPicture(bool v) { FShowUserPicture = v; }
   TStrings* ProtectedPermissions() const { return FProtectedPermissions.get(); }
 
   TkavSecurityManager* SecurityManager() const { return FSecurityManager; }
@@ -103,6 +106,7 @@ class TkavIWSecurityDlg : public TComponent {
   bool FShowFeedback = true;
   bool FShowFind = true;
   bool FShowEffectiveRights = true;
+  bool FShowUserPicture = true;
   std::unique_ptr<TStrings> FProtectedPermissions;
   TkavUserEvent FOnUserAdded, FOnUserDeleted, FOnUserEdited;
   TkavGroupEvent FOnGroupAdded, FOnGroupDeleted, FOnGroupEdited;

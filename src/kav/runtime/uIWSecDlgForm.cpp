@@ -646,6 +646,7 @@ void TIWSecDlgForm::btEditUserClick(TObject*) {
   if (!Manager()->UserBindary()->Locate(user)) return;
   TIWEditUserForm* page = NewUserPage();
   page->CheckBeforePost = [this, user] { RefuseLockoutByUserEdit(user); };
+  if (ShowUserPicture) page->ShowUserPicture(Manager(), user);
   FUserState = userEdit;
   Manager()->UserBindary()->RequireDataSet()->Edit();
   page->Show();
