@@ -51,3 +51,37 @@ test("the user editing page shows the user's groups and permissions with their r
   // Read-only: nothing in the picture is an input the page would post.
   assert.equal(await page.locator('#rgPicture input, #rgPicture button').count(), 0);
 });
+
+// The cells of the audit page's rows: action and what it is about.
+function auditRows(page) {
+  return page.locator('#grEntries tbody tr').evaluateAll(
+    (rows) => rows.map((row) => `${row.cells[3].textContent}: ${row.cells[4].textContent}`));
+}
+
+test('the audit trail answers what was changed, in any letter case, by an action from its list', async (t) => {
+  const { page } = await h.startTest(t, shared.browser, { user: 'admin' });
+  await h.clickAndWait(page, '#btAudit');
+  await page.waitForSelector('#grEntries');
+  const headings = await page.locator('#grEntries thead th').allTextContents();
+  assert.deepEqual(headings, ['Time (UTC)', 'User', 'Client address', 'Action', 'About', 'Details']);
+  assert.equal(await page.getByLabel('From (YYYY-MM-DD)').getAttribute('placeholder'), 'YYYY-MM-DD');
+  await expectClean(page, 'the audit trail with its headings');
+
+  await page.getByLabel('About').selectOption({ label: 'User' });
+  await page.getByRole('textbox', { name: 'Name of the user, group or permission' }).fill('ANN');
+  await page.getByLabel('Action').selectOption({ label: 'Added a user' });
+  await h.clickAndWait(page, '#btApply');
+  assert.deepEqual(await auditRows(page), ['Added a user: ann']);
+  await page.getByLabel('About').selectOption({ label: 'Group' });
+  await page.getByRole('textbox', { name: 'Name of the user, group or permission' }).fill('sales');
+  await page.getByLabel('Action').selectOption({ label: 'Added a user to a group' });
+  await h.clickAndWait(page, '#btApply');
+  assert.ok((await auditRows(page)).includes('Added a user to a group: ann: Sales'));
+  await page.getByLabel('About').selectOption({ label: 'User' });
+
+  await page.getByRole('textbox', { name: 'Name of the user, group or permission' }).fill('Admin');
+  await page.getByLabel('Action').selectOption({ label: 'Signed in' });
+  await h.clickAndWait(page, '#btApply');
+  assert.deepEqual(await auditRows(page), ['Signed in: admin']);
+  await expectClean(page, 'the audit trail filtered by subject and action');
+});

@@ -7,6 +7,7 @@
 
 #include <kav/platform/iw/IWComboBox.h>
 #include <kav/platform/iw/IWEdit.h>
+#include <kav/platform/iw/IWGrid.h>
 #include <kav/platform/iw/IWImageFile.h>
 #include <kav/platform/iw/IWRadioGroup.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
@@ -64,6 +65,9 @@ class TControlsForm : public TIWAppForm {
     btPost = Make<TIWButton>("btPost");
     btPost->OnClick().Set([this](TObject*) { indexAtClick = cbKind->ItemIndex(); });
     edFind = Make<TIWEdit>("edFind");
+    grRows = Make<TIWGrid>("grRows");
+    grRows->Columns()->Add("Name");
+    grRows->Columns()->Add("Note & <b>");
   }
 
   template <class T>
@@ -83,6 +87,7 @@ class TControlsForm : public TIWAppForm {
   TIWComboBox* cbKind;
   TIWButton* btPost;
   TIWEdit* edFind;
+  TIWGrid* grRows;
   std::vector<TIWTreeViewItem*> clicked;
   int clicks = 0;
   int indexAtClick = -2;
@@ -550,6 +555,24 @@ TEST_F(ControlsTest, ComboBoxPostsTheChosenIndexAndShowsItsChoicesAsText) {
   }
   EXPECT_EQ(Form()->cbKind->ItemIndex(), 1);
   EXPECT_THROW(Form()->cbKind->SetItemIndex(2), EListError);
+}
+
+TEST_F(ControlsTest, GridHeadsItsColumnsAndShowsItsCellsAsText) {
+  Change([](TControlsForm& f) {
+    f.grRows->SetCaption("People");
+    f.grRows->SetRowCount(2);
+    f.grRows->SetCell(0, 0, "ann");
+    f.grRows->SetCell(1, 1, "<script>");
+  });
+  EXPECT_THAT(client.Html(),
+              HasSubstr("<caption>People</caption><thead><tr><th scope=\"col\">Name</th>"
+                        "<th scope=\"col\">Note &amp; &lt;b&gt;</th></tr></thead><tbody>"
+                        "<tr><td>ann</td><td></td></tr><tr><td></td><td>&lt;script&gt;</td></tr>"
+                        "</tbody></table>"));
+  EXPECT_THROW(Form()->grRows->SetCell(2, 0, "x"), EListError);
+  EXPECT_THROW(Form()->grRows->Cell(0, 2), EListError);
+  Change([](TControlsForm& f) { f.grRows->SetRowCount(1); });
+  EXPECT_THAT(client.Html(), HasSubstr("<tbody><tr><td>ann</td><td></td></tr></tbody>"));
 }
 
 // A placeholder is only a hint on sight: the accessible name stays the edit's own.

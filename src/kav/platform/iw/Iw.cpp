@@ -11,6 +11,7 @@
 #include <kav/platform/iw/IWDBEdit.h>
 #include <kav/platform/iw/IWDBLabel.h>
 #include <kav/platform/iw/IWEdit.h>
+#include <kav/platform/iw/IWGrid.h>
 #include <kav/platform/iw/IWImageFile.h>
 #include <kav/platform/iw/IWLabel.h>
 #include <kav/platform/iw/IWRadioGroup.h>
@@ -91,6 +92,9 @@ void RegisterIw() {
         .Object("Items", &TIWRadioGroup::Items)
         .Property("ItemIndex", &TIWRadioGroup::ItemIndex, &TIWRadioGroup::SetItemIndex, -1)
         .Event("OnClick", &TIWRadioGroup::OnClick);
+    RegisterClass<TIWGrid>()
+        .Object("Columns", &TIWGrid::Columns)
+        .Property("Caption", &TIWGrid::Caption, &TIWGrid::SetCaption, String());
     RegisterClass<TIWComboBox>()
         .Object("Items", &TIWComboBox::Items)
         .Property("ItemIndex", &TIWComboBox::ItemIndex, &TIWComboBox::SetItemIndex, -1);
