@@ -85,6 +85,7 @@ void TkavSecurityManager::CheckThrottle(const String& account, const String& add
 void TkavSecurityManager::SignOut() {
   if (SignedIn() && FAuditTrail) FAuditTrail->Record(kavAudit::SignOut, FSignedInUser);
   FSignedInUser.clear();
+  if (TIWApplication* app = WebApplication()) app->SetSignedInUser({});
 }
 
 void TkavSecurityManager::RecordSignIn(const char* action, const String& userName,

@@ -17,6 +17,7 @@
 #include <kav/runtime/uIWFormPolicyDlg.h>
 #include <kav/runtime/uIWSecDlg.h>
 #include <kav/runtime/uIWSecDlgForm.h>
+#include <kav/runtime/uIWSessionsForm.h>
 
 namespace kav {
 
@@ -41,6 +42,7 @@ void InitializePackage() {
     RegisterIWFormPolicyDesigner();
     RegisterIWAuditDlg();
     RegisterIWAuditForm();
+    RegisterIWSessionsForm();
   });
 }
 

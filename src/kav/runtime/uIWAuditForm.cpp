@@ -35,19 +35,6 @@ TIWButton* PlaceButton(TIWAppForm* form, const char* name, const String& caption
   return button;
 }
 
-String UtcText(int64_t sinceEpoch) {
-  using namespace std::chrono;
-  sys_time<milliseconds> at{milliseconds{sinceEpoch}};
-  sys_days day = floor<days>(at);
-  year_month_day date{day};
-  hh_mm_ss time{floor<seconds>(at - day)};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld", int(date.year()),
-                unsigned(date.month()), unsigned(date.day()), long(time.hours().count()),
-                long(time.minutes().count()), long(time.seconds().count()));
-  return text;
-}
-
 // The first millisecond of a UTC day written YYYY-MM-DD, plus `dayOffset` days; 0 for an empty
 // text. EkavSecurityError for anything else.
 int64_t DayStart(const String& text, int dayOffset) {
@@ -63,6 +50,19 @@ int64_t DayStart(const String& text, int dayOffset) {
   return duration_cast<milliseconds>((sys_days{date} + days{dayOffset}).time_since_epoch()).count();
 }
 }  // namespace
+
+String UtcText(int64_t sinceEpoch) {
+  using namespace std::chrono;
+  sys_time<milliseconds> at{milliseconds{sinceEpoch}};
+  sys_days day = floor<days>(at);
+  year_month_day date{day};
+  hh_mm_ss time{floor<seconds>(at - day)};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld", int(date.year()),
+                unsigned(date.month()), unsigned(date.day()), long(time.hours().count()),
+                long(time.minutes().count()), long(time.seconds().count()));
+  return text;
+}
 
 // Entries written before names were made printable, or by another program, are shown so too.
 std::vector<String> AuditCells(const TkavAuditEntry& entry) {

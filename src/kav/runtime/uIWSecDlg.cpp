@@ -61,6 +61,7 @@ bool TkavIWSecurityDlg::Execute() {
     if (FShowFind) form->AddFindBoxes();
     if (FShowEffectiveRights) form->AddEffectiveRightsPanel();
     if (FShowFeedback) form->AddStatusLine();
+    if (FShowSessions) form->AddSessionsButton();
     form->ProtectedPermissions = FProtectedPermissions->Items();
     TkavPermissionGuard::Guard(form, m, FRequiredPermission);
   } catch (...) {
@@ -110,6 +111,7 @@ void RegisterIWSecDlg() {
       .Property("ShowFind", &D::ShowFind, &D::SetShowFind, true)
       .Property("ShowFeedback", &D::ShowFeedback, &D::SetShowFeedback, true)
       .Property("ShowUserPicture", &D::ShowUserPicture, &D::SetShowUserPicture, true)
+      .Property("ShowSessions", &D::ShowSessions, &D::SetShowSessions, true)
       .Object("ProtectedPermissions", &D::ProtectedPermissions)
       .Reference("SecurityManager", &D::SecurityManager, &D::SetSecurityManager)
       .Event("OnUserAdded", &D::OnUserAdded)

@@ -65,6 +65,10 @@ class TkavIWSecurityDlg : public TComponent {
   // On: the user editing page shows the user's groups and permissions, each with its reason.
   bool ShowUserPicture() const { return FShowUserPicture; }
   void SetShowUserPicture(bool v) { FShowUserPicture = v; }
+  // On: a button in the page's heading opens "Sessions on this server", where an administrator
+  // sees who is signed in to this process and can sign another session out.
+  bool ShowSessions() const { return FShowSessions; }
+  void SetShowSessions(bool v) { FShowSessions = v; }
   TStrings* ProtectedPermissions() const { return FProtectedPermissions.get(); }
 
   TkavSecurityManager* SecurityManager() const { return FSecurityManager; }
@@ -107,6 +111,7 @@ class TkavIWSecurityDlg : public TComponent {
   bool FShowFind = true;
   bool FShowEffectiveRights = true;
   bool FShowUserPicture = true;
+  bool FShowSessions = true;
   std::unique_ptr<TStrings> FProtectedPermissions;
   TkavUserEvent FOnUserAdded, FOnUserDeleted, FOnUserEdited;
   TkavGroupEvent FOnGroupAdded, FOnGroupDeleted, FOnGroupEdited;

@@ -14,6 +14,7 @@
 #include <kav/runtime/uIWKeyedRowsModel.h>
 #include <kav/runtime/uIWKeyedTree.h>
 #include <kav/runtime/uIWPermissionGuard.h>
+#include <kav/runtime/uIWSessionsForm.h>
 #include <kav/runtime/uIWTextListModel.h>
 
 namespace kav {
@@ -275,6 +276,26 @@ void TIWSecDlgForm::UpdateEffectiveRights() {
   // of holders would otherwise each cost.
   tvEffectiveRights->SetModel(image ? std::make_shared<TkavTextListModel>(std::move(texts), image)
                                     : nullptr);
+}
+
+void TIWSecDlgForm::AddSessionsButton() {
+  btSessions = new TIWButton(this);
+  btSessions->SetName("btSessions");
+  btSessions->SetParent(IWRegion2);
+  btSessions->SetLeft(IWRegion2->Width() - 110);
+  btSessions->SetTop(1);
+  btSessions->SetWidth(104);
+  btSessions->SetHeight(24);
+  btSessions->SetCaption("Sessions");
+  btSessions->OnClick().Set([this](TObject* s) { btSessionsClick(s); }, "btSessionsClick");
+}
+
+void TIWSecDlgForm::btSessionsClick(TObject*) {
+  auto* page = TIWAppForm::Create<TIWSessionsForm>();
+  GuardSubPage(page);
+  page->SetSecurityManager(Manager());
+  page->ShowNewest();
+  page->Show();
 }
 
 void TIWSecDlgForm::AddStatusLine() {
