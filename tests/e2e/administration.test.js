@@ -85,3 +85,31 @@ test('the audit trail answers what was changed, in any letter case, by an action
   assert.deepEqual(await auditRows(page), ['Signed in: admin']);
   await expectClean(page, 'the audit trail filtered by subject and action');
 });
+
+// The same administrator signed in from a second browser: the newer session is listed first.
+test('sessions on this server: another session signed out lands on sign-in, one\'s own is refused', async (t) => {
+  const { url, page } = await h.startTest(t, shared.browser, { user: 'admin' });
+  const other = await h.newSession(t, shared.browser, url, 'admin');
+  await openSecurity(page);
+  await h.clickAndWait(page, '#btSessions');
+  await page.waitForSelector('#grSessions');
+  assert.equal(await page.title(), 'Sessions on this server');
+  const users = () => page.locator('#grSessions tbody tr td:first-child').allTextContents();
+  assert.deepEqual(await users(), ['admin', 'admin']);
+  await expectClean(page, 'the sessions on this server');
+
+  const session = page.getByLabel('Session');
+  await session.selectOption({ index: 2 }); // this one, after the empty choice and the newer one
+  assert.match(await session.locator('option:checked').textContent(), / \(this session\)$/);
+  await h.clickAndWait(page, '#btSignOut');
+  await h.waitForText(page, '#lbMessage', 'This is your own session: sign out from the home page.');
+  await session.selectOption({ index: 1 });
+  await h.clickAndWait(page, '#btSignOut');
+  await h.waitForText(page, '#lbMessage', 'Signed out admin.');
+  assert.deepEqual(await users(), ['admin']);
+  await expectClean(page, 'the sessions page after a sign-out');
+
+  await other.reload();
+  await other.waitForSelector('#btSignIn');
+  assert.match(await other.locator('body').innerText(), /An administrator signed you out\./);
+});
