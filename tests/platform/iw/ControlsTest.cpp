@@ -194,8 +194,8 @@ TEST_F(ControlsTest, ChildrenKeepTheirOrderAndKeysOutliveCaptionChanges) {
   struct {
     const char* caption;  // set in turn; the key set once, before the first
     const char* key;
-  } steps[] = {{"ann", "ann"},         {"<b>ann</b>", "ann"},         {"ann", "ann"},
-               {"x &amp; y", "x & y"}, {"<b>x &amp; y</b>", "x & y"}, {"x & y", "x & y"}};
+  } steps[] = {{"ann", "ann"}, {"<b>ann</b>", "ann"}, {"ann", "ann"}, {"x &amp; y", "x & y"},
+               {"<b>x &amp; y</b>", "x & y"}, {"x & y", "x & y"}};
   const char* key = nullptr;
   for (auto& step : steps) {
     SCOPED_TRACE(step.caption);
