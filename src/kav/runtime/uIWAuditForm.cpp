@@ -57,7 +57,7 @@ String UtcText(int64_t sinceEpoch) {
   sys_days day = floor<days>(at);
   year_month_day date{day};
   hh_mm_ss time{floor<seconds>(at - day)};
-  char text[32];
+  char text[64];  // room for any year the compiler thinks of
   std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld", int(date.year()),
                 unsigned(date.month()), unsigned(date.day()), long(time.hours().count()),
                 long(time.minutes().count()), long(time.seconds().count()));
