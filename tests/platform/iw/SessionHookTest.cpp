@@ -159,13 +159,34 @@ TEST_F(SignedInSessions, AnEndedSessionLeavesTheListAtOnceAndEndsBeforeItsNextRe
   EXPECT_EQ(Listed(), (std::vector<String>{"ann", "bob"}));
 }
 
+// A hook that holds the session on a page does not keep the hooks after it from learning of the
+// end: each lets go of what it holds.
+TEST_F(SignedInSessions, EveryHookSeesTheEndEvenAfterOneHolds) {
+  TOwned<TComponent> holder(new TComponent(nullptr)), watcher(new TComponent(nullptr));
+  ann.Application().AddSessionHook(holder.get(), [&](TIWApplication& app) {
+    return TIWSessionVerdict::HoldOn(app.ActiveForm());
+  });
+  bool seen = false;
+  ann.Application().AddSessionHook(watcher.get(), [&](TIWApplication& app) {
+    seen = seen || !app.EndRequested().empty();
+    return TIWSessionVerdict::GoOn();
+  });
+  SignIn(ann, "ann");
+  ASSERT_TRUE(controller.EndSession(ann.Application().Serial(), "Ended."));
+  ASSERT_EQ(ann.Reload(), 200);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(ann.Error(), "Ended.");
+}
+
 // Asked while one of its requests runs, the end waits behind it; that request's answer, still
 // signed in, does not put the session back on the list.
 TEST_F(SignedInSessions, AnEndAskedDuringARequestKeepsTheSessionOffTheList) {
   TOwned<TComponent> owner(new TComponent(nullptr));
   bool endNow = false;
   ann.Application().AddSessionHook(owner.get(), [&](TIWApplication& app) {
-    if (endNow) EXPECT_TRUE(controller.EndSession(app.Serial(), "Ended."));
+    if (endNow) {
+      EXPECT_TRUE(controller.EndSession(app.Serial(), "Ended."));
+    }
     endNow = false;
     return TIWSessionVerdict::GoOn();
   });
