@@ -63,30 +63,57 @@ void EntryCost(benchmark::State& state, TkavSecurityManager* with, TkavSecurityM
   state.counters["added_pct"] = (a / b - 1) * 100;
 }
 
-// 1,000,000 entries a second apart, by 100 users, over 20 actions, with the ids the stores give.
+// 1,000,000 entries a second apart, by 100 users, over 20 actions, with the ids the stores give;
+// each about one of 1,000 users and, every other one, one of 50 groups or else one of 200
+// permissions, with the keys the trail gives.
 const char* const kSeedSQLite = R"(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n
     WHERE i + 1 < ?1)
   INSERT INTO "AuditTrail"
-    ("ID", "At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")
+    ("ID", "At", "UserName", "ClientAddress", "Action", "Object", "Before", "After",
+     "ActorKey", "UserKey", "GroupKey", "PermissionKey")
   SELECT (?2 + i * 1000) * 1048576, ?2 + i * 1000, 'user' || (i % 100), '192.0.2.1', 'action ' || (i % 20), 'object ' || i,
-         '', 'Column=value' FROM n)";
+         '', 'Column=value', 'USER' || (i % 100), 'MEMBER' || (i % 1000),
+         CASE WHEN i % 2 = 0 THEN 'GROUP' || (i % 50) ELSE '' END,
+         CASE WHEN i % 2 = 1 THEN 'PERM' || (i % 200) ELSE '' END FROM n)";
 const char* const kSeedPg = R"(INSERT INTO "AuditTrail"
-    ("ID", "At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")
+    ("ID", "At", "UserName", "ClientAddress", "Action", "Object", "Before", "After",
+     "ActorKey", "UserKey", "GroupKey", "PermissionKey")
   SELECT ($2::bigint + i * 1000) * 1048576, $2::bigint + i * 1000, 'user' || (i % 100), '192.0.2.1', 'action ' || (i % 20), 'object ' || i,
-         '', 'Column=value' FROM generate_series(0, $1::int - 1) i)";
+         '', 'Column=value', 'USER' || (i % 100), 'MEMBER' || (i % 1000),
+         CASE WHEN i % 2 = 0 THEN 'GROUP' || (i % 50) ELSE '' END,
+         CASE WHEN i % 2 = 1 THEN 'PERM' || (i % 200) ELSE '' END
+  FROM generate_series(0, $1::int - 1) i)";
 
-// Arg 0: the newest page; 1: one user's; 2: one action's; 3: a day in the middle.
+TkavAuditFilter About(TkavAuditSubjectKind kind, const String& subject) {
+  TkavAuditFilter filter;
+  filter.Subject = subject;
+  filter.SubjectKind = kind;
+  return filter;
+}
+
+// Arg 0: the newest page; 1: one user's, typed in another letter case; 2: one action's; 3: a day
+// in the middle; 4, 5, 6: about one user, group or permission, typed in another letter case.
 void ReadPage(benchmark::State& state, TkavAuditStore& store) {
   TkavAuditFilter filters[] = {
       {},
-      {"user42", "", 0, 0},
-      {"", "action 7", 0, 0},
-      {"", "", kStart + 500'000'000, kStart + 500'000'000 + 86'400'000},
+      {"User42", "", 0, 0, {}, askUser},
+      {"", "action 7", 0, 0, {}, askUser},
+      {"", "", kStart + 500'000'000, kStart + 500'000'000 + 86'400'000, {}, askUser},
+      About(askUser, "member421"),
+      About(askGroup, "Group8"),
+      About(askPermission, "perm13"),
   };
   const TkavAuditFilter& filter = filters[state.range(0)];
   size_t shown = 0;
   for (auto _ : state) shown = store.Page(filter, 0, 21).size();
   state.counters["entries"] = static_cast<double>(shown);
+}
+
+// The list of actions the page offers.
+void ReadActions(benchmark::State& state, TkavAuditStore& store) {
+  size_t listed = 0;
+  for (auto _ : state) listed = store.Actions().size();
+  state.counters["actions"] = static_cast<double>(listed);
 }
 
 TkavPgSecurity* PgSecurity(TPgPrivateServer& server, const String& database = "postgres") {
@@ -148,7 +175,8 @@ static void BM_EntryCost_Postgres(benchmark::State& state) {
 }
 BENCHMARK(BM_EntryCost_Postgres)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
-static void BM_PageOfAMillionEntries_SQLite(benchmark::State& state) {
+// Seeded once for all the benchmarks that read it.
+TkavAuditStore& MillionEntriesOnSQLite() {
   static TSecurityDatabase* db = [] {
     auto* made = new TSecurityDatabase();
     made->Security()->Connection()->ExecSQL(kSeedSQLite, {kEntries, kStart});
@@ -156,14 +184,10 @@ static void BM_PageOfAMillionEntries_SQLite(benchmark::State& state) {
     made->Security()->UseAuditTrail();
     return made;
   }();
-  ReadPage(state, db->Manager()->AuditTrail()->Store());
+  return db->Manager()->AuditTrail()->Store();
 }
-BENCHMARK(BM_PageOfAMillionEntries_SQLite)
-    ->ArgName("filter")
-    ->DenseRange(0, 3)
-    ->Unit(benchmark::kMicrosecond);
 
-static void BM_PageOfAMillionEntries_Postgres(benchmark::State& state) {
+TkavAuditStore& MillionEntriesOnPostgres() {
   static TPgPrivateServer* server = new TPgPrivateServer();
   static TkavPgSecurity* security = [] {
     TkavPgSecurity* made = PgSecurity(*server);
@@ -172,11 +196,33 @@ static void BM_PageOfAMillionEntries_Postgres(benchmark::State& state) {
     made->UseAuditTrail();
     return made;
   }();
-  ReadPage(state, security->SecurityManager()->AuditTrail()->Store());
+  return security->SecurityManager()->AuditTrail()->Store();
+}
+
+static void BM_PageOfAMillionEntries_SQLite(benchmark::State& state) {
+  ReadPage(state, MillionEntriesOnSQLite());
+}
+BENCHMARK(BM_PageOfAMillionEntries_SQLite)
+    ->ArgName("filter")
+    ->DenseRange(0, 6)
+    ->Unit(benchmark::kMicrosecond);
+
+static void BM_PageOfAMillionEntries_Postgres(benchmark::State& state) {
+  ReadPage(state, MillionEntriesOnPostgres());
 }
 BENCHMARK(BM_PageOfAMillionEntries_Postgres)
     ->ArgName("filter")
-    ->DenseRange(0, 3)
+    ->DenseRange(0, 6)
     ->Unit(benchmark::kMicrosecond);
+
+static void BM_ActionsOfAMillionEntries_SQLite(benchmark::State& state) {
+  ReadActions(state, MillionEntriesOnSQLite());
+}
+BENCHMARK(BM_ActionsOfAMillionEntries_SQLite)->Unit(benchmark::kMicrosecond);
+
+static void BM_ActionsOfAMillionEntries_Postgres(benchmark::State& state) {
+  ReadActions(state, MillionEntriesOnPostgres());
+}
+BENCHMARK(BM_ActionsOfAMillionEntries_Postgres)->Unit(benchmark::kMicrosecond);
 
 }  // namespace kav

@@ -453,4 +453,29 @@ BENCHMARK(BM_AdminPageSessions)
     ->Iterations(1);
 BENCHMARK(BM_AdminPageTreeClick)->Unit(benchmark::kMicrosecond);
 
+// Server time of Edit User on the first user (5 grants, 2 groups of 10 grants each), with and
+// without the user's picture on the page, at 1,000, 10,000 and 100,000 users: the picture reads
+// that user's grants and memberships, so its cost does not follow the organisation.
+static void BM_EditUserWithPicture(benchmark::State& state) {
+  TkavSecurityManager* manager = Database(static_cast<int>(state.range(0))).Manager();
+  TIWServerController controller;
+  TIWTestClient client(controller);
+  client.Start();
+  auto* host = As<TBenchHost>(client.ActiveForm());
+  host->Dialog->SetSecurityManager(manager);
+  host->Dialog->SetShowUserPicture(state.range(1) != 0);
+  client.Perform([host] { host->Dialog->Execute(); });
+  client.ClickItem("tvUsers", 0);
+  for (auto _ : state) {
+    client.Click("btEditUser");
+    state.PauseTiming();
+    client.Click("btCancel");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_EditUserWithPicture)
+    ->ArgNames({"users", "picture"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace kav

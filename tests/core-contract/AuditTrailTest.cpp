@@ -50,6 +50,7 @@ class TFailingAfterAppend : public TkavAuditStore {
     return FStore->Page(filter, beforeId, count);
   }
   void DeleteOlderThan(int64_t at) override { FStore->DeleteOlderThan(at); }
+  std::vector<String> Actions() override { return FStore->Actions(); }
   void CheckForeignChanges(const std::vector<TDataSet*>& tables,
                            const TForeignRecorder& record) override {
     FStore->CheckForeignChanges(tables, record);
@@ -481,6 +482,95 @@ TEST_P(AuditTrail, PagesRunNewestFirstThroughTheFilters) {
   for (const TkavAuditEntry& e : store.Page(byAdmin, 0, 1000)) EXPECT_EQ(e.UserName, "admin");
   TkavAuditFilter byNobody{"", kavAudit::UserAdded, start + 60'000, 0};
   for (const TkavAuditEntry& e : store.Page(byNobody, 0, 1000)) EXPECT_EQ(e.UserName, "");
+}
+
+// An entry is found by what it is about as well as by who acted, names with A-Z folded: a grant
+// to a user by that user and by the permission, a membership by the user and by the group.
+TEST_P(AuditTrail, FiltersFindWhatAnEntryIsAboutWhateverTheLetterCase) {
+  ASSERT_TRUE(m->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
+  ASSERT_TRUE(m->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "Staff"));
+  ASSERT_TRUE(m->GroupBindary()->GroupPermissions()->Grant("Staff", "Reports"));
+  EditUser("carol", "FullName", "Carol C.");
+  ASSERT_TRUE(m->SignIn("alice", "secret"));
+  using namespace kavAudit;
+  struct {
+    const char* actor;
+    TkavAuditSubjectKind kind;
+    const char* subject;
+    std::vector<String> actions;  // newest first
+  } cases[] = {
+      {"", askUser, "ALICE", {SignIn, MemberAdded, GrantedToUser, UserAdded}},
+      {"", askGroup, "staff", {GrantedToGroup, MemberAdded, GroupAdded}},
+      {"", askPermission, "rEPORTS", {GrantedToGroup, GrantedToUser, PermissionAdded}},
+      {"", askUser, "Staff", {}},
+      {"Admin", askUser, "carol", {UserEdited}},
+      {"ALICE", askUser, "alice", {SignIn}},
+      {"nobody", askUser, "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(String(c.actor) + "/" + c.subject);
+    TkavAuditFilter filter;
+    filter.UserName = c.actor;
+    filter.Subject = c.subject;
+    filter.SubjectKind = c.kind;
+    std::vector<String> actions;
+    for (const TkavAuditEntry& e : Store().Page(filter, 0, 100)) actions.push_back(e.Action);
+    EXPECT_EQ(actions, c.actions);
+  }
+}
+
+// Enough entries that most have moved from the newest ones' table into the trail's own; the
+// newest has an action of its own.
+TEST_P(AuditTrail, TheActionsAreTheTrailsDistinctActionsInOrder) {
+  for (int i = 0; i < 300; ++i)
+    m->AuditTrail()->Record(i % 3 ? "sample data added" : kavAudit::PolicyChanged, "x");
+  m->AuditTrail()->Record("an action of the newest entry alone", "x");
+  std::vector<String> expected;
+  for (const TkavAuditEntry& e : Store().Page({}, 0, 1000)) expected.push_back(e.Action);
+  std::sort(expected.begin(), expected.end());
+  expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  EXPECT_EQ(Store().Actions(), expected);
+  EXPECT_EQ(AuditActionWords(kavAudit::GrantedToUser), "Granted a permission to a user");
+  EXPECT_EQ(AuditActionWords("sample data added"), "sample data added");
+  EXPECT_EQ(AuditActionWords(kavAudit::SecondStepReset), "Reset a user's two-step sign-in");
+}
+
+// A trail written before entries kept their keys gets them from the schema helper, from who
+// acted and from the names its entries' objects hold.
+TEST_P(AuditTrail, TheSchemaHelperGivesAnEarlierTrailItsKeys) {
+  ASSERT_TRUE(m->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
+  ASSERT_TRUE(m->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "Staff"));
+  m->AuditTrail()->Record(kavAudit::SignOut, "alice");
+  const bool onPg = String(GetParam()) == "PostgreSQL";
+  for (const char* index : {"AuditTrailByActor", "AuditTrailAboutUser", "AuditTrailAboutGroup",
+                            "AuditTrailAboutPermission"})
+    otherProgram(String(R"(DROP INDEX ")") + index + "\"");
+  for (const char* table : onPg ? std::vector<const char*>{"AuditTrail"}
+                                : std::vector<const char*>{"AuditTrail", "AuditPending"})
+    for (const char* key : {"ActorKey", "UserKey", "GroupKey", "PermissionKey"})
+      otherProgram(String("ALTER TABLE \"") + table + "\" DROP COLUMN \"" + key + "\"");
+  otherProgram(R"(CREATE INDEX "AuditTrailByUser" ON "AuditTrail" ("UserName"))");
+
+  createSchema();
+  using namespace kavAudit;
+  auto actionsAbout = [&](TkavAuditSubjectKind kind, const char* subject, const char* actor = "") {
+    TkavAuditFilter filter;
+    filter.UserName = actor;
+    filter.Subject = subject;
+    filter.SubjectKind = kind;
+    std::vector<String> actions;
+    for (const TkavAuditEntry& e : Store().Page(filter, 0, 100)) actions.push_back(e.Action);
+    return actions;
+  };
+  EXPECT_EQ(actionsAbout(askUser, "Alice"),
+            (std::vector<String>{SignOut, MemberAdded, GrantedToUser, UserAdded}));
+  EXPECT_EQ(actionsAbout(askGroup, "STAFF", "admin"), (std::vector<String>{MemberAdded}));
+  EXPECT_EQ(actionsAbout(askPermission, "reports"),
+            (std::vector<String>{GrantedToUser, PermissionAdded}));
+  // New entries get their keys as before.
+  ASSERT_TRUE(m->GroupBindary()->GroupPermissions()->Grant("Staff", "Reports"));
+  EXPECT_EQ(actionsAbout(askPermission, "Reports"),
+            (std::vector<String>{GrantedToGroup, GrantedToUser, PermissionAdded}));
 }
 
 // The daily work runs a day after the trail was made, then a day after it last ran.

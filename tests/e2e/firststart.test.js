@@ -42,19 +42,19 @@ test('a password given by KAV_ADMIN_PASSWORD gets no hint', async (t) => {
   assert.equal(await page.locator('#lbFirstStart').isVisible(), false);
 });
 
-// The entries the audit page shows for one action typed into its labelled filter.
-async function entriesOf(page, action) {
-  await page.getByLabel('Action').fill(action);
-  await page.click('#btApply');
-  await page.waitForFunction(() => !document.body.classList.contains('iw-busy'));
-  const lines = await page.locator('[id^=lbEntry]').allTextContents();
-  return lines.filter((line) => line.length > 0);
+// The entries the audit page shows for one action chosen by its words in its labelled list, each
+// as "user  client  action  object".
+async function entriesOf(page, words) {
+  await page.getByLabel('Action').selectOption({ label: words });
+  await h.clickAndWait(page, '#btApply');
+  return page.locator('#grEntries tbody tr').evaluateAll(
+    (rows) => rows.map((row) => [...row.cells].slice(1, 5).map((cell) => cell.textContent).join('  ')));
 }
 
 for (const [how, args, demoEntries] of [
-  ['a first start', [], { 'user added': ['admin', 'ann', 'ben'].map((u) => `user added  ${u}`) }],
+  ['a first start', [], { 'Added a user': ['admin', 'ann', 'ben'].map((u) => `Added a user  ${u}`) }],
   ['a first start with seeded users', ['--seed-users', '50'], {
-    'user added': ['admin', 'ann', 'ben'].map((u) => `user added  ${u}`),
+    'Added a user': ['admin', 'ann', 'ben'].map((u) => `Added a user  ${u}`),
     'sample data added': ['sample data added  50 seeded users'],
   }],
 ]) {
@@ -63,15 +63,16 @@ for (const [how, args, demoEntries] of [
     t.after(() => server.stop());
     const page = await h.newSession(t, shared.browser, await server.url, 'admin');
     await page.click('#btAudit');
-    await page.waitForSelector('#edAction');
+    await page.waitForSelector('#cbAction');
 
-    assert.deepEqual(await entriesOf(page, 'changed by another program'), []);
-    await h.waitForText(page, '#lbMessage', 'No entries.');
+    // The list offers only the trail's own actions.
+    const offered = await page.locator('#cbAction option').allTextContents();
+    assert.ok(offered.includes('Added a user'), offered.join(', '));
+    assert.ok(!offered.includes('Changed by another program'), offered.join(', '));
     for (const [action, expected] of Object.entries(demoEntries)) {
       const lines = await entriesOf(page, action);
-      // "time  user  client  action  object  [details]": by nobody, from the demo's first start
-      const shown = lines.map((line) => line.replace(/^\S+ \S+ {2}- {2}kav-demo \(first start\) {2}/, '')
-        .replace(/ {2}\[.*\]$/, ''));
+      // By nobody, from the demo's first start.
+      const shown = lines.map((line) => line.replace(/^- {2}kav-demo \(first start\) {2}/, ''));
       assert.deepEqual(shown.sort(), expected.sort(), action);
     }
   });

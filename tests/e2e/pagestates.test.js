@@ -60,7 +60,7 @@ test('the editing pages, unfolded trees and refusals of the security page pass a
 
 test('the audit trail and the unfolded designer pass axe and nothing overflows', async (t) => {
   const { page } = await h.startTest(t, shared.browser, { user: 'admin' });
-  await show(page, '#btAudit', '#edAction');
+  await show(page, '#btAudit', '#cbAction');
   await expectClean(page, 'the audit trail');
   await page.getByLabel('From').fill('yesterday');
   await page.click('#btApply');
@@ -113,7 +113,7 @@ test('at 360 px every page scrolls to show all of its content', async (t) => {
   await h.signIn(page, 'admin', h.adminPassword);
   problems.push(...await cutOff('the home page'));
   for (const [open, shown, back] of [['#btSecurity', '#tvUsers', '#btClose'], ['#btChangePassword', '#edConfirmPassword', '#btCancel'],
-    ['#btPolicies', '#tvPolicies', '#btCancel'], ['#btAudit', '#edAction', '#btClose']]) {
+    ['#btPolicies', '#tvPolicies', '#btCancel'], ['#btAudit', '#cbAction', '#btClose']]) {
     await show(page, open, shown);
     problems.push(...await cutOff(open));
     await page.locator(back).evaluate((b) => b.click());

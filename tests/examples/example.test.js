@@ -88,7 +88,7 @@ test('the example\'s administrator reaches the policy designer and the audit tra
     await page.click('#btCancel');
     await page.waitForSelector('#btAudit');
     await page.click('#btAudit');
-    await page.waitForSelector('text=sign-in');
+    await page.waitForSelector('#grEntries td >> text=Signed in');
   } finally {
     server.stop();
   }

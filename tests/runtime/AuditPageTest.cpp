@@ -35,17 +35,27 @@ struct AuditPage : ::testing::Test, TPageFixture {
     ASSERT_EQ(client.ActiveForm()->ClassName(), "TIWAuditForm");
   }
   TIWAuditForm* Page() const { return As<TIWAuditForm>(client.ActiveForm()); }
-  // The objects of the lines shown: the fifth of the columns a line's double spaces part.
+  // The objects of the rows shown.
   std::vector<String> Shown() const {
     std::vector<String> objects;
-    for (TIWLabel* line : Page()->lbEntries) {
-      String text = line->Caption() + "  ";
-      if (text.size() == 2) continue;
-      size_t at = 0;
-      for (int column = 0; column < 4; ++column) at = text.find("  ", at) + 2;
-      objects.push_back(text.substr(at, text.find("  ", at) - at));
-    }
+    for (int row = 0; row < Page()->grEntries->RowCount(); ++row)
+      objects.push_back(Page()->grEntries->Cell(row, TIWAuditForm::colAbout));
     return objects;
+  }
+  // A row's cells after the time, parted by two spaces.
+  String Row(int row) const {
+    String text;
+    for (int column = TIWAuditForm::colUser; column <= TIWAuditForm::colDetails; ++column)
+      text += (text.empty() ? "" : "  ") + Page()->grEntries->Cell(row, column);
+    return text;
+  }
+  // Chooses `action` (as stored) in the list of actions by its words; "" chooses none.
+  void ChooseAction(const String& action) {
+    const TStrings* listed = Page()->cbAction->Items();
+    int index = -1;
+    for (int i = 0; i < listed->Count(); ++i)
+      if (!action.empty() && listed->Strings(i) == AuditActionWords(action)) index = i;
+    client.Type("cbAction", IntToStr(index));
   }
   std::vector<String> Items(int newest, int oldest, int step = 1) const {
     std::vector<String> items;
@@ -94,7 +104,7 @@ TEST_F(AuditPage, FiltersByUserActionAndDays) {
   for (auto& c : cases) {
     SCOPED_TRACE(String(c.user) + "/" + c.action + "/" + c.from + "/" + c.to);
     client.Type("edUser", c.user);
-    client.Type("edAction", c.action);
+    ChooseAction(c.action);
     client.Type("edFrom", c.from);
     client.Type("edTo", c.to);
     ASSERT_EQ(client.Click("btApply"), 200);
@@ -109,19 +119,60 @@ TEST_F(AuditPage, FiltersByUserActionAndDays) {
   EXPECT_EQ(Page()->lbMessage->Caption(), "Write dates as YYYY-MM-DD: 16.01.2027");
 }
 
+// The page finds what an entry is about, whatever the letter case typed, offers the trail's own
+// actions in words, heads its columns and shows how dates are written.
+TEST_F(AuditPage, FiltersByWhatAnEntryIsAboutAndOffersTheTrailsActionsInWords) {
+  db.AddGroup("Staff");
+  db.AddPermission("Reports");
+  ASSERT_TRUE(db.Manager()->UserBindary()->UserPermissions()->Grant("alice", "Reports"));
+  ASSERT_TRUE(db.Manager()->GroupBindary()->GroupMembershipBindary()->AddMember("alice", "Staff"));
+  Open();
+  const TStrings* actions = Page()->cbAction->Items();
+  std::vector<String> offered;
+  for (int i = 0; i < actions->Count(); ++i) offered.push_back(actions->Strings(i));
+  EXPECT_EQ(offered,
+            (std::vector<String>{"Added a group", "Added a permission", "Added a user",
+                                 "Added a user to a group", "Granted a permission to a user"}));
+  struct {
+    const char *kind, *about, *action;
+    std::vector<String> shown;
+  } cases[] = {
+      {"2", "REPORTS", "", {"alice: Reports", "Reports"}},
+      {"1", "staff", "", {"alice: Staff", "Staff"}},
+      {"0", "Staff", "", {}},
+      {"0", "Alice", kavAudit::MemberAdded, {"alice: Staff"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(String(c.kind) + "/" + c.about);
+    client.Type("cbAboutKind", c.kind);
+    client.Type("edAbout", c.about);
+    ChooseAction(c.action);
+    ASSERT_EQ(client.Click("btApply"), 200);
+    EXPECT_EQ(Shown(), c.shown);
+  }
+  // The chosen action stays chosen when the list is read again.
+  EXPECT_EQ(Page()->cbAction->Items()->Strings(Page()->cbAction->ItemIndex()),
+            "Added a user to a group");
+  const String html = client.Html();
+  EXPECT_NE(html.find("<thead><tr><th scope=\"col\">Time (UTC)</th><th scope=\"col\">User</th>"),
+            String::npos);
+  EXPECT_NE(html.find(">From (YYYY-MM-DD):</label>"), String::npos);
+  EXPECT_NE(html.find("placeholder=\"YYYY-MM-DD\""), String::npos);
+}
+
 // A name typed at sign-in is shown escaped, and so is an entry that reached the table with a
 // bidirectional override or a line break another way (written by another program, or before
 // names were escaped).
 TEST_F(AuditPage, ShowsControlCharactersEscaped) {
   now = kStart;
   trail->Store().Append(
-      TkavAuditEntry{0, now, "mallory\u202E", "", kavAudit::UserAdded, "x\ny", "", ""});
+      TkavAuditEntry{0, now, "mallory\u202E", "", kavAudit::UserAdded, "x\ny", "", "", {}, {}, {}});
   ASSERT_FALSE(db.Manager()->SignIn("bob\u2066", "wrong"));
   Open();
   std::vector<String> lines;  // the newest two, after the time
-  for (int i = 0; i < 2; ++i) lines.push_back(Page()->lbEntries[i]->Caption().substr(21));
-  EXPECT_EQ(lines, (std::vector<String>{"-  -  sign-in refused  bob\\u2066",
-                                        "mallory\\u202E  -  user added  x\\u000Ay"}));
+  for (int i = 0; i < 2; ++i) lines.push_back(Row(i));
+  EXPECT_EQ(lines, (std::vector<String>{"-  -  Was refused sign-in  bob\\u2066  ",
+                                        "mallory\\u202E  -  Added a user  x\\u000Ay  "}));
 }
 
 TEST_F(AuditPage, OpensOnlyWithATrailAndThePermission) {
@@ -132,8 +183,7 @@ TEST_F(AuditPage, OpensOnlyWithATrailAndThePermission) {
       db.Manager()->UserBindary()->UserPermissions()->Grant("admin", "Security administration"));
   ASSERT_TRUE(db.Manager()->SignIn("admin", "secret"));
   Open();
-  EXPECT_NE(Page()->lbEntries[0]->Caption().find("sign-in  admin"), String::npos)
-      << Page()->lbEntries[0]->Caption();
+  EXPECT_NE(Row(0).find("Signed in  admin"), String::npos) << Row(0);
   ASSERT_EQ(client.Click("btClose"), 200);
   db.Manager()->SetAuditStore(nullptr);
   EXPECT_THROW(dlg->Execute(), EkavSecurityError);

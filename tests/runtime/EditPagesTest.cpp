@@ -187,6 +187,50 @@ TEST_F(EditPages, EditUserThroughAPermissionItemKeepsTheSelection) {
   EXPECT_EQ(Users()->FieldByName("Password")->AsString(), before);
 }
 
+// Groups by membership, permissions by name with the reason the effective-rights panel gives; a
+// membership of a group that no longer exists grants nothing and is not shown.
+TEST_F(EditPages, TheUserPageShowsTheUsersGroupsAndPermissionsWithTheirReasons) {
+  db.AddGroup("Sales");
+  db.AddPermission("audit");
+  db.AddPermission("Orders");
+  TkavGroupBindary* groups = db.Manager()->GroupBindary();
+  groups->GroupMembershipBindary()->AddMember("alice", "Staff");
+  groups->GroupMembershipBindary()->AddMember("alice", "Sales");
+  groups->GroupPermissions()->Grant("Staff", "Reports");
+  groups->GroupPermissions()->Grant("Sales", "Reports");
+  groups->GroupPermissions()->Grant("Sales", "audit");
+  db.Append(kavGroupMembership, {{"UserName", "alice"}, {"GroupName", "Gone"}});
+  db.Append(kavGroupPermissions, {{"GroupName", "Gone"}, {"Permission", "Orders"}});
+  client.Perform([&] { Admin()->RefreshUsers(); });
+  ASSERT_EQ(client.ClickItem("tvUsers", 0), 200);
+  ASSERT_EQ(client.Click("btEditUser"), 200);
+  TIWEditUserForm* page = UserPage();
+  ASSERT_NE(page->rgPicture, nullptr);
+  EXPECT_EQ(page->lbGroups->Caption(), "Groups: Staff, Sales");
+  std::vector<String> rights;
+  for (TIWLabel* line : page->lbRights) rights.push_back(line->Caption());
+  EXPECT_EQ(rights, (std::vector<String>{"audit (through Sales)",
+                                         "Reports (direct; through Staff, Sales)"}));
+  EXPECT_THAT(client.Html(), HasSubstr(">Reports (direct; through Staff, Sales)<"));
+  // The page still edits the row it opened on.
+  EXPECT_EQ(Users()->FieldByName("UserName")->AsString(), "alice");
+  EXPECT_EQ(Users()->State(), dsEdit);
+}
+
+struct EditPagesWithoutPicture : EditPages {
+  void SetUp() override {
+    Host()->SecurityDlg->SetShowUserPicture(false);
+    EditPages::SetUp();
+  }
+};
+
+TEST_F(EditPagesWithoutPicture, TheUserPageShowsOnlyItsFields) {
+  ASSERT_EQ(client.ClickItem("tvUsers", 0), 200);
+  ASSERT_EQ(client.Click("btEditUser"), 200);
+  EXPECT_EQ(UserPage()->rgPicture, nullptr);
+  EXPECT_THAT(client.Html(), Not(HasSubstr("Groups:")));
+}
+
 TEST_F(EditPages, MissingColumnOnAddLeavesNothingHalfAdded) {
   db.Manager()->UserBindary()->SetCreatedTimeField("NoSuchColumn");
   ASSERT_EQ(client.Click("btAddUser"), 200);

@@ -52,7 +52,11 @@ CREATE TABLE IF NOT EXISTS "AuditTrail" (
          "Action" TEXT NOT NULL,
          "Object" TEXT NOT NULL,
          "Before" TEXT NOT NULL,
-         "After" TEXT NOT NULL);
+         "After" TEXT NOT NULL,
+         "ActorKey" TEXT NOT NULL DEFAULT '',
+         "UserKey" TEXT NOT NULL DEFAULT '',
+         "GroupKey" TEXT NOT NULL DEFAULT '',
+         "PermissionKey" TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS "AuditPending" (
          "ID" INTEGER PRIMARY KEY,
          "At" INTEGER NOT NULL,
@@ -61,8 +65,15 @@ CREATE TABLE IF NOT EXISTS "AuditPending" (
          "Action" TEXT NOT NULL,
          "Object" TEXT NOT NULL,
          "Before" TEXT NOT NULL,
-         "After" TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName");
+         "After" TEXT NOT NULL,
+         "ActorKey" TEXT NOT NULL DEFAULT '',
+         "UserKey" TEXT NOT NULL DEFAULT '',
+         "GroupKey" TEXT NOT NULL DEFAULT '',
+         "PermissionKey" TEXT NOT NULL DEFAULT '');
+CREATE INDEX IF NOT EXISTS "AuditTrailByActor" ON "AuditTrail" ("ActorKey");
+CREATE INDEX IF NOT EXISTS "AuditTrailAboutUser" ON "AuditTrail" ("UserKey");
+CREATE INDEX IF NOT EXISTS "AuditTrailAboutGroup" ON "AuditTrail" ("GroupKey");
+CREATE INDEX IF NOT EXISTS "AuditTrailAboutPermission" ON "AuditTrail" ("PermissionKey");
 CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action");
 ALTER TABLE "Users" ADD COLUMN TotpSecret TEXT;
 ALTER TABLE "Users" ADD COLUMN TotpLastStep INTEGER;

@@ -56,8 +56,8 @@ TDetails DetailsOf(const TRecordChange& change, const std::vector<String>& hidde
 
 // Names come as typed (at sign-in, on the editing pages): none may reorder or break an entry.
 TkavAuditEntry Printable(TkavAuditEntry entry) {
-  for (String* text :
-       {&entry.UserName, &entry.ClientAddress, &entry.Object, &entry.Before, &entry.After})
+  for (String* text : {&entry.UserName, &entry.ClientAddress, &entry.Object, &entry.Before,
+                       &entry.After, &entry.AboutUser, &entry.AboutGroup, &entry.AboutPermission})
     *text = PrintableText(*text);
   return entry;
 }
@@ -73,7 +73,57 @@ bool FieldChanged(const TRecordChange& change, const String& field) {
     if (change.DataSet->Fields(i) == f) return Changed(change, static_cast<size_t>(i));
   return false;
 }
+
+bool IsAboutTheUserNamed(const String& action) {
+  for (const char* about :
+       {kavAudit::SignIn, kavAudit::SignInRefused, kavAudit::SignOut, kavAudit::SessionEnded,
+        kavAudit::PasswordRefused, kavAudit::SecondStepEnrolled, kavAudit::SecondStepTurnedOff,
+        kavAudit::SecondStepReset, kavAudit::RecoveryCodeUsed, kavAudit::CodeRefused})
+    if (action == about) return true;
+  return false;
+}
+
+const std::pair<const char*, const char*> kActionWords[] = {
+    {kavAudit::SignIn, "Signed in"},
+    {kavAudit::SignInRefused, "Was refused sign-in"},
+    {kavAudit::SignOut, "Signed out"},
+    {kavAudit::OwnPasswordChanged, "Changed their own password"},
+    {kavAudit::PasswordSetByAdministrator, "Set a user's password"},
+    {kavAudit::UserAdded, "Added a user"},
+    {kavAudit::UserEdited, "Edited a user"},
+    {kavAudit::UserRemoved, "Removed a user"},
+    {kavAudit::GroupAdded, "Added a group"},
+    {kavAudit::GroupEdited, "Edited a group"},
+    {kavAudit::GroupRemoved, "Removed a group"},
+    {kavAudit::PermissionAdded, "Added a permission"},
+    {kavAudit::PermissionEdited, "Edited a permission"},
+    {kavAudit::PermissionRemoved, "Removed a permission"},
+    {kavAudit::GrantedToUser, "Granted a permission to a user"},
+    {kavAudit::RevokedFromUser, "Revoked a permission from a user"},
+    {kavAudit::GrantedToGroup, "Granted a permission to a group"},
+    {kavAudit::RevokedFromGroup, "Revoked a permission from a group"},
+    {kavAudit::MemberAdded, "Added a user to a group"},
+    {kavAudit::MemberRemoved, "Removed a user from a group"},
+    {kavAudit::PolicyRecorded, "Recorded a form policy"},
+    {kavAudit::PolicyChanged, "Changed a form policy"},
+    {kavAudit::PolicyRemoved, "Removed a form policy"},
+    {kavAudit::ChangedByAnotherProgram, "Changed by another program"},
+    {kavAudit::SessionEnded, "Ended a user's session"},
+    {kavAudit::PasswordRefused, "Was refused a password by the policy"},
+    {kavAudit::SignInReleased, "Released a held-back sign-in"},
+    {kavAudit::SecondStepEnrolled, "Set up two-step sign-in"},
+    {kavAudit::SecondStepTurnedOff, "Turned two-step sign-in off"},
+    {kavAudit::SecondStepReset, "Reset a user's two-step sign-in"},
+    {kavAudit::RecoveryCodeUsed, "Signed in with a recovery code"},
+    {kavAudit::CodeRefused, "Was refused a sign-in code"},
+};
 }  // namespace
+
+String AuditActionWords(const String& action) {
+  for (const auto& [stored, words] : kActionWords)
+    if (action == stored) return words;
+  return action;
+}
 
 TkavAuditTrail::TkavAuditTrail(TkavSecurityManager* manager, std::shared_ptr<TkavAuditStore> store)
     : FManager(manager),
@@ -164,7 +214,9 @@ TkavAuditEntry TkavAuditTrail::Entry(const String& action, const String& object,
 
 void TkavAuditTrail::Record(const String& action, const String& object, const String& before,
                             const String& after, const String& clientAddress) {
-  FStore->Append(Printable(Entry(action, object, before, after, clientAddress)));
+  TkavAuditEntry entry = Entry(action, object, before, after, clientAddress);
+  if (IsAboutTheUserNamed(action)) entry.AboutUser = object;
+  FStore->Append(Printable(std::move(entry)));
 }
 
 void TkavAuditTrail::DataSetWriting(const TRecordChange& change) {
@@ -187,14 +239,17 @@ TkavAuditTrail::TEntries TkavAuditTrail::EntriesOf(const TRecordChange& change) 
     PermissionWritten(change, entries);
   } else if (change.DataSet == users->UserPermissions()->DataSet()) {
     TkavUserAccessBindary* grants = users->UserPermissions();
-    LinkWritten(change, grants->UserNameField(), grants->PermissionField(), kavAudit::GrantedToUser,
-                kavAudit::RevokedFromUser, entries);
+    LinkWritten(change, grants->UserNameField(), grants->PermissionField(),
+                &TkavAuditEntry::AboutUser, &TkavAuditEntry::AboutPermission,
+                kavAudit::GrantedToUser, kavAudit::RevokedFromUser, entries);
   } else if (change.DataSet == groups->GroupPermissions()->DataSet()) {
     TkavGroupAccessBindary* grants = groups->GroupPermissions();
     LinkWritten(change, grants->GroupNameField(), grants->PermissionField(),
+                &TkavAuditEntry::AboutGroup, &TkavAuditEntry::AboutPermission,
                 kavAudit::GrantedToGroup, kavAudit::RevokedFromGroup, entries);
   } else if (change.DataSet == members->DataSet()) {
-    LinkWritten(change, members->UserNameField(), members->GroupNameField(), kavAudit::MemberAdded,
+    LinkWritten(change, members->UserNameField(), members->GroupNameField(),
+                &TkavAuditEntry::AboutUser, &TkavAuditEntry::AboutGroup, kavAudit::MemberAdded,
                 kavAudit::MemberRemoved, entries);
   }
   return entries;
@@ -210,6 +265,7 @@ void TkavAuditTrail::UserWritten(const TRecordChange& change, TEntries& entries)
                FManager->SignedInUser() == change.OldValue(users->UserNameField()).AsString();
     entries.push_back(
         Entry(own ? kavAudit::OwnPasswordChanged : kavAudit::PasswordSetByAdministrator, name));
+    entries.back().AboutUser = name;
   }
   TDetails details = DetailsOf(
       change, {users->PasswordField(), users->AccessCountField(), users->LastAccessField(),
@@ -219,6 +275,7 @@ void TkavAuditTrail::UserWritten(const TRecordChange& change, TEntries& entries)
                        : change.Kind == rcEdit ? kavAudit::UserEdited
                                                : kavAudit::UserRemoved;
   entries.push_back(Entry(action, name, details.Before, details.After));
+  entries.back().AboutUser = name;
 }
 
 void TkavAuditTrail::GroupWritten(const TRecordChange& change, TEntries& entries) const {
@@ -226,8 +283,9 @@ void TkavAuditTrail::GroupWritten(const TRecordChange& change, TEntries& entries
   const char* action = change.Kind == rcInsert ? kavAudit::GroupAdded
                        : change.Kind == rcEdit ? kavAudit::GroupEdited
                                                : kavAudit::GroupRemoved;
-  entries.push_back(Entry(action, ValueOf(change, FManager->GroupBindary()->GroupNameField()),
-                          details.Before, details.After));
+  const String name = ValueOf(change, FManager->GroupBindary()->GroupNameField());
+  entries.push_back(Entry(action, name, details.Before, details.After));
+  entries.back().AboutGroup = name;
 }
 
 // A row naming a form holds a form policy; one without is a plain permission.
@@ -246,20 +304,24 @@ void TkavAuditTrail::PermissionWritten(const TRecordChange& change, TEntries& en
              : change.Kind == rcEdit ? kavAudit::PermissionEdited
                                      : kavAudit::PermissionRemoved;
   TDetails details = DetailsOf(change, {});
-  entries.push_back(Entry(action, ValueOf(change, permissions->PermissionNameField()),
-                          details.Before, details.After));
+  const String name = ValueOf(change, permissions->PermissionNameField());
+  entries.push_back(Entry(action, name, details.Before, details.After));
+  entries.back().AboutPermission = name;
 }
 
 // A link row names its pair; editing one in place takes the old pair away and adds the new.
 void TkavAuditTrail::LinkWritten(const TRecordChange& change, const String& holderField,
-                                 const String& otherField, const char* added, const char* removed,
-                                 TEntries& entries) const {
+                                 const String& otherField, TAbout holderAbout, TAbout otherAbout,
+                                 const char* added, const char* removed, TEntries& entries) const {
+  auto pair = [&](const char* action, const String& holder, const String& other) {
+    entries.push_back(Entry(action, holder + ": " + other));
+    entries.back().*holderAbout = holder;
+    entries.back().*otherAbout = other;
+  };
   if (change.Kind != rcInsert)
-    entries.push_back(Entry(removed, change.OldValue(holderField).AsString() + ": " +
-                                         change.OldValue(otherField).AsString()));
+    pair(removed, change.OldValue(holderField).AsString(), change.OldValue(otherField).AsString());
   if (change.Kind != rcDelete)
-    entries.push_back(Entry(added, change.NewValue(holderField).AsString() + ": " +
-                                       change.NewValue(otherField).AsString()));
+    pair(added, change.NewValue(holderField).AsString(), change.NewValue(otherField).AsString());
 }
 
 }  // namespace kav

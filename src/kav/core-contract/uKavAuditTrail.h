@@ -45,7 +45,12 @@ inline constexpr const char* PolicyRemoved = "form policy removed";
 inline constexpr const char* ChangedByAnotherProgram = "changed by another program";
 inline constexpr const char* PasswordRefused = "password refused by the policy";
 inline constexpr const char* SignInReleased = "held-back sign-in released";
+inline constexpr const char* SessionEnded = "session ended by an administrator";
 }  // namespace kavAudit
+
+// An action in words a person uses ("Granted a permission to a user"); an action of the
+// application's own, which has none, as stored.
+String AuditActionWords(const String& action);
 
 struct TkavAuditEntry {
   int64_t Id = 0;        // given by the store, rising
@@ -56,14 +61,24 @@ struct TkavAuditEntry {
   String Object;  // e.g. "alice", "alice: Reports", "Staff"
   String Before;  // "Column=value" pairs separated by "; "
   String After;
+  // What the entry is about, besides who acted: the user, group and permission it names (empty
+  // where none). Stored for the filters only, with A-Z folded; pages read them back empty.
+  String AboutUser = {};
+  String AboutGroup = {};
+  String AboutPermission = {};
 };
 
+enum TkavAuditSubjectKind { askUser, askGroup, askPermission };
+
 // Empty fields do not filter; From and To (milliseconds, inclusive) bound the time when not 0.
+// Names (who acted, the subject) match with A-Z folded; the action matches as stored.
 struct TkavAuditFilter {
   String UserName;
   String Action;
   int64_t From = 0;
   int64_t To = 0;
+  String Subject = {};  // the entries about the user, group or permission of this name
+  TkavAuditSubjectKind SubjectKind = askUser;
 };
 
 // Where the entries are kept: a table of the security database, written through the
@@ -90,6 +105,9 @@ class TkavAuditStore {
   virtual std::vector<TkavAuditEntry> Page(const TkavAuditFilter& filter, int64_t beforeId,
                                            int count) = 0;
   virtual void DeleteOlderThan(int64_t at) = 0;
+  // The distinct actions of the trail, in stored order; read by a skip along the action's index,
+  // so the cost follows the number of actions, not of entries.
+  virtual std::vector<String> Actions() = 0;
   // Calls `record` with the name of each table whose count moved, in one transaction with
   // noting the counts anew. A table seen the first time is only noted.
   virtual void CheckForeignChanges(const std::vector<TDataSet*>& tables,
@@ -125,7 +143,8 @@ class TkavAuditTrail : public TDataSetListener, public TDataSetWriteHook {
   // trail's page reads; never from inside a write, whose own count is not noted yet.
   void CheckForeignChanges();
 
-  // An entry by the signed-in user from the manager's client address (or `clientAddress`).
+  // An entry by the signed-in user from the manager's client address (or `clientAddress`). A
+  // sign-in's, a sign-out's and a session end's object is the user they are about.
   void Record(const String& action, const String& object, const String& before = {},
               const String& after = {}, const String& clientAddress = {});
 
@@ -143,8 +162,11 @@ class TkavAuditTrail : public TDataSetListener, public TDataSetWriteHook {
   void UserWritten(const TRecordChange& change, TEntries& entries) const;
   void GroupWritten(const TRecordChange& change, TEntries& entries) const;
   void PermissionWritten(const TRecordChange& change, TEntries& entries) const;
+  // `holderAbout` and `otherAbout` say which subject each of the pair is.
+  using TAbout = String TkavAuditEntry::*;
   void LinkWritten(const TRecordChange& change, const String& holderField, const String& otherField,
-                   const char* added, const char* removed, TEntries& entries) const;
+                   TAbout holderAbout, TAbout otherAbout, const char* added, const char* removed,
+                   TEntries& entries) const;
   void ApplyRetention();
 
   TkavSecurityManager* FManager;

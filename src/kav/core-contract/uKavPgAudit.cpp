@@ -17,8 +17,16 @@ const char* const kAuditSchema[] = {
          "Action" TEXT NOT NULL,
          "Object" TEXT NOT NULL,
          "Before" TEXT NOT NULL,
-         "After" TEXT NOT NULL))",
-    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName", "ID"))",
+         "After" TEXT NOT NULL,
+         "ActorKey" TEXT NOT NULL DEFAULT '',
+         "UserKey" TEXT NOT NULL DEFAULT '',
+         "GroupKey" TEXT NOT NULL DEFAULT '',
+         "PermissionKey" TEXT NOT NULL DEFAULT ''))",
+    // The entries by a person, about a subject or of an action, each in time order.
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByActor" ON "AuditTrail" ("ActorKey", "ID"))",
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailAboutUser" ON "AuditTrail" ("UserKey", "ID"))",
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailAboutGroup" ON "AuditTrail" ("GroupKey", "ID"))",
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailAboutPermission" ON "AuditTrail" ("PermissionKey", "ID"))",
     R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action", "ID"))",
 };
 
@@ -64,10 +72,31 @@ void UpgradeAuditLayout(TPgConnection* connection) {
   if (oldCounts) connection->ExecSQL(R"(DROP TABLE "AuditCounts")");
 }
 
+// A trail written before entries kept their keys: the keys added and filled from what the
+// entries hold, the index of the name as typed given up for the folded one. lower() and upper()
+// follow the database's locale; the keys fold A-Z only, as the trail folds them.
+void UpgradeAuditKeys(TPgConnection* connection) {
+  bool hasKeys = false;
+  connection->Run(
+      R"(SELECT 1 FROM pg_catalog.pg_attribute WHERE attrelid = to_regclass('"AuditTrail"')
+         AND attname = 'ActorKey' AND NOT attisdropped)",
+      {}, [&](const TPgRow&) { hasKeys = true; });
+  if (hasKeys || !Exists(connection, R"("AuditTrail")")) return;
+  for (const char* key : {"ActorKey", "UserKey", "GroupKey", "PermissionKey"})
+    connection->ExecSQL(String(R"(ALTER TABLE "AuditTrail" ADD COLUMN ")") + key +
+                        "\" TEXT NOT NULL DEFAULT ''");
+  auto fold = [](const String& e) {
+    return "translate(" + e + ", 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')";
+  };
+  for (const String& sql : AuditKeyFillSql(R"("AuditTrail")", fold, "strpos"))
+    connection->ExecSQL(sql);
+  connection->ExecSQL(R"(DROP INDEX IF EXISTS "AuditTrailByUser")");
+}
+
 // A write of the trail's own moves the noted count on with the table's count, but only while
 // nobody else wrote: a count another program moved leaves the noted one behind, for the next
 // check to find. Finding it here would read the counter's row again in every write, a fifth of
-// the write's time. $1 is the table, or $8 after the write's first entry, $1 to $7.
+// the write's time. $1 is the table, or the placeholder after the write's first entry.
 String NoteOneMoreSql(const TkavPgAuditStore::TTrailSchema& schema, const String& table) {
   return "UPDATE " + schema.Quoted + "kav_change_counts SET noted = noted + 1 WHERE " +
          CounterRowSql(schema.Id, table) + " AND noted = changes - 1";
@@ -75,7 +104,8 @@ String NoteOneMoreSql(const TkavPgAuditStore::TTrailSchema& schema, const String
 
 String NoteWriteWithEntrySql(const TkavPgAuditStore::TTrailSchema& schema,
                              const String& insertEntry) {
-  return "WITH note AS (" + NoteOneMoreSql(schema, "$8") + ") " + insertEntry;
+  return "WITH note AS (" + NoteOneMoreSql(schema, "$" + IntToStr(kAuditInsertParamCount + 1)) +
+         ") " + insertEntry;
 }
 
 }  // namespace
@@ -101,6 +131,7 @@ TkavPgAuditStore::TTrailSchema TkavPgAuditStore::TrailSchemaOf(TPgConnection* co
 
 void CreateAuditSchema(TPgConnection* connection) {
   UpgradeAuditLayout(connection);
+  UpgradeAuditKeys(connection);
   for (const char* sql : kAuditSchema) connection->ExecSQL(sql);
 }
 

@@ -17,7 +17,11 @@ String EntryTable(const char* name) {
          "Action" TEXT NOT NULL,
          "Object" TEXT NOT NULL,
          "Before" TEXT NOT NULL,
-         "After" TEXT NOT NULL))";
+         "After" TEXT NOT NULL,
+         "ActorKey" TEXT NOT NULL DEFAULT '',
+         "UserKey" TEXT NOT NULL DEFAULT '',
+         "GroupKey" TEXT NOT NULL DEFAULT '',
+         "PermissionKey" TEXT NOT NULL DEFAULT ''))";
 }
 
 const String kAuditSchema[] = {
@@ -25,8 +29,12 @@ const String kAuditSchema[] = {
     // The newest entries, moved into "AuditTrail" in batches: without indexes an entry adds one
     // page to its write's commit instead of three.
     EntryTable("AuditPending"),
-    // An index holds the row's id after its key: a user's or an action's entries in time order.
-    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName"))",
+    // An index holds the row's id after its key: the entries by a person, about a subject or
+    // of an action in time order.
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailByActor" ON "AuditTrail" ("ActorKey"))",
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailAboutUser" ON "AuditTrail" ("UserKey"))",
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailAboutGroup" ON "AuditTrail" ("GroupKey"))",
+    R"(CREATE INDEX IF NOT EXISTS "AuditTrailAboutPermission" ON "AuditTrail" ("PermissionKey"))",
     R"(CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action"))",
 };
 
@@ -84,8 +92,26 @@ void UpgradeAuditLayout(TSQLiteConnection* connection) {
 }
 }  // namespace
 
+// A trail written before entries kept their keys: the keys added and filled from what the
+// entries hold (who acted, and the subjects their action names in the object), the index of the
+// name as typed given up for the folded one.
+void UpgradeAuditKeys(TSQLiteConnection* connection) {
+  for (const char* table : {"AuditTrail", "AuditPending"}) {
+    if (!InSchema(connection, "table", table) || HasColumn(connection, table, "ActorKey")) continue;
+    const String quoted = String("\"") + table + "\"";
+    for (const char* key : {"ActorKey", "UserKey", "GroupKey", "PermissionKey"})
+      connection->ExecSQL("ALTER TABLE " + quoted + " ADD COLUMN \"" + key +
+                          "\" TEXT NOT NULL DEFAULT ''");
+    for (const String& sql : AuditKeyFillSql(
+             quoted, [](const String& e) { return "upper(" + e + ")"; }, "instr"))
+      connection->ExecSQL(sql);
+  }
+  connection->ExecSQL(R"(DROP INDEX IF EXISTS "AuditTrailByUser")");
+}
+
 void CreateAuditSchema(TSQLiteConnection* connection) {
   UpgradeAuditLayout(connection);
+  UpgradeAuditKeys(connection);
   for (const String& sql : kAuditSchema) connection->ExecSQL(sql);
 }
 
@@ -103,7 +129,7 @@ void TkavSQLiteAuditStore::Appended() {
   Run(R"(SELECT count(*) FROM "AuditPending")", {},
       [&](const TRow& row) { pending = row[0].AsInteger(); });
   if (pending < kMoveAt) return;
-  const String columns = String(R"("ID", )") + kAuditEntryColumns;
+  const String columns = String(R"("ID", )") + kAuditEntryColumns + ", " + kAuditKeyColumns;
   InTransaction([&] {
     Run(R"(INSERT INTO "AuditTrail" ()" + columns + ") SELECT " + columns +
             R"( FROM "AuditPending")",

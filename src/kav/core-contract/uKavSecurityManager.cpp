@@ -103,6 +103,7 @@ void TkavSecurityManager::SignOut() {
   if (SignedIn() && FAuditTrail) FAuditTrail->Record(kavAudit::SignOut, FSignedInUser);
   FSignedInUser.clear();
   FCodeDueFor.clear();
+  if (TIWApplication* app = WebApplication()) app->SetSignedInUser({});
 }
 
 void TkavSecurityManager::RecordSignIn(const char* action, const String& userName,

@@ -20,10 +20,15 @@ String AccountGone(TkavSecurityManager& manager) {
 }
 }  // namespace
 
+// The session names its user for the server's list of sessions, from the sign-in on.
 void WatchSignedInAccount(TkavSecurityManager* manager, TIWApplication* app) {
-  app->AddSessionHook(manager, [manager](TIWApplication&) {
-    String reason = AccountGone(*manager);
-    if (reason.empty()) return TIWSessionVerdict::GoOn();
+  app->SetSignedInUser(manager->SignedInUser());
+  app->AddSessionHook(manager, [manager](TIWApplication& session) {
+    String reason = session.EndRequested().empty() ? AccountGone(*manager) : session.EndRequested();
+    if (reason.empty()) {
+      session.SetSignedInUser(manager->SignedIn() ? manager->SignedInUser() : String());
+      return TIWSessionVerdict::GoOn();
+    }
     manager->SignOut();
     return TIWSessionVerdict::End(reason);
   });

@@ -10,7 +10,9 @@ class TIWApplication;
 class TkavSecurityManager;
 
 // Hooks `manager`'s check into `app`'s session hooks, kept by the manager. The manager signs
-// its users in with it when a sign-in happens in a web session.
+// its users in with it when a sign-in happens in a web session. The session names its
+// signed-in user to the server, and an end the server was asked for (TIWServerController::
+// EndSession) signs the user out too.
 void WatchSignedInAccount(TkavSecurityManager* manager, TIWApplication* app);
 
 }  // namespace kav

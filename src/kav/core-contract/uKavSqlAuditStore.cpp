@@ -8,6 +8,7 @@ namespace kav {
 
 const char* const kAuditEntryColumns =
     R"("At", "UserName", "ClientAddress", "Action", "Object", "Before", "After")";
+const char* const kAuditKeyColumns = R"("ActorKey", "UserKey", "GroupKey", "PermissionKey")";
 
 namespace {
 String Placeholders(char marker, int count) {
@@ -42,7 +43,8 @@ int64_t TkavSqlAuditStore::LastIdAt(int64_t at) {
 }
 
 // Newest first is by id, so each filter reads down one tree from its start: the table alone, or
-// the user's or the action's index, whose entries follow the name in id order.
+// the index of who acted, of a subject or of the action, whose entries follow the key in id
+// order.
 String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, char marker,
                     std::vector<Variant>& params, const String& schema, const char* pendingTable) {
   String where;
@@ -51,7 +53,13 @@ String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, 
     where += (where.empty() ? " WHERE " : " AND ") + String(condition) + marker +
              IntToStr(static_cast<int64_t>(params.size()));
   };
-  if (!filter.UserName.empty()) add(R"("UserName" = )", filter.UserName);
+  if (!filter.UserName.empty()) add(R"("ActorKey" = )", UpperCaseAZ(filter.UserName));
+  if (!filter.Subject.empty()) {
+    const char* column = filter.SubjectKind == askGroup        ? R"("GroupKey" = )"
+                         : filter.SubjectKind == askPermission ? R"("PermissionKey" = )"
+                                                               : R"("UserKey" = )";
+    add(column, UpperCaseAZ(filter.Subject));
+  }
   if (!filter.Action.empty()) add(R"("Action" = )", filter.Action);
   if (filter.From != 0) add(R"("ID" >= )", TkavSqlAuditStore::FirstIdAt(filter.From));
   if (filter.To != 0) add(R"("ID" <= )", TkavSqlAuditStore::LastIdAt(filter.To));
@@ -69,8 +77,64 @@ String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, 
 }
 
 std::vector<Variant> AuditInsertParams(const TkavAuditEntry& entry) {
-  return {entry.At,     entry.UserName, entry.ClientAddress, entry.Action,
-          entry.Object, entry.Before,   entry.After};
+  return {entry.At,
+          entry.UserName,
+          entry.ClientAddress,
+          entry.Action,
+          entry.Object,
+          entry.Before,
+          entry.After,
+          UpperCaseAZ(entry.UserName),
+          UpperCaseAZ(entry.AboutUser),
+          UpperCaseAZ(entry.AboutGroup),
+          UpperCaseAZ(entry.AboutPermission)};
+}
+
+namespace {
+String InList(std::initializer_list<const char*> actions) {
+  String list;
+  for (const char* action : actions) list += (list.empty() ? "'" : ", '") + String(action) + "'";
+  return "(" + list + ")";
+}
+}  // namespace
+
+std::vector<String> AuditKeyFillSql(const String& table,
+                                    const std::function<String(const String&)>& fold,
+                                    const char* position) {
+  using namespace kavAudit;
+  const String at = String(position) + R"(("Object", ': '))";
+  const String holder = fold(R"(substr("Object", 1, )" + at + " - 1)");
+  const String other = fold(R"(substr("Object", )" + at + " + 2)");
+  const String object = fold(R"("Object")");
+  const String update = "UPDATE " + table + " SET ";
+  return {
+      update + R"("ActorKey" = )" + fold(R"("UserName")"),
+      update + R"("UserKey" = )" + object + R"( WHERE "Action" IN )" +
+          InList({SignIn, SignInRefused, SignOut, OwnPasswordChanged, PasswordSetByAdministrator,
+                  UserAdded, UserEdited, UserRemoved, SessionEnded}),
+      update + R"("GroupKey" = )" + object + R"( WHERE "Action" IN )" +
+          InList({GroupAdded, GroupEdited, GroupRemoved}),
+      update + R"("PermissionKey" = )" + object + R"( WHERE "Action" IN )" +
+          InList({PermissionAdded, PermissionEdited, PermissionRemoved, PolicyRecorded,
+                  PolicyChanged, PolicyRemoved}),
+      update + R"("UserKey" = )" + holder + R"(, "PermissionKey" = )" + other + " WHERE " + at +
+          R"( > 0 AND "Action" IN )" + InList({GrantedToUser, RevokedFromUser}),
+      update + R"("GroupKey" = )" + holder + R"(, "PermissionKey" = )" + other + " WHERE " + at +
+          R"( > 0 AND "Action" IN )" + InList({GrantedToGroup, RevokedFromGroup}),
+      update + R"("UserKey" = )" + holder + R"(, "GroupKey" = )" + other + " WHERE " + at +
+          R"( > 0 AND "Action" IN )" + InList({MemberAdded, MemberRemoved}),
+  };
+}
+
+// Each step finds the next action above the last one by the action's index: a skip, not a scan.
+String AuditActionsSql(const String& schema, const char* pendingTable) {
+  const String trail = schema + R"("AuditTrail")";
+  String sql =
+      R"(WITH RECURSIVE a(x) AS (SELECT min("Action") FROM )" + trail +
+      R"( UNION ALL SELECT (SELECT min("Action") FROM )" + trail +
+      R"( WHERE "Action" > a.x) FROM a WHERE a.x IS NOT NULL) SELECT x FROM a WHERE x IS NOT NULL)";
+  if (pendingTable) sql += R"( UNION SELECT "Action" FROM )" + schema + "\"" + pendingTable + "\"";
+  return sql + " ORDER BY 1";
 }
 
 TkavSqlAuditStore::TCounts TkavSqlAuditStore::CountsOf(const TRow& row) {
@@ -87,8 +151,8 @@ TkavSqlAuditStore::TkavSqlAuditStore(char marker, const String& newIdSql, const 
       FPendingTable(pendingTable),
       FInsertEntrySql("INSERT INTO " + schema + "\"" +
                       (pendingTable ? pendingTable : "AuditTrail") + R"(" ("ID", )" +
-                      kAuditEntryColumns + ") VALUES (" + newIdSql + ", " +
-                      Placeholders(marker, 7) + ")"),
+                      kAuditEntryColumns + ", " + kAuditKeyColumns + ") VALUES (" + newIdSql +
+                      ", " + Placeholders(marker, kAuditInsertParamCount) + ")"),
       FNoteCountSql("UPDATE " + schema + "kav_change_counts SET noted = " + String(1, marker) +
                     "2 WHERE " + counterRow) {}
 
@@ -123,6 +187,13 @@ std::vector<TkavAuditEntry> TkavSqlAuditStore::Page(const TkavAuditFilter& filte
   std::vector<TkavAuditEntry> entries;
   Run(sql, params, [&](const TRow& row) { entries.push_back(EntryOf(row)); });
   return entries;
+}
+
+std::vector<String> TkavSqlAuditStore::Actions() {
+  std::vector<String> actions;
+  Run(AuditActionsSql(FSchema, FPendingTable), {},
+      [&](const TRow& row) { actions.push_back(row[0].AsString()); });
+  return actions;
 }
 
 void TkavSqlAuditStore::DeleteOlderThan(int64_t at) {

@@ -30,6 +30,7 @@ class TkavSqlAuditStore : public TkavAuditStore {
   std::vector<TkavAuditEntry> Page(const TkavAuditFilter& filter, int64_t beforeId,
                                    int count) override;
   void DeleteOlderThan(int64_t at) override;
+  std::vector<String> Actions() override;
   void CheckForeignChanges(const std::vector<TDataSet*>& tables,
                            const TForeignRecorder& record) override;
 
@@ -57,7 +58,8 @@ class TkavSqlAuditStore : public TkavAuditStore {
   // After each entry appended.
   virtual void Appended() {}
 
-  // The entry's INSERT, with placeholders 1 to 7 in the order of AuditInsertParams.
+  // The entry's INSERT, with placeholders 1 to kAuditInsertParamCount in the order of
+  // AuditInsertParams.
   const String& InsertEntrySql() const { return FInsertEntrySql; }
   virtual TCounts ReadCounts(const String& key) = 0;
   // Inside a write of the table of `key`: appends the write's first entry (when there is one)
@@ -139,6 +141,17 @@ String AuditPageSql(const TkavAuditFilter& filter, int64_t beforeId, int count, 
                     const char* pendingTable = nullptr);
 // The trail's columns after "ID", as both its tables have them.
 extern const char* const kAuditEntryColumns;
+// Then the keys the filters look up, each A-Z folded: who acted, and the user, group and
+// permission the entry is about (empty where none).
+extern const char* const kAuditKeyColumns;
+// The entry's columns, then its keys.
+inline constexpr int kAuditInsertParamCount = 11;
 std::vector<Variant> AuditInsertParams(const TkavAuditEntry& entry);
+// The UPDATEs that give the entries of `table` written before the keys existed their keys, as
+// the trail gives them now: `fold` gives the SQL that folds an expression (A-Z only), `position`
+// names the function that finds the ": " parting the pair of a link's entry.
+std::vector<String> AuditKeyFillSql(const String& table,
+                                    const std::function<String(const String&)>& fold,
+                                    const char* position);
 
 }  // namespace kav

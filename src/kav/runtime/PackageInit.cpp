@@ -20,6 +20,7 @@
 #include <kav/runtime/uIWSecDlgForm.h>
 #include <kav/runtime/uIWTwoFactorDlg.h>
 #include <kav/runtime/uIWTwoFactorForm.h>
+#include <kav/runtime/uIWSessionsForm.h>
 
 namespace kav {
 
@@ -47,6 +48,7 @@ void InitializePackage() {
     RegisterIWTwoFactorDlg();
     RegisterIWTwoFactorForm();
     RegisterIWLockoutsForm();
+    RegisterIWSessionsForm();
   });
 }
 

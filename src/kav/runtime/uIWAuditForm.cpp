@@ -1,5 +1,6 @@
 #include <kav/runtime/uIWAuditForm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -34,19 +35,6 @@ TIWButton* PlaceButton(TIWAppForm* form, const char* name, const String& caption
   return button;
 }
 
-String UtcText(int64_t sinceEpoch) {
-  using namespace std::chrono;
-  sys_time<milliseconds> at{milliseconds{sinceEpoch}};
-  sys_days day = floor<days>(at);
-  year_month_day date{day};
-  hh_mm_ss time{floor<seconds>(at - day)};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld", int(date.year()),
-                unsigned(date.month()), unsigned(date.day()), long(time.hours().count()),
-                long(time.minutes().count()), long(time.seconds().count()));
-  return text;
-}
-
 // The first millisecond of a UTC day written YYYY-MM-DD, plus `dayOffset` days; 0 for an empty
 // text. EkavSecurityError for anything else.
 int64_t DayStart(const String& text, int dayOffset) {
@@ -63,15 +51,31 @@ int64_t DayStart(const String& text, int dayOffset) {
 }
 }  // namespace
 
+String UtcText(int64_t sinceEpoch) {
+  using namespace std::chrono;
+  sys_time<milliseconds> at{milliseconds{sinceEpoch}};
+  sys_days day = floor<days>(at);
+  year_month_day date{day};
+  hh_mm_ss time{floor<seconds>(at - day)};
+  char text[64];  // room for any year the compiler thinks of
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld", int(date.year()),
+                unsigned(date.month()), unsigned(date.day()), long(time.hours().count()),
+                long(time.minutes().count()), long(time.seconds().count()));
+  return text;
+}
+
 // Entries written before names were made printable, or by another program, are shown so too.
-String AuditLine(const TkavAuditEntry& entry) {
-  String line = UtcText(entry.At) + "  " +
-                (entry.UserName.empty() ? "-" : PrintableText(entry.UserName)) + "  " +
-                (entry.ClientAddress.empty() ? "-" : PrintableText(entry.ClientAddress)) + "  " +
-                PrintableText(entry.Action) + "  " + PrintableText(entry.Object);
+std::vector<String> AuditCells(const TkavAuditEntry& entry) {
+  std::vector<String> cells{UtcText(entry.At),
+                            entry.UserName.empty() ? "-" : PrintableText(entry.UserName),
+                            entry.ClientAddress.empty() ? "-" : PrintableText(entry.ClientAddress),
+                            PrintableText(AuditActionWords(entry.Action)),
+                            PrintableText(entry.Object),
+                            ""};
   if (!entry.Before.empty() || !entry.After.empty())
-    line += "  [" + PrintableText(entry.Before) + " -> " + PrintableText(entry.After) + "]";
-  return line;
+    cells[TIWAuditForm::colDetails] =
+        PrintableText(entry.Before) + " -> " + PrintableText(entry.After);
+  return cells;
 }
 
 TIWAuditForm::TIWAuditForm(TComponent* owner) : TIWAppForm(owner) {
@@ -81,26 +85,35 @@ TIWAuditForm::TIWAuditForm(TComponent* owner) : TIWAppForm(owner) {
   lbTitle->Font()->SetBold(true);
   edUser = Place<TIWEdit>(this, "edUser", 60, 40, 120, 22);
   PlaceLabel(this, "lbUser", "User:", 12, 44)->SetFocusControl(edUser);
-  edAction = Place<TIWEdit>(this, "edAction", 246, 40, 180, 22);
-  PlaceLabel(this, "lbAction", "Action:", 192, 44)->SetFocusControl(edAction);
-  edFrom = Place<TIWEdit>(this, "edFrom", 480, 40, 100, 22);
-  PlaceLabel(this, "lbFrom", "From:", 438, 44)->SetFocusControl(edFrom);
-  edTo = Place<TIWEdit>(this, "edTo", 618, 40, 100, 22);
-  PlaceLabel(this, "lbTo", "To:", 592, 44)->SetFocusControl(edTo);
-  btApply = PlaceButton(this, "btApply", "Apply", 730, 38);
+  cbAboutKind = Place<TIWComboBox>(this, "cbAboutKind", 250, 40, 100, 22);
+  for (const char* kind : {"User", "Group", "Permission"}) cbAboutKind->Items()->Add(kind);
+  cbAboutKind->SetItemIndex(askUser);
+  PlaceLabel(this, "lbAbout", "About:", 196, 44)->SetFocusControl(cbAboutKind);
+  edAbout = Place<TIWEdit>(this, "edAbout", 356, 40, 140, 22);
+  edAbout->SetHint("Name of the user, group or permission");
+  edAbout->SetPlaceholder("name");
+  cbAction = Place<TIWComboBox>(this, "cbAction", 566, 40, 260, 22);
+  PlaceLabel(this, "lbAction", "Action:", 512, 44)->SetFocusControl(cbAction);
+  edFrom = Place<TIWEdit>(this, "edFrom", 160, 72, 100, 22);
+  edFrom->SetPlaceholder("YYYY-MM-DD");
+  PlaceLabel(this, "lbFrom", "From (YYYY-MM-DD):", 12, 76)->SetFocusControl(edFrom);
+  edTo = Place<TIWEdit>(this, "edTo", 408, 72, 100, 22);
+  edTo->SetPlaceholder("YYYY-MM-DD");
+  PlaceLabel(this, "lbTo", "To (YYYY-MM-DD):", 276, 76)->SetFocusControl(edTo);
+  btApply = PlaceButton(this, "btApply", "Apply", 524, 70);
   btApply->OnClick().Set([this](TObject* s) { btApplyClick(s); }, "btApplyClick");
-  lbMessage = PlaceLabel(this, "lbMessage", "", 12, 74);
-  for (int i = 0; i < kPageSize; ++i) {
-    String name = "lbEntry" + IntToStr(i);
-    lbEntries.push_back(PlaceLabel(this, name.c_str(), "", 12, 100 + 22 * i));
-  }
-  int bottom = 100 + 22 * kPageSize + 8;
-  btNewer = PlaceButton(this, "btNewer", "Newer", 12, bottom);
+  // The paging buttons above the entries, which take the height their text needs.
+  btNewer = PlaceButton(this, "btNewer", "Newer", 12, 102);
   btNewer->OnClick().Set([this](TObject* s) { btNewerClick(s); }, "btNewerClick");
-  btOlder = PlaceButton(this, "btOlder", "Older", 90, bottom);
+  btOlder = PlaceButton(this, "btOlder", "Older", 90, 102);
   btOlder->OnClick().Set([this](TObject* s) { btOlderClick(s); }, "btOlderClick");
-  btClose = PlaceButton(this, "btClose", "Close", 168, bottom);
+  btClose = PlaceButton(this, "btClose", "Close", 168, 102);
   btClose->OnClick().Set([this](TObject* s) { btCloseClick(s); }, "btCloseClick");
+  lbMessage = PlaceLabel(this, "lbMessage", "", 250, 106);
+  grEntries = Place<TIWGrid>(this, "grEntries", 12, 136, 1000, 0);
+  grEntries->SetCaption("Entries, newest first");
+  for (const char* heading : {"Time (UTC)", "User", "Client address", "Action", "About", "Details"})
+    grEntries->Columns()->Add(heading);
 }
 
 void TIWAuditForm::SetSecurityManager(TkavSecurityManager* manager) {
@@ -113,13 +126,36 @@ void TIWAuditForm::Notification(TComponent* component, TOperation operation) {
 }
 
 TkavAuditFilter TIWAuditForm::Filter() {
-  return TkavAuditFilter{edUser->Text(), edAction->Text(), DayStart(edFrom->Text(), 0),
-                         edTo->Text().empty() ? 0 : DayStart(edTo->Text(), 1) - 1};
+  TkavAuditFilter filter;
+  filter.UserName = edUser->Text();
+  if (cbAction->ItemIndex() >= 0) filter.Action = FActions[cbAction->ItemIndex()];
+  filter.From = DayStart(edFrom->Text(), 0);
+  filter.To = edTo->Text().empty() ? 0 : DayStart(edTo->Text(), 1) - 1;
+  filter.Subject = edAbout->Text();
+  filter.SubjectKind = static_cast<TkavAuditSubjectKind>(std::max(cbAboutKind->ItemIndex(), 0));
+  return filter;
+}
+
+void TIWAuditForm::ListActions(TkavAuditTrail& trail) {
+  const String chosen = cbAction->ItemIndex() >= 0 ? FActions[cbAction->ItemIndex()] : String();
+  std::vector<std::pair<String, String>> listed;  // words, action
+  for (const String& action : trail.Store().Actions())
+    listed.emplace_back(PrintableText(AuditActionWords(action)), action);
+  std::sort(listed.begin(), listed.end());
+  FActions.clear();
+  cbAction->SetItemIndex(-1);
+  cbAction->Items()->Clear();
+  for (const auto& [words, action] : listed) {
+    cbAction->Items()->Add(words);
+    FActions.push_back(action);
+    if (action == chosen) cbAction->SetItemIndex(static_cast<int>(FActions.size()) - 1);
+  }
 }
 
 void TIWAuditForm::ShowNewest() {
   FPageStarts = {0};
   ShowPage();
+  ListActions(*FSecurityManager->AuditTrail());
 }
 
 // One row more than the page shows tells whether an older page exists.
@@ -132,8 +168,12 @@ void TIWAuditForm::ShowPage() {
   FHasOlder = entries.size() > static_cast<size_t>(kPageSize);
   if (FHasOlder) entries.pop_back();
   FOldestShown = entries.empty() ? 0 : entries.back().Id;
-  for (int i = 0; i < kPageSize; ++i)
-    lbEntries[i]->SetCaption(i < static_cast<int>(entries.size()) ? AuditLine(entries[i]) : "");
+  grEntries->SetRowCount(static_cast<int>(entries.size()));
+  for (size_t row = 0; row < entries.size(); ++row) {
+    const std::vector<String> cells = AuditCells(entries[row]);
+    for (size_t column = 0; column < cells.size(); ++column)
+      grEntries->SetCell(static_cast<int>(row), static_cast<int>(column), cells[column]);
+  }
   lbMessage->SetCaption(entries.empty() ? "No entries." : "");
   btNewer->SetEnabled(FPageStarts.size() > 1);
   btOlder->SetEnabled(FHasOlder);

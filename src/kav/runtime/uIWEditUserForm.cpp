@@ -1,10 +1,14 @@
 #include <kav/runtime/uIWEditUserForm.h>
 
 #include <kav/core-contract/PasswordHash.h>
+#include <kav/core-contract/uKavEffectiveRights.h>
 #include <kav/core-contract/uKavRefusalText.h>
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/rtl/ClassBuilder.h>
 #include <kav/platform/rtl/SecureWipe.h>
+#include <kav/platform/rtl/SysUtils.h>
+
+#include <algorithm>
 
 namespace kav {
 
@@ -79,6 +83,72 @@ String TIWEditUserForm::PolicyRefusalOf(const String& password, const String& na
   if (!CheckNewPassword || password.empty()) return {};
   TField* fullName = UsersTable()->FindField(edFullName->DataField());
   return CheckNewPassword(password, name, fullName ? fullName->AsString() : String()).Text;
+}
+
+namespace {
+// The values of `valueField` in the rows of `ds` whose `keyField` is `key`, added to `into`.
+void AddValuesFor(TDataSet* ds, const String& keyField, const String& key, const String& valueField,
+                  std::vector<String>& into) {
+  TField* value = ds->FieldByName(valueField);
+  for (bool found = ds->Locate(keyField, key); found; found = ds->LocateNext(keyField, key))
+    into.push_back(value->AsString());
+}
+
+// The permissions `user` is granted directly or through `groups`, each once, by name.
+std::vector<String> GrantedPermissions(TkavSecurityManager* manager, const String& user,
+                                       const std::vector<String>& groups) {
+  std::vector<String> names;
+  TkavUserAccessBindary* direct = manager->UserBindary()->UserPermissions();
+  AddValuesFor(direct->RequireDataSet(), direct->UserNameField(), user, direct->PermissionField(),
+               names);
+  TkavGroupAccessBindary* granted = manager->GroupBindary()->GroupPermissions();
+  for (const String& group : groups)
+    AddValuesFor(granted->RequireDataSet(), granted->GroupNameField(), group,
+                 granted->PermissionField(), names);
+  std::sort(names.begin(), names.end(), [](const String& a, const String& b) {
+    const String foldedA = UpperCaseAZ(a), foldedB = UpperCaseAZ(b);
+    return foldedA != foldedB ? foldedA < foldedB : a < b;
+  });
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+String JoinedOrNone(const std::vector<String>& names) {
+  if (names.empty()) return "none";
+  String text;
+  for (const String& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+}  // namespace
+
+void TIWEditUserForm::ShowUserPicture(TkavSecurityManager* manager, const String& user) {
+  constexpr int kLine = 20;
+  const std::vector<String> groups = GroupsOf(manager, user);
+  const std::vector<String> permissions = GrantedPermissions(manager, user, groups);
+  rgPicture = new TIWRegion(this);
+  rgPicture->SetName("rgPicture");
+  rgPicture->SetLeft(0);
+  rgPicture->SetTop(376);  // below the second step's row
+  rgPicture->SetWidth(420);
+  rgPicture->SetHeight(12 +
+                       kLine * (2 + static_cast<int>(std::max<size_t>(permissions.size(), 1))));
+  auto line = [&](const String& name, const String& caption, int row) {
+    auto* label = new TIWLabel(this);
+    label->SetName(name);
+    label->SetParent(rgPicture);
+    label->SetLeft(12);
+    label->SetTop(6 + kLine * row);
+    label->SetWidth(396);
+    label->SetCaption(caption);
+    return label;
+  };
+  lbGroups = line("lbGroups", "Groups: " + JoinedOrNone(groups), 0);
+  line("lbPermissions", permissions.empty() ? "Permissions: none" : "Permissions:", 1);
+  for (size_t i = 0; i < permissions.size(); ++i) {
+    const TkavRoute route = RouteOf(manager, user, permissions[i]);
+    lbRights.push_back(line("lbRight" + IntToStr(static_cast<int64_t>(i)),
+                            route.Permission + " (" + route.Why() + ")", static_cast<int>(i) + 2));
+  }
 }
 
 void TIWEditUserForm::cbOKClick(TObject*) {

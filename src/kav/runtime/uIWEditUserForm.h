@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <kav/core-contract/uKavSecurityManager.h>
 #include <kav/core-contract/uKavPasswordPolicy.h>
@@ -14,6 +15,7 @@
 #include <kav/platform/iw/IWDBEdit.h>
 #include <kav/platform/iw/IWDBLabel.h>
 #include <kav/platform/iw/IWLabel.h>
+#include <kav/platform/iw/IWRegion.h>
 #include <kav/runtime/uIWSecDlg.h>
 
 namespace kav {
@@ -36,6 +38,14 @@ class TIWEditUserForm : public TIWAppForm {
   std::function<TkavPasswordVerdict(const String&, const String&, const String&)> CheckNewPassword;
   // Shows cbTemporaryPassword bound to `field` when the users table has that column.
   void OfferTemporaryPassword(const String& field);
+
+  // Below the fields, read-only: the groups `user` is a member of and each permission they hold
+  // with its reason, decided as HasPermission decides. Reads only that user's grants and
+  // memberships and their groups' grants.
+  void ShowUserPicture(TkavSecurityManager* manager, const String& user);
+  TIWRegion* rgPicture = nullptr;
+  TIWLabel* lbGroups = nullptr;
+  std::vector<TIWLabel*> lbRights;  // one line per permission held, by name
 
   void cbOKClick(TObject* sender);
   void btCancelClick(TObject* sender);

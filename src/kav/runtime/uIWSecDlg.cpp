@@ -57,10 +57,12 @@ bool TkavIWSecurityDlg::Execute() {
     form->RequiredPermission = FRequiredPermission;
     form->ProtectSignedInUser = FProtectSignedInUser;
     form->ShowFeedback = FShowFeedback;
+    form->ShowUserPicture = FShowUserPicture;
     if (FShowFind) form->AddFindBoxes();
     if (FShowEffectiveRights) form->AddEffectiveRightsPanel();
     if (FShowLockouts) form->AddLockoutsButton();
     if (FShowFeedback) form->AddStatusLine();
+    if (FShowSessions) form->AddSessionsButton();
     form->ProtectedPermissions = FProtectedPermissions->Items();
     form->UsePasswordPolicy = FUsePasswordPolicy;
     TkavPermissionGuard::Guard(form, m, FRequiredPermission);
@@ -111,6 +113,8 @@ void RegisterIWSecDlg() {
       .Property("ShowFind", &D::ShowFind, &D::SetShowFind, true)
       .Property("ShowFeedback", &D::ShowFeedback, &D::SetShowFeedback, true)
       .Property("ShowLockouts", &D::ShowLockouts, &D::SetShowLockouts, true)
+      .Property("ShowUserPicture", &D::ShowUserPicture, &D::SetShowUserPicture, true)
+      .Property("ShowSessions", &D::ShowSessions, &D::SetShowSessions, true)
       .Object("ProtectedPermissions", &D::ProtectedPermissions)
       .Reference("SecurityManager", &D::SecurityManager, &D::SetSecurityManager)
       .Event("OnUserAdded", &D::OnUserAdded)

@@ -66,6 +66,13 @@ class TkavIWSecurityDlg : public TComponent {
   // one can be released.
   bool ShowLockouts() const { return FShowLockouts; }
   void SetShowLockouts(bool v) { FShowLockouts = v; }
+  // On: the user editing page shows the user's groups and permissions, each with its reason.
+  bool ShowUserPicture() const { return FShowUserPicture; }
+  void SetShowUserPicture(bool v) { FShowUserPicture = v; }
+  // On: a button in the page's heading opens "Sessions on this server", where an administrator
+  // sees who is signed in to this process and can sign another session out.
+  bool ShowSessions() const { return FShowSessions; }
+  void SetShowSessions(bool v) { FShowSessions = v; }
   TStrings* ProtectedPermissions() const { return FProtectedPermissions.get(); }
   // On: a password set on the user editing page must pass the security manager's password
   // policy, and may be marked temporary.
@@ -112,6 +119,8 @@ class TkavIWSecurityDlg : public TComponent {
   bool FShowFind = true;
   bool FShowEffectiveRights = true;
   bool FShowLockouts = true;
+  bool FShowUserPicture = true;
+  bool FShowSessions = true;
   std::unique_ptr<TStrings> FProtectedPermissions;
   TkavUserEvent FOnUserAdded, FOnUserDeleted, FOnUserEdited;
   TkavGroupEvent FOnGroupAdded, FOnGroupDeleted, FOnGroupEdited;

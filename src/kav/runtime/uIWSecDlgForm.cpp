@@ -15,6 +15,7 @@
 #include <kav/runtime/uIWKeyedTree.h>
 #include <kav/runtime/uIWLockoutsForm.h>
 #include <kav/runtime/uIWPermissionGuard.h>
+#include <kav/runtime/uIWSessionsForm.h>
 #include <kav/runtime/uIWTextListModel.h>
 
 namespace kav {
@@ -156,6 +157,7 @@ void TIWSecDlgForm::AddFindBoxes() {
     box.Edit = new TIWEdit(this);
     box.Edit->SetName("edFind" + name);
     box.Edit->SetHint(FindHint(name));
+    box.Edit->SetPlaceholder(FindHint(name));
     box.Edit->SetParent(box.Tree->Parent());
     box.Edit->SetLeft(box.Tree->Left());
     box.Edit->SetTop(box.Tree->Top());
@@ -296,6 +298,26 @@ void TIWSecDlgForm::UpdateEffectiveRights() {
   // of holders would otherwise each cost.
   tvEffectiveRights->SetModel(image ? std::make_shared<TkavTextListModel>(std::move(texts), image)
                                     : nullptr);
+}
+
+void TIWSecDlgForm::AddSessionsButton() {
+  btSessions = new TIWButton(this);
+  btSessions->SetName("btSessions");
+  btSessions->SetParent(IWRegion2);
+  btSessions->SetLeft(IWRegion2->Width() - 110);
+  btSessions->SetTop(1);
+  btSessions->SetWidth(104);
+  btSessions->SetHeight(24);
+  btSessions->SetCaption("Sessions");
+  btSessions->OnClick().Set([this](TObject* s) { btSessionsClick(s); }, "btSessionsClick");
+}
+
+void TIWSecDlgForm::btSessionsClick(TObject*) {
+  auto* page = TIWAppForm::Create<TIWSessionsForm>();
+  GuardSubPage(page);
+  page->SetSecurityManager(Manager());
+  page->ShowNewest();
+  page->Show();
 }
 
 void TIWSecDlgForm::AddStatusLine() {
@@ -674,6 +696,7 @@ void TIWSecDlgForm::btEditUserClick(TObject*) {
   if (!Manager()->UserBindary()->Locate(user)) return;
   TIWEditUserForm* page = NewUserPage();
   page->CheckBeforePost = [this, user] { RefuseLockoutByUserEdit(user); };
+  if (ShowUserPicture) page->ShowUserPicture(Manager(), user);
   FUserState = userEdit;
   Manager()->UserBindary()->RequireDataSet()->Edit();
   page->ShowSecondStep(Manager(), user);

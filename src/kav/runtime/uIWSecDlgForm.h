@@ -91,6 +91,12 @@ class TIWSecDlgForm : public TIWAppForm {
   String RequiredPermission;  // the editing pages need it too
   bool ProtectSignedInUser = true;
   bool ShowFeedback = true;
+  // On: the user editing page shows the user's groups and permissions below its fields.
+  bool ShowUserPicture = false;
+  // A button in the heading that opens the sessions on this server.
+  void AddSessionsButton();
+  void btSessionsClick(TObject* sender);
+  TIWButton* btSessions = nullptr;
   // The Users tab's users and permissions trees show models of the tables' rows that the
   // sessions reading the same rows share; off, they are built item by item, as the other trees.
   bool TreesOverModels = true;

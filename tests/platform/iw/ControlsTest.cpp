@@ -5,6 +5,9 @@
 
 #include <array>
 
+#include <kav/platform/iw/IWComboBox.h>
+#include <kav/platform/iw/IWEdit.h>
+#include <kav/platform/iw/IWGrid.h>
 #include <kav/platform/iw/IWImageFile.h>
 #include <kav/platform/iw/IWRadioGroup.h>
 #include <kav/platform/iw/IWServerInternalFiles.h>
@@ -56,6 +59,15 @@ class TControlsForm : public TIWAppForm {
     rgKind->Items()->Add("Show <img src=\"/gfx/on.gif\" alt=\"on\"><img src=\"/gfx/x.gif\">");
     rgKind->OnClick().Set([this](TObject*) { indexAtClick = rgKind->ItemIndex(); });
     imIcon = Make<TIWImageFile>("imIcon");
+    cbKind = Make<TIWComboBox>("cbKind");
+    cbKind->Items()->Add("Plain");
+    cbKind->Items()->Add("Fish & <chips>");
+    btPost = Make<TIWButton>("btPost");
+    btPost->OnClick().Set([this](TObject*) { indexAtClick = cbKind->ItemIndex(); });
+    edFind = Make<TIWEdit>("edFind");
+    grRows = Make<TIWGrid>("grRows");
+    grRows->Columns()->Add("Name");
+    grRows->Columns()->Add("Note & <b>");
   }
 
   template <class T>
@@ -72,6 +84,10 @@ class TControlsForm : public TIWAppForm {
   TIWButton* btOnSecond;
   TIWRadioGroup* rgKind;
   TIWImageFile* imIcon;
+  TIWComboBox* cbKind;
+  TIWButton* btPost;
+  TIWEdit* edFind;
+  TIWGrid* grRows;
   std::vector<TIWTreeViewItem*> clicked;
   int clicks = 0;
   int indexAtClick = -2;
@@ -522,6 +538,52 @@ TEST_F(ControlsTest, RadioIndexOutOfRangeIsRefused) {
   EXPECT_THROW(Form()->rgKind->SetItemIndex(-2), EListError);
   Form()->rgKind->SetItemIndex(1);
   EXPECT_EQ(Form()->rgKind->ItemIndex(), 1);
+}
+
+TEST_F(ControlsTest, ComboBoxPostsTheChosenIndexAndShowsItsChoicesAsText) {
+  EXPECT_THAT(client.Html(), HasSubstr("<option value=\"-1\" selected></option>"
+                                       "<option value=\"0\">Plain</option>"
+                                       "<option value=\"1\">Fish &amp; &lt;chips&gt;</option>"));
+  client.Type("cbKind", "1");
+  EXPECT_EQ(client.Click("btPost"), 200);
+  EXPECT_EQ(Form()->indexAtClick, 1);
+  EXPECT_THAT(client.Html(), HasSubstr("<option value=\"1\" selected>Fish"));
+  for (const char* value : {"2", "-2", "one", ""}) {
+    SCOPED_TRACE(value);
+    client.Type("cbKind", value);
+    EXPECT_EQ(client.Click("btPost"), 400);
+  }
+  EXPECT_EQ(Form()->cbKind->ItemIndex(), 1);
+  EXPECT_THROW(Form()->cbKind->SetItemIndex(2), EListError);
+}
+
+TEST_F(ControlsTest, GridHeadsItsColumnsAndShowsItsCellsAsText) {
+  Change([](TControlsForm& f) {
+    f.grRows->SetCaption("People");
+    f.grRows->SetRowCount(2);
+    f.grRows->SetCell(0, 0, "ann");
+    f.grRows->SetCell(1, 1, "<script>");
+  });
+  EXPECT_THAT(client.Html(),
+              HasSubstr("<caption>People</caption><thead><tr><th scope=\"col\">Name</th>"
+                        "<th scope=\"col\">Note &amp; &lt;b&gt;</th></tr></thead><tbody>"
+                        "<tr><td>ann</td><td></td></tr><tr><td></td><td>&lt;script&gt;</td></tr>"
+                        "</tbody></table>"));
+  EXPECT_THROW(Form()->grRows->SetCell(2, 0, "x"), EListError);
+  EXPECT_THROW(Form()->grRows->Cell(0, 2), EListError);
+  Change([](TControlsForm& f) { f.grRows->SetRowCount(1); });
+  EXPECT_THAT(client.Html(), HasSubstr("<tbody><tr><td>ann</td><td></td></tr></tbody>"));
+}
+
+// A placeholder is only a hint on sight: the accessible name stays the edit's own.
+TEST_F(ControlsTest, EditShowsItsPlaceholderEscapedBesideItsAccessibleName) {
+  EXPECT_THAT(client.Html(), Not(HasSubstr("placeholder=")));
+  Change([](TControlsForm& f) {
+    f.edFind->SetHint("Find people");
+    f.edFind->SetPlaceholder("Find \"people\"");
+  });
+  EXPECT_THAT(client.Html(), HasSubstr("aria-label=\"Find people\" "
+                                       "placeholder=\"Find &quot;people&quot;\""));
 }
 
 TEST_F(ControlsTest, DisabledControlsTakeNoClicks) {

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include <kav/platform/db/DbError.h>
@@ -117,6 +118,13 @@ TIWApplication* WebApplication() {
   return gCurrent;
 }
 
+namespace {
+int64_t NextSessionSerial() {
+  static std::atomic<int64_t> last{0};
+  return ++last;
+}
+}  // namespace
+
 TIWApplicationScope::TIWApplicationScope(TIWApplication* app) : FPrevious(gCurrent) {
   gCurrent = app;
 }
@@ -129,7 +137,8 @@ TIWApplication::TIWApplication(TIWServerController* controller, TSerialQueue::TE
     : FController(controller),
       FQueue(std::move(executor), queueCapacity),
       FSessionId(RandomHex(kSecretBytes)),
-      FToken(RandomHex(kSecretBytes)) {}
+      FToken(RandomHex(kSecretBytes)),
+      FSerial(NextSessionSerial()) {}
 
 TIWApplication::~TIWApplication() {
   TIWApplicationScope scope(this);
@@ -208,6 +217,9 @@ void TIWApplication::SetCookie(const String& name, const String& value, int64_t 
 
 String TIWApplication::ApplySessionHooks() {
   TIWSessionVerdict verdict = FHooks->Run(*this);
+  if (!FEndRequested.empty() && verdict.Kind != TIWSessionVerdict::vkEnd)
+    verdict = TIWSessionVerdict::End(FEndRequested);
+  FEndRequested.clear();
   if (verdict.Kind == TIWSessionVerdict::vkHold && verdict.Page && verdict.Page != ActiveForm())
     verdict.Page->Show();  // an event posted from another page is then refused as stale
   if (verdict.Kind != TIWSessionVerdict::vkEnd) return String();
@@ -218,6 +230,7 @@ String TIWApplication::ApplySessionHooks() {
 // Nothing of the ended session stays: its forms go, and it gets a new id and token.
 void TIWApplication::StartAfresh() {
   for (TIWAppForm* form : FForms) form->Release();
+  FSignedInUser.clear();
   ChangeSessionId();
 }
 

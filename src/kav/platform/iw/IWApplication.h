@@ -64,6 +64,19 @@ class TIWApplication : public TObject {
   }
   void RemoveSessionHook(TComponent* owner) { FHooks->Remove(owner); }
 
+  // This session's number, never given to another session of the process (the session id is a
+  // secret; this is not).
+  int64_t Serial() const { return FSerial; }
+  // Who is signed in to this session, as the application says (empty: nobody); the server lists
+  // signed-in sessions by it. Set and read by the session's own requests only.
+  const String& SignedInUser() const { return FSignedInUser; }
+  void SetSignedInUser(const String& user) { FSignedInUser = user; }
+  // Asks for the session to end before its next request is dispatched, with `reason` shown
+  // above the fresh page; only from the session's own queue (TIWServerController::EndSession).
+  // Its hooks run first and see the end asked for, so that they can let go of what they hold.
+  void RequestEnd(const String& reason) { FEndRequested = reason; }
+  const String& EndRequested() const { return FEndRequested; }
+
   // Ends the session after this request.
   void Terminate() { FTerminated = true; }
   bool Terminated() const { return FTerminated; }
@@ -137,6 +150,9 @@ class TIWApplication : public TObject {
   int64_t FSeq = 0;
   TIWRendering FLast;
   bool FTerminated = false;
+  int64_t FSerial;
+  String FSignedInUser;
+  String FEndRequested;
   TOwned<TIWSessionHooks> FHooks{new TIWSessionHooks()};
 };
 

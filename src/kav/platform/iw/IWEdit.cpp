@@ -31,6 +31,7 @@ void TIWEdit::RenderInput(TIWRenderContext& context, const String& text) const {
   if (IsReadOnly()) context.Html += " readonly";
   if (!FHint.empty())
     context.Html += " title=\"" + HtmlEscape(FHint) + "\" aria-label=\"" + HtmlEscape(FHint) + "\"";
+  if (!FPlaceholder.empty()) context.Html += " placeholder=\"" + HtmlEscape(FPlaceholder) + "\"";
   if (FOnAsyncKeyUp) context.Html += " data-iw-keyup";
   context.Html += ">";
 }

@@ -24,6 +24,9 @@ class TIWEdit : public TIWControl {
   // The edit's accessible name where no label names it; empty: none.
   const String& Hint() const { return FHint; }
   void SetHint(const String& hint) { FHint = hint; }
+  // Grey text shown while the edit is empty; it names nothing for a screen reader.
+  const String& Placeholder() const { return FPlaceholder; }
+  void SetPlaceholder(const String& text) { FPlaceholder = text; }
   TNotifyEvent& OnAsyncKeyUp() { return FOnAsyncKeyUp; }
 
   void RenderHTML(TIWRenderContext& context) const override;
@@ -42,6 +45,7 @@ class TIWEdit : public TIWControl {
   bool FPasswordPrompt = false;
   bool FReadOnly = false;
   String FHint;
+  String FPlaceholder;
   TNotifyEvent FOnAsyncKeyUp;
 };
 

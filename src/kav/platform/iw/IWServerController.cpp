@@ -83,6 +83,11 @@ void RunInCallersThread(TSerialQueue::TTask task) {
   task();
 }
 
+int64_t SystemMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 THttpResponse Refusal(int status, const char* text) {
   THttpResponse r = THttpResponse::Text(status, String(text) + "\n");
   if (status == 405) r.SetHeader("Allow", "GET, HEAD, POST");
@@ -131,6 +136,8 @@ void TIWServerController::Stop() {
   {
     std::lock_guard guard(FLock);
     sessions.swap(FSessions);
+    FSignedIn.clear();
+    FIdOfSerial.clear();
   }
   sessions.clear();
   FServer.reset();
@@ -224,7 +231,12 @@ std::shared_ptr<TIWApplication> TIWServerController::FindOrAddSession(
         }
         sessionFreed->store(true);
       });
-  FSessions[app->SessionId()] = TSession{app, TClock::now(), request.ClientAddress};
+  TSession& session = FSessions[app->SessionId()];
+  session.App = app;
+  session.LastUsed = TClock::now();
+  session.ClientAddress = request.ClientAddress;
+  session.Shown.Serial = app->Serial();
+  FIdOfSerial[app->Serial()] = app->SessionId();
   return app;
 }
 
@@ -252,6 +264,7 @@ bool TIWServerController::MakeRoomFor(const String& address,
   else
     return true;
   if (victim == FSessions.end()) return false;
+  Unlist(victim->second);
   evicted = std::move(victim->second.App);
   FSessions.erase(victim);
   return true;
@@ -287,7 +300,10 @@ void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, Stri
       for (String& cookie : app->TakeCookies()) response.Headers.emplace_back("Set-Cookie", cookie);
       std::lock_guard guard(FLock);
       auto it = FSessions.find(app->SessionId());
-      if (it != FSessions.end()) it->second.LastUsed = TClock::now();
+      if (it != FSessions.end()) {
+        it->second.LastUsed = TClock::now();
+        NoteAnswered(it->second);
+      }
     }
     reply(std::move(response));
   });
@@ -297,7 +313,70 @@ void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, Stri
 void TIWServerController::Forget(const TIWApplication& app) {
   std::lock_guard guard(FLock);
   auto it = FSessions.find(app.SessionId());
-  if (it != FSessions.end() && it->second.App.get() == &app) FSessions.erase(it);
+  if (it != FSessions.end() && it->second.App.get() == &app) {
+    Unlist(it->second);
+    FSessions.erase(it);
+  }
+}
+
+void TIWServerController::NoteAnswered(TSession& session) {
+  TIWSessionSummary& shown = session.Shown;
+  const String& user = session.App->SignedInUser();
+  shown.LastRequestAt = SystemMilliseconds();
+  shown.ClientAddress = session.App->ClientAddress();
+  // An ending session stays off the list until it answers signed out: the end was carried out.
+  if (session.Ending && user.empty()) session.Ending = false;
+  if (user == shown.UserName || session.Ending) return;
+  if (!shown.UserName.empty()) FSignedIn.erase({shown.SignedInAt, shown.Serial});
+  shown.UserName = user;
+  shown.SignedInAt = user.empty() ? 0 : shown.LastRequestAt;
+  if (!user.empty()) FSignedIn.insert({shown.SignedInAt, shown.Serial});
+}
+
+void TIWServerController::Unlist(const TSession& session) {
+  FSignedIn.erase({session.Shown.SignedInAt, session.Shown.Serial});
+  FIdOfSerial.erase(session.Shown.Serial);
+}
+
+std::vector<TIWSessionSummary> TIWServerController::SignedInSessions(const TIWSessionSummary* after,
+                                                                     int count) const {
+  std::vector<TIWSessionSummary> page;
+  std::lock_guard guard(FLock);
+  auto it = after ? FSignedIn.lower_bound({after->SignedInAt, after->Serial}) : FSignedIn.end();
+  while (it != FSignedIn.begin() && static_cast<int>(page.size()) < count) {
+    --it;
+    auto id = FIdOfSerial.find(it->second);
+    if (id == FIdOfSerial.end()) continue;
+    auto session = FSessions.find(id->second);
+    if (session != FSessions.end()) page.push_back(session->second.Shown);
+  }
+  return page;
+}
+
+bool TIWServerController::EndSession(int64_t serial, const String& reason) {
+  std::shared_ptr<TIWApplication> app;
+  {
+    std::lock_guard guard(FLock);
+    auto id = FIdOfSerial.find(serial);
+    auto it = id == FIdOfSerial.end() ? FSessions.end() : FSessions.find(id->second);
+    if (it == FSessions.end() || it->second.Shown.UserName.empty()) return false;
+    app = it->second.App;
+  }
+  // Run as one of its requests: its lock held, as its own code.
+  bool posted = app->Queue().Post([this, app, reason] {
+    auto guard = LockIfAny(FSessionLock);
+    app->RequestEnd(reason);
+  });
+  if (!posted) return false;
+  std::lock_guard guard(FLock);
+  auto id = FIdOfSerial.find(serial);
+  auto it = id == FIdOfSerial.end() ? FSessions.end() : FSessions.find(id->second);
+  if (it != FSessions.end()) {
+    FSignedIn.erase({it->second.Shown.SignedInAt, serial});
+    it->second.Shown.UserName.clear();
+    it->second.Ending = true;
+  }
+  return true;
 }
 
 void TIWServerController::SessionIdChanged(const String& previous, const String& current) {
@@ -306,6 +385,7 @@ void TIWServerController::SessionIdChanged(const String& previous, const String&
   if (node.empty()) return;
   node.key() = current;
   node.mapped().InUse = true;
+  FIdOfSerial[node.mapped().Shown.Serial] = current;
   FSessions.insert(std::move(node));
 }
 
@@ -329,6 +409,7 @@ void TIWServerController::ExpireIdleSessions(TClock::time_point now) {
           it->second.InUse ? FSessionTimeout : std::min(FSessionTimeout, FUnusedSessionTimeout);
       bool idle = now - it->second.LastUsed > timeout && !it->second.App->Queue().Busy();
       if (idle) {
+        Unlist(it->second);
         expired.push_back(std::move(it->second.App));
         it = FSessions.erase(it);
       } else {

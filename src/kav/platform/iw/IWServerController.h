@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <kav/platform/iw/HttpServer.h>
@@ -19,6 +21,15 @@
 namespace kav {
 
 class TIWApplication;
+
+// What the server tells of a signed-in session: nothing that would let anyone use it.
+struct TIWSessionSummary {
+  int64_t Serial = 0;  // the session's own, never given to another in this process
+  String UserName;
+  String ClientAddress;       // of its latest request
+  int64_t SignedInAt = 0;     // milliseconds since the epoch, UTC
+  int64_t LastRequestAt = 0;  // when its latest request was answered
+};
 
 class TIWServerController {
  public:
@@ -100,6 +111,16 @@ class TIWServerController {
   // started, off every request's path).
   void ExpireIdleSessions(TClock::time_point now);
 
+  // The signed-in sessions (those whose application named a user), newest sign-in first: up to
+  // `count` after the one given by `after` (its SignedInAt and Serial; null: from the newest).
+  // Kept in that order as sessions sign in and go, so a page costs what it shows.
+  std::vector<TIWSessionSummary> SignedInSessions(const TIWSessionSummary* after, int count) const;
+  // Ends the session `serial` at its next request: the end is posted into its own queue and
+  // carried out before its next request is dispatched (TIWApplication::RequestEnd), so nothing
+  // of it is touched from here. It leaves the list at once. False when no such session is
+  // signed in, or its queue is full.
+  bool EndSession(int64_t serial, const String& reason);
+
  private:
   friend class TIWApplication;
   struct TSession {
@@ -107,8 +128,19 @@ class TIWServerController {
     TClock::time_point LastUsed;
     String ClientAddress;  // where it was started
     bool InUse = false;
+    // As its own requests last left it; a session being ended is no longer listed.
+    TIWSessionSummary Shown;
+    bool Ending = false;
   };
   using TSessions = std::map<String, TSession, std::less<>>;
+  // Signed-in sessions by (SignedInAt, Serial).
+  using TSignedIn = std::set<std::pair<int64_t, int64_t>>;
+
+  // Under FLock, after a request of the session: who is signed in and from where, as its
+  // application says now.
+  void NoteAnswered(TSession& session);
+  // Under FLock, before a session leaves FSessions.
+  void Unlist(const TSession& session);
 
   void SessionIdChanged(const String& previous, const String& current);
   // The request's session, found by its cookie (`routedUnder` gets the id it was found under)
@@ -154,6 +186,8 @@ class TIWServerController {
 
   mutable std::mutex FLock;
   TSessions FSessions;
+  TSignedIn FSignedIn;
+  std::unordered_map<int64_t, String> FIdOfSerial;
   // Set when a session is freed; the next sweep hands the freed memory back.
   std::shared_ptr<std::atomic<bool>> FSessionFreed = std::make_shared<std::atomic<bool>>(false);
 };

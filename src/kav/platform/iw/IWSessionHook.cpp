@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <kav/platform/iw/IWApplication.h>
+
 namespace kav {
 
 void TIWSessionHooks::Add(TComponent* owner, TIWSessionHook hook) {
@@ -17,6 +19,9 @@ void TIWSessionHooks::Remove(TComponent* owner) {
 
 TIWSessionVerdict TIWSessionHooks::Run(TIWApplication& app) {
   // A hook may add, replace or remove hooks: each owner's runs only while it is still there.
+  // With an end asked for, every hook runs, so that each lets go of what it holds.
+  const bool ending = !app.EndRequested().empty();
+  TIWSessionVerdict first = TIWSessionVerdict::GoOn();
   std::vector<TComponent*> owners;
   for (const THook& h : FHooks) owners.push_back(h.Owner);
   for (TComponent* owner : owners) {
@@ -25,9 +30,11 @@ TIWSessionVerdict TIWSessionHooks::Run(TIWApplication& app) {
     if (it == FHooks.end() || !it->Run) continue;
     TIWSessionHook run = it->Run;
     TIWSessionVerdict verdict = run(app);
-    if (verdict.Kind != TIWSessionVerdict::vkGoOn) return verdict;
+    if (verdict.Kind == TIWSessionVerdict::vkGoOn) continue;
+    if (!ending) return verdict;
+    if (first.Kind == TIWSessionVerdict::vkGoOn) first = verdict;
   }
-  return TIWSessionVerdict::GoOn();
+  return first;
 }
 
 void TIWSessionHooks::Notification(TComponent* component, TOperation operation) {

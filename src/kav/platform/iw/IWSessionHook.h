@@ -39,6 +39,8 @@ class TIWSessionHooks : public TComponent {
   void Add(TComponent* owner, TIWSessionHook hook);
   void Remove(TComponent* owner);
   // The hooks in the order added, until one answers other than GoOn; that verdict, else GoOn.
+  // When the session has an end asked for (TIWApplication::RequestEnd), every hook runs and the
+  // first verdict other than GoOn is answered.
   TIWSessionVerdict Run(TIWApplication& app);
 
   void Notification(TComponent* component, TOperation operation) override;

@@ -5,11 +5,13 @@
 #include <kav/platform/db/Db.h>
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWButton.h>
+#include <kav/platform/iw/IWComboBox.h>
 #include <kav/platform/iw/IWContainerLayout.h>
 #include <kav/platform/iw/IWDBCheckBox.h>
 #include <kav/platform/iw/IWDBEdit.h>
 #include <kav/platform/iw/IWDBLabel.h>
 #include <kav/platform/iw/IWEdit.h>
+#include <kav/platform/iw/IWGrid.h>
 #include <kav/platform/iw/IWImageFile.h>
 #include <kav/platform/iw/IWLabel.h>
 #include <kav/platform/iw/IWRadioGroup.h>
@@ -90,6 +92,12 @@ void RegisterIw() {
         .Object("Items", &TIWRadioGroup::Items)
         .Property("ItemIndex", &TIWRadioGroup::ItemIndex, &TIWRadioGroup::SetItemIndex, -1)
         .Event("OnClick", &TIWRadioGroup::OnClick);
+    RegisterClass<TIWGrid>()
+        .Object("Columns", &TIWGrid::Columns)
+        .Property("Caption", &TIWGrid::Caption, &TIWGrid::SetCaption, String());
+    RegisterClass<TIWComboBox>()
+        .Object("Items", &TIWComboBox::Items)
+        .Property("ItemIndex", &TIWComboBox::ItemIndex, &TIWComboBox::SetItemIndex, -1);
     RegisterClass<TIWImageFile>().Property("ImageFile", &TIWImageFile::ImageFile,
                                            &TIWImageFile::SetImageFile, String());
     RegisterClass<TIWLabel>()
@@ -107,6 +115,7 @@ void RegisterIw() {
         .Property("PasswordPrompt", &TIWEdit::PasswordPrompt, &TIWEdit::SetPasswordPrompt, false)
         .Property("ReadOnly", &TIWEdit::ReadOnly, &TIWEdit::SetReadOnly, false)
         .Property("Hint", &TIWEdit::Hint, &TIWEdit::SetHint, String())
+        .Property("Placeholder", &TIWEdit::Placeholder, &TIWEdit::SetPlaceholder, String())
         .Event("OnAsyncKeyUp", &TIWEdit::OnAsyncKeyUp);
     RegisterClass<TIWDBEdit>()
         .Reference("DataSource", &TIWDBEdit::DataSource, &TIWDBEdit::SetDataSource)
