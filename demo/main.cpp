@@ -3,6 +3,7 @@
 // an SQLite file or of a PostgreSQL database (--pg), created when missing.
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 
@@ -12,6 +13,7 @@
 #include <kav/platform/rtl/ClassBuilder.h>
 #include <kav/runtime/PackageInit.h>
 #include "DataForm.h"
+#include "DemoHealth.h"
 #include "DemoSecurity.h"
 #include "DetailForm.h"
 #include "HomeForm.h"
@@ -34,6 +36,7 @@ struct TOptions {
   std::vector<String> TrustedProxies;
   std::vector<String> AllowedHosts;
   int ConnectionsPerAddress = 0, SessionsPerAddress = 0;  // 0: the web layer's defaults
+  String HealthPath;                                      // empty: none
 };
 
 const char* const kUsage =
@@ -48,6 +51,8 @@ const char* const kUsage =
     "       such as a proxy's public name; repeatable)\n"
     "       [--connections-per-address N] [--sessions-per-address N] (default 32 and\n"
     "       100: raise them for many people behind one address, as an office's NAT)\n"
+    "       [--health-check PATH] (answers 200 while the database answers, 503\n"
+    "       otherwise, for a load balancer)\n"
     "The PostgreSQL password is taken from PGPASSWORD or the password file.\n";
 
 [[noreturn]] void Usage(const String& problem) {
@@ -122,6 +127,10 @@ TOptions ParseOptions(int argc, char** argv) {
     } else if (arg == "--allowed-host") {
       if (value.empty()) Usage("--allowed-host needs a name");
       options.AllowedHosts.push_back(value);
+    } else if (arg == "--health-check") {
+      if (!value.starts_with('/') || value == "/")
+        Usage("--health-check needs a path such as /health");
+      options.HealthPath = value;
     } else {
       Usage("unknown option " + arg);
     }
@@ -201,10 +210,18 @@ int main(int argc, char** argv) {
       controller.HttpLimits().MaxConnectionsPerAddress = options.ConnectionsPerAddress;
     if (options.SessionsPerAddress) controller.SetMaxSessionsPerAddress(options.SessionsPerAddress);
     if (options.Database.PgDatabase.empty()) controller.SetSessionLock(&SessionSecurityLock());
+    // Unhealthy until the database is ready: a balancer sends no one to a server still making it.
+    std::atomic<bool> databaseReady = false;
+    if (!options.HealthPath.empty())
+      controller.SetHealthCheck(options.HealthPath,
+                                [&databaseReady, check = DatabaseHealthCheck(options.Database)] {
+                                  return databaseReady && check();
+                                });
     // Bound first: a port in use must not leave a new database and password file behind. Until
     // the database is ready only the sign-in page can be reached, which does not read it.
     uint16_t port = controller.Start();
     PrepareSecurityDatabase(options.Database);
+    databaseReady = true;
     TAuditUpkeep auditUpkeep;
     std::cout << "listening on " << (options.TlsCertificate.empty() ? "http" : "https") << "://"
               << UrlHost(options.Address) << ":" << port << "/" << std::endl;

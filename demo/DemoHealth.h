@@ -1,0 +1,15 @@
+// The demo's answer to a load balancer's health check: whether its security database can be
+// reached now.
+#pragma once
+
+#include <functional>
+
+#include "DemoSecurity.h"
+
+namespace kav {
+
+// A check that makes one round trip to `database` on a connection of its own (opened again
+// after a failure), one check at a time; true when it answered.
+std::function<bool()> DatabaseHealthCheck(const TDemoDatabase& database);
+
+}  // namespace kav
