@@ -19,7 +19,10 @@ struct TDatabaseProbe {
   TOwned<TSQLiteConnection> SQLite;
 
   bool Answers() {
-    std::lock_guard guard(Lock);
+    // A check still waiting for a database that hangs holds one worker; the checks after it
+    // answer at once instead of holding the rest.
+    std::unique_lock guard(Lock, std::try_to_lock);
+    if (!guard.owns_lock()) return false;
     try {
       if (Pg) {
         Pg->Run("SELECT 1", {});

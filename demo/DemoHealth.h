@@ -9,7 +9,8 @@
 namespace kav {
 
 // A check that makes one round trip to `database` on a connection of its own (opened again
-// after a failure), one check at a time; true when it answered.
+// after a failure); true when it answered. One check at a time: one asked while another is
+// still waiting answers false at once.
 std::function<bool()> DatabaseHealthCheck(const TDemoDatabase& database);
 
 }  // namespace kav

@@ -18,6 +18,7 @@
 # browsers use for the proxy. The first administrator's password comes from KAV_ADMIN_PASSWORD,
 # or is generated into DIR/kav.admin-password. Logs: DIR/*.log.
 set -euo pipefail
+PATH=$PATH:/usr/sbin  # haproxy, for users whose PATH lacks it
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 command=${1:-}
@@ -112,10 +113,12 @@ start_postgres() {
   as_postgres "$bindir/initdb" -D "$pgdir/data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 \
     >"$dir/initdb.log" 2>&1 || fail "initdb failed: $(cat "$dir/initdb.log")"
   # Each signed-in session holds a connection; each server also holds one for its health check
-  # and one for the audit trail's upkeep.
+  # and one for the audit trail's upkeep. The settings go in the configuration file, so that a
+  # plain pg_ctl start brings the server back the same.
   local connections=$((servers * (sessions + 2) + 10))
-  as_postgres "$bindir/pg_ctl" -D "$pgdir/data" -l "$pgdir/server.log" -w -t 60 start \
-    -o "-c listen_addresses='' -k '$pgdir' -c max_connections=$connections" >/dev/null \
+  printf "listen_addresses = ''\nunix_socket_directories = '%s'\nmax_connections = %d\n" \
+    "$pgdir" "$connections" | as_postgres tee -a "$pgdir/data/postgresql.conf" >/dev/null
+  as_postgres "$bindir/pg_ctl" -D "$pgdir/data" -l "$pgdir/server.log" -w -t 60 start >/dev/null \
     || fail "PostgreSQL did not start: $(cat "$pgdir/server.log")"
   as_postgres "$bindir/createdb" -h "$pgdir" -U postgres "$database"
 }

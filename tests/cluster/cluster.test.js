@@ -200,6 +200,53 @@ test('every server restarted in turn under load loses no answered write', async 
   }
 });
 
+// pg_ctl on the cluster's PostgreSQL server, as its owner.
+function pgCtl(...args) {
+  const bindir = execFileSync('pg_config', ['--bindir'], { encoding: 'utf8' }).trim();
+  const command = [path.join(bindir, 'pg_ctl'), '-D', path.join(dir, 'pg', 'data'), '-w', '-t', '60',
+    ...args];
+  const [program, ...rest] = process.getuid() === 0 ? ['runuser', '-u', 'postgres', '--', ...command] : command;
+  execFileSync(program, rest, { stdio: 'ignore' });
+}
+
+// What server `server` answers to its health check, asked directly.
+async function health(server) {
+  const port = fs.readFileSync(path.join(dir, `server-${server}.port`), 'utf8').trim();
+  return (await fetch(`http://127.0.0.1:${port}/health`)).status;
+}
+
+// What HAProxy makes of each server: UP, DOWN...
+function proxyView() {
+  const stat = execFileSync('socat', ['-t', '5', 'stdio', `unix-connect:${path.join(dir, 'haproxy.sock')}`],
+    { input: 'show stat\n', encoding: 'utf8' });
+  return stat.split('\n').map((line) => line.split(',')).filter((f) => f[0] === 'demo' && f[1] !== 'BACKEND')
+    .map((f) => f[17]);
+}
+
+async function eventually(condition) {
+  for (let tries = 0; !(await condition()); tries++) {
+    if (tries > 300) throw new Error('the condition never held');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+test('the health check follows the database, and the proxy follows the health check', async (t) => {
+  const page = await sessionOn(t, 1);
+  assert.deepEqual(await Promise.all([1, 2, 3].map(health)), [200, 200, 200]);
+  pgCtl('-m', 'fast', 'stop');
+  try {
+    assert.deepEqual(await Promise.all([1, 2, 3].map(health)), [503, 503, 503]);
+    await eventually(() => proxyView().every((status) => status === 'DOWN'));
+  } finally {
+    pgCtl('-l', path.join(dir, 'pg', 'server.log'), 'start');
+  }
+  await eventually(async () => (await Promise.all([1, 2, 3].map(health))).every((s) => s === 200));
+  await eventually(() => proxyView().every((status) => status === 'UP'));
+  // The signed-in session outlived the outage on its server.
+  await openSecurity(page);
+  assert.equal(await serverOf(page), 's1');
+});
+
 test('a server killed: its users sign in again elsewhere, the others notice nothing', async (t) => {
   const victim = await sessionOn(t, 2);
   await openSecurity(victim);
