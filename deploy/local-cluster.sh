@@ -230,9 +230,13 @@ restart() {
 
 stop() {
   [[ -d "$dir" ]] || return 0
-  stop_pid_file "$dir/haproxy.pid"
-  for pid in "$dir"/server-*.pid; do
-    [[ -e "$pid" ]] && stop_pid_file "$pid"
+  # All told at once, then each waited for: they take their second each side by side.
+  local files=("$dir"/haproxy.pid "$dir"/server-*.pid)
+  for file in "${files[@]}"; do
+    alive "$file" && kill -TERM "$(cat "$file")" 2>/dev/null
+  done
+  for file in "${files[@]}"; do
+    [[ -e "$file" ]] && stop_pid_file "$file"
   done
   stop_postgres
   rm -rf "$dir"
