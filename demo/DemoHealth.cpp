@@ -1,5 +1,6 @@
 #include "DemoHealth.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -14,14 +15,14 @@ namespace {
 // The check's own connection, apart from the sessions', so that it neither waits for them nor
 // disturbs their transactions.
 struct TDatabaseProbe {
-  std::mutex Lock;
+  std::timed_mutex Lock;
   TOwned<TPgConnection> Pg;
   TOwned<TSQLiteConnection> SQLite;
 
   bool Answers() {
     // A check still waiting for a database that hangs holds one worker; the checks after it
-    // answer at once instead of holding the rest.
-    std::unique_lock guard(Lock, std::try_to_lock);
+    // wait a second at most instead of holding the rest.
+    std::unique_lock guard(Lock, std::chrono::seconds(1));
     if (!guard.owns_lock()) return false;
     try {
       if (Pg) {

@@ -9,8 +9,8 @@
 namespace kav {
 
 // A check that makes one round trip to `database` on a connection of its own (opened again
-// after a failure); true when it answered. One check at a time: one asked while another is
-// still waiting answers false at once.
+// after a failure); true when it answered. One check at a time: one that has waited a second
+// for another to end answers false.
 std::function<bool()> DatabaseHealthCheck(const TDemoDatabase& database);
 
 }  // namespace kav

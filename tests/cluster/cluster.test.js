@@ -144,14 +144,20 @@ test('a grant made through one server is seen on another at its next rebuild', a
 async function grantUntil(done, pairs, answered) {
   let page;
   let signIns = 0;
-  const openAgain = async () => {
+  // As a person would: once more when the server of the new session went away meanwhile.
+  const openAgain = async (tries = 2) => {
     await page?.context().close();
     page = await (await browser.newContext()).newPage();
     page.setDefaultTimeout(4000);
-    await page.goto(url);
-    await h.signIn(page, 'admin', h.adminPassword);
-    await openSecurity(page);
     signIns += 1;
+    try {
+      await page.goto(url);
+      await h.signIn(page, 'admin', h.adminPassword);
+      await openSecurity(page);
+    } catch (e) {
+      if (tries <= 1) throw e;
+      await openAgain(tries - 1);
+    }
   };
   await openAgain();
   for (const [user, permission] of pairs) {
