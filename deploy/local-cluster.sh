@@ -66,7 +66,7 @@ wait_for() {
   done
 }
 
-haproxy_command() { echo "$1" | socat -t 5 stdio "unix-connect:$dir/haproxy.sock" 2>/dev/null; }
+haproxy_command() { echo "$1" | socat -t 5 stdio "unix-connect:$dir/haproxy.sock" 2>>"$dir/control.log"; }
 
 # Field 18 of HAProxy's statistics is a server's status (UP, DOWN, MAINT...), field 5 the
 # requests it is serving.
@@ -83,10 +83,12 @@ server_gone() { ! alive "$dir/server-$1.pid"; }
 start_server() {
   local i=$1 server_port=0
   [[ -f "$dir/server-$i.port" ]] && server_port=$(cat "$dir/server-$i.port")
+  # Emptied here, not by the server's redirection: the wait below must not read the last run's.
+  : >"$dir/server-$i.log"
   (cd "$dir" && exec "$demo" --address 127.0.0.1 --port "$server_port" \
     --pg "$database" --pg-host "$pgdir" --pg-user postgres \
     --trusted-proxy 127.0.0.1 --allowed-host "$name" --health-check /health \
-    </dev/null >"$dir/server-$i.log" 2>&1) &
+    </dev/null >>"$dir/server-$i.log" 2>&1) &
   echo $! >"$dir/server-$i.pid"
   wait_for 60 server_listening "$i" || fail "server $i did not start: $(cat "$dir/server-$i.log")"
   grep -o 'listening on http://[^ ]*' "$dir/server-$i.log" | sed 's/.*:\([0-9]*\)\/$/\1/' \
@@ -218,11 +220,11 @@ restart() {
   # shellcheck source=/dev/null
   source "$dir/settings"
   for ((i = 1; i <= servers; i++)); do
-    haproxy_command "set server demo/s$i state maint" >/dev/null
+    haproxy_command "set server demo/s$i state maint" >/dev/null || fail "HAProxy did not take server $i out"
     wait_for 30 server_idle "$i" || true
     stop_pid_file "$dir/server-$i.pid"
     start_server "$i"
-    haproxy_command "set server demo/s$i state ready" >/dev/null
+    haproxy_command "set server demo/s$i state ready" >/dev/null || fail "HAProxy did not take server $i back"
     wait_for 30 server_up "$i" || fail "server $i is not back up"
   done
   echo "restarted $servers servers"
