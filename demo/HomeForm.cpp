@@ -51,7 +51,34 @@ THomeForm::THomeForm(TComponent* owner) : TIWAppForm(owner) {
                                                             btSamples, btChangePassword, btSignOut})
     PolicyDlg->IgnoreList()->Add()->SetComponent(own);
   MakeOrderControls();
+  MakeTwoFactorControls();
   OnRender().Set([this](TObject* s) { HomeFormRender(s); }, "HomeFormRender");
+}
+
+std::vector<String>& TwoFactorRequiredFor() {
+  static std::vector<String> permissions;
+  return permissions;
+}
+
+void THomeForm::MakeTwoFactorControls() {
+  for (const String& permission : TwoFactorRequiredFor())
+    Manager()->RequireTwoFactorFor()->Add(permission);
+  TwoFactorDlg = new TkavIWTwoFactorDlg(this);
+  TwoFactorDlg->SetName("TwoFactorDlg");
+  TwoFactorDlg->SetSecurityManager(Manager());
+  TwoFactorDlg->SetIssuer("kav demo");
+  btTwoFactor = MakeButton(this, "btTwoFactor", "Two-step sign-in", 16, 272);
+  btTwoFactor->OnClick().Set([this](TObject* s) { btTwoFactorClick(s); }, "btTwoFactorClick");
+  PolicyDlg->IgnoreList()->Add()->SetComponent(btTwoFactor);
+}
+
+void THomeForm::ShowSignedIn() {
+  Show();
+  if (Manager()->EnrolmentDue()) TwoFactorDlg->Execute();
+}
+
+void THomeForm::btTwoFactorClick(TObject*) {
+  TwoFactorDlg->Execute();
 }
 
 void THomeForm::MakeOrderControls() {

@@ -13,8 +13,12 @@
 #include <kav/runtime/uIWChangePasswordDlg.h>
 #include <kav/runtime/uIWFormPolicyDlg.h>
 #include <kav/runtime/uIWSecDlg.h>
+#include <kav/runtime/uIWTwoFactorDlg.h>
 
 namespace kav {
+
+// Permissions whose holders must set up a second sign-in step; set before the server starts.
+std::vector<String>& TwoFactorRequiredFor();
 
 class THomeForm : public TIWAppForm {
  public:
@@ -23,6 +27,8 @@ class THomeForm : public TIWAppForm {
   explicit THomeForm(TComponent* owner);
 
   TkavSecurityManager* Manager() const { return Security; }
+  // Shows the page after a sign-in; a user who must set up a second step gets that page first.
+  void ShowSignedIn();
 
   void HomeFormRender(TObject* sender);
   void btSecurityClick(TObject* sender);
@@ -34,6 +40,7 @@ class THomeForm : public TIWAppForm {
   void btApproveOrderClick(TObject* sender);
   void btRefreshClick(TObject* sender);
   void btSignOutClick(TObject* sender);
+  void btTwoFactorClick(TObject* sender);
 
   TkavSecurityManager* Security;
   TkavIWSecurityDlg* SecurityDlg;
@@ -56,12 +63,15 @@ class THomeForm : public TIWAppForm {
   TIWButton* btRefresh;
   TIWLabel* lbOrderStatus;
   TIWButton* btSignOut;
+  TkavIWTwoFactorDlg* TwoFactorDlg;
+  TIWButton* btTwoFactor;
 
  private:
   // The buttons of administration dialogs show only for users who hold their permission; the
   // handlers ask again, since a right can be revoked while the page is open.
   void RequirePermission(const char* permission);
   void MakeOrderControls();
+  void MakeTwoFactorControls();
 };
 
 }  // namespace kav

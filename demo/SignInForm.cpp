@@ -5,6 +5,7 @@
 #include "DemoControls.h"
 #include "DemoSecurity.h"
 #include "HomeForm.h"
+#include "SignInCodeForm.h"
 
 namespace kav {
 
@@ -44,7 +45,8 @@ void TSignInForm::btSignInClick(TObject*) {
     TIWApplication* app = WebApplication();
     String client = app ? app->ClientAddress() : String();
     home->Manager()->SetClientAddress(client);  // the audit trail's entries carry it
-    if (!home->Manager()->SignIn(edUserName->Text(), password, client))
+    if (!home->Manager()->SignIn(edUserName->Text(), password, client) &&
+        !home->Manager()->CodeDue())
       refusal = "The user name or the password is not right.";
   } catch (const EkavSignInThrottled& throttled) {
     refusal = throttled.what();
@@ -55,9 +57,15 @@ void TSignInForm::btSignInClick(TObject*) {
     return;
   }
   lbMessage->SetCaption("");
+  if (home->Manager()->CodeDue()) {
+    auto* codePage = TIWAppForm::Create<TSignInCodeForm>();
+    codePage->SetHome(home);
+    codePage->Show();
+    return;
+  }
   // A new session id at sign-in, so an id learnt before cannot ride the signed-in session.
   WebApplication()->ChangeSessionId();
-  home->Show();
+  home->ShowSignedIn();
 }
 
 }  // namespace kav

@@ -18,6 +18,7 @@
 #include "DetailForm.h"
 #include "HomeForm.h"
 #include "MainForm.h"
+#include "SignInCodeForm.h"
 #include "SignInForm.h"
 
 using namespace kav;
@@ -51,6 +52,8 @@ const char* const kUsage =
     "       such as a proxy's public name; repeatable)\n"
     "       [--connections-per-address N] [--sessions-per-address N] (default 32 and\n"
     "       100: raise them for many people behind one address, as an office's NAT)\n"
+    "       [--require-two-factor PERMISSION]... (its holders must set up two-step\n"
+    "       sign-in when they next sign in; repeatable)\n"
     "       [--health-check PATH] (answers 200 while the database answers, 503\n"
     "       otherwise, for a load balancer)\n"
     "The PostgreSQL password is taken from PGPASSWORD or the password file.\n";
@@ -127,6 +130,9 @@ TOptions ParseOptions(int argc, char** argv) {
     } else if (arg == "--allowed-host") {
       if (value.empty()) Usage("--allowed-host needs a name");
       options.AllowedHosts.push_back(value);
+    } else if (arg == "--require-two-factor") {
+      if (value.empty()) Usage("--require-two-factor needs a permission");
+      TwoFactorRequiredFor().push_back(value);
     } else if (arg == "--health-check") {
       if (!value.starts_with('/') || value == "/")
         Usage("--health-check needs a path such as /health");
@@ -165,6 +171,9 @@ void RegisterDemo() {
       .Handler("btCancelClick", &TDataForm::btCancelClick);
   RegisterClass<TDetailForm>().Handler("btBackClick", &TDetailForm::btBackClick);
   RegisterClass<TSignInForm>().Handler("btSignInClick", &TSignInForm::btSignInClick);
+  RegisterClass<TSignInCodeForm>()
+      .Handler("btVerifyClick", &TSignInCodeForm::btVerifyClick)
+      .Handler("btCancelClick", &TSignInCodeForm::btCancelClick);
   RegisterClass<THomeForm>()
       .Handler("HomeFormRender", &THomeForm::HomeFormRender)
       .Handler("btSecurityClick", &THomeForm::btSecurityClick)
@@ -175,7 +184,8 @@ void RegisterDemo() {
       .Handler("btSaveOrderClick", &THomeForm::btSaveOrderClick)
       .Handler("btApproveOrderClick", &THomeForm::btApproveOrderClick)
       .Handler("btRefreshClick", &THomeForm::btRefreshClick)
-      .Handler("btSignOutClick", &THomeForm::btSignOutClick);
+      .Handler("btSignOutClick", &THomeForm::btSignOutClick)
+      .Handler("btTwoFactorClick", &THomeForm::btTwoFactorClick);
   // After the package init, so the demo's own first page wins.
   TIWAppForm::SetAsMainForm<TSignInForm>();
 }

@@ -23,6 +23,7 @@
 #include <kav/runtime/uIWChangePasswordDlg.h>
 #include <kav/runtime/uIWFormPolicyDlg.h>
 #include <kav/runtime/uIWSecDlg.h>
+#include <kav/runtime/uIWTwoFactorDlg.h>
 
 namespace example {
 
@@ -72,6 +73,18 @@ class TExampleForm : public kav::TIWAppForm {
     btAudit = Button("btAudit", "Audit trail", 212, [=] { auditDlg->Execute(); });
     btPassword = Button("btPassword", "Change password", 244, [=] { passwordDlg->Execute(); });
     btSignOut = Button("btSignOut", "Sign out", 276, [this] { SignOut(); });
+    // The second sign-in step: after the password, the app's code for a user who set one up.
+    lbCode = Place<kav::TIWLabel>("lbCode", 16);
+    lbCode->SetWidth(0);
+    lbCode->SetCaption("Enter the 6-digit code from your authenticator app.");
+    edCode = Place<kav::TIWEdit>("edCode", 48);
+    lbCode->SetFocusControl(edCode);
+    btVerify = Button("btVerify", "Verify", 80, [this] { CompleteSignIn(); });
+    twoFactorDlg = new kav::TkavIWTwoFactorDlg(this);
+    twoFactorDlg->SetSecurityManager(Manager);
+    twoFactorDlg->SetIssuer("kav example");
+    btTwoFactor =
+        Button("btTwoFactor", "Two-step sign-in", 308, [this] { twoFactorDlg->Execute(); });
     // Hidden buttons are refused by the server too, so what a user is not shown cannot be posted.
     OnRender().Set([this](kav::TObject*) { ShowWhatIsHeld(); }, "ExampleFormRender");
   }
@@ -98,14 +111,19 @@ class TExampleForm : public kav::TIWAppForm {
   void ShowWhatIsHeld() {
     bool signedIn = Manager->SignedIn();
     std::vector<bool> held = Manager->HeldPermissions({kAdministration, kPolicyDesign});
-    edUserName->SetVisible(!signedIn);
-    edPassword->SetVisible(!signedIn);
-    btSignIn->SetVisible(!signedIn);
     btSecurity->SetVisible(held[0]);
     btPolicies->SetVisible(held[1]);
     btAudit->SetVisible(held[0]);
     btPassword->SetVisible(signedIn);
     btSignOut->SetVisible(signedIn);
+    bool codeDue = Manager->CodeDue();
+    edUserName->SetVisible(!signedIn && !codeDue);
+    edPassword->SetVisible(!signedIn && !codeDue);
+    btSignIn->SetVisible(!signedIn && !codeDue);
+    lbCode->SetVisible(codeDue);
+    edCode->SetVisible(codeDue);
+    btVerify->SetVisible(codeDue);
+    btTwoFactor->SetVisible(signedIn);
   }
 
   void SignIn() {
@@ -116,15 +134,37 @@ class TExampleForm : public kav::TIWAppForm {
     Manager->SetClientAddress(address);
     try {
       if (!Manager->SignIn(edUserName->Text(), password, address)) {
-        lbStatus->SetCaption("The user name or the password is not right.");
+        lbStatus->SetCaption(Manager->CodeDue() ? ""
+                                                : "The user name or the password is not right.");
         return;
       }
     } catch (const kav::EkavSignInThrottled& throttled) {
       lbStatus->SetCaption(throttled.what());
       return;
     }
+    SignedIn();
+  }
+
+  // A recovery code works here too, once.
+  void CompleteSignIn() {
+    kav::String code = edCode->Text();
+    edCode->SetText("");
+    try {
+      if (!Manager->CompleteSignIn(code)) {
+        lbStatus->SetCaption("The code is not right.");
+        return;
+      }
+    } catch (const kav::EkavSignInThrottled& throttled) {
+      lbStatus->SetCaption(throttled.what());
+      return;
+    }
+    SignedIn();
+  }
+
+  void SignedIn() {
     WebApplication()->ChangeSessionId();  // an id learnt before sign-in is worth nothing after
     lbStatus->SetCaption("Signed in as " + Manager->SignedInUser() + ".");
+    if (Manager->EnrolmentDue()) twoFactorDlg->Execute();
   }
 
   void SignOut() {
@@ -137,6 +177,10 @@ class TExampleForm : public kav::TIWAppForm {
   kav::TIWEdit *edUserName, *edPassword;
   kav::TIWLabel* lbStatus;
   kav::TIWButton *btSignIn, *btSecurity, *btPolicies, *btAudit, *btPassword, *btSignOut;
+  kav::TIWLabel* lbCode;
+  kav::TIWEdit* edCode;
+  kav::TIWButton *btVerify, *btTwoFactor;
+  kav::TkavIWTwoFactorDlg* twoFactorDlg;
 };
 
 // The tables, the two permissions and the first administrator, who holds both.

@@ -9,6 +9,7 @@ packages=(
   libboost-dev nlohmann-json3-dev libsqlite3-dev libcrypt-dev sqlite3 libpq-dev postgresql
   zlib1g-dev libssl-dev openssl python3-django libedit-dev
   chromium
+  libqrencode-dev zbar-tools librsvg2-bin
   haproxy socat
 )
 # Node.js may come with its own npm (from another package than Debian's npm); ask for the

@@ -84,6 +84,9 @@ TEST_F(DesignPackage, RegisterMakesTheTwentySevenRegistrationsInOrder) {
       "palette Ostrel IW Security: TkavIWSecurityDlg",
       "palette Ostrel IW Security: TkavIWFormPolicyDlg",
       "palette Ostrel IW Security: TkavIWChangePasswordDlg",
+      // After the twenty-seven, so they stay as they were: the second step's field names.
+      "property string TkavUserBindary.TotpSecretField TkavDataFieldProperty",
+      "property string TkavUserBindary.TotpLastStepField TkavDataFieldProperty",
   };
   const std::vector<TRegistration>& made = Registrations();
   ASSERT_EQ(made.size(), std::size(expected));

@@ -115,6 +115,40 @@ test('a fold and a scroll of one tree waiting in the queue both reach the server
   }
 });
 
+// An answer on its way speaks of the children of an item the user folds before it comes: it
+// must neither break the page (a reload) nor, when the item is unfolded again, leave it empty.
+test('folding an item while an answer about its children is on the way leaves the page whole', async (t) => {
+  for (const unfoldAgain of [false, true]) {
+    await openPatches(t);
+    const parent = await page.$eval('#tvItems li.iw-f', (item) => item.id);
+    await toggle(`#${parent}`);
+    const child = page.locator(`#${parent} > ul > li`).first();
+    await child.waitFor();
+    await idle();
+    await page.evaluate(() => { window.kavStillHere = true; });
+
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    await page.route('**/*', async (route) => {
+      if (route.request().method() === 'POST') await held;
+      await route.continue();
+    });
+    await click(`#${await child.getAttribute('id')} > a`);
+    await toggle(`#${parent}`);
+    if (unfoldAgain) await toggle(`#${parent}`);
+    release();
+    await idle();
+    await page.unroute('**/*');
+    const label = unfoldAgain ? 'folded and unfolded' : 'folded';
+    assert.equal(await page.evaluate(() => window.kavStillHere), true, `${label}: no reload`);
+    assert.equal(await page.locator(`#${parent} > ul > li`).count() > 0, unfoldAgain, `${label}: children`);
+    const patched = await snapshot();
+    await page.reload();
+    await page.waitForSelector('#tvItems');
+    assert.equal(patched, await snapshot(), label);
+  }
+});
+
 test('after random clicks, folds, scrolls and key-ups the patched page equals a fresh load', async (t) => {
   await openPatches(t);
   let seed = Number(process.env.KAV_E2E_SEED) || Date.now() % 100000;

@@ -5,6 +5,7 @@
 const assert = require('node:assert/strict');
 const { after, before, test } = require('node:test');
 const { startDemo, launchBrowser, adminPassword, waitForText } = require('../e2e/harness');
+const { totp } = require('../e2e/totp');
 
 let browser;
 before(async () => {
@@ -88,6 +89,41 @@ test('the example\'s administrator reaches the policy designer and the audit tra
     await page.waitForSelector('#btAudit');
     await page.click('#btAudit');
     await page.waitForSelector('text=sign-in');
+  } finally {
+    server.stop();
+  }
+});
+
+// The example's second sign-in step: turned on from its page, then asked for after the password.
+test('the example asks a user with a second step for the code of the app', async () => {
+  const server = startDemo({ binary: process.env.KAV_EXAMPLE_SUBDIR });
+  try {
+    const page = await browser.newPage();
+    await page.goto(await server.url);
+    await page.fill('#edUserName', 'admin');
+    await page.fill('#edPassword', adminPassword);
+    await page.click('#btSignIn');
+    await waitForText(page, '#lbStatus', 'Signed in as admin.');
+    await page.click('#btTwoFactor');
+    await page.waitForSelector('#imgQrCode svg');
+    const secret = (await page.textContent('#lbSecret')).replace(/^Key: /, '');
+    await page.fill('#edCode', totp(secret));
+    await page.click('#btConfirm');
+    await page.waitForSelector('#lbRecoveryCode0:not(:empty)');
+    await page.click('#btClose');
+    await page.click('#btSignOut');
+    await waitForText(page, '#lbStatus', 'Signed out.');
+
+    await page.fill('#edUserName', 'admin');
+    await page.fill('#edPassword', adminPassword);
+    await page.click('#btSignIn');
+    await waitForText(page, '#lbCode', 'Enter the 6-digit code from your authenticator app.');
+    assert.equal(await page.isVisible('#btSecurity'), false);
+    await page.fill('#edCode', totp(secret, 1));
+    await page.click('#btVerify');
+    await waitForText(page, '#lbStatus', 'Signed in as admin.');
+    await page.click('#btSecurity');
+    await page.waitForSelector('#tvUsers');
   } finally {
     server.stop();
   }

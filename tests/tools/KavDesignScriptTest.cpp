@@ -127,8 +127,8 @@ TEST(SampleDatabase, TheScriptMakesTheTablesAsTheSchemaHelperDoes) {
   for (size_t start = 0, end; (end = sql.find(";\n", start)) != std::string::npos; start = end + 2)
     script->ExecSQL(sql.substr(start, end - start));
   EXPECT_EQ(Schema(script.get()), Schema(helper.get()));
-  // The six, the sign-in throttle, the audit trail and its newest entries.
-  EXPECT_EQ(Schema(helper.get()).size(), 9u);
+  // The six, the sign-in throttle, the audit trail and its newest entries, the recovery codes.
+  EXPECT_EQ(Schema(helper.get()).size(), 10u);
 }
 
 TEST_F(KavDesignScript, DesignsAPolicyAndSavesTheFormAndThePermissionsTable) {
@@ -154,7 +154,7 @@ quit
   EXPECT_THAT(run.Output,
               HasSubstr("  AccessCount\n  CreatedDate\n  CreatedTime\n  DisplayName\n  Enabled\n"
                         "  FullName\n  ID\n  LastAccess\n  LastAccessTime\n  Password\n"
-                        "  UserName\n"));
+                        "  TotpLastStep\n  TotpSecret\n  UserName\n"));
   EXPECT_THAT(run.Output, HasSubstr("  FullNameField = DisplayName\n"));
   EXPECT_THAT(run.Output, HasSubstr("--- TfrmFormPolicy closed: OK"));
 

@@ -61,6 +61,13 @@ CREATE TABLE IF NOT EXISTS "AuditPending" (
          "After" TEXT NOT NULL);
 CREATE INDEX IF NOT EXISTS "AuditTrailByUser" ON "AuditTrail" ("UserName");
 CREATE INDEX IF NOT EXISTS "AuditTrailByAction" ON "AuditTrail" ("Action");
+ALTER TABLE "Users" ADD COLUMN TotpSecret TEXT;
+ALTER TABLE "Users" ADD COLUMN TotpLastStep INTEGER;
+CREATE TABLE IF NOT EXISTS "RecoveryCodes" (
+         ID INTEGER PRIMARY KEY,
+         UserName TEXT NOT NULL,
+         CodeHash TEXT NOT NULL UNIQUE);
+CREATE INDEX IF NOT EXISTS "RecoveryCodesByUser" ON "RecoveryCodes" (UserName);
 INSERT INTO "Users" (UserName, FullName) VALUES ('alice', 'Alice Example');
 INSERT INTO "Groups" (GroupName, Description) VALUES ('Clerks', 'Order clerks');
 INSERT INTO "GroupMembership" (UserName, GroupName) VALUES ('alice', 'Clerks');

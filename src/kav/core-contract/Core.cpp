@@ -36,7 +36,10 @@ void RegisterBindaries() {
       .Property("LastAccessField", &U::LastAccessField, &U::SetLastAccessField, "LastAccess")
       .Property("LastAccessTimeField", &U::LastAccessTimeField, &U::SetLastAccessTimeField,
                 "LastAccessTime")
-      .Object("UserPermissions", &U::UserPermissions);
+      .Object("UserPermissions", &U::UserPermissions)
+      .Property("TotpSecretField", &U::TotpSecretField, &U::SetTotpSecretField, "TotpSecret")
+      .Property("TotpLastStepField", &U::TotpLastStepField, &U::SetTotpLastStepField,
+                "TotpLastStep");
   using M = TkavGroupMembershipBindary;
   RegisterClass<M>()
       .Property("UserNameField", &M::UserNameField, &M::SetUserNameField, "UserName")
@@ -71,7 +74,8 @@ void RegisterCore() {
         .Object("PermissionBindary", &S::PermissionBindary)
         .Property("Version", &S::Version, &S::SetVersion, "1.0")
         .Property("PasswordCost", &S::PasswordCost, &S::SetPasswordCost,
-                  static_cast<int>(kDefaultPasswordCost));
+                  static_cast<int>(kDefaultPasswordCost))
+        .Object("RequireTwoFactorFor", &S::RequireTwoFactorFor);
     using I = TkavPolicyItem;
     RegisterClass<I>()
         .Property("PolicyName", &I::GetPolicyName, &I::SetPolicyName, String())

@@ -211,8 +211,9 @@ void TkavAuditTrail::UserWritten(const TRecordChange& change, TEntries& entries)
     entries.push_back(
         Entry(own ? kavAudit::OwnPasswordChanged : kavAudit::PasswordSetByAdministrator, name));
   }
-  TDetails details = DetailsOf(change, {users->PasswordField(), users->AccessCountField(),
-                                        users->LastAccessField(), users->LastAccessTimeField()});
+  TDetails details = DetailsOf(
+      change, {users->PasswordField(), users->AccessCountField(), users->LastAccessField(),
+               users->LastAccessTimeField(), users->TotpSecretField(), users->TotpLastStepField()});
   if (change.Kind == rcEdit && details.Empty()) return;
   const char* action = change.Kind == rcInsert ? kavAudit::UserAdded
                        : change.Kind == rcEdit ? kavAudit::UserEdited

@@ -17,7 +17,8 @@ namespace kav {
 // Creates the six tables when they are missing, as the SQLite helper does (an integer primary
 // key ID; unique user, group and permission names; unique pairs in the three link tables;
 // names quoted, so their letter case is kept), with the change counters the tables need. Safe
-// to run from several servers at once. The audit trail's table (uKavPgAudit.h) comes with them.
+// to run from several servers at once. The audit trail's table (uKavPgAudit.h) comes with them,
+// and the second sign-in step's columns and recovery codes' table, added to an older database.
 void CreateSecuritySchema(TPgConnection* connection);
 
 // Owns a connection (its settings are the application's to set), the six tables with their
@@ -31,15 +32,20 @@ class TkavPgSecurity : public TComponent {
   TkavSecurityManager* SecurityManager() const { return FManager; }
   TPgConnection* Connection() const { return FConnection; }
   TPgTable* Table(TkavSecurityTable table) const { return FTables[table]; }
+  // Opened by the second step when it needs it.
+  TPgTable* RecoveryCodeTable() const { return FRecoveryCodes; }
   void OpenTables();
   void CloseTables();
   // Records every change in the schema helper's audit table, on this connection.
   void UseAuditTrail();
 
  private:
+  void AddRecoveryCodeTable();
+
   TPgConnection* FConnection;
   TPgTable* FTables[kavSecurityTableCount];
   TkavSecurityManager* FManager;
+  TPgTable* FRecoveryCodes = nullptr;
 };
 
 }  // namespace kav

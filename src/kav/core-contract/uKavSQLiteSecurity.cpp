@@ -124,6 +124,29 @@ class TSQLiteThrottleStore : public TkavThrottleStore {
 };
 }  // namespace
 
+namespace {
+// The second sign-in step: two columns of the users table, added to a file made before them, and
+// the recovery codes' table.
+const char* const kRecoveryCodesTable = R"(CREATE TABLE IF NOT EXISTS "RecoveryCodes" (
+         ID INTEGER PRIMARY KEY,
+         UserName TEXT NOT NULL,
+         CodeHash TEXT NOT NULL UNIQUE))";
+const char* const kRecoveryCodesIndex =
+    R"(CREATE INDEX IF NOT EXISTS "RecoveryCodesByUser" ON "RecoveryCodes" (UserName))";
+
+void AddSecondStepSchema(TSQLiteConnection* connection) {
+  bool hasSecret = false;
+  connection->Run(R"(SELECT 1 FROM pragma_table_info('Users') WHERE name = 'TotpSecret')", {},
+                  [&hasSecret](const TSQLiteStatement&) { hasSecret = true; });
+  if (!hasSecret) {
+    connection->ExecSQL(R"(ALTER TABLE "Users" ADD COLUMN TotpSecret TEXT)");
+    connection->ExecSQL(R"(ALTER TABLE "Users" ADD COLUMN TotpLastStep INTEGER)");
+  }
+  connection->ExecSQL(kRecoveryCodesTable);
+  connection->ExecSQL(kRecoveryCodesIndex);
+}
+}  // namespace
+
 const char* SecurityTableName(TkavSecurityTable table) {
   return kTableNames[table];
 }
@@ -132,6 +155,7 @@ void CreateSecuritySchema(TSQLiteConnection* connection) {
   auto transaction = TTransaction<TSQLiteConnection>::Begin(*connection);
   for (const char* sql : kSchema) connection->ExecSQL(sql);
   CreateAuditSchema(connection);
+  AddSecondStepSchema(connection);
   transaction.Commit();
 }
 
@@ -159,6 +183,16 @@ void TkavSQLiteSecurity::AddManagerAndTables() {
     source->SetDataSet(FTables[i]);
     bindaries[i]->SetDataSource(source);
   }
+  AddRecoveryCodeTable();
+}
+
+void TkavSQLiteSecurity::AddRecoveryCodeTable() {
+  FRecoveryCodes = new TSQLiteTable(this);
+  FRecoveryCodes->SetConnection(FConnection);
+  FRecoveryCodes->SetTableName(kavRecoveryCodesTableName);
+  auto* source = new TDataSource(this);
+  source->SetDataSet(FRecoveryCodes);
+  FManager->SecondStep().SetRecoveryCodeSource(source);
 }
 
 void TkavSQLiteSecurity::UseAuditTrail() {

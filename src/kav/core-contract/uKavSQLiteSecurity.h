@@ -10,6 +10,8 @@ namespace kav {
 
 // Creates the six tables and the audit trail's (uKavSQLiteAudit.h) when they are missing:
 // primary keys; unique user, group and permission names; unique pairs in the three link tables.
+// Also the second sign-in step's columns of the users table (added to an older file) and its
+// recovery codes' table.
 void CreateSecuritySchema(TSQLiteConnection* connection);
 
 enum TkavSecurityTable {
@@ -22,6 +24,8 @@ enum TkavSecurityTable {
 };
 constexpr int kavSecurityTableCount = 6;
 const char* SecurityTableName(TkavSecurityTable table);
+// The second sign-in step's recovery codes (uKavSecondStep.h), beside the six.
+inline constexpr const char* kavRecoveryCodesTableName = "RecoveryCodes";
 
 // Owns a connection to `databaseFile` (or uses a shared one), the six tables with their data
 // sources, and a security manager bound to them. Tables are opened by OpenTables (or by the
@@ -38,6 +42,8 @@ class TkavSQLiteSecurity : public TComponent {
   TkavSecurityManager* SecurityManager() const { return FManager; }
   TSQLiteConnection* Connection() const { return FConnection; }
   TSQLiteTable* Table(TkavSecurityTable table) const { return FTables[table]; }
+  // Opened by the second step when it needs it.
+  TSQLiteTable* RecoveryCodeTable() const { return FRecoveryCodes; }
   void OpenTables();
   void CloseTables();
   // Records every change in the schema helper's audit table, on this connection.
@@ -45,10 +51,12 @@ class TkavSQLiteSecurity : public TComponent {
 
  private:
   void AddManagerAndTables();
+  void AddRecoveryCodeTable();
 
   TSQLiteConnection* FConnection;
   TSQLiteTable* FTables[kavSecurityTableCount];
   TkavSecurityManager* FManager;
+  TSQLiteTable* FRecoveryCodes = nullptr;
 };
 
 }  // namespace kav

@@ -19,7 +19,8 @@ TkavSecurityManager::TkavSecurityManager(TComponent* owner)
       FGroupBindary(std::make_unique<TkavGroupBindary>(this, this)),
       FPermissionBindary(std::make_unique<TkavPermissionBindary>(this, this, "PermissionBindary")),
       FLinkCleaner(std::make_unique<TkavLinkCleaner>(this)),
-      FNameGuard(std::make_unique<TkavNameGuard>(this)) {}
+      FNameGuard(std::make_unique<TkavNameGuard>(this)),
+      FRequireTwoFactorFor(std::make_unique<TStringList>()) {}
 
 TkavSecurityManager::~TkavSecurityManager() = default;
 
@@ -85,6 +86,7 @@ void TkavSecurityManager::CheckThrottle(const String& account, const String& add
 void TkavSecurityManager::SignOut() {
   if (SignedIn() && FAuditTrail) FAuditTrail->Record(kavAudit::SignOut, FSignedInUser);
   FSignedInUser.clear();
+  FCodeDueFor.clear();
 }
 
 void TkavSecurityManager::RecordSignIn(const char* action, const String& userName,
@@ -110,6 +112,7 @@ String BoundedName(const String& name, size_t maxLength) {
 bool TkavSecurityManager::SignIn(const String& userName, const String& password,
                                  const String& clientAddress) {
   FSignedInUser.clear();
+  FCodeDueFor.clear();
   RecordEndedDelays();
   String account = BoundedName(userName, FMaxNameLength);
   auto turn = TkavSignInThrottle::TakeTurn(account, clientAddress);
@@ -124,7 +127,8 @@ bool TkavSecurityManager::SignIn(const String& userName, const String& password,
       RecordSignIn(kavAudit::SignInRefused, account, clientAddress, throttled.what());
     throw;
   }
-  RecordSignIn(signedIn ? kavAudit::SignIn : kavAudit::SignInRefused, account, clientAddress);
+  if (!CodeDue())
+    RecordSignIn(signedIn ? kavAudit::SignIn : kavAudit::SignInRefused, account, clientAddress);
   return signedIn;
 }
 
@@ -156,10 +160,96 @@ bool TkavSecurityManager::CheckSignIn(const String& userName, const String& pass
     return false;
   }
   FThrottle.Succeeded(userName);
+  if (FSecondStep.Enrolled(userName)) {
+    FCodeDueFor = userName;
+    return false;
+  }
+  return FinishSignIn(userName);
+}
+
+bool TkavSecurityManager::FinishSignIn(const String& userName) {
   if (!CountAccess(userName)) return false;
   FSignedInUser = userName;
   if (TIWApplication* app = WebApplication()) WatchSignedInAccount(this, app);
   return true;
+}
+
+namespace {
+// Codes are counted apart from passwords, or a right password would clear the count of wrong
+// codes. No user name holds a line break (uKavNameGuard.h), so this account is nobody's name.
+String CodeAccount(const String& userName) {
+  return userName + "\n(code)";
+}
+}  // namespace
+
+bool TkavSecurityManager::CheckCode(const String& userName, const std::function<bool()>& check) {
+  String account = CodeAccount(userName);
+  auto turn = TkavSignInThrottle::TakeTurn(account, FClientAddress);
+  FThrottle.Check(account, FClientAddress);
+  if (!check()) {
+    FThrottle.Failed(account, FClientAddress);
+    RecordSignIn(kavAudit::CodeRefused, userName, FClientAddress);
+    return false;
+  }
+  FThrottle.Succeeded(account);
+  return true;
+}
+
+bool TkavSecurityManager::CompleteSignIn(const String& code) {
+  if (!CodeDue()) return false;
+  String userName = FCodeDueFor;
+  TkavCodeKind kind = ckRefused;
+  if (!CheckCode(userName, [&] {
+        kind = FSecondStep.Check(userName, code, FThrottle.Now());
+        return kind != ckRefused;
+      }))
+    return false;
+  FCodeDueFor.clear();
+  if (kind == ckRecoveryCode) RecordSignIn(kavAudit::RecoveryCodeUsed, userName, FClientAddress);
+  // The password was checked a request ago: the account may have gone or been disabled since,
+  // and the access is counted on the user's own row wherever the cursor went meanwhile.
+  TkavUserBindary* users = FUserBindary.get();
+  bool signedIn = users->Locate(userName) &&
+                  IsEnabledValue(users->DataSet()->FieldByName(users->EnabledField())->Value()) &&
+                  FinishSignIn(userName);
+  RecordSignIn(signedIn ? kavAudit::SignIn : kavAudit::SignInRefused, userName, FClientAddress);
+  return signedIn;
+}
+
+std::vector<String> TkavSecurityManager::EnrolSecondStep(const String& base32Secret,
+                                                         const String& code) {
+  if (!SignedIn()) throw EkavSecurityError("No user is signed in");
+  std::vector<String> codes;
+  CheckCode(FSignedInUser, [&] {
+    codes = FSecondStep.Enrol(FSignedInUser, base32Secret, code, FThrottle.Now());
+    return !codes.empty();
+  });
+  if (!codes.empty() && FAuditTrail)
+    FAuditTrail->Record(kavAudit::SecondStepEnrolled, FSignedInUser);
+  return codes;
+}
+
+bool TkavSecurityManager::TurnOffSecondStep(const String& code) {
+  if (!SignedIn()) throw EkavSecurityError("No user is signed in");
+  if (!CheckCode(FSignedInUser, [&] {
+        return FSecondStep.Check(FSignedInUser, code, FThrottle.Now()) != ckRefused;
+      }))
+    return false;
+  FSecondStep.Remove(FSignedInUser);
+  if (FAuditTrail) FAuditTrail->Record(kavAudit::SecondStepTurnedOff, FSignedInUser);
+  return true;
+}
+
+void TkavSecurityManager::ResetSecondStep(const String& userName) {
+  FSecondStep.Remove(userName);
+  if (FAuditTrail) FAuditTrail->Record(kavAudit::SecondStepReset, userName);
+}
+
+bool TkavSecurityManager::EnrolmentDue() {
+  if (!SignedIn() || FRequireTwoFactorFor->Count() == 0 || FSecondStep.Enrolled(FSignedInUser))
+    return false;
+  std::vector<bool> held = HeldPermissions(FRequireTwoFactorFor->Items());
+  return std::find(held.begin(), held.end(), true) != held.end();
 }
 
 // Another session's sign-in may count the same row between our read and our write; the count

@@ -12,6 +12,7 @@
 #include <kav/core-contract/uKavGroupBindary.h>
 #include <kav/core-contract/uKavNameGuard.h>
 #include <kav/core-contract/uKavPermissionBindary.h>
+#include <kav/core-contract/uKavSecondStep.h>
 #include <kav/core-contract/uKavSignInThrottle.h>
 #include <kav/core-contract/uKavUserBindary.h>
 #include <kav/platform/rtl/Component.h>
@@ -56,6 +57,14 @@ class TkavSecurityManager : public TComponent {
   // request once the account is removed or disabled (uKavSessionCheck.h).
   bool SignIn(const String& userName, const String& password, const String& clientAddress = {});
   void SignOut();
+  // After SignIn answered false for a user with a second step: the right password was given
+  // and the app's code (or a recovery code) is due. Nobody is signed in until CompleteSignIn.
+  bool CodeDue() const { return !FCodeDueFor.empty(); }
+  const String& CodeDueFor() const { return FCodeDueFor; }
+  // Signs in the user whose code is due when `code` is a current code of the user's app not
+  // used before, or one of the user's unused recovery codes. Throttled as passwords are, for
+  // the account and the client address; a refused code is recorded and the code stays due.
+  bool CompleteSignIn(const String& code);
   bool SignedIn() const { return !FSignedInUser.empty(); }
   const String& SignedInUser() const { return FSignedInUser; }
 
@@ -97,8 +106,25 @@ class TkavSecurityManager : public TComponent {
   // datasets (the bindaries call it when they are used).
   void WatchTables();
 
+  // The second sign-in step's secrets and recovery codes (uKavSecondStep.h).
+  TkavSecondStep& SecondStep() { return FSecondStep; }
+  // Permissions whose holders must set up a second step: EnrolmentDue says when the signed-in
+  // user holds one of them and has none yet (the enrolment page then holds the session).
+  TStrings* RequireTwoFactorFor() const { return FRequireTwoFactorFor.get(); }
+  bool EnrolmentDue();
+  // For the signed-in user: enrols `base32Secret` when `code` is its current code and returns
+  // the recovery codes (empty when the code is wrong); turns the second step off after a
+  // current code. Both audited; a wrong code is throttled and recorded as at sign-in.
+  std::vector<String> EnrolSecondStep(const String& base32Secret, const String& code);
+  bool TurnOffSecondStep(const String& code);
+  // For an administrator: removes `userName`'s second step, audited.
+  void ResetSecondStep(const String& userName);
+
  private:
   bool CheckSignIn(const String& userName, const String& password, const String& clientAddress);
+  bool FinishSignIn(const String& userName);
+  // Throttles `check` of a code of `userName`; records and counts a refusal.
+  bool CheckCode(const String& userName, const std::function<bool()>& check);
   static constexpr int kCountAttempts = 5;
   bool CountAccess(const String& userName);
   bool RefuseOverlong(const String& account, const String& clientAddress);
@@ -122,6 +148,9 @@ class TkavSecurityManager : public TComponent {
   int FPasswordCost = static_cast<int>(kDefaultPasswordCost);
   String FSignedInUser;
   TkavSignInThrottle FThrottle;
+  TkavSecondStep FSecondStep{this};
+  String FCodeDueFor;
+  std::unique_ptr<TStrings> FRequireTwoFactorFor;
 };
 
 }  // namespace kav

@@ -37,6 +37,12 @@ class TkavUserBindary : public TkavBindary {
   const String& LastAccessTimeField() const { return FLastAccessTimeField; }
   void SetLastAccessTimeField(const String& v) { FLastAccessTimeField = v; }
 
+  // The second sign-in step (uKavSecondStep.h): the app's secret and the last step used.
+  const String& TotpSecretField() const { return FTotpSecretField; }
+  void SetTotpSecretField(const String& v) { FTotpSecretField = v; }
+  const String& TotpLastStepField() const { return FTotpLastStepField; }
+  void SetTotpLastStepField(const String& v) { FTotpLastStepField = v; }
+
  private:
   TkavUserAccessBindary* FUserPermissions;
   String FUserNameField = "UserName";
@@ -48,6 +54,8 @@ class TkavUserBindary : public TkavBindary {
   String FEnabledField = "Enabled";
   String FLastAccessField = "LastAccess";
   String FLastAccessTimeField = "LastAccessTime";
+  String FTotpSecretField = "TotpSecret";
+  String FTotpLastStepField = "TotpLastStep";
 };
 
 }  // namespace kav

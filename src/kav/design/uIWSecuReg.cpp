@@ -39,6 +39,14 @@ void RegisterFieldNameEditors() {
     RegisterPropertyEditor<TkavDataFieldProperty>("string", bindaryClass, property);
 }
 
+// The second sign-in step's columns (uKavSecondStep.h), after the palette so that the package's
+// first registrations keep their places.
+void RegisterSecondStepFieldEditors() {
+  for (const char* property : {"TotpSecretField", "TotpLastStepField"})
+    RegisterPropertyEditor<TkavDataFieldProperty>("string", TkavUserBindary::StaticClass(),
+                                                  property);
+}
+
 void DescribePackage() {
   RegisterPackage({.Name = "ZarnIWUID2010",
                    .Description = "Ostrel IntraWeb Security System components",
@@ -61,6 +69,7 @@ void Register() {
   RegisterComponents(kavPalettePage, {TkavIWSecurityDlg::StaticClass()});
   RegisterComponents(kavPalettePage, {TkavIWFormPolicyDlg::StaticClass()});
   RegisterComponents(kavPalettePage, {TkavIWChangePasswordDlg::StaticClass()});
+  RegisterSecondStepFieldEditors();
   DescribePackage();
 }
 

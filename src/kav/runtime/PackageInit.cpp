@@ -17,6 +17,8 @@
 #include <kav/runtime/uIWFormPolicyDlg.h>
 #include <kav/runtime/uIWSecDlg.h>
 #include <kav/runtime/uIWSecDlgForm.h>
+#include <kav/runtime/uIWTwoFactorDlg.h>
+#include <kav/runtime/uIWTwoFactorForm.h>
 
 namespace kav {
 
@@ -41,6 +43,8 @@ void InitializePackage() {
     RegisterIWFormPolicyDesigner();
     RegisterIWAuditDlg();
     RegisterIWAuditForm();
+    RegisterIWTwoFactorDlg();
+    RegisterIWTwoFactorForm();
   });
 }
 

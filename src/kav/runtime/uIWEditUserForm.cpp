@@ -22,6 +22,45 @@ TIWEditUserForm::TIWEditUserForm(TComponent* owner) : TIWAppForm(owner) {
   lbMessage = DefinedComponent<TIWLabel>("lbMessage");
   cbOK = DefinedComponent<TIWButton>("cbOK");
   btCancel = DefinedComponent<TIWButton>("btCancel");
+  AddSecondStepControls();
+}
+
+void TIWEditUserForm::AddSecondStepControls() {
+  lbSecondStep = new TIWLabel(this);
+  lbSecondStep->SetName("lbSecondStep");
+  lbSecondStep->SetLeft(12);
+  lbSecondStep->SetTop(344);
+  lbSecondStep->SetVisible(false);
+  btResetSecondStep = new TIWButton(this);
+  btResetSecondStep->SetName("btResetSecondStep");
+  btResetSecondStep->SetCaption("Reset two-step sign-in");
+  btResetSecondStep->SetLeft(236);
+  btResetSecondStep->SetTop(340);
+  btResetSecondStep->SetHeight(25);
+  btResetSecondStep->SetVisible(false);
+  btResetSecondStep->OnClick().Set([this](TObject* s) { btResetSecondStepClick(s); },
+                                   "btResetSecondStepClick");
+}
+
+void TIWEditUserForm::ShowSecondStep(TkavSecurityManager* manager, const String& userName) {
+  ReferTo(FSecondStepManager, manager);
+  bool enrolled = manager->SecondStep().Enrolled(userName);
+  lbSecondStep->SetCaption(enrolled ? "Two-step sign-in: on" : "Two-step sign-in: off");
+  lbSecondStep->SetVisible(true);
+  btResetSecondStep->SetVisible(enrolled);
+}
+
+void TIWEditUserForm::Notification(TComponent* component, TOperation operation) {
+  TIWAppForm::Notification(component, operation);
+  if (operation == opRemove && component == FSecondStepManager) FSecondStepManager = nullptr;
+}
+
+// Taken back by Cancel: the row being edited is posted first at OK, then the step removed.
+void TIWEditUserForm::btResetSecondStepClick(TObject*) {
+  if (!FSecondStepManager) return;
+  FResetSecondStep = true;
+  lbSecondStep->SetCaption("Two-step sign-in: on, removed when you press OK");
+  btResetSecondStep->SetEnabled(false);
 }
 
 TDataSet* TIWEditUserForm::UsersTable() const {
@@ -51,6 +90,7 @@ void TIWEditUserForm::cbOKClick(TObject*) {
         ->SetAsString(HashPassword(password, static_cast<unsigned long>(PasswordCost)));
   lbMessage->SetCaption("");
   PostExplained(users, ShowFeedback, "user", edUserName->DataField(), name);
+  if (FResetSecondStep && FSecondStepManager) FSecondStepManager->ResetSecondStep(name);
   FOnChange(this, name);
   WebApplication()->ActiveForm()->Release();
 }
@@ -71,6 +111,7 @@ void RegisterIWEditUserForm() {
   RegisterClass<TIWEditUserForm>()
       .Handler("cbOKClick", &TIWEditUserForm::cbOKClick)
       .Handler("btCancelClick", &TIWEditUserForm::btCancelClick)
+      .Handler("btResetSecondStepClick", &TIWEditUserForm::btResetSecondStepClick)
       .Event("OnChange", &TIWEditUserForm::OnChange);
 }
 

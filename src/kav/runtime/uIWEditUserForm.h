@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <kav/core-contract/uKavSecurityManager.h>
 #include <kav/platform/db/DataSource.h>
 #include <kav/platform/iw/IWAppForm.h>
 #include <kav/platform/iw/IWButton.h>
@@ -34,6 +35,14 @@ class TIWEditUserForm : public TIWAppForm {
   void cbOKClick(TObject* sender);
   void btCancelClick(TObject* sender);
 
+  // The second sign-in step of the user being edited: whether there is one, and a button that
+  // removes it when OK saves the row (audited by `manager`). Hidden until called.
+  void ShowSecondStep(TkavSecurityManager* manager, const String& userName);
+  void btResetSecondStepClick(TObject* sender);
+  void Notification(TComponent* component, TOperation operation) override;
+  TIWLabel* lbSecondStep;
+  TIWButton* btResetSecondStep;
+
   TDataSource* dsUsers;
   TIWDBEdit* edUserName;
   TIWDBEdit* edFullName;
@@ -56,6 +65,9 @@ class TIWEditUserForm : public TIWAppForm {
   // The users table, or EkavSecurityError when it was freed while the page was open.
   TDataSet* UsersTable() const;
   TkavUserEvent FOnChange;
+  void AddSecondStepControls();
+  TkavSecurityManager* FSecondStepManager = nullptr;
+  bool FResetSecondStep = false;
 };
 
 void RegisterIWEditUserForm();

@@ -647,6 +647,7 @@ void TIWSecDlgForm::btEditUserClick(TObject*) {
   page->CheckBeforePost = [this, user] { RefuseLockoutByUserEdit(user); };
   FUserState = userEdit;
   Manager()->UserBindary()->RequireDataSet()->Edit();
+  page->ShowSecondStep(Manager(), user);
   page->Show();
 }
 

@@ -5,7 +5,8 @@
 
   const queue = [];
   let busy = false;
-  // Folds the server has not been told yet: tree id to a map of item id to unfolded.
+  // Folds the server has not been told yet: tree id to a map of item id to { unfolded, dropped },
+  // dropped when the page took the item's children away since it last told.
   const folds = new Map();
   // The values the request in flight posted: what the user typed since then is kept.
   let posted = new Map();
@@ -166,7 +167,7 @@
     for (const tree of trees) followScroll(tree);
     // Folds still to be told stay as the user left them.
     for (const [tree, items] of folds) {
-      for (const [id, unfolded] of items) {
+      for (const [id, { unfolded }] of items) {
         const item = document.getElementById(tree + '-' + id);
         if (item) setFolded(item, !unfolded);
       }
@@ -207,6 +208,7 @@
       old?.remove();
     } else if (op.insert !== undefined) {
       const into = op.into === '' ? page().querySelector(':scope > .iw-form') : document.getElementById(op.into);
+      if (!into && foldedAway(op.into)) return;
       const before = op.before === null ? null : document.getElementById(op.before);
       const fresh = parse(op.insert);
       (into.tagName === 'LI' ? slotOfItem(into) : slotOf(into)).insertBefore(fresh, before);
@@ -224,6 +226,7 @@
     } else if (op.item !== undefined) {
       const fresh = parse(op.item);
       const old = document.getElementById(fresh.id);
+      if (!old && foldedAway(fresh.id)) return;
       copyAttributes(old, fresh);
       old.querySelector(':scope > a').replaceWith(fresh.querySelector(':scope > a'));
       // The server's attributes replaced the tree pattern's, which this page adds itself.
@@ -288,20 +291,35 @@
   // The item folds at once; the server hears of it with the tree's next fold event.
   function toggleItem(tree, item) {
     const unfolded = item.classList.contains('iw-f');
+    const dropped = !unfolded && item.querySelector(':scope > ul') !== null;
     setFolded(item, !unfolded);
     if (!folds.has(tree.id)) folds.set(tree.id, new Map());
-    folds.get(tree.id).set(item.id.slice(tree.id.length + 1), unfolded);
+    const key = item.id.slice(tree.id.length + 1);
+    const untold = folds.get(tree.id).get(key);
+    folds.get(tree.id).set(key, { unfolded, dropped: dropped || (untold?.dropped ?? false) });
     postBackground(tree.id, 'OnTreeFold', () => takeFolds(tree.id));
   }
 
-  // "id:1,id:0" for the items of a tree that still fold on the page; undefined: none.
+  // An answer sent before the user folded an item still speaks of the children the page took
+  // away; the fold, not told yet, will tell the server they are gone.
+  function foldedAway(id) {
+    for (const [tree, items] of folds) {
+      if (id.startsWith(tree + '-') && items.size > 0) return true;
+    }
+    return false;
+  }
+
+  // "id:1,id:0" for the items of a tree that still fold on the page; undefined: none. An item
+  // folded and unfolded again lost its children on the page: told as both, they come back.
   function takeFolds(treeId) {
     const items = folds.get(treeId);
     folds.delete(treeId);
     const told = [];
-    for (const [id, unfolded] of items || []) {
+    for (const [id, { unfolded, dropped }] of items || []) {
       const item = document.getElementById(treeId + '-' + id);
-      if (item && (item.classList.contains('iw-f') || item.classList.contains('iw-u'))) told.push(id + (unfolded ? ':1' : ':0'));
+      if (!item || !(item.classList.contains('iw-f') || item.classList.contains('iw-u'))) continue;
+      if (unfolded && dropped) told.push(id + ':0');
+      told.push(id + (unfolded ? ':1' : ':0'));
     }
     return told.length > 0 ? told.join(',') : undefined;
   }
