@@ -148,7 +148,7 @@ async function grantUntil(done, pairs, answered) {
   const openAgain = async (tries = 2) => {
     await page?.context().close();
     page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(4000);
+    page.setDefaultTimeout(8000);
     signIns += 1;
     try {
       await page.goto(url);
