@@ -76,8 +76,8 @@ haproxy_stat() {
 server_up() { [[ $(haproxy_stat "$1" 18) == UP ]]; }
 server_idle() { [[ $(haproxy_stat "$1" 5) == 0 ]]; }
 
-server_listening() { grep -q "listening on" "$dir/server-$1.log"; }
-server_gone() { ! alive "$dir/server-$1.pid"; }
+# Listening, or ended (a port taken, a database refused): either way there is no more to wait for.
+server_settled() { grep -q "listening on" "$dir/server-$1.log" || ! alive "$dir/server-$1.pid"; }
 
 # Starts server `i` on the port it had, or on a free one the first time.
 start_server() {
@@ -90,7 +90,8 @@ start_server() {
     --trusted-proxy 127.0.0.1 --allowed-host "$name" --health-check /health \
     </dev/null >>"$dir/server-$i.log" 2>&1) &
   echo $! >"$dir/server-$i.pid"
-  wait_for 60 server_listening "$i" || fail "server $i did not start: $(cat "$dir/server-$i.log")"
+  wait_for 60 server_settled "$i" || true
+  grep -q "listening on" "$dir/server-$i.log" || fail "server $i did not start: $(cat "$dir/server-$i.log")"
   grep -o 'listening on http://[^ ]*' "$dir/server-$i.log" | sed 's/.*:\([0-9]*\)\/$/\1/' \
     >"$dir/server-$i.port"
 }
