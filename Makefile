@@ -75,3 +75,10 @@ bench-browser: setup $(BENCH_BUILD)/build.ninja
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) build-install-*
+
+# One, two and three demo servers behind HAProxy on one PostgreSQL (deploy/local-cluster.sh):
+# sign-ins and clicks per second at p99 <= 200 ms, about four minutes.
+.PHONY: bench-cluster
+bench-cluster: setup $(BENCH_BUILD)/build.ninja
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target kav-demo
+	node bench/cluster/cluster_bench.js

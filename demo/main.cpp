@@ -3,6 +3,7 @@
 // an SQLite file or of a PostgreSQL database (--pg), created when missing.
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 
@@ -12,6 +13,7 @@
 #include <kav/platform/rtl/ClassBuilder.h>
 #include <kav/runtime/PackageInit.h>
 #include "DataForm.h"
+#include "DemoHealth.h"
 #include "DemoSecurity.h"
 #include "DetailForm.h"
 #include "HomeForm.h"
@@ -35,6 +37,7 @@ struct TOptions {
   std::vector<String> TrustedProxies;
   std::vector<String> AllowedHosts;
   int ConnectionsPerAddress = 0, SessionsPerAddress = 0;  // 0: the web layer's defaults
+  String HealthPath;                                      // empty: none
 };
 
 const char* const kUsage =
@@ -51,6 +54,8 @@ const char* const kUsage =
     "       100: raise them for many people behind one address, as an office's NAT)\n"
     "       [--require-two-factor PERMISSION]... (its holders must set up two-step\n"
     "       sign-in when they next sign in; repeatable)\n"
+    "       [--health-check PATH] (answers 200 while the database answers, 503\n"
+    "       otherwise, for a load balancer)\n"
     "The PostgreSQL password is taken from PGPASSWORD or the password file.\n";
 
 [[noreturn]] void Usage(const String& problem) {
@@ -128,6 +133,10 @@ TOptions ParseOptions(int argc, char** argv) {
     } else if (arg == "--require-two-factor") {
       if (value.empty()) Usage("--require-two-factor needs a permission");
       TwoFactorRequiredFor().push_back(value);
+    } else if (arg == "--health-check") {
+      if (!value.starts_with('/') || value == "/")
+        Usage("--health-check needs a path such as /health");
+      options.HealthPath = value;
     } else {
       Usage("unknown option " + arg);
     }
@@ -211,10 +220,18 @@ int main(int argc, char** argv) {
       controller.HttpLimits().MaxConnectionsPerAddress = options.ConnectionsPerAddress;
     if (options.SessionsPerAddress) controller.SetMaxSessionsPerAddress(options.SessionsPerAddress);
     if (options.Database.PgDatabase.empty()) controller.SetSessionLock(&SessionSecurityLock());
+    // Unhealthy until the database is ready: a balancer sends no one to a server still making it.
+    std::atomic<bool> databaseReady = false;
+    if (!options.HealthPath.empty())
+      controller.SetHealthCheck(options.HealthPath,
+                                [&databaseReady, check = DatabaseHealthCheck(options.Database)] {
+                                  return databaseReady && check();
+                                });
     // Bound first: a port in use must not leave a new database and password file behind. Until
     // the database is ready only the sign-in page can be reached, which does not read it.
     uint16_t port = controller.Start();
     PrepareSecurityDatabase(options.Database);
+    databaseReady = true;
     TAuditUpkeep auditUpkeep;
     std::cout << "listening on " << (options.TlsCertificate.empty() ? "http" : "https") << "://"
               << UrlHost(options.Address) << ":" << port << "/" << std::endl;

@@ -11,6 +11,7 @@ packages=(
   libzxcvbn-dev
   chromium
   libqrencode-dev zbar-tools librsvg2-bin
+  haproxy socat
 )
 # Node.js may come with its own npm (from another package than Debian's npm); ask for the
 # Debian packages only when the commands are absent.

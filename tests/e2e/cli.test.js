@@ -71,3 +71,20 @@ test('--allowed-host adds a name the demo answers to, such as a proxy\'s public 
     named.stop();
   }
 });
+
+test('--health-check gives a balancer a path of its own, and takes only a path', async () => {
+  for (const value of ['health', '/']) {
+    const r = run(['--health-check', value]);
+    assert.equal(r.status, 2, value);
+    assert.match(r.stderr, /--health-check needs a path such as \/health/);
+  }
+  const checked = startDemo({ args: ['--health-check', '/health'] });
+  try {
+    const response = await fetch(new URL('/health', await checked.url));
+    assert.equal(response.status, 200);
+    assert.equal(await response.text(), 'ok\n');
+    assert.equal(response.headers.get('set-cookie'), null);
+  } finally {
+    checked.stop();
+  }
+});

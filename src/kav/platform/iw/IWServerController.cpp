@@ -156,6 +156,10 @@ void TIWServerController::Serve(THttpRequest request, THttpServer::TReply reply)
   if (!HostAllowed(request)) return reply(LoggedRefusal(400, "Host not allowed"));
   String path = request.Path();
   bool read = request.Method == "GET" || request.Method == "HEAD";
+  if (!FHealthPath.empty() && path == FHealthPath) {
+    if (!read) return reply(Refusal(405, "Method not allowed"));
+    return AnswerHealth(std::move(reply));
+  }
   THttpResponse file;
   if (TIWServerInternalFiles::Serve(path, file))
     return reply(read ? std::move(file) : Refusal(405, "Method not allowed"));
@@ -188,6 +192,23 @@ bool TIWServerController::HostAllowed(const THttpRequest& request) const {
   for (const String& allowed : FAllowedHosts)
     if (SameText(name, allowed)) return true;
   return false;
+}
+
+void TIWServerController::AnswerHealth(THttpServer::TReply reply) {
+  FExecutor([check = FHealthCheck, reply = std::move(reply)] {
+    bool healthy = false;
+    try {
+      healthy = check && check();
+    } catch (const std::exception& e) {
+      TIWLog::Warning(String("the health check failed: ") + e.what());
+    } catch (...) {
+      TIWLog::Warning("the health check failed with an unknown exception");
+    }
+    THttpResponse answer =
+        healthy ? THttpResponse::Text(200, "ok\n") : THttpResponse::Text(503, "unavailable\n");
+    answer.SetHeader("Cache-Control", "no-store");
+    reply(std::move(answer));
+  });
 }
 
 std::shared_ptr<TIWApplication> TIWServerController::SessionFor(const THttpRequest& request,

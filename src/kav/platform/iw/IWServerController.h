@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,16 @@ class TIWServerController {
   // without a lock of its own (one database connection for all). Null, the default: sessions
   // run in parallel.
   void SetSessionLock(std::recursive_mutex* lock) { FSessionLock = lock; }
+  // For a load balancer: a GET or HEAD of `path` answers 200 when `check` returns true and 503
+  // when it returns false or throws, with no session, no cookie and no session cap involved.
+  // The check (the application's, such as a database round trip) runs on a worker, never on a
+  // thread that reads connections, and may run on several workers at once. An empty path, the
+  // default: no such path.
+  using THealthCheck = std::function<bool()>;
+  void SetHealthCheck(String path, THealthCheck check) {
+    FHealthPath = std::move(path);
+    FHealthCheck = std::move(check);
+  }
 
   // Listens on the bound address and returns the port; from then on sessions run their
   // requests on the workers (before, in the caller's thread), and idle sessions are swept
@@ -160,6 +171,7 @@ class TIWServerController {
   void SweepEverySecond(std::stop_token stop);
   void ReturnFreedMemory();
   bool HostAllowed(const THttpRequest& request) const;
+  void AnswerHealth(THttpServer::TReply reply);
 
   String FBoundAddress = "127.0.0.1";
   uint16_t FPort = 8080;
@@ -177,6 +189,8 @@ class TIWServerController {
   std::vector<String> FTrustedProxies;
   String FStrictTransportSecurity = "max-age=31536000";
   std::recursive_mutex* FSessionLock = nullptr;
+  String FHealthPath;
+  THealthCheck FHealthCheck;
   std::unique_ptr<THttpServer> FServer;
   std::unique_ptr<TWorkerPool> FWorkerPool;
   TSerialQueue::TExecutor FExecutor;
