@@ -109,7 +109,7 @@ test('sign-in through the proxy is over https with a Secure cookie and HSTS', as
   assert.equal(response.headers()['strict-transport-security'], 'max-age=31536000');
   await h.signIn(page, 'admin', h.adminPassword);
   const cookies = Object.fromEntries((await context.cookies(url)).map((c) => [c.name, c]));
-  assert.deepEqual(Object.keys(cookies).sort(), ['IW_SessionID', 'KAV_SERVER']);
+  assert.deepEqual(Object.keys(cookies).sort(), ['IW_Device', 'IW_SessionID', 'KAV_SERVER']);
   for (const cookie of Object.values(cookies)) {
     assert.equal(cookie.secure, true, cookie.name);
     assert.equal(cookie.httpOnly, true, cookie.name);
@@ -121,8 +121,8 @@ test('sign-in through the proxy is over https with a Secure cookie and HSTS', as
 test('a grant made through one server is seen on another at its next rebuild', async (t) => {
   const admin = await sessionOn(t, 1);
   await openSecurity(admin);
-  await addUser(admin, 'gina', 'gina-pass');
-  const gina = await sessionOn(t, 2, 'gina', 'gina-pass');
+  await addUser(admin, 'gina', 'velvet harbour lantern');
+  const gina = await sessionOn(t, 2, 'gina', 'velvet harbour lantern');
   assert.equal(await serverOf(gina), 's2');
   assert.ok(await gina.isDisabled('#btSaveOrder'));
 
@@ -256,7 +256,7 @@ test('the health check follows the database, and the proxy follows the health ch
 test('a server killed: its users sign in again elsewhere, the others notice nothing', async (t) => {
   const victim = await sessionOn(t, 2);
   await openSecurity(victim);
-  await addUser(victim, 'kilian', 'kilian-pass');
+  await addUser(victim, 'kilian', 'copper meadow whistle');
   const other = await sessionOn(t, 1);
   await openSecurity(other);
 
