@@ -86,6 +86,48 @@ class TPgThrottleStore : public TkavThrottleStore {
     FConnection->Run("DELETE FROM " + Table() + R"( WHERE "Subject" = $1)", {subject});
   }
 
+  // The row is made first, so that FOR UPDATE has one to lock: the read and the count are then
+  // one step for every server on the database.
+  TkavFailures Reserve(const String& subject, int64_t now, int64_t since,
+                       const std::function<bool(const TkavFailures&)>& allowed) override {
+    TScope transaction = Scope();
+    FConnection->Run("INSERT INTO " + Table() + R"( ("Subject", "Failures", "LastFailure")
+                        VALUES ($1, 0, 0) ON CONFLICT ("Subject") DO NOTHING)",
+                     {subject});
+    TkavFailures before;
+    FConnection->Run(R"(SELECT "Failures", "LastFailure" FROM )" + Table() +
+                         R"( WHERE "Subject" = $1 FOR UPDATE)",
+                     {subject}, [&before](const TPgRow& row) {
+                       before = {row.Column(0).AsInteger(), row.Column(1).AsInteger()};
+                     });
+    if (before.Last < since) before = {};
+    bool counted = allowed(before);
+    if (counted)
+      FConnection->Run("UPDATE " + Table() + R"( SET "Failures" = $2, "LastFailure" = $3
+                          WHERE "Subject" = $1)",
+                       {subject, before.Count + 1, now});
+    else if (before.Count == 0)
+      Clear(subject);
+    transaction.Commit();
+    // Old counts go after the commit, so that no row another reservation holds is waited for
+    // while this one holds its own.
+    if (counted)
+      FConnection->Run("DELETE FROM " + Table() + R"( WHERE "LastFailure" < $1)", {since});
+    return before;
+  }
+
+  void Withdraw(const String& subject, int64_t now, const TkavFailures& before) override {
+    TScope transaction = Scope();
+    FConnection->Run("UPDATE " + Table() + R"( SET "Failures" = "Failures" - 1,
+                        "LastFailure" = CASE WHEN "LastFailure" = $2 THEN $3
+                                        ELSE "LastFailure" END
+                        WHERE "Subject" = $1)",
+                     {subject, now, before.Last});
+    FConnection->Run("DELETE FROM " + Table() + R"( WHERE "Subject" = $1 AND "Failures" <= 0)",
+                     {subject});
+    transaction.Commit();
+  }
+
   // Each session has a store of its own; the sessions of a process on one database share what
   // they record of throttled attempts, or a new session per attempt would record each.
   TkavThrottledAudit& ThrottledAttempts() override {
@@ -99,6 +141,12 @@ class TPgThrottleStore : public TkavThrottleStore {
   String Table() const {
     if (FUsers->Schema().empty()) throw EDatabaseError("The users table is not open");
     return FUsers->Schema() + R"(."SignInThrottle")";
+  }
+
+  using TScope = TTransaction<TPgConnection>;
+  TScope Scope() {
+    return FConnection->InTransaction() ? TScope::Savepoint(*FConnection)
+                                        : TScope::Begin(*FConnection);
   }
 
   TPgConnection* FConnection;

@@ -79,29 +79,45 @@ class TSQLiteThrottleStore : public TkavThrottleStore {
   TkavFailures Read(const String& subject, int64_t since) override {
     std::lock_guard guard(FLock);
     Prepare();
-    TkavFailures failures;
-    FConnection->Run(
-        R"(SELECT Failures, LastFailure FROM "SignInThrottle" WHERE Subject = ? AND LastFailure >= ?)",
-        {subject, since}, [&failures](const TSQLiteStatement& row) {
-          failures = {row.ColumnInteger(0), row.ColumnInteger(1)};
-        });
-    return failures;
+    return ReadLocked(subject, since);
   }
 
   void Add(const String& subject, int64_t now, int64_t since) override {
     std::lock_guard guard(FLock);
     Prepare();
-    FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE LastFailure < ?)", {since});
-    FConnection->Run(R"(INSERT INTO "SignInThrottle" (Subject, Failures, LastFailure)
-                        VALUES (?, 1, ?) ON CONFLICT (Subject) DO UPDATE
-                        SET Failures = Failures + 1, LastFailure = excluded.LastFailure)",
-                     {subject, now});
+    AddLocked(subject, now, since);
   }
 
   void Clear(const String& subject) override {
     std::lock_guard guard(FLock);
     Prepare();
     FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE Subject = ?)", {subject});
+  }
+
+  // BEGIN IMMEDIATE: the read and the count hold the file's write lock together, for every
+  // process on it.
+  TkavFailures Reserve(const String& subject, int64_t now, int64_t since,
+                       const std::function<bool(const TkavFailures&)>& allowed) override {
+    std::lock_guard guard(FLock);
+    Prepare();
+    auto transaction = TTransaction<TSQLiteConnection>::Begin(*FConnection);
+    TkavFailures before = ReadLocked(subject, since);
+    if (allowed(before)) AddLocked(subject, now, since);
+    transaction.Commit();
+    return before;
+  }
+
+  void Withdraw(const String& subject, int64_t now, const TkavFailures& before) override {
+    std::lock_guard guard(FLock);
+    Prepare();
+    auto transaction = TTransaction<TSQLiteConnection>::Begin(*FConnection);
+    FConnection->Run(R"(UPDATE "SignInThrottle" SET Failures = Failures - 1,
+                          LastFailure = CASE WHEN LastFailure = ? THEN ? ELSE LastFailure END
+                        WHERE Subject = ?)",
+                     {now, before.Last, subject});
+    FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE Subject = ? AND Failures <= 0)",
+                     {subject});
+    transaction.Commit();
   }
 
   // Kept beyond this store, which goes with the file's last session.
@@ -116,6 +132,24 @@ class TSQLiteThrottleStore : public TkavThrottleStore {
     FConnection->ExecSQL(kThrottleTable);
     FConnection->ExecSQL(kThrottleIndex);
     FPrepared = true;
+  }
+
+  TkavFailures ReadLocked(const String& subject, int64_t since) {
+    TkavFailures failures;
+    FConnection->Run(
+        R"(SELECT Failures, LastFailure FROM "SignInThrottle" WHERE Subject = ? AND LastFailure >= ?)",
+        {subject, since}, [&failures](const TSQLiteStatement& row) {
+          failures = {row.ColumnInteger(0), row.ColumnInteger(1)};
+        });
+    return failures;
+  }
+
+  void AddLocked(const String& subject, int64_t now, int64_t since) {
+    FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE LastFailure < ?)", {since});
+    FConnection->Run(R"(INSERT INTO "SignInThrottle" (Subject, Failures, LastFailure)
+                        VALUES (?, 1, ?) ON CONFLICT (Subject) DO UPDATE
+                        SET Failures = Failures + 1, LastFailure = excluded.LastFailure)",
+                     {subject, now});
   }
 
   std::mutex FLock;

@@ -65,21 +65,43 @@ const String& DecoyHash(int cost) {
 // A stored value that is no hash (no password yet) is checked against the decoy, so that such
 // accounts answer as slowly as the others.
 bool TkavSecurityManager::MatchesStored(const String& password, const String& stored) {
-  if (!IsPasswordHash(stored)) {
-    VerifyPassword(password, DecoyHash(FPasswordCost));
-    return false;
-  }
-  return VerifyPassword(password, stored);
+  bool matches = false;
+  RunPasswordWork([&] {
+    if (IsPasswordHash(stored))
+      matches = VerifyPassword(password, stored);
+    else
+      VerifyPassword(password, DecoyHash(FPasswordCost));
+  });
+  return matches;
 }
 
-void TkavSecurityManager::CheckThrottle(const String& account, const String& address,
-                                        const String& password) {
+void TkavSecurityManager::RunPasswordWork(const std::function<void()>& work) {
+  if (FRunPasswordWork)
+    FRunPasswordWork(work);
+  else
+    work();
+}
+
+TkavSignInThrottle::TReservation TkavSecurityManager::ReserveAttempt(const String& account,
+                                                                     const String& address,
+                                                                     const String& password) {
   try {
-    FThrottle.Check(account, address);
+    return FThrottle.Reserve(account, address);
   } catch (const EkavSignInThrottled&) {
-    VerifyPassword(password, DecoyHash(FPasswordCost));
+    RunPasswordWork([&] { VerifyPassword(password, DecoyHash(FPasswordCost)); });
     throw;
   }
+}
+
+TkavSecurityManager::TStoredAccount TkavSecurityManager::ReadAccount(const String& userName) {
+  TStoredAccount account;
+  TkavUserBindary* users = FUserBindary.get();
+  account.Known = !userName.empty() && users->Locate(userName);
+  if (!account.Known) return account;
+  TDataSet* ds = users->DataSet();
+  account.Hash = ds->FieldByName(users->PasswordField())->AsString();
+  account.Enabled = IsEnabledValue(ds->FieldByName(users->EnabledField())->Value());
+  return account;
 }
 
 void TkavSecurityManager::SignOut() {
@@ -112,7 +134,6 @@ bool TkavSecurityManager::SignIn(const String& userName, const String& password,
   FSignedInUser.clear();
   RecordEndedDelays();
   String account = BoundedName(userName, FMaxNameLength);
-  auto turn = TkavSignInThrottle::TakeTurn(account, clientAddress);
   bool signedIn;
   try {
     signedIn = account == userName && !PasswordTooLong(password)
@@ -131,8 +152,7 @@ bool TkavSecurityManager::SignIn(const String& userName, const String& password,
 // No stored name or password can be this long: refused without a hash check, counted as a
 // failure of the cut name.
 bool TkavSecurityManager::RefuseOverlong(const String& account, const String& clientAddress) {
-  FThrottle.Check(account, clientAddress);
-  FThrottle.Failed(account, clientAddress);
+  (void)FThrottle.Reserve(account, clientAddress);
   return false;
 }
 
@@ -145,17 +165,13 @@ void TkavSecurityManager::RecordEndedDelays() {
 
 bool TkavSecurityManager::CheckSignIn(const String& userName, const String& password,
                                       const String& clientAddress) {
-  CheckThrottle(userName, clientAddress, password);
-  TkavUserBindary* users = FUserBindary.get();
-  bool known = !userName.empty() && users->Locate(userName);
-  TDataSet* ds = users->DataSet();
-  String stored = known ? ds->FieldByName(users->PasswordField())->AsString() : String();
-  bool enabled = known && IsEnabledValue(ds->FieldByName(users->EnabledField())->Value());
-  if (!MatchesStored(password, stored) || !enabled) {
-    FThrottle.Failed(userName, clientAddress);
+  auto reservation = ReserveAttempt(userName, clientAddress, password);
+  TStoredAccount account = ReadAccount(userName);
+  // Other sessions may write while the hash runs: what it checked must still be what is stored.
+  if (!MatchesStored(password, account.Hash) || !account.Enabled ||
+      ReadAccount(userName) != account)
     return false;
-  }
-  FThrottle.Succeeded(userName);
+  FThrottle.Succeeded(reservation);
   if (!CountAccess(userName)) return false;
   FSignedInUser = userName;
   if (TIWApplication* app = WebApplication()) WatchSignedInAccount(this, app);
@@ -189,23 +205,24 @@ bool TkavSecurityManager::CountAccess(const String& userName) {
 }
 
 bool TkavSecurityManager::IsCurrentPassword(const String& password) {
-  if (PasswordTooLong(password) || !SignedIn() || !FUserBindary->Locate(FSignedInUser))
+  if (PasswordTooLong(password) || !SignedIn()) return false;
+  TStoredAccount account = ReadAccount(FSignedInUser);
+  if (!account.Known) return false;
+  auto reservation = ReserveAttempt(FSignedInUser, {}, password);
+  if (!MatchesStored(password, account.Hash) || ReadAccount(FSignedInUser).Hash != account.Hash)
     return false;
-  CheckThrottle(FSignedInUser, {}, password);
-  TField* stored = FUserBindary->DataSet()->FieldByName(FUserBindary->PasswordField());
-  if (!MatchesStored(password, stored->AsString())) {
-    FThrottle.Failed(FSignedInUser, {});
-    return false;
-  }
-  FThrottle.Succeeded(FSignedInUser);
+  FThrottle.Succeeded(reservation);
   return true;
 }
 
 void TkavSecurityManager::ModifyPassword(const String& password) {
   if (!SignedIn()) throw EkavSecurityError("No user is signed in");
+  String hash;
+  RunPasswordWork(
+      [&] { hash = HashPassword(password, static_cast<unsigned long>(FPasswordCost)); });
+  // After the hash, which may have let other sessions move on.
   if (!FUserBindary->Locate(FSignedInUser))
     throw EkavSecurityError("The user " + FSignedInUser + " no longer exists");
-  String hash = HashPassword(password, static_cast<unsigned long>(FPasswordCost));
   TDataSet* ds = FUserBindary->DataSet();
   ds->Edit();
   try {

@@ -1,7 +1,6 @@
 #include <kav/core-contract/uKavSignInThrottle.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <functional>
 
@@ -52,11 +51,35 @@ TkavFailures TkavMemoryThrottleStore::Read(const String& subject, int64_t since)
 
 void TkavMemoryThrottleStore::Add(const String& subject, int64_t now, int64_t since) {
   std::lock_guard guard(FLock);
+  AddLocked(subject, now, since);
+}
+
+void TkavMemoryThrottleStore::AddLocked(const String& subject, int64_t now, int64_t since) {
   if (FFailures.size() >= kMemoryPruneSize)
     std::erase_if(FFailures, [since](const auto& entry) { return entry.second.Last < since; });
   TkavFailures& failures = FFailures[subject];
   failures.Count = failures.Last < since ? 1 : failures.Count + 1;
   failures.Last = now;
+}
+
+TkavFailures TkavMemoryThrottleStore::Reserve(
+    const String& subject, int64_t now, int64_t since,
+    const std::function<bool(const TkavFailures&)>& allowed) {
+  std::lock_guard guard(FLock);
+  auto it = FFailures.find(subject);
+  TkavFailures before =
+      it == FFailures.end() || it->second.Last < since ? TkavFailures{} : it->second;
+  if (allowed(before)) AddLocked(subject, now, since);
+  return before;
+}
+
+void TkavMemoryThrottleStore::Withdraw(const String& subject, int64_t now,
+                                       const TkavFailures& before) {
+  std::lock_guard guard(FLock);
+  auto it = FFailures.find(subject);
+  if (it == FFailures.end()) return;
+  if (--it->second.Count <= 0) return void(FFailures.erase(it));
+  if (it->second.Last == now) it->second.Last = before.Last;
 }
 
 void TkavMemoryThrottleStore::Clear(const String& subject) {
@@ -74,12 +97,22 @@ std::vector<String> TkavSignInThrottle::Subjects(const String& account,
   return subjects;
 }
 
-int64_t TkavSignInThrottle::WaitFor(const String& subject, int64_t freeFailures, int64_t now) {
-  TkavFailures failures = FStore->Read(subject, now - kForgetAfter);
+int64_t TkavSignInThrottle::Delay(const TkavFailures& failures, int64_t freeFailures, int64_t now) {
   int64_t beyond = failures.Count - freeFailures;
   if (beyond <= 0) return 0;
   int64_t delay = kDelays[std::min<int64_t>(beyond, std::size(kDelays)) - 1];
   return std::max<int64_t>(0, failures.Last + delay - now);
+}
+
+int64_t TkavSignInThrottle::WaitFor(const String& subject, int64_t freeFailures, int64_t now) {
+  return Delay(FStore->Read(subject, now - kForgetAfter), freeFailures, now);
+}
+
+TkavFailures TkavSignInThrottle::ReserveSubject(const String& subject, int64_t freeFailures,
+                                                int64_t now) {
+  return FStore->Reserve(subject, now, now - kForgetAfter, [&](const TkavFailures& failures) {
+    return Delay(failures, freeFailures, now) == 0;
+  });
 }
 
 void TkavSignInThrottle::Check(const String& account, const String& address) {
@@ -102,22 +135,43 @@ void TkavSignInThrottle::Failed(const String& account, const String& address) {
     FStore->Add(subject, now, now - kForgetAfter);
 }
 
-TkavSignInThrottle::TTurn::TTurn(std::recursive_mutex& first, std::recursive_mutex& second)
-    : FFirst(first) {
-  if (&second != &first) FSecond = std::unique_lock(second);
+// The account first: when it must wait, the address's count is only read, so the answer names
+// the longer delay without counting anything.
+TkavSignInThrottle::TReservation TkavSignInThrottle::Reserve(const String& account,
+                                                             const String& address) {
+  int64_t now = FClock();
+  String accountSubject = kAccountPrefix + account;
+  TkavFailures accountBefore = ReserveSubject(accountSubject, kFreeAccountFailures, now);
+  int64_t wait = Delay(accountBefore, kFreeAccountFailures, now);
+  String subject = accountSubject;
+  TReservation reservation;
+  reservation.FAccount = account;
+  reservation.FAt = now;
+  if (!address.empty()) {
+    String addressSubject = kAddressPrefix + address;
+    int64_t addressWait = 0;
+    if (wait > 0) {
+      addressWait = WaitFor(addressSubject, kFreeAddressFailures, now);
+    } else {
+      reservation.FAddressBefore = ReserveSubject(addressSubject, kFreeAddressFailures, now);
+      addressWait = Delay(reservation.FAddressBefore, kFreeAddressFailures, now);
+      if (addressWait > 0) FStore->Withdraw(accountSubject, now, accountBefore);
+      reservation.FAddress = address;
+    }
+    if (addressWait > wait) {
+      wait = addressWait;
+      subject = addressSubject;
+    }
+  }
+  if (wait > 0) throw EkavSignInThrottled(wait, subject, now + wait);
+  return reservation;
 }
 
-// Striped: a lock per subject would have to be made and forgotten; two subjects that share a
-// stripe only wait for each other's turn. Recursive, since a hook run inside a sign-in may sign
-// in again on the same thread, which races with nothing.
-TkavSignInThrottle::TTurn TkavSignInThrottle::TakeTurn(const String& account,
-                                                       const String& address) {
-  static std::array<std::recursive_mutex, 64> stripes;
-  auto stripe = [](const String& subject) { return std::hash<String>{}(subject) % stripes.size(); };
-  size_t a = stripe(kAccountPrefix + account);
-  size_t b = address.empty() ? a : stripe(kAddressPrefix + address);
-  // Always the lower stripe first, so that two attempts never hold one each.
-  return TTurn(stripes[std::min(a, b)], stripes[std::max(a, b)]);
+void TkavSignInThrottle::Succeeded(const TReservation& reservation) {
+  Succeeded(reservation.FAccount);
+  if (!reservation.FAddress.empty())
+    FStore->Withdraw(kAddressPrefix + reservation.FAddress, reservation.FAt,
+                     reservation.FAddressBefore);
 }
 
 void TkavSignInThrottle::Succeeded(const String& account) {

@@ -45,6 +45,15 @@ class TkavThrottleStore {
   // Counts one more failure at `now`, starting afresh when the last was before `since`.
   virtual void Add(const String& subject, int64_t now, int64_t since) = 0;
   virtual void Clear(const String& subject) = 0;
+  // Reads the failures of `subject` (forgotten before `since`) and, when `allowed` says they
+  // let one more attempt through, counts it as a failure at `now`: one step for every process
+  // on the store, so that attempts made at once cannot all pass on one count. Returns what was
+  // read.
+  virtual TkavFailures Reserve(const String& subject, int64_t now, int64_t since,
+                               const std::function<bool(const TkavFailures&)>& allowed) = 0;
+  // Takes back a failure that Reserve counted at `now`, `before` being what it read; a later
+  // failure stays counted.
+  virtual void Withdraw(const String& subject, int64_t now, const TkavFailures& before) = 0;
 
   // Which of the attempts refused by this store's delays are recorded: the store's own, unless
   // the store is one of several on the same counts.
@@ -62,8 +71,13 @@ class TkavMemoryThrottleStore : public TkavThrottleStore {
   TkavFailures Read(const String& subject, int64_t since) override;
   void Add(const String& subject, int64_t now, int64_t since) override;
   void Clear(const String& subject) override;
+  TkavFailures Reserve(const String& subject, int64_t now, int64_t since,
+                       const std::function<bool(const TkavFailures&)>& allowed) override;
+  void Withdraw(const String& subject, int64_t now, const TkavFailures& before) override;
 
  private:
+  void AddLocked(const String& subject, int64_t now, int64_t since);
+
   std::mutex FLock;
   std::unordered_map<String, TkavFailures> FFailures;
 };
@@ -79,18 +93,21 @@ class TkavSignInThrottle {
   int64_t Now() const { return FClock(); }
   TkavThrottledAudit& ThrottledAttempts() { return FStore->ThrottledAttempts(); }
 
-  // Held from Check to Failed or Succeeded: within this process, attempts at one account or from
-  // one address take turns, so that tries made at once cannot all pass one check before any of
-  // them is counted.
-  class TTurn {
-   public:
-    TTurn(std::recursive_mutex& first, std::recursive_mutex& second);
-    TTurn(TTurn&&) = default;
-
+  // An attempt counted as failed until Succeeded takes it back.
+  class TReservation {
    private:
-    std::unique_lock<std::recursive_mutex> FFirst, FSecond;
+    friend class TkavSignInThrottle;
+    String FAccount, FAddress;
+    int64_t FAt = 0;
+    TkavFailures FAddressBefore;
   };
-  [[nodiscard]] static TTurn TakeTurn(const String& account, const String& address);
+  // Raises EkavSignInThrottled while the account or the address (when not empty) must wait;
+  // otherwise counts the attempt as a failure of both before the password is checked, so that
+  // tries made at once, in this process or another on the same store, cannot all pass one
+  // check before any of them is counted. Nothing holds up other attempts meanwhile.
+  [[nodiscard]] TReservation Reserve(const String& account, const String& address);
+  // The account's count starts afresh, and the address's reserved failure is taken back.
+  void Succeeded(const TReservation& reservation);
 
   // Raises EkavSignInThrottled while the account or the address (when not empty) must wait.
   void Check(const String& account, const String& address);
@@ -101,6 +118,9 @@ class TkavSignInThrottle {
 
  private:
   int64_t WaitFor(const String& subject, int64_t freeFailures, int64_t now);
+  // How long failures make the next attempt wait at `now`.
+  static int64_t Delay(const TkavFailures& failures, int64_t freeFailures, int64_t now);
+  TkavFailures ReserveSubject(const String& subject, int64_t freeFailures, int64_t now);
   std::vector<String> Subjects(const String& account, const String& address) const;
 
   std::shared_ptr<TkavThrottleStore> FStore;
