@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,6 +82,10 @@ class TIWServerController {
   // without a lock of its own (one database connection for all). Null, the default: sessions
   // run in parallel.
   void SetSessionLock(std::recursive_mutex* lock) { FSessionLock = lock; }
+  // Runs `work` with the session lock left, when the calling thread holds it for a request, so
+  // that other sessions go on meanwhile: for a slow step that touches nothing the sessions
+  // share, such as a password hash. Otherwise it simply runs `work`.
+  static void RunOutsideSessionLock(const std::function<void()>& work);
 
   // Listens on the bound address and returns the port; from then on sessions run their
   // requests on the workers (before, in the caller's thread), and idle sessions are swept
