@@ -208,16 +208,22 @@ TEST(ThrottleStore, ReservationsMadeAtOnceStopAtTheAllowedCount) {
   TkavMemoryThrottleStore store;
   static constexpr int kThreads = 8, kAllowed = 100;
   std::latch start(kThreads);
+  std::atomic<int> through = 0;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&] {
       start.arrive_and_wait();
       for (int i = 0; i < kAllowed; ++i)
-        (void)store.Reserve("user:ann", 10, 0,
-                            [](const TkavFailures& f) { return f.Count < kAllowed; });
+        (void)store.Reserve("user:ann", 10, 0, 0, [&](const TkavAttempts& a) {
+          bool allowed = a.Checking < kAllowed;
+          through += allowed;
+          return allowed;
+        });
     });
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(store.Read("user:ann", 0).Count, kAllowed);
+  EXPECT_EQ(through, kAllowed);
+  auto look = [](const TkavAttempts&) { return false; };
+  EXPECT_EQ(store.Reserve("user:ann", 10, 0, 0, look).Checking, kAllowed);
 }
 
 }  // namespace kav

@@ -59,6 +59,9 @@ const char* const kSchema[] = {
     kThrottleIndex,
 };
 
+// Where a store keeps how many attempts at a subject are being checked, beside its failures.
+const String kCheckingPrefix = "checking:";
+
 // Failed password checks, counted for every process on the file. Kept on a connection of its
 // own, shared by the sessions of a process, so that counting never makes their tables stale.
 class TSQLiteThrottleStore : public TkavThrottleStore {
@@ -94,29 +97,33 @@ class TSQLiteThrottleStore : public TkavThrottleStore {
     FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE Subject = ?)", {subject});
   }
 
-  // BEGIN IMMEDIATE: the read and the count hold the file's write lock together, for every
-  // process on it.
-  TkavFailures Reserve(const String& subject, int64_t now, int64_t since,
-                       const std::function<bool(const TkavFailures&)>& allowed) override {
+  // BEGIN IMMEDIATE: the read and the reservation hold the file's write lock together, for
+  // every process on it. The attempts being checked are a row of their own.
+  TkavAttempts Reserve(const String& subject, int64_t now, int64_t since, int64_t staleBefore,
+                       const std::function<bool(const TkavAttempts&)>& allowed) override {
     std::lock_guard guard(FLock);
     Prepare();
     auto transaction = TTransaction<TSQLiteConnection>::Begin(*FConnection);
-    TkavFailures before = ReadLocked(subject, since);
-    if (allowed(before)) AddLocked(subject, now, since);
+    TkavAttempts read{ReadLocked(subject, since),
+                      ReadLocked(kCheckingPrefix + subject, staleBefore).Count};
+    if (allowed(read))
+      FConnection->Run(R"(INSERT INTO "SignInThrottle" (Subject, Failures, LastFailure)
+                          VALUES (?, ?, ?) ON CONFLICT (Subject) DO UPDATE
+                          SET Failures = excluded.Failures, LastFailure = excluded.LastFailure)",
+                       {kCheckingPrefix + subject, read.Checking + 1, now});
     transaction.Commit();
-    return before;
+    return read;
   }
 
-  void Withdraw(const String& subject, int64_t now, const TkavFailures& before) override {
+  void Settle(const String& subject, int64_t now, int64_t since, bool failed) override {
     std::lock_guard guard(FLock);
     Prepare();
     auto transaction = TTransaction<TSQLiteConnection>::Begin(*FConnection);
-    FConnection->Run(R"(UPDATE "SignInThrottle" SET Failures = Failures - 1,
-                          LastFailure = CASE WHEN LastFailure = ? THEN ? ELSE LastFailure END
-                        WHERE Subject = ?)",
-                     {now, before.Last, subject});
+    FConnection->Run(R"(UPDATE "SignInThrottle" SET Failures = Failures - 1 WHERE Subject = ?)",
+                     {kCheckingPrefix + subject});
     FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE Subject = ? AND Failures <= 0)",
-                     {subject});
+                     {kCheckingPrefix + subject});
+    if (failed) AddLocked(subject, now, since);
     transaction.Commit();
   }
 

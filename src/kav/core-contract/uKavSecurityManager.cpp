@@ -152,7 +152,8 @@ bool TkavSecurityManager::SignIn(const String& userName, const String& password,
 // No stored name or password can be this long: refused without a hash check, counted as a
 // failure of the cut name.
 bool TkavSecurityManager::RefuseOverlong(const String& account, const String& clientAddress) {
-  (void)FThrottle.Reserve(account, clientAddress);
+  auto reservation = FThrottle.Reserve(account, clientAddress);
+  FThrottle.Failed(reservation);
   return false;
 }
 
@@ -169,8 +170,10 @@ bool TkavSecurityManager::CheckSignIn(const String& userName, const String& pass
   TStoredAccount account = ReadAccount(userName);
   // Other sessions may write while the hash runs: what it checked must still be what is stored.
   if (!MatchesStored(password, account.Hash) || !account.Enabled ||
-      ReadAccount(userName) != account)
+      ReadAccount(userName) != account) {
+    FThrottle.Failed(reservation);
     return false;
+  }
   FThrottle.Succeeded(reservation);
   if (!CountAccess(userName)) return false;
   FSignedInUser = userName;
@@ -209,8 +212,10 @@ bool TkavSecurityManager::IsCurrentPassword(const String& password) {
   TStoredAccount account = ReadAccount(FSignedInUser);
   if (!account.Known) return false;
   auto reservation = ReserveAttempt(FSignedInUser, {}, password);
-  if (!MatchesStored(password, account.Hash) || ReadAccount(FSignedInUser).Hash != account.Hash)
+  if (!MatchesStored(password, account.Hash) || ReadAccount(FSignedInUser).Hash != account.Hash) {
+    FThrottle.Failed(reservation);
     return false;
+  }
   FThrottle.Succeeded(reservation);
   return true;
 }

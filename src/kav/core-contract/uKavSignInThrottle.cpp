@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <thread>
+#include <utility>
 
 namespace kav {
 
@@ -14,6 +16,13 @@ constexpr int64_t kFreeAddressFailures = 10;
 constexpr int64_t kDelays[] = {1, 5, 10, 25};
 // A count whose last failure is older than this is forgotten.
 constexpr int64_t kForgetAfter = 15 * 60;
+// Attempts being checked are forgotten this long after the latest began: a process that stopped
+// during a check never settles them.
+constexpr int64_t kForgetCheckingAfter = 60;
+// How long an attempt waits for others at its account or address to be checked, and how often
+// it looks.
+constexpr auto kTurnWait = std::chrono::seconds(2);
+constexpr auto kTurnPoll = std::chrono::milliseconds(2);
 // The memory store forgets old counts once it holds this many.
 constexpr size_t kMemoryPruneSize = 10000;
 
@@ -62,24 +71,27 @@ void TkavMemoryThrottleStore::AddLocked(const String& subject, int64_t now, int6
   failures.Last = now;
 }
 
-TkavFailures TkavMemoryThrottleStore::Reserve(
-    const String& subject, int64_t now, int64_t since,
-    const std::function<bool(const TkavFailures&)>& allowed) {
+TkavAttempts TkavMemoryThrottleStore::Reserve(
+    const String& subject, int64_t now, int64_t since, int64_t staleBefore,
+    const std::function<bool(const TkavAttempts&)>& allowed) {
   std::lock_guard guard(FLock);
-  auto it = FFailures.find(subject);
-  TkavFailures before =
-      it == FFailures.end() || it->second.Last < since ? TkavFailures{} : it->second;
-  if (allowed(before)) AddLocked(subject, now, since);
-  return before;
+  TkavAttempts read;
+  auto failures = FFailures.find(subject);
+  if (failures != FFailures.end() && failures->second.Last >= since)
+    read.Failures = failures->second;
+  auto checking = FChecking.find(subject);
+  if (checking != FChecking.end() && checking->second.Last >= staleBefore)
+    read.Checking = checking->second.Count;
+  if (allowed(read)) FChecking[subject] = {read.Checking + 1, now};
+  return read;
 }
 
-void TkavMemoryThrottleStore::Withdraw(const String& subject, int64_t now,
-                                       const TkavFailures& before) {
+void TkavMemoryThrottleStore::Settle(const String& subject, int64_t now, int64_t since,
+                                     bool failed) {
   std::lock_guard guard(FLock);
-  auto it = FFailures.find(subject);
-  if (it == FFailures.end()) return;
-  if (--it->second.Count <= 0) return void(FFailures.erase(it));
-  if (it->second.Last == now) it->second.Last = before.Last;
+  auto checking = FChecking.find(subject);
+  if (checking != FChecking.end() && --checking->second.Count <= 0) FChecking.erase(checking);
+  if (failed) AddLocked(subject, now, since);
 }
 
 void TkavMemoryThrottleStore::Clear(const String& subject) {
@@ -108,70 +120,85 @@ int64_t TkavSignInThrottle::WaitFor(const String& subject, int64_t freeFailures,
   return Delay(FStore->Read(subject, now - kForgetAfter), freeFailures, now);
 }
 
-TkavFailures TkavSignInThrottle::ReserveSubject(const String& subject, int64_t freeFailures,
-                                                int64_t now) {
-  return FStore->Reserve(subject, now, now - kForgetAfter, [&](const TkavFailures& failures) {
-    return Delay(failures, freeFailures, now) == 0;
-  });
-}
-
-void TkavSignInThrottle::Check(const String& account, const String& address) {
-  int64_t now = FClock();
-  String subject = kAccountPrefix + account;
-  int64_t wait = WaitFor(subject, kFreeAccountFailures, now);
-  if (!address.empty()) {
-    int64_t addressWait = WaitFor(kAddressPrefix + address, kFreeAddressFailures, now);
-    if (addressWait > wait) {
-      wait = addressWait;
-      subject = kAddressPrefix + address;
-    }
-  }
-  if (wait > 0) throw EkavSignInThrottled(wait, subject, now + wait);
-}
-
-void TkavSignInThrottle::Failed(const String& account, const String& address) {
-  int64_t now = FClock();
-  for (const String& subject : Subjects(account, address))
-    FStore->Add(subject, now, now - kForgetAfter);
+// Attempts being checked count as failures to come: more may join them only while all could
+// fail within the free allowance.
+bool TkavSignInThrottle::ReserveSubject(const String& subject, int64_t freeFailures, int64_t now,
+                                        int64_t& wait) {
+  bool through = false;
+  TkavAttempts read = FStore->Reserve(
+      subject, now, now - kForgetAfter, now - kForgetCheckingAfter, [&](const TkavAttempts& a) {
+        through = Delay(a.Failures, freeFailures, now) == 0 &&
+                  (a.Checking == 0 || a.Failures.Count + a.Checking <= freeFailures);
+        return through;
+      });
+  wait = Delay(read.Failures, freeFailures, now);
+  return through;
 }
 
 // The account first: when it must wait, the address's count is only read, so the answer names
-// the longer delay without counting anything.
+// the longer delay. An attempt held back only by others being checked waits for its turn.
 TkavSignInThrottle::TReservation TkavSignInThrottle::Reserve(const String& account,
                                                              const String& address) {
-  int64_t now = FClock();
-  String accountSubject = kAccountPrefix + account;
-  TkavFailures accountBefore = ReserveSubject(accountSubject, kFreeAccountFailures, now);
-  int64_t wait = Delay(accountBefore, kFreeAccountFailures, now);
-  String subject = accountSubject;
-  TReservation reservation;
-  reservation.FAccount = account;
-  reservation.FAt = now;
-  if (!address.empty()) {
-    String addressSubject = kAddressPrefix + address;
-    int64_t addressWait = 0;
-    if (wait > 0) {
-      addressWait = WaitFor(addressSubject, kFreeAddressFailures, now);
-    } else {
-      reservation.FAddressBefore = ReserveSubject(addressSubject, kFreeAddressFailures, now);
-      addressWait = Delay(reservation.FAddressBefore, kFreeAddressFailures, now);
-      if (addressWait > 0) FStore->Withdraw(accountSubject, now, accountBefore);
+  const String accountSubject = kAccountPrefix + account;
+  const String addressSubject = kAddressPrefix + address;
+  const auto giveUp = std::chrono::steady_clock::now() + kTurnWait;
+  for (;;) {
+    int64_t now = FClock();
+    int64_t wait = 0, addressWait = 0;
+    bool through = ReserveSubject(accountSubject, kFreeAccountFailures, now, wait);
+    bool addressThrough = false;
+    if (!address.empty()) {
+      if (!through) {
+        addressWait = WaitFor(addressSubject, kFreeAddressFailures, now);
+      } else if (!(addressThrough =
+                       ReserveSubject(addressSubject, kFreeAddressFailures, now, addressWait))) {
+        FStore->Settle(accountSubject, now, now - kForgetAfter, false);
+        through = false;
+      }
+    }
+    if (through) {
+      TReservation reservation(this);
+      reservation.FAccount = account;
       reservation.FAddress = address;
+      reservation.FHasAddress = addressThrough;
+      return reservation;
     }
-    if (addressWait > wait) {
-      wait = addressWait;
-      subject = addressSubject;
+    if (wait == 0 && addressWait == 0 && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(kTurnPoll);
+      continue;
     }
+    const String& subject = addressWait > wait ? addressSubject : accountSubject;
+    int64_t seconds = std::max<int64_t>({wait, addressWait, 1});
+    throw EkavSignInThrottled(seconds, subject, now + seconds);
   }
-  if (wait > 0) throw EkavSignInThrottled(wait, subject, now + wait);
-  return reservation;
 }
 
-void TkavSignInThrottle::Succeeded(const TReservation& reservation) {
+TkavSignInThrottle::TReservation::TReservation(TReservation&& other) noexcept
+    : FThrottle(std::exchange(other.FThrottle, nullptr)),
+      FAccount(std::move(other.FAccount)),
+      FAddress(std::move(other.FAddress)),
+      FHasAddress(other.FHasAddress) {}
+
+TkavSignInThrottle::TReservation::~TReservation() {
+  try {
+    Settle(false);
+  } catch (...) {
+    // The check's own error is the one to report; an unsettled attempt is forgotten in time.
+  }
+}
+
+void TkavSignInThrottle::TReservation::Settle(bool failed) {
+  TkavSignInThrottle* throttle = std::exchange(FThrottle, nullptr);
+  if (!throttle) return;
+  int64_t now = throttle->FClock();
+  throttle->FStore->Settle(kAccountPrefix + FAccount, now, now - kForgetAfter, failed);
+  if (FHasAddress)
+    throttle->FStore->Settle(kAddressPrefix + FAddress, now, now - kForgetAfter, failed);
+}
+
+void TkavSignInThrottle::Succeeded(TReservation& reservation) {
+  reservation.Settle(false);
   Succeeded(reservation.FAccount);
-  if (!reservation.FAddress.empty())
-    FStore->Withdraw(kAddressPrefix + reservation.FAddress, reservation.FAt,
-                     reservation.FAddressBefore);
 }
 
 void TkavSignInThrottle::Succeeded(const String& account) {

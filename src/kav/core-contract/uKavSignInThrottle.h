@@ -37,6 +37,11 @@ struct TkavFailures {
   int64_t Last = 0;  // seconds since the epoch
 };
 
+struct TkavAttempts {
+  TkavFailures Failures;
+  int64_t Checking = 0;  // let through and not yet settled
+};
+
 class TkavThrottleStore {
  public:
   virtual ~TkavThrottleStore() = default;
@@ -45,15 +50,17 @@ class TkavThrottleStore {
   // Counts one more failure at `now`, starting afresh when the last was before `since`.
   virtual void Add(const String& subject, int64_t now, int64_t since) = 0;
   virtual void Clear(const String& subject) = 0;
-  // Reads the failures of `subject` (forgotten before `since`) and, when `allowed` says they
-  // let one more attempt through, counts it as a failure at `now`: one step for every process
-  // on the store, so that attempts made at once cannot all pass on one count. Returns what was
+  // One step for every process on the store: reads the failures of `subject` (forgotten before
+  // `since`) and how many attempts at it are being checked (forgotten when the latest began
+  // before `staleBefore`, as a process that stopped during a check leaves them) and, when
+  // `allowed` lets this attempt through, counts it among those being checked. Returns what was
   // read.
-  virtual TkavFailures Reserve(const String& subject, int64_t now, int64_t since,
-                               const std::function<bool(const TkavFailures&)>& allowed) = 0;
-  // Takes back a failure that Reserve counted at `now`, `before` being what it read; a later
-  // failure stays counted.
-  virtual void Withdraw(const String& subject, int64_t now, const TkavFailures& before) = 0;
+  virtual TkavAttempts Reserve(const String& subject, int64_t now, int64_t since,
+                               int64_t staleBefore,
+                               const std::function<bool(const TkavAttempts&)>& allowed) = 0;
+  // An attempt that Reserve let through was checked: it is no longer being checked, and counts
+  // as a failure at `now` when `failed`.
+  virtual void Settle(const String& subject, int64_t now, int64_t since, bool failed) = 0;
 
   // Which of the attempts refused by this store's delays are recorded: the store's own, unless
   // the store is one of several on the same counts.
@@ -71,15 +78,16 @@ class TkavMemoryThrottleStore : public TkavThrottleStore {
   TkavFailures Read(const String& subject, int64_t since) override;
   void Add(const String& subject, int64_t now, int64_t since) override;
   void Clear(const String& subject) override;
-  TkavFailures Reserve(const String& subject, int64_t now, int64_t since,
-                       const std::function<bool(const TkavFailures&)>& allowed) override;
-  void Withdraw(const String& subject, int64_t now, const TkavFailures& before) override;
+  TkavAttempts Reserve(const String& subject, int64_t now, int64_t since, int64_t staleBefore,
+                       const std::function<bool(const TkavAttempts&)>& allowed) override;
+  void Settle(const String& subject, int64_t now, int64_t since, bool failed) override;
 
  private:
   void AddLocked(const String& subject, int64_t now, int64_t since);
 
   std::mutex FLock;
   std::unordered_map<String, TkavFailures> FFailures;
+  std::unordered_map<String, TkavFailures> FChecking;  // Count: how many; Last: the latest
 };
 
 class TkavSignInThrottle {
@@ -93,21 +101,33 @@ class TkavSignInThrottle {
   int64_t Now() const { return FClock(); }
   TkavThrottledAudit& ThrottledAttempts() { return FStore->ThrottledAttempts(); }
 
-  // An attempt counted as failed until Succeeded takes it back.
+  // An attempt let through to its password check, until it is settled: as Failed or Succeeded
+  // say, or as neither when it is dropped unsettled (the check raised).
   class TReservation {
+   public:
+    TReservation(TReservation&& other) noexcept;
+    TReservation& operator=(TReservation&&) = delete;
+    ~TReservation();
+
    private:
     friend class TkavSignInThrottle;
+    explicit TReservation(TkavSignInThrottle* throttle) : FThrottle(throttle) {}
+    void Settle(bool failed);
+
+    TkavSignInThrottle* FThrottle;
     String FAccount, FAddress;
-    int64_t FAt = 0;
-    TkavFailures FAddressBefore;
+    bool FHasAddress = false;
   };
   // Raises EkavSignInThrottled while the account or the address (when not empty) must wait;
-  // otherwise counts the attempt as a failure of both before the password is checked, so that
-  // tries made at once, in this process or another on the same store, cannot all pass one
-  // check before any of them is counted. Nothing holds up other attempts meanwhile.
+  // otherwise lets the attempt through to its check. The read and the reservation are one step
+  // for every process on the store, and attempts being checked count as failures to come: so
+  // many may be checked at once as could all fail without passing the free allowance, beyond it
+  // one at a time (a further attempt waits for its turn, briefly). Tries made at once, in this
+  // process or another, so cannot pass one count together, and nothing is held during a check.
   [[nodiscard]] TReservation Reserve(const String& account, const String& address);
-  // The account's count starts afresh, and the address's reserved failure is taken back.
-  void Succeeded(const TReservation& reservation);
+  void Failed(TReservation& reservation) { reservation.Settle(true); }
+  // The account's count starts afresh; the address's stays.
+  void Succeeded(TReservation& reservation);
 
   // Raises EkavSignInThrottled while the account or the address (when not empty) must wait.
   void Check(const String& account, const String& address);
@@ -120,7 +140,8 @@ class TkavSignInThrottle {
   int64_t WaitFor(const String& subject, int64_t freeFailures, int64_t now);
   // How long failures make the next attempt wait at `now`.
   static int64_t Delay(const TkavFailures& failures, int64_t freeFailures, int64_t now);
-  TkavFailures ReserveSubject(const String& subject, int64_t freeFailures, int64_t now);
+  // Whether the subject let the attempt through; `wait`: the seconds its failures ask for.
+  bool ReserveSubject(const String& subject, int64_t freeFailures, int64_t now, int64_t& wait);
   std::vector<String> Subjects(const String& account, const String& address) const;
 
   std::shared_ptr<TkavThrottleStore> FStore;
