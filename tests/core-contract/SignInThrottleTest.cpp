@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -154,6 +155,51 @@ TEST_F(Throttle, TriesMadeAtOnceAreCheckedOneAtATime) {
     for (std::thread& t : tries) t.join();
     EXPECT_EQ(checked, 1);
     now += 15 * 60 + 1;  // the next round starts from a forgotten count
+  }
+}
+
+// More people than the address's allowance sign in at once from one address, each to an account
+// of their own: beyond the allowance they take turns, and none is refused. Also where each
+// session holds a lock that all share while it runs, which the hash and the wait for a turn
+// leave (as the demo does on one SQLite connection).
+TEST_F(Throttle, CorrectSignInsAtOnceFromOneAddressAreNeverRefused) {
+  constexpr int kPeople = 16, kSignIns = 10;
+  std::vector<TOwned<TComponent>> owners;
+  std::vector<TkavSecurityManager*> managers;
+  std::recursive_mutex sessionLock;
+  bool sharedLock = false;
+  for (int i = 0; i < kPeople; ++i) {
+    db.AddUser("person" + IntToStr(i), "right");
+    owners.emplace_back(new TComponent(nullptr));
+    managers.push_back(db.Open(owners.back().get())->SecurityManager());
+    UseClock(managers.back());
+    managers.back()->SetPasswordWorkRunner([&](const std::function<void()>& work) {
+      if (!sharedLock) return work();
+      sessionLock.unlock();
+      work();
+      sessionLock.lock();
+    });
+  }
+  for (bool shared : {false, true}) {
+    sharedLock = shared;
+    SCOPED_TRACE(sharedLock ? "a lock all sessions share" : "no lock");
+    std::latch start(kPeople);
+    std::atomic<int> signedIn = 0;
+    std::vector<std::thread> people;
+    for (int i = 0; i < kPeople; ++i)
+      people.emplace_back([&, i] {
+        start.arrive_and_wait();
+        for (int k = 0; k < kSignIns; ++k) {
+          std::unique_lock session(sessionLock, std::defer_lock);
+          if (sharedLock) session.lock();
+          try {
+            signedIn += managers[i]->SignIn("person" + IntToStr(i), "right", "192.0.2.7");
+          } catch (const EkavSignInThrottled&) {
+          }
+        }
+      });
+    for (std::thread& t : people) t.join();
+    EXPECT_EQ(signedIn, kPeople * kSignIns);
   }
 }
 

@@ -1,6 +1,8 @@
 #include <kav/core-contract/uKavSecurityManager.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <kav/core-contract/EnabledFlag.h>
 #include <kav/core-contract/uKavAuditTrail.h>
@@ -82,11 +84,19 @@ void TkavSecurityManager::RunPasswordWork(const std::function<void()>& work) {
     work();
 }
 
+// Waiting for the checks under way holds nothing they need to finish.
+TkavSignInThrottle::TReservation TkavSecurityManager::ReserveTurn(const String& account,
+                                                                  const String& address) {
+  return FThrottle.Reserve(account, address, [this] {
+    RunPasswordWork([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+  });
+}
+
 TkavSignInThrottle::TReservation TkavSecurityManager::ReserveAttempt(const String& account,
                                                                      const String& address,
                                                                      const String& password) {
   try {
-    return FThrottle.Reserve(account, address);
+    return ReserveTurn(account, address);
   } catch (const EkavSignInThrottled&) {
     RunPasswordWork([&] { VerifyPassword(password, DecoyHash(FPasswordCost)); });
     throw;
@@ -152,7 +162,7 @@ bool TkavSecurityManager::SignIn(const String& userName, const String& password,
 // No stored name or password can be this long: refused without a hash check, counted as a
 // failure of the cut name.
 bool TkavSecurityManager::RefuseOverlong(const String& account, const String& clientAddress) {
-  auto reservation = FThrottle.Reserve(account, clientAddress);
+  auto reservation = ReserveTurn(account, clientAddress);
   FThrottle.Failed(reservation);
   return false;
 }

@@ -116,6 +116,7 @@ class TkavSecurityManager : public TComponent {
   bool CurrentUserIsEnabled();
   bool MatchesStored(const String& password, const String& stored);
   void RunPasswordWork(const std::function<void()>& work);
+  TkavSignInThrottle::TReservation ReserveTurn(const String& account, const String& address);
   TkavSignInThrottle::TReservation ReserveAttempt(const String& account, const String& address,
                                                   const String& password);
   // The user's stored hash and whether the user is enabled, with the users' cursor on its row.

@@ -138,7 +138,8 @@ bool TkavSignInThrottle::ReserveSubject(const String& subject, int64_t freeFailu
 // The account first: when it must wait, the address's count is only read, so the answer names
 // the longer delay. An attempt held back only by others being checked waits for its turn.
 TkavSignInThrottle::TReservation TkavSignInThrottle::Reserve(const String& account,
-                                                             const String& address) {
+                                                             const String& address,
+                                                             const std::function<void()>& pause) {
   const String accountSubject = kAccountPrefix + account;
   const String addressSubject = kAddressPrefix + address;
   const auto giveUp = std::chrono::steady_clock::now() + kTurnWait;
@@ -164,7 +165,10 @@ TkavSignInThrottle::TReservation TkavSignInThrottle::Reserve(const String& accou
       return reservation;
     }
     if (wait == 0 && addressWait == 0 && std::chrono::steady_clock::now() < giveUp) {
-      std::this_thread::sleep_for(kTurnPoll);
+      if (pause)
+        pause();
+      else
+        std::this_thread::sleep_for(kTurnPoll);
       continue;
     }
     const String& subject = addressWait > wait ? addressSubject : accountSubject;

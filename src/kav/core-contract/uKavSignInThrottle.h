@@ -124,7 +124,10 @@ class TkavSignInThrottle {
   // many may be checked at once as could all fail without passing the free allowance, beyond it
   // one at a time (a further attempt waits for its turn, briefly). Tries made at once, in this
   // process or another, so cannot pass one count together, and nothing is held during a check.
-  [[nodiscard]] TReservation Reserve(const String& account, const String& address);
+  // `pause` waits a moment between looks (by default in place; the manager's leaves any lock
+  // the sessions share, which the checks under way need to finish).
+  [[nodiscard]] TReservation Reserve(const String& account, const String& address,
+                                     const std::function<void()>& pause = {});
   void Failed(TReservation& reservation) { reservation.Settle(true); }
   // The account's count starts afresh; the address's stays.
   void Succeeded(TReservation& reservation);
