@@ -153,10 +153,11 @@ std::recursive_mutex& SessionSecurityLock() {
   return lock;
 }
 
-// Its tables are never opened: the trail needs only their names.
+// Its tables are never opened: the trail needs only their names. On a connection of its own,
+// as on PostgreSQL, so that its daily work holds up no session: SQLite orders its writes with
+// the sessions', and the counts it notes are in the file.
 TAuditUpkeep::TAuditUpkeep() : FRoot(new TComponent(nullptr)) {
-  std::lock_guard guard(SessionSecurityLock());
-  FTrail = WithSecurityTables(FRoot.get(), true, [](auto* security) {
+  FTrail = WithSecurityTables(FRoot.get(), false, [](auto* security) {
     security->UseAuditTrail();
     return security->SecurityManager()->AuditTrail();
   });
@@ -167,7 +168,6 @@ TAuditUpkeep::TAuditUpkeep() : FRoot(new TComponent(nullptr)) {
 TAuditUpkeep::~TAuditUpkeep() {
   FThread.request_stop();
   FThread.join();
-  std::lock_guard guard(SessionSecurityLock());
   FRoot.reset();
 }
 
@@ -178,7 +178,6 @@ void TAuditUpkeep::RunHourly(std::stop_token stop) {
     if (stop.stop_requested()) return;
     wait.unlock();
     try {
-      std::lock_guard guard(SessionSecurityLock());
       FTrail->RunDueWork();
     } catch (const EDatabaseUnreachable& e) {
       std::cerr << "audit trail upkeep: " << e.Detail() << std::endl;

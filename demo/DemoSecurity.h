@@ -49,7 +49,8 @@ TkavSecurityManager* OpenSessionSecurity(TComponent* owner);
 std::recursive_mutex& SessionSecurityLock();
 
 // The audit trail's daily work for the whole database (the retention, changes by other
-// programs): applied when made, then looked at hourly on a thread of its own until destroyed.
+// programs): applied when made, then looked at hourly on a thread and a connection of its own
+// until destroyed.
 // Made after PrepareSecurityDatabase.
 class TAuditUpkeep {
  public:
