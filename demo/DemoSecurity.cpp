@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <type_traits>
 
@@ -10,6 +11,7 @@
 #include <kav/core-contract/uKavFormPolicy.h>
 #include <kav/core-contract/uKavPgSecurity.h>
 #include <kav/core-contract/uKavSQLiteSecurity.h>
+#include <kav/platform/iw/IWServerController.h>
 #include "PeerShape.h"
 
 namespace kav {
@@ -104,6 +106,13 @@ void SeedUsersInTrail(TkavSQLiteSecurity* security, int64_t users) {
   trail->Record("sample data added", IntToStr(users) + " seeded users");
 }
 
+// A password hash takes about 15 ms and touches no table: other sessions use the shared
+// connection meanwhile. Not inside a transaction, whose statements theirs would join.
+void HashOutsideSessionLock(const std::function<void()>& work) {
+  if (SharedConnection()->InTransaction()) return work();
+  TIWServerController::RunOutsideSessionLock(work);
+}
+
 // Set once the database is ready; the sign-in page may be asked for before, on another thread.
 struct TPasswordFileSetting {
   std::mutex Lock;
@@ -133,6 +142,8 @@ TkavSecurityManager* OpenSessionSecurity(TComponent* owner) {
     security->SetName("Security");
     security->OpenTables();
     security->UseAuditTrail();  // the retention is TAuditUpkeep's
+    if constexpr (std::is_same_v<decltype(security), TkavSQLiteSecurity*>)
+      security->SecurityManager()->SetPasswordWorkRunner(HashOutsideSessionLock);
     return security->SecurityManager();
   });
 }
@@ -142,10 +153,11 @@ std::recursive_mutex& SessionSecurityLock() {
   return lock;
 }
 
-// Its tables are never opened: the trail needs only their names.
+// Its tables are never opened: the trail needs only their names. On a connection of its own,
+// as on PostgreSQL, so that its daily work holds up no session: SQLite orders its writes with
+// the sessions', and the counts it notes are in the file.
 TAuditUpkeep::TAuditUpkeep() : FRoot(new TComponent(nullptr)) {
-  std::lock_guard guard(SessionSecurityLock());
-  FTrail = WithSecurityTables(FRoot.get(), true, [](auto* security) {
+  FTrail = WithSecurityTables(FRoot.get(), false, [](auto* security) {
     security->UseAuditTrail();
     return security->SecurityManager()->AuditTrail();
   });
@@ -156,7 +168,6 @@ TAuditUpkeep::TAuditUpkeep() : FRoot(new TComponent(nullptr)) {
 TAuditUpkeep::~TAuditUpkeep() {
   FThread.request_stop();
   FThread.join();
-  std::lock_guard guard(SessionSecurityLock());
   FRoot.reset();
 }
 
@@ -167,7 +178,6 @@ void TAuditUpkeep::RunHourly(std::stop_token stop) {
     if (stop.stop_requested()) return;
     wait.unlock();
     try {
-      std::lock_guard guard(SessionSecurityLock());
       FTrail->RunDueWork();
     } catch (const EDatabaseUnreachable& e) {
       std::cerr << "audit trail upkeep: " << e.Detail() << std::endl;

@@ -45,11 +45,12 @@ String FirstAdministratorPasswordFileName();
 // "Security" owned by `owner`.
 TkavSecurityManager* OpenSessionSecurity(TComponent* owner);
 // To be held by every session while it runs or is freed: the sessions share the SQLite
-// connection.
+// connection. A session's password hash leaves it to the others.
 std::recursive_mutex& SessionSecurityLock();
 
 // The audit trail's daily work for the whole database (the retention, changes by other
-// programs): applied when made, then looked at hourly on a thread of its own until destroyed.
+// programs): applied when made, then looked at hourly on a thread and a connection of its own
+// until destroyed.
 // Made after PrepareSecurityDatabase.
 class TAuditUpkeep {
  public:

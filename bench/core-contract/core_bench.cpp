@@ -1,6 +1,8 @@
-// The membership question as the Membership tab asks it: one locate per (user, group) pair.
+// The membership question as the Membership tab asks it: one locate per (user, group) pair; and
+// the time of one password check.
 #include <benchmark/benchmark.h>
 
+#include <kav/core-contract/PasswordHash.h>
 #include <kav/core-contract/uKavPgSecurity.h>
 #include "PgPrivateServer.h"
 #include "SecurityDatabase.h"
@@ -78,5 +80,12 @@ static void BM_MembershipLocates100GroupsBy10000Users_Postgres(benchmark::State&
   LocateEveryPair(state, security.SecurityManager());
 }
 BENCHMARK(BM_MembershipLocates100GroupsBy10000Users_Postgres)->Unit(benchmark::kMillisecond);
+
+// One password check at the default cost, the demo's: what a sign-in spends on one core.
+void BM_VerifyPasswordAtTheDefaultCost(benchmark::State& state) {
+  const String hash = HashPassword("a password");
+  for (auto _ : state) benchmark::DoNotOptimize(VerifyPassword("a password", hash));
+}
+BENCHMARK(BM_VerifyPasswordAtTheDefaultCost)->Unit(benchmark::kMillisecond);
 
 }  // namespace kav

@@ -35,7 +35,7 @@ TDemoProcess::TDemoProcess(const String& program, int64_t seedUsers, const Strin
   FFolder = pattern;
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) throw Exception("pipe failed");
-  String database = FFolder + "/demo.db";
+  String database = DatabaseFile();
   String users = IntToStr(seedUsers);
   FPid = fork();
   if (FPid == 0) {

@@ -17,6 +17,8 @@ class TDemoProcess {
   TDemoProcess& operator=(const TDemoProcess&) = delete;
 
   uint16_t Port() const { return FPort; }
+  // The demo's SQLite file.
+  String DatabaseFile() const { return FFolder + "/demo.db"; }
   pid_t Pid() const { return FPid; }
 
  private:

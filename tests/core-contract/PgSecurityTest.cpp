@@ -2,7 +2,10 @@
 // ones do, and two servers on one database see each other's writes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
 #include <limits>
+#include <thread>
 
 #include <kav/core-contract/Core.h>
 #include <kav/core-contract/PasswordHash.h>
@@ -126,6 +129,38 @@ TEST_F(PgSecurity, EveryServerOnTheDatabaseAcceptsADeviceCookieUntilTheSecretIsR
   one->DeviceCookies()->RenewSecret();
   other->SetDeviceCookie(other->IssuedDeviceCookie());
   EXPECT_THROW(other->SignIn("ann", "right"), EkavSignInThrottled);
+}
+
+// Tries made at once on several servers are counted one at a time: where the count allows one
+// more check, only one of them gets it.
+TEST_F(PgSecurity, TriesMadeAtOnceOnSeveralServersAreCheckedOneAtATime) {
+  constexpr int kServers = 6;
+  int64_t now = 2'000'000;
+  std::vector<TkavSecurityManager*> managers;
+  for (int i = 0; i < kServers; ++i) {
+    managers.push_back(Server()->SecurityManager());
+    managers.back()->SignInThrottle().SetClock([&now] { return now; });
+  }
+  AddUser(Server(), "ann", "right");
+  // Rounds, each from a forgotten count: the tries meet in the store more often.
+  for (int round = 0; round < 10; ++round) {
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(managers[0]->SignIn("ann", "wrong"));
+    std::latch start(kServers);
+    std::atomic<int> checked = 0;
+    std::vector<std::thread> tries;
+    for (TkavSecurityManager* manager : managers)
+      tries.emplace_back([&, manager] {
+        start.arrive_and_wait();
+        try {
+          manager->SignIn("ann", "wrong");
+          ++checked;
+        } catch (const EkavSignInThrottled&) {
+        }
+      });
+    for (std::thread& t : tries) t.join();
+    EXPECT_EQ(checked, 1);
+    now += 15 * 60 + 1;
+  }
 }
 
 // Each session has its own manager and store; a throttled account's delay is still recorded

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <thread>
+
+#include <kav/core-contract/uKavAuditTrail.h>
+
 #include "SecurityDatabase.h"
 
 namespace kav {
@@ -58,6 +64,39 @@ TEST_F(Manager, SignInsRacingOnOneUserAreBothCounted) {
   EXPECT_TRUE(raced);
   ASSERT_TRUE(m->UserBindary()->Locate("alice"));
   EXPECT_EQ(users->FieldByName("AccessCount")->AsInteger(), 2);
+}
+
+// Sessions on connections of their own sign one user in at once: every sign-in is counted and
+// in the audit trail.
+TEST_F(Manager, SignInsAtOnceFromManySessionsAreAllCountedAndRecorded) {
+  db.AddUser("alice", "pw");
+  constexpr int kSessions = 6, kSignIns = 8;
+  std::vector<TOwned<TComponent>> owners;
+  std::vector<TkavSecurityManager*> sessions;
+  for (int i = 0; i < kSessions; ++i) {
+    owners.emplace_back(new TComponent(nullptr));
+    TkavSQLiteSecurity* security = db.Open(owners.back().get());
+    security->UseAuditTrail();
+    sessions.push_back(security->SecurityManager());
+  }
+  std::latch start(kSessions);
+  std::atomic<int> signedIn = 0;
+  std::vector<std::thread> threads;
+  for (TkavSecurityManager* session : sessions)
+    threads.emplace_back([&, session] {
+      start.arrive_and_wait();
+      for (int i = 0; i < kSignIns; ++i) signedIn += session->SignIn("alice", "pw");
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(signedIn, kSessions * kSignIns);
+  ASSERT_TRUE(m->UserBindary()->Locate("alice"));
+  EXPECT_EQ(db.Table(kavUsers)->FieldByName("AccessCount")->AsInteger(), kSessions * kSignIns);
+  int64_t recorded = -1;
+  db.Security()->Connection()->Run(
+      R"(SELECT count(*) FROM (SELECT "Action" FROM "AuditTrail" UNION ALL
+                               SELECT "Action" FROM "AuditPending") WHERE "Action" = ?)",
+      {kavAudit::SignIn}, [&](const TSQLiteStatement& row) { recorded = row.ColumnInteger(0); });
+  EXPECT_EQ(recorded, kSessions * kSignIns);
 }
 
 TEST_F(Manager, PasswordChangeForTheSignedInUserOnly) {

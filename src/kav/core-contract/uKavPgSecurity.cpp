@@ -72,6 +72,9 @@ const char* const kSecondStepSchema[] = {
     R"(CREATE INDEX IF NOT EXISTS "RecoveryCodesByUser" ON "RecoveryCodes" ("UserName"))",
 };
 
+// Where a store keeps how many attempts at a subject are being checked, beside its failures.
+const String kCheckingPrefix = "checking:";
+
 // Failed password checks, counted for every server on the database, on the session's own
 // connection: the tables' freshness is judged per table, so counting stales none of them.
 class TPgThrottleStore : public TkavThrottleStore {
@@ -114,6 +117,58 @@ class TPgThrottleStore : public TkavThrottleStore {
     return recent;
   }
 
+  // The rows are made first, so that FOR UPDATE has them to lock: the read and the reservation
+  // are then one step for every server on the database. The attempts being checked are a row
+  // of their own.
+  TkavAttempts Reserve(const String& subject, int64_t now, int64_t since, int64_t staleBefore,
+                       const std::function<bool(const TkavAttempts&)>& allowed) override {
+    const String checking = kCheckingPrefix + subject;
+    TScope transaction = Scope();
+    FConnection->Run("INSERT INTO " + Table() + R"( ("Subject", "Failures", "LastFailure")
+                        VALUES ($1, 0, 0), ($2, 0, 0) ON CONFLICT ("Subject") DO NOTHING)",
+                     {subject, checking});
+    TkavFailures failures, started;
+    FConnection->Run(R"(SELECT "Subject", "Failures", "LastFailure" FROM )" + Table() +
+                         R"( WHERE "Subject" IN ($1, $2) ORDER BY "Subject" FOR UPDATE)",
+                     {subject, checking}, [&](const TPgRow& row) {
+                       TkavFailures read{row.Column(1).AsInteger(), row.Column(2).AsInteger()};
+                       (row.Column(0).AsString() == subject ? failures : started) = read;
+                     });
+    TkavAttempts read{failures.Last < since ? TkavFailures{} : failures,
+                      started.Last < staleBefore ? 0 : started.Count};
+    if (allowed(read))
+      FConnection->Run("INSERT INTO " + Table() + R"( AS t ("Subject", "Failures", "LastFailure")
+                          VALUES ($1, 1, $2) ON CONFLICT ("Subject") DO UPDATE
+                          SET "Failures" = CASE WHEN t."LastFailure" < $3 THEN 1
+                                                ELSE t."Failures" + 1 END,
+                              "LastFailure" = excluded."LastFailure")",
+                       {checking, now, staleBefore});
+    transaction.Commit();
+    // Old rows go after the commit, and only those no reservation holds: waiting for one while
+    // holding the rows deleted so far could deadlock with it.
+    FConnection->Run("DELETE FROM " + Table() + R"( WHERE "Subject" IN (SELECT "Subject" FROM )" +
+                         Table() + R"( WHERE "LastFailure" < $1 FOR UPDATE SKIP LOCKED))",
+                     {since});
+    return read;
+  }
+
+  void Settle(const String& subject, int64_t now, int64_t since, bool failed) override {
+    TScope transaction = Scope();
+    FConnection->Run("UPDATE " + Table() + R"( SET "Failures" = "Failures" - 1
+                        WHERE "Subject" = $1 AND "Failures" > 0)",
+                     {kCheckingPrefix + subject});
+    FConnection->Run("DELETE FROM " + Table() + R"( WHERE "Subject" = $1 AND "Failures" <= 0)",
+                     {kCheckingPrefix + subject});
+    if (failed)
+      FConnection->Run("INSERT INTO " + Table() + R"( AS t ("Subject", "Failures", "LastFailure")
+                          VALUES ($1, 1, $2) ON CONFLICT ("Subject") DO UPDATE
+                          SET "Failures" = CASE WHEN t."LastFailure" < $3 THEN 1
+                                                ELSE t."Failures" + 1 END,
+                              "LastFailure" = excluded."LastFailure")",
+                       {subject, now, since});
+    transaction.Commit();
+  }
+
   // Each session has a store of its own; the sessions of a process on one database share what
   // they record of throttled attempts, or a new session per attempt would record each.
   TkavThrottledAudit& ThrottledAttempts() override {
@@ -127,6 +182,12 @@ class TPgThrottleStore : public TkavThrottleStore {
   String Table() const {
     if (FUsers->Schema().empty()) throw EDatabaseError("The users table is not open");
     return FUsers->Schema() + R"(."SignInThrottle")";
+  }
+
+  using TScope = TTransaction<TPgConnection>;
+  TScope Scope() {
+    return FConnection->InTransaction() ? TScope::Savepoint(*FConnection)
+                                        : TScope::Begin(*FConnection);
   }
 
   TPgConnection* FConnection;

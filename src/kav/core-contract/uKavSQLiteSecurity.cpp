@@ -65,6 +65,9 @@ const char* const kSchema[] = {
     kDeviceSecretTable,
 };
 
+// Where a store keeps how many attempts at a subject are being checked, beside its failures.
+const String kCheckingPrefix = "checking:";
+
 // Failed password checks, counted for every process on the file. Kept on a connection of its
 // own, shared by the sessions of a process, so that counting never makes their tables stale.
 class TSQLiteThrottleStore : public TkavThrottleStore {
@@ -85,23 +88,13 @@ class TSQLiteThrottleStore : public TkavThrottleStore {
   TkavFailures Read(const String& subject, int64_t since) override {
     std::lock_guard guard(FLock);
     Prepare();
-    TkavFailures failures;
-    FConnection->Run(
-        R"(SELECT Failures, LastFailure FROM "SignInThrottle" WHERE Subject = ? AND LastFailure >= ?)",
-        {subject, since}, [&failures](const TSQLiteStatement& row) {
-          failures = {row.ColumnInteger(0), row.ColumnInteger(1)};
-        });
-    return failures;
+    return ReadLocked(subject, since);
   }
 
   void Add(const String& subject, int64_t now, int64_t since) override {
     std::lock_guard guard(FLock);
     Prepare();
-    FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE LastFailure < ?)", {since});
-    FConnection->Run(R"(INSERT INTO "SignInThrottle" (Subject, Failures, LastFailure)
-                        VALUES (?, 1, ?) ON CONFLICT (Subject) DO UPDATE
-                        SET Failures = Failures + 1, LastFailure = excluded.LastFailure)",
-                     {subject, now});
+    AddLocked(subject, now, since);
   }
 
   void Clear(const String& subject) override {
@@ -123,6 +116,36 @@ class TSQLiteThrottleStore : public TkavThrottleStore {
     return recent;
   }
 
+  // BEGIN IMMEDIATE: the read and the reservation hold the file's write lock together, for
+  // every process on it. The attempts being checked are a row of their own.
+  TkavAttempts Reserve(const String& subject, int64_t now, int64_t since, int64_t staleBefore,
+                       const std::function<bool(const TkavAttempts&)>& allowed) override {
+    std::lock_guard guard(FLock);
+    Prepare();
+    auto transaction = TTransaction<TSQLiteConnection>::Begin(*FConnection);
+    TkavAttempts read{ReadLocked(subject, since),
+                      ReadLocked(kCheckingPrefix + subject, staleBefore).Count};
+    if (allowed(read))
+      FConnection->Run(R"(INSERT INTO "SignInThrottle" (Subject, Failures, LastFailure)
+                          VALUES (?, ?, ?) ON CONFLICT (Subject) DO UPDATE
+                          SET Failures = excluded.Failures, LastFailure = excluded.LastFailure)",
+                       {kCheckingPrefix + subject, read.Checking + 1, now});
+    transaction.Commit();
+    return read;
+  }
+
+  void Settle(const String& subject, int64_t now, int64_t since, bool failed) override {
+    std::lock_guard guard(FLock);
+    Prepare();
+    auto transaction = TTransaction<TSQLiteConnection>::Begin(*FConnection);
+    FConnection->Run(R"(UPDATE "SignInThrottle" SET Failures = Failures - 1 WHERE Subject = ?)",
+                     {kCheckingPrefix + subject});
+    FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE Subject = ? AND Failures <= 0)",
+                     {kCheckingPrefix + subject});
+    if (failed) AddLocked(subject, now, since);
+    transaction.Commit();
+  }
+
   // Kept beyond this store, which goes with the file's last session.
   TkavThrottledAudit& ThrottledAttempts() override {
     return TkavThrottledAudit::OfDatabase(FConnection->DatabaseName());
@@ -135,6 +158,24 @@ class TSQLiteThrottleStore : public TkavThrottleStore {
     FConnection->ExecSQL(kThrottleTable);
     FConnection->ExecSQL(kThrottleIndex);
     FPrepared = true;
+  }
+
+  TkavFailures ReadLocked(const String& subject, int64_t since) {
+    TkavFailures failures;
+    FConnection->Run(
+        R"(SELECT Failures, LastFailure FROM "SignInThrottle" WHERE Subject = ? AND LastFailure >= ?)",
+        {subject, since}, [&failures](const TSQLiteStatement& row) {
+          failures = {row.ColumnInteger(0), row.ColumnInteger(1)};
+        });
+    return failures;
+  }
+
+  void AddLocked(const String& subject, int64_t now, int64_t since) {
+    FConnection->Run(R"(DELETE FROM "SignInThrottle" WHERE LastFailure < ?)", {since});
+    FConnection->Run(R"(INSERT INTO "SignInThrottle" (Subject, Failures, LastFailure)
+                        VALUES (?, 1, ?) ON CONFLICT (Subject) DO UPDATE
+                        SET Failures = Failures + 1, LastFailure = excluded.LastFailure)",
+                     {subject, now});
   }
 
   std::mutex FLock;

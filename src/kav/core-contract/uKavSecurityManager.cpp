@@ -1,6 +1,8 @@
 #include <kav/core-contract/uKavSecurityManager.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <kav/core-contract/EnabledFlag.h>
 #include <kav/core-contract/uKavAuditTrail.h>
@@ -68,19 +70,42 @@ const String& DecoyHash(int cost) {
 // A stored value that is no hash (no password yet) is checked against the decoy, so that such
 // accounts answer as slowly as the others.
 bool TkavSecurityManager::MatchesStored(const String& password, const String& stored) {
-  if (!IsPasswordHash(stored)) {
-    VerifyPassword(password, DecoyHash(FPasswordCost));
-    return false;
-  }
-  return VerifyPassword(password, stored);
+  bool matches = false;
+  RunPasswordWork([&] {
+    if (IsPasswordHash(stored))
+      matches = VerifyPassword(password, stored);
+    else
+      VerifyPassword(password, DecoyHash(FPasswordCost));
+  });
+  return matches;
 }
 
-void TkavSecurityManager::CheckThrottle(const String& account, const String& address,
-                                        const String& password) {
+void TkavSecurityManager::RunPasswordWork(const std::function<void()>& work) {
+  if (FRunPasswordWork)
+    FRunPasswordWork(work);
+  else
+    work();
+}
+
+// Waiting for the checks under way holds nothing they need to finish.
+TkavSignInThrottle::TReservation TkavSecurityManager::ReserveTurn(const String& account,
+                                                                  const String& address,
+                                                                  const String& device) {
+  auto pause = [this] {
+    RunPasswordWork([] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+  };
+  return device.empty() ? FThrottle.Reserve(account, address, pause)
+                        : FThrottle.ReserveDevice(device, pause);
+}
+
+TkavSignInThrottle::TReservation TkavSecurityManager::ReserveAttempt(const String& account,
+                                                                     const String& address,
+                                                                     const String& password,
+                                                                     const String& device) {
   try {
-    FThrottle.Check(account, address);
+    return ReserveTurn(account, address, device);
   } catch (const EkavSignInThrottled&) {
-    VerifyPassword(password, DecoyHash(FPasswordCost));
+    RunPasswordWork([&] { VerifyPassword(password, DecoyHash(FPasswordCost)); });
     throw;
   }
 }
@@ -90,13 +115,15 @@ String TkavSecurityManager::SigningInDevice(const String& userName) {
   return FDeviceCookies->DeviceOf(FDeviceCookie, userName, FThrottle.Now());
 }
 
-void TkavSecurityManager::CheckDeviceThrottle(const String& device, const String& password) {
-  try {
-    FThrottle.CheckDevice(device);
-  } catch (const EkavSignInThrottled&) {
-    VerifyPassword(password, DecoyHash(FPasswordCost));
-    throw;
-  }
+TkavSecurityManager::TStoredAccount TkavSecurityManager::ReadAccount(const String& userName) {
+  TStoredAccount account;
+  TkavUserBindary* users = FUserBindary.get();
+  account.Known = !userName.empty() && users->Locate(userName);
+  if (!account.Known) return account;
+  TDataSet* ds = users->DataSet();
+  account.Hash = ds->FieldByName(users->PasswordField())->AsString();
+  account.Enabled = IsEnabledValue(ds->FieldByName(users->EnabledField())->Value());
+  return account;
 }
 
 void TkavSecurityManager::SignOut() {
@@ -132,7 +159,6 @@ bool TkavSecurityManager::SignIn(const String& userName, const String& password,
   FCodeDueFor.clear();
   RecordEndedDelays();
   String account = BoundedName(userName, FMaxNameLength);
-  auto turn = TkavSignInThrottle::TakeTurn(account, clientAddress);
   bool signedIn;
   try {
     signedIn = account == userName && !PasswordTooLong(password)
@@ -154,8 +180,8 @@ bool TkavSecurityManager::SignIn(const String& userName, const String& password,
 bool TkavSecurityManager::RefuseOverlong(const String& account, const String& clientAddress) {
   FDeviceCookie.clear();
   FIssuedDeviceCookie.clear();
-  FThrottle.Check(account, clientAddress);
-  FThrottle.Failed(account, clientAddress);
+  auto reservation = ReserveTurn(account, clientAddress);
+  FThrottle.Failed(reservation);
   return false;
 }
 
@@ -174,26 +200,15 @@ bool TkavSecurityManager::CheckSignIn(const String& userName, const String& pass
   String device = SigningInDevice(userName);
   FDeviceCookie.clear();
   FIssuedDeviceCookie.clear();
-  if (device.empty())
-    CheckThrottle(userName, clientAddress, password);
-  else
-    CheckDeviceThrottle(device, password);
-  TkavUserBindary* users = FUserBindary.get();
-  bool known = !userName.empty() && users->Locate(userName);
-  TDataSet* ds = users->DataSet();
-  String stored = known ? ds->FieldByName(users->PasswordField())->AsString() : String();
-  bool enabled = known && IsEnabledValue(ds->FieldByName(users->EnabledField())->Value());
-  if (!MatchesStored(password, stored) || !enabled) {
-    if (device.empty())
-      FThrottle.Failed(userName, clientAddress);
-    else
-      FThrottle.DeviceFailed(device);
+  auto reservation = ReserveAttempt(userName, clientAddress, password, device);
+  TStoredAccount account = ReadAccount(userName);
+  // Other sessions may write while the hash runs: what it checked must still be what is stored.
+  if (!MatchesStored(password, account.Hash) || !account.Enabled ||
+      ReadAccount(userName) != account) {
+    FThrottle.Failed(reservation);
     return false;
   }
-  if (device.empty())
-    FThrottle.Succeeded(userName);
-  else
-    FThrottle.DeviceSucceeded(device);
+  FThrottle.Succeeded(reservation);
   if (FSecondStep.Enrolled(userName)) {
     FCodeDueFor = userName;
     return false;
@@ -219,14 +234,13 @@ String CodeAccount(const String& userName) {
 
 bool TkavSecurityManager::CheckCode(const String& userName, const std::function<bool()>& check) {
   String account = CodeAccount(userName);
-  auto turn = TkavSignInThrottle::TakeTurn(account, FClientAddress);
-  FThrottle.Check(account, FClientAddress);
+  auto reservation = ReserveTurn(account, FClientAddress);
   if (!check()) {
-    FThrottle.Failed(account, FClientAddress);
+    FThrottle.Failed(reservation);
     RecordSignIn(kavAudit::CodeRefused, userName, FClientAddress);
     return false;
   }
-  FThrottle.Succeeded(account);
+  FThrottle.Succeeded(reservation);
   return true;
 }
 
@@ -314,23 +328,26 @@ bool TkavSecurityManager::CountAccess(const String& userName) {
 }
 
 bool TkavSecurityManager::IsCurrentPassword(const String& password) {
-  if (PasswordTooLong(password) || !SignedIn() || !FUserBindary->Locate(FSignedInUser))
-    return false;
-  CheckThrottle(FSignedInUser, {}, password);
-  TField* stored = FUserBindary->DataSet()->FieldByName(FUserBindary->PasswordField());
-  if (!MatchesStored(password, stored->AsString())) {
-    FThrottle.Failed(FSignedInUser, {});
+  if (PasswordTooLong(password) || !SignedIn()) return false;
+  TStoredAccount account = ReadAccount(FSignedInUser);
+  if (!account.Known) return false;
+  auto reservation = ReserveAttempt(FSignedInUser, {}, password);
+  if (!MatchesStored(password, account.Hash) || ReadAccount(FSignedInUser).Hash != account.Hash) {
+    FThrottle.Failed(reservation);
     return false;
   }
-  FThrottle.Succeeded(FSignedInUser);
+  FThrottle.Succeeded(reservation);
   return true;
 }
 
 void TkavSecurityManager::ModifyPassword(const String& password) {
   if (!SignedIn()) throw EkavSecurityError("No user is signed in");
+  String hash;
+  RunPasswordWork(
+      [&] { hash = HashPassword(password, static_cast<unsigned long>(FPasswordCost)); });
+  // After the hash, which may have let other sessions move on.
   if (!FUserBindary->Locate(FSignedInUser))
     throw EkavSecurityError("The user " + FSignedInUser + " no longer exists");
-  String hash = HashPassword(password, static_cast<unsigned long>(FPasswordCost));
   TDataSet* ds = FUserBindary->DataSet();
   ds->Edit();
   try {

@@ -6,6 +6,7 @@
 // and no permission is held.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <kav/core-contract/PasswordHash.h>
@@ -47,6 +48,12 @@ class TkavSecurityManager : public TComponent {
   // Work factor of the password hashes this manager writes.
   int PasswordCost() const { return FPasswordCost; }
   void SetPasswordCost(int cost) { FPasswordCost = cost; }
+  // Runs each password hash and check (about 15 ms at the default cost). By default in place;
+  // an application whose sessions share a lock gives one that leaves it for the hash's
+  // duration, so that the other sessions go on meanwhile. SignIn and IsCurrentPassword read the
+  // stored hash and the enabled flag again afterwards, so a change made meanwhile counts.
+  using TPasswordWorkRunner = std::function<void(const std::function<void()>& work)>;
+  void SetPasswordWorkRunner(TPasswordWorkRunner run) { FRunPasswordWork = std::move(run); }
 
   // Signs the user in when the name is known (exact case), the user is enabled and the
   // password matches its stored hash; then counts the access and stamps its date and time.
@@ -161,10 +168,23 @@ class TkavSecurityManager : public TComponent {
   // The users table's must-change column, or null where it has none.
   TField* MustChangePasswordColumn(TDataSet* users) const;
   bool MatchesStored(const String& password, const String& stored);
-  void CheckThrottle(const String& account, const String& address, const String& password);
   // The device of the sign-in's cookie when it is valid for `userName`, else empty.
   String SigningInDevice(const String& userName);
-  void CheckDeviceThrottle(const String& device, const String& password);
+  void RunPasswordWork(const std::function<void()>& work);
+  // On the device's own count when `device` is not empty, else the account's and the address's.
+  TkavSignInThrottle::TReservation ReserveTurn(const String& account, const String& address,
+                                               const String& device = {});
+  TkavSignInThrottle::TReservation ReserveAttempt(const String& account, const String& address,
+                                                  const String& password,
+                                                  const String& device = {});
+  // The user's stored hash and whether the user is enabled, with the users' cursor on its row.
+  struct TStoredAccount {
+    bool Known = false;
+    String Hash;
+    bool Enabled = false;
+    bool operator==(const TStoredAccount&) const = default;
+  };
+  TStoredAccount ReadAccount(const String& userName);
 
   std::unique_ptr<TkavUserBindary> FUserBindary;
   std::unique_ptr<TkavGroupBindary> FGroupBindary;
@@ -185,6 +205,7 @@ class TkavSecurityManager : public TComponent {
   std::shared_ptr<TkavDeviceCookies> FDeviceCookies;
   String FDeviceCookie;
   String FIssuedDeviceCookie;
+  TPasswordWorkRunner FRunPasswordWork;
 };
 
 }  // namespace kav

@@ -1,9 +1,10 @@
 #include <kav/core-contract/uKavSignInThrottle.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <functional>
+#include <thread>
+#include <utility>
 
 namespace kav {
 
@@ -17,6 +18,13 @@ constexpr int64_t kFreeDeviceFailures = 3;
 constexpr int64_t kDelays[] = {1, 5, 10, 25};
 // A count whose last failure is older than this is forgotten.
 constexpr int64_t kForgetAfter = 15 * 60;
+// Attempts being checked are forgotten this long after the latest began: a process that stopped
+// during a check never settles them.
+constexpr int64_t kForgetCheckingAfter = 60;
+// How long an attempt waits for others at its account or address to be checked, and how often
+// it looks.
+constexpr auto kTurnWait = std::chrono::seconds(2);
+constexpr auto kTurnPoll = std::chrono::milliseconds(2);
 // The memory store forgets old counts once it holds this many.
 constexpr size_t kMemoryPruneSize = 10000;
 
@@ -55,11 +63,38 @@ TkavFailures TkavMemoryThrottleStore::Read(const String& subject, int64_t since)
 
 void TkavMemoryThrottleStore::Add(const String& subject, int64_t now, int64_t since) {
   std::lock_guard guard(FLock);
+  AddLocked(subject, now, since);
+}
+
+void TkavMemoryThrottleStore::AddLocked(const String& subject, int64_t now, int64_t since) {
   if (FFailures.size() >= kMemoryPruneSize)
     std::erase_if(FFailures, [since](const auto& entry) { return entry.second.Last < since; });
   TkavFailures& failures = FFailures[subject];
   failures.Count = failures.Last < since ? 1 : failures.Count + 1;
   failures.Last = now;
+}
+
+TkavAttempts TkavMemoryThrottleStore::Reserve(
+    const String& subject, int64_t now, int64_t since, int64_t staleBefore,
+    const std::function<bool(const TkavAttempts&)>& allowed) {
+  std::lock_guard guard(FLock);
+  TkavAttempts read;
+  auto failures = FFailures.find(subject);
+  if (failures != FFailures.end() && failures->second.Last >= since)
+    read.Failures = failures->second;
+  auto checking = FChecking.find(subject);
+  if (checking != FChecking.end() && checking->second.Last >= staleBefore)
+    read.Checking = checking->second.Count;
+  if (allowed(read)) FChecking[subject] = {read.Checking + 1, now};
+  return read;
+}
+
+void TkavMemoryThrottleStore::Settle(const String& subject, int64_t now, int64_t since,
+                                     bool failed) {
+  std::lock_guard guard(FLock);
+  auto checking = FChecking.find(subject);
+  if (checking != FChecking.end() && --checking->second.Count <= 0) FChecking.erase(checking);
+  if (failed) AddLocked(subject, now, since);
 }
 
 void TkavMemoryThrottleStore::Clear(const String& subject) {
@@ -78,77 +113,110 @@ std::vector<std::pair<String, TkavFailures>> TkavMemoryThrottleStore::Recent(int
 TkavSignInThrottle::TkavSignInThrottle()
     : FStore(TkavMemoryThrottleStore::Shared()), FClock(SystemSeconds) {}
 
-std::vector<String> TkavSignInThrottle::Subjects(const String& account,
-                                                 const String& address) const {
-  std::vector<String> subjects{kAccountPrefix + account};
-  if (!address.empty()) subjects.push_back(kAddressPrefix + address);
-  return subjects;
-}
-
-int64_t TkavSignInThrottle::WaitFor(const String& subject, int64_t freeFailures, int64_t now) {
-  TkavFailures failures = FStore->Read(subject, now - kForgetAfter);
+int64_t TkavSignInThrottle::Delay(const TkavFailures& failures, int64_t freeFailures, int64_t now) {
   int64_t beyond = failures.Count - freeFailures;
   if (beyond <= 0) return 0;
   int64_t delay = kDelays[std::min<int64_t>(beyond, std::size(kDelays)) - 1];
   return std::max<int64_t>(0, failures.Last + delay - now);
 }
 
-void TkavSignInThrottle::Check(const String& account, const String& address) {
-  int64_t now = FClock();
-  String subject = kAccountPrefix + account;
-  int64_t wait = WaitFor(subject, kFreeAccountFailures, now);
-  if (!address.empty()) {
-    int64_t addressWait = WaitFor(kAddressPrefix + address, kFreeAddressFailures, now);
-    if (addressWait > wait) {
-      wait = addressWait;
-      subject = kAddressPrefix + address;
+int64_t TkavSignInThrottle::WaitFor(const String& subject, int64_t freeFailures, int64_t now) {
+  return Delay(FStore->Read(subject, now - kForgetAfter), freeFailures, now);
+}
+
+// Attempts being checked count as failures to come: more may join them only while all could
+// fail within the free allowance.
+bool TkavSignInThrottle::ReserveSubject(const String& subject, int64_t freeFailures, int64_t now,
+                                        int64_t& wait) {
+  bool through = false;
+  TkavAttempts read = FStore->Reserve(
+      subject, now, now - kForgetAfter, now - kForgetCheckingAfter, [&](const TkavAttempts& a) {
+        through = Delay(a.Failures, freeFailures, now) == 0 &&
+                  (a.Checking == 0 || a.Failures.Count + a.Checking <= freeFailures);
+        return through;
+      });
+  wait = Delay(read.Failures, freeFailures, now);
+  return through;
+}
+
+// The account first: when it must wait, the address's count is only read, so the answer names
+// the longer delay. An attempt held back only by others being checked waits for its turn.
+TkavSignInThrottle::TReservation TkavSignInThrottle::Reserve(const String& account,
+                                                             const String& address,
+                                                             const std::function<void()>& pause) {
+  return ReserveSubjects({kAccountPrefix + account, kFreeAccountFailures},
+                         {address.empty() ? String() : kAddressPrefix + address,
+                          kFreeAddressFailures},
+                         pause);
+}
+
+TkavSignInThrottle::TReservation TkavSignInThrottle::ReserveDevice(
+    const String& device, const std::function<void()>& pause) {
+  return ReserveSubjects({kDevicePrefix + device, kFreeDeviceFailures}, {}, pause);
+}
+
+TkavSignInThrottle::TReservation TkavSignInThrottle::ReserveSubjects(
+    const TCounted& first, const TCounted& second, const std::function<void()>& pause) {
+  const auto giveUp = std::chrono::steady_clock::now() + kTurnWait;
+  for (;;) {
+    int64_t now = FClock();
+    int64_t wait = 0, secondWait = 0;
+    bool through = ReserveSubject(first.Subject, first.FreeFailures, now, wait);
+    bool secondThrough = false;
+    if (!second.Subject.empty()) {
+      if (!through) {
+        secondWait = WaitFor(second.Subject, second.FreeFailures, now);
+      } else if (!(secondThrough = ReserveSubject(second.Subject, second.FreeFailures, now,
+                                                  secondWait))) {
+        FStore->Settle(first.Subject, now, now - kForgetAfter, false);
+        through = false;
+      }
     }
+    if (through) {
+      TReservation reservation(this);
+      reservation.FFirst = first.Subject;
+      if (secondThrough) reservation.FSecond = second.Subject;
+      return reservation;
+    }
+    if (wait == 0 && secondWait == 0 && std::chrono::steady_clock::now() < giveUp) {
+      if (pause)
+        pause();
+      else
+        std::this_thread::sleep_for(kTurnPoll);
+      continue;
+    }
+    const String& subject = secondWait > wait ? second.Subject : first.Subject;
+    int64_t seconds = std::max<int64_t>({wait, secondWait, 1});
+    throw EkavSignInThrottled(seconds, subject, now + seconds);
   }
-  if (wait > 0) throw EkavSignInThrottled(wait, subject, now + wait);
 }
 
-void TkavSignInThrottle::Failed(const String& account, const String& address) {
-  int64_t now = FClock();
-  for (const String& subject : Subjects(account, address))
-    FStore->Add(subject, now, now - kForgetAfter);
+TkavSignInThrottle::TReservation::TReservation(TReservation&& other) noexcept
+    : FThrottle(std::exchange(other.FThrottle, nullptr)),
+      FFirst(std::move(other.FFirst)),
+      FSecond(std::move(other.FSecond)) {}
+
+TkavSignInThrottle::TReservation::~TReservation() {
+  try {
+    Settle(false);
+  } catch (...) {
+    // The check's own error is the one to report; an unsettled attempt is forgotten in time.
+  }
 }
 
-TkavSignInThrottle::TTurn::TTurn(std::recursive_mutex& first, std::recursive_mutex& second)
-    : FFirst(first) {
-  if (&second != &first) FSecond = std::unique_lock(second);
+void TkavSignInThrottle::TReservation::Settle(bool failed) {
+  TkavSignInThrottle* throttle = std::exchange(FThrottle, nullptr);
+  if (!throttle) return;
+  int64_t now = throttle->FClock();
+  throttle->FStore->Settle(FFirst, now, now - kForgetAfter, failed);
+  if (!FSecond.empty()) throttle->FStore->Settle(FSecond, now, now - kForgetAfter, failed);
 }
 
-// Striped: a lock per subject would have to be made and forgotten; two subjects that share a
-// stripe only wait for each other's turn. Recursive, since a hook run inside a sign-in may sign
-// in again on the same thread, which races with nothing.
-TkavSignInThrottle::TTurn TkavSignInThrottle::TakeTurn(const String& account,
-                                                       const String& address) {
-  static std::array<std::recursive_mutex, 64> stripes;
-  auto stripe = [](const String& subject) { return std::hash<String>{}(subject) % stripes.size(); };
-  size_t a = stripe(kAccountPrefix + account);
-  size_t b = address.empty() ? a : stripe(kAddressPrefix + address);
-  // Always the lower stripe first, so that two attempts never hold one each.
-  return TTurn(stripes[std::min(a, b)], stripes[std::max(a, b)]);
-}
-
-void TkavSignInThrottle::Succeeded(const String& account) {
-  FStore->Clear(kAccountPrefix + account);
-}
-
-void TkavSignInThrottle::CheckDevice(const String& device) {
-  int64_t now = FClock();
-  String subject = kDevicePrefix + device;
-  if (int64_t wait = WaitFor(subject, kFreeDeviceFailures, now); wait > 0)
-    throw EkavSignInThrottled(wait, subject, now + wait);
-}
-
-void TkavSignInThrottle::DeviceFailed(const String& device) {
-  int64_t now = FClock();
-  FStore->Add(kDevicePrefix + device, now, now - kForgetAfter);
-}
-
-void TkavSignInThrottle::DeviceSucceeded(const String& device) {
-  FStore->Clear(kDevicePrefix + device);
+// The account's (or the device's) count starts afresh; an address's does not, or one good
+// account would clear the way for guesses at every other.
+void TkavSignInThrottle::Succeeded(TReservation& reservation) {
+  reservation.Settle(false);
+  FStore->Clear(reservation.FFirst);
 }
 
 namespace {
@@ -165,6 +233,10 @@ std::vector<TkavHold> TkavSignInThrottle::Holds() {
   int64_t now = FClock();
   std::vector<TkavHold> holds;
   for (const auto& [subject, failures] : FStore->Recent(now - kDelays[std::size(kDelays) - 1])) {
+    // A store may keep the attempts being checked beside the failures: those hold nobody back.
+    if (!subject.starts_with(kAccountPrefix) && !subject.starts_with(kAddressPrefix) &&
+        !subject.starts_with(kDevicePrefix))
+      continue;
     int64_t wait = WaitFor(subject, FreeFailuresOf(subject), now);
     if (wait > 0) holds.push_back({subject, failures.Count, failures.Last, now + wait});
   }

@@ -46,6 +46,11 @@ struct TkavHold {
   int64_t Until = 0;
 };
 
+struct TkavAttempts {
+  TkavFailures Failures;
+  int64_t Checking = 0;  // let through and not yet settled
+};
+
 class TkavThrottleStore {
  public:
   virtual ~TkavThrottleStore() = default;
@@ -56,6 +61,17 @@ class TkavThrottleStore {
   virtual void Clear(const String& subject) = 0;
   // Every subject whose last failure is at or after `since`, with its failures.
   virtual std::vector<std::pair<String, TkavFailures>> Recent(int64_t since) = 0;
+  // One step for every process on the store: reads the failures of `subject` (forgotten before
+  // `since`) and how many attempts at it are being checked (forgotten when the latest began
+  // before `staleBefore`, as a process that stopped during a check leaves them) and, when
+  // `allowed` lets this attempt through, counts it among those being checked. Returns what was
+  // read.
+  virtual TkavAttempts Reserve(const String& subject, int64_t now, int64_t since,
+                               int64_t staleBefore,
+                               const std::function<bool(const TkavAttempts&)>& allowed) = 0;
+  // An attempt that Reserve let through was checked: it is no longer being checked, and counts
+  // as a failure at `now` when `failed`.
+  virtual void Settle(const String& subject, int64_t now, int64_t since, bool failed) = 0;
 
   // Which of the attempts refused by this store's delays are recorded: the store's own, unless
   // the store is one of several on the same counts.
@@ -74,10 +90,16 @@ class TkavMemoryThrottleStore : public TkavThrottleStore {
   void Add(const String& subject, int64_t now, int64_t since) override;
   void Clear(const String& subject) override;
   std::vector<std::pair<String, TkavFailures>> Recent(int64_t since) override;
+  TkavAttempts Reserve(const String& subject, int64_t now, int64_t since, int64_t staleBefore,
+                       const std::function<bool(const TkavAttempts&)>& allowed) override;
+  void Settle(const String& subject, int64_t now, int64_t since, bool failed) override;
 
  private:
+  void AddLocked(const String& subject, int64_t now, int64_t since);
+
   std::mutex FLock;
   std::unordered_map<String, TkavFailures> FFailures;
+  std::unordered_map<String, TkavFailures> FChecking;  // Count: how many; Last: the latest
 };
 
 class TkavSignInThrottle {
@@ -91,32 +113,41 @@ class TkavSignInThrottle {
   int64_t Now() const { return FClock(); }
   TkavThrottledAudit& ThrottledAttempts() { return FStore->ThrottledAttempts(); }
 
-  // Held from Check to Failed or Succeeded: within this process, attempts at one account or from
-  // one address take turns, so that tries made at once cannot all pass one check before any of
-  // them is counted.
-  class TTurn {
+  // An attempt let through to its password check, until it is settled: as Failed or Succeeded
+  // say, or as neither when it is dropped unsettled (the check raised).
+  class TReservation {
    public:
-    TTurn(std::recursive_mutex& first, std::recursive_mutex& second);
-    TTurn(TTurn&&) = default;
+    TReservation(TReservation&& other) noexcept;
+    TReservation& operator=(TReservation&&) = delete;
+    ~TReservation();
 
    private:
-    std::unique_lock<std::recursive_mutex> FFirst, FSecond;
+    friend class TkavSignInThrottle;
+    explicit TReservation(TkavSignInThrottle* throttle) : FThrottle(throttle) {}
+    void Settle(bool failed);
+
+    TkavSignInThrottle* FThrottle;
+    String FFirst;   // the account's or the device's subject
+    String FSecond;  // the address's, when it was reserved too
   };
-  [[nodiscard]] static TTurn TakeTurn(const String& account, const String& address);
-
-  // Raises EkavSignInThrottled while the account or the address (when not empty) must wait.
-  void Check(const String& account, const String& address);
-  void Failed(const String& account, const String& address);
-  // The account's count starts afresh; an address's does not, or one good account would
-  // clear the way for guesses at every other.
-  void Succeeded(const String& account);
-
+  // Raises EkavSignInThrottled while the account or the address (when not empty) must wait;
+  // otherwise lets the attempt through to its check. The read and the reservation are one step
+  // for every process on the store, and attempts being checked count as failures to come: so
+  // many may be checked at once as could all fail without passing the free allowance, beyond it
+  // one at a time (a further attempt waits for its turn, briefly). Tries made at once, in this
+  // process or another, so cannot pass one count together, and nothing is held during a check.
+  // `pause` waits a moment between looks (by default in place; the manager's leaves any lock
+  // the sessions share, which the checks under way need to finish).
+  [[nodiscard]] TReservation Reserve(const String& account, const String& address,
+                                     const std::function<void()>& pause = {});
   // A sign-in from a device holding a valid cookie for its account (uKavDeviceCookie.h) is
   // counted on that device alone, neither on the account's count nor on the address's, and its
   // success leaves those as they are.
-  void CheckDevice(const String& device);
-  void DeviceFailed(const String& device);
-  void DeviceSucceeded(const String& device);
+  [[nodiscard]] TReservation ReserveDevice(const String& device,
+                                           const std::function<void()>& pause = {});
+  void Failed(TReservation& reservation) { reservation.Settle(true); }
+  // The account's (or the device's) count starts afresh; the address's stays.
+  void Succeeded(TReservation& reservation);
 
   // The accounts, addresses and devices that must wait now, the longest wait first.
   std::vector<TkavHold> Holds();
@@ -128,7 +159,16 @@ class TkavSignInThrottle {
 
  private:
   int64_t WaitFor(const String& subject, int64_t freeFailures, int64_t now);
-  std::vector<String> Subjects(const String& account, const String& address) const;
+  // How long failures make the next attempt wait at `now`.
+  static int64_t Delay(const TkavFailures& failures, int64_t freeFailures, int64_t now);
+  // Whether the subject let the attempt through; `wait`: the seconds its failures ask for.
+  bool ReserveSubject(const String& subject, int64_t freeFailures, int64_t now, int64_t& wait);
+  struct TCounted {
+    String Subject;  // empty: none
+    int64_t FreeFailures = 0;
+  };
+  TReservation ReserveSubjects(const TCounted& first, const TCounted& second,
+                               const std::function<void()>& pause);
 
   std::shared_ptr<TkavThrottleStore> FStore;
   TClock FClock;

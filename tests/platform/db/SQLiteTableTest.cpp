@@ -1,9 +1,13 @@
 // What only SQLite tables do; the shared contract is in TableTest.cpp.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <latch>
+#include <mutex>
+#include <thread>
 
 #include <kav/platform/db/SQLiteTable.h>
 #include "TempDatabase.h"
@@ -80,6 +84,65 @@ TEST_F(SQLiteTableTest, EveryCommitOfAnotherConnectionIsSeenByTheNextLocate) {
     ASSERT_TRUE(reader->Locate("UserName", "bob"));
     EXPECT_EQ(reader->FieldByName("FullName")->AsString(), name);
   }
+}
+
+// Connections writing at once wait for each other's write lock: every write is there after.
+TEST_F(SQLiteTableTest, ConnectionsWritingAtOnceLoseNoWrite) {
+  constexpr int kWriters = 6, kWrites = 40;
+  std::vector<TSQLiteTable*> tables;
+  for (int w = 0; w < kWriters; ++w) tables.push_back(OpenTable(Db.Connect(Owner.get())));
+  std::latch start(kWriters);
+  std::mutex errorsLock;
+  Names errors;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      TSQLiteTable* table = tables[w];
+      start.arrive_and_wait();
+      try {
+        for (int i = 0; i < kWrites; ++i) {
+          table->AppendRecord({"w" + IntToStr(w) + "-" + IntToStr(i)});
+          table->Connection()->ExecSQL(
+              "UPDATE users SET AccessCount = AccessCount + 1 WHERE UserName = 'alice'");
+        }
+      } catch (const Exception& e) {
+        std::lock_guard guard(errorsLock);
+        errors.push_back(e.Message());
+      }
+    });
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(errors, Names{});
+  for (int w = 0; w < kWriters; ++w)
+    for (int i = 0; i < kWrites; ++i) {
+      String name = "w" + IntToStr(w) + "-" + IntToStr(i);
+      EXPECT_EQ(Select("SELECT count(*) FROM users WHERE UserName = '" + name + "'"),
+                std::vector<Names>{{"1"}})
+          << name;
+    }
+  EXPECT_EQ(Select("SELECT AccessCount FROM users WHERE UserName = 'alice'"),
+            std::vector<Names>{{IntToStr(kWriters * kWrites)}});
+}
+
+// A write that waits longer than the busy timeout for another connection's write lock fails
+// saying so, leaves nothing behind, and goes through once the lock is free.
+TEST_F(SQLiteTableTest, AWriteKeptWaitingPastTheBusyTimeoutFailsClearlyAndChangesNothing) {
+  TSQLiteConnection* other = Db.Connect(Owner.get());
+  other->SetBusyTimeoutMs(20);
+  TSQLiteTable* table = OpenTable(other);
+  Connection->StartTransaction();
+  try {
+    table->AppendRecord({"carol"});
+    FAIL() << "the write did not wait for the lock";
+  } catch (const EDatabaseError& e) {
+    EXPECT_THAT(e.Message(), testing::HasSubstr("stayed busy with another connection's write"));
+  }
+  table->Cancel();
+  Connection->Commit();
+  EXPECT_EQ(Select("SELECT count(*) FROM users WHERE UserName = 'carol'"),
+            std::vector<Names>{{"0"}});
+  table->AppendRecord({"carol"});
+  EXPECT_EQ(Select("SELECT count(*) FROM users WHERE UserName = 'carol'"),
+            std::vector<Names>{{"1"}});
 }
 
 // Writes of another connection that only add rows are read alone, any other write reads the

@@ -649,6 +649,37 @@ TEST_F(SessionTest, OneSessionsRequestsNeverOverlapOnTheWorkers) {
   EXPECT_EQ(mostInside, 1);
 }
 
+// A request holds the session lock while it runs, except for a step it runs outside it, and
+// holds it again afterwards.
+TEST_F(SessionTest, ARequestLeavesTheSessionLockOnlyForAStepRunOutsideIt) {
+  static std::recursive_mutex sessionLock;  // outlives the sessions, freed with the fixture
+  controller.SetSessionLock(&sessionLock);
+  auto freeForOthers = [&] {
+    return std::async(std::launch::async,
+                      [&] {
+                        bool taken = sessionLock.try_lock();
+                        if (taken) sessionLock.unlock();
+                        return taken;
+                      })
+        .get();
+  };
+  String id = SessionCookieOf(ServeFrom(controller, "10.0.0.1", "GET", ""));
+  std::vector<bool> seen;
+  TOwned<TComponent> hooks(new TComponent(nullptr));
+  controller.FindSession(id)->AddSessionHook(hooks.get(), [&](TIWApplication&) {
+    seen.push_back(freeForOthers());
+    TIWServerController::RunOutsideSessionLock([&] { seen.push_back(freeForOthers()); });
+    seen.push_back(freeForOthers());
+    return TIWSessionVerdict::GoOn();
+  });
+  EXPECT_EQ(ServeFrom(controller, "10.0.0.1", "GET", id).Status, 200);
+  EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
+  // Outside a request there is nothing to leave: the step just runs.
+  bool ran = false;
+  TIWServerController::RunOutsideSessionLock([&] { ran = true; });
+  EXPECT_TRUE(ran);
+}
+
 TEST_F(SessionTest, AFullSessionQueueAnswers429) {
   controller.SetMaxQueuedRequests(1);
   TIWTestClient client(controller);

@@ -13,8 +13,6 @@
 namespace kav {
 
 namespace {
-constexpr int kBusyTimeoutMs = 5000;
-
 // Distinguishes every opening of every connection, so a stamp from before a reopen never
 // matches one taken after it.
 int64_t NextOpenSerial() {
@@ -40,6 +38,11 @@ TSQLiteConnection::~TSQLiteConnection() {
 void TSQLiteConnection::BeforeDestruction() {
   Close();
   TComponent::BeforeDestruction();
+}
+
+void TSQLiteConnection::SetBusyTimeoutMs(int milliseconds) {
+  FBusyTimeoutMs = milliseconds;
+  if (FDb) sqlite3_busy_timeout(FDb, FBusyTimeoutMs);
 }
 
 void TSQLiteConnection::SetDatabaseName(const String& name) {
@@ -81,7 +84,7 @@ void TSQLiteConnection::Open() {
       throw EDatabaseUnreachable(false, message);
     throw EDatabaseError(message);
   }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, FBusyTimeoutMs);
   FDb = db;
   FOpenSerial = NextOpenSerial();
   FWalHeaderSeen = false;

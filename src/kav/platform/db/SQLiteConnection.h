@@ -36,6 +36,12 @@ class TSQLiteConnection : public TComponent {
   const String& DatabaseName() const { return FDatabaseName; }
   void SetDatabaseName(const String& name);
 
+  // How long a statement waits for another connection's write lock (SQLite retries meanwhile)
+  // before it fails with an EDatabaseError that says the file was busy; the statement then
+  // changed nothing. 5 seconds by default.
+  int BusyTimeoutMs() const { return FBusyTimeoutMs; }
+  void SetBusyTimeoutMs(int milliseconds);
+
   bool Connected() const { return FDb != nullptr; }
   // EDatabaseUnreachable, with SQLite's message as its detail, when the file cannot be opened
   // or read; EDatabaseError when it is not a database or cannot be put in WAL mode.
@@ -87,6 +93,7 @@ class TSQLiteConnection : public TComponent {
   bool QueryWalMode();
 
   String FDatabaseName;
+  int FBusyTimeoutMs = 5000;
   sqlite3* FDb = nullptr;
   bool FWal = false;
   bool FWalHeaderSeen = false;

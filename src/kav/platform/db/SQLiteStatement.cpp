@@ -33,7 +33,14 @@ bool TSQLiteStatement::Writes() const {
   return !sqlite3_stmt_readonly(FStmt);
 }
 
+// SQLite's words when another connection's write outlasted the busy timeout, "database is
+// locked", read like a fault of the file.
 void TSQLiteStatement::Fail() const {
+  if ((sqlite3_errcode(FDb) & 0xff) == SQLITE_BUSY)
+    throw EDatabaseError(
+        String("The database stayed busy with another connection's write past the busy "
+               "timeout; the statement changed nothing (") +
+        sqlite3_errmsg(FDb) + ")");
   throw EDatabaseError(sqlite3_errmsg(FDb));
 }
 

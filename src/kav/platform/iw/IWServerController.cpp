@@ -4,6 +4,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <utility>
 #include <vector>
 
 #include <kav/platform/iw/HttpCompression.h>
@@ -60,6 +61,15 @@ std::string_view HostName(std::string_view host) {
 std::unique_lock<std::recursive_mutex> LockIfAny(std::recursive_mutex* lock) {
   return lock ? std::unique_lock(*lock) : std::unique_lock<std::recursive_mutex>();
 }
+
+// The session lock a request holds on this thread, once, while its session answers it.
+thread_local std::recursive_mutex* tRequestSessionLock = nullptr;
+
+class TRequestHoldsSessionLock {
+ public:
+  explicit TRequestHoldsSessionLock(std::recursive_mutex* lock) { tRequestSessionLock = lock; }
+  ~TRequestHoldsSessionLock() { tRequestSessionLock = nullptr; }
+};
 
 // On every answer: no page runs a script of its own or can be framed, no file is taken for
 // another type, and other sites are not told our addresses. The pages set styles inline.
@@ -302,6 +312,7 @@ void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, Stri
     THttpResponse response;
     try {
       auto guard = LockIfAny(FSessionLock);
+      TRequestHoldsSessionLock holds(FSessionLock);
       response = app->HandleRequest(request);
     } catch (const std::exception& e) {
       TIWLog::Error(String("a request failed in its session: ") + e.what());
@@ -329,6 +340,20 @@ void TIWServerController::RunInSession(std::shared_ptr<TIWApplication> app, Stri
     reply(std::move(response));
   });
   if (!queued) reply(LoggedRefusal(429, "Too many requests"));
+}
+
+void TIWServerController::RunOutsideSessionLock(const std::function<void()>& work) {
+  std::recursive_mutex* lock = std::exchange(tRequestSessionLock, nullptr);
+  if (!lock) return work();
+  lock->unlock();
+  struct TRelock {
+    std::recursive_mutex* Lock;
+    ~TRelock() {
+      Lock->lock();
+      tRequestSessionLock = Lock;
+    }
+  } relock{lock};
+  work();
 }
 
 void TIWServerController::Forget(const TIWApplication& app) {

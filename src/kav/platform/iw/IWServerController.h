@@ -103,6 +103,10 @@ class TIWServerController {
     FHealthPath = std::move(path);
     FHealthCheck = std::move(check);
   }
+  // Runs `work` with the session lock left, when the calling thread holds it for a request, so
+  // that other sessions go on meanwhile: for a slow step that touches nothing the sessions
+  // share, such as a password hash. Otherwise it simply runs `work`.
+  static void RunOutsideSessionLock(const std::function<void()>& work);
 
   // Listens on the bound address and returns the port; from then on sessions run their
   // requests on the workers (before, in the caller's thread), and idle sessions are swept
