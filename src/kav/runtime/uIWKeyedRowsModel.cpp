@@ -7,6 +7,7 @@
 
 #include <kav/platform/db/Field.h>
 #include <kav/platform/db/SharedRows.h>
+#include <kav/runtime/uIWTableJoins.h>
 
 namespace kav {
 
@@ -26,37 +27,80 @@ uint32_t Append(String& texts, std::vector<uint32_t>& ends, std::string_view tex
 }
 }  // namespace
 
-TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRows& source)
-    : FImage(source.Image), FLinkImage(source.LinkImage), FFoldImages(source.FoldImages) {
-  // The link rows grouped by holder, each value kept once.
-  std::unordered_map<String, std::vector<uint32_t>> byHolder;
-  if (TDataSet* links = source.Links) {
-    std::unordered_map<String, uint32_t> numbers;
-    TField* holder = links->FieldByName(source.HolderField);
-    TField* value = links->FieldByName(source.ValueField);
-    for (links->First(); !links->Eof(); links->Next()) {
-      const String text = value->AsString();
-      auto known = numbers.find(text);
-      if (known == numbers.end())
-        known = numbers.emplace(text, Append(FValues, FValueEnds, text)).first;
-      byHolder[holder->AsString()].push_back(known->second);
-    }
-  }
+TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRows& source, String sharingKey)
+    : FImage(source.Image),
+      FLinkImage(source.LinkImage),
+      FFoldImages(source.FoldImages),
+      FSharingKey(std::move(sharingKey)) {
+  FLevelOrder = source.Members != nullptr;
   TField* key = source.Table->FieldByName(source.KeyField);
-  for (source.Table->First(); !source.Table->Eof(); source.Table->Next()) {
-    const String text = key->AsString();
-    Append(FKeys, FKeyEnds, text);
-    auto children = byHolder.find(text);
-    if (children != byHolder.end())
-      FChildren.insert(FChildren.end(), children->second.begin(), children->second.end());
-    const int64_t childCount =
-        children == byHolder.end() ? 0 : static_cast<int64_t>(children->second.size());
-    FFirstFlat.push_back(FFirstFlat.back() + 1 + childCount);
+  for (source.Table->First(); !source.Table->Eof(); source.Table->Next())
+    Append(FKeys, FKeyEnds, key->AsString());
+  std::vector<std::vector<uint32_t>> children;
+  if (source.Members)
+    children = MemberChildren(source);
+  else if (source.Links)
+    children = LinkChildren(source);
+  children.resize(FKeyEnds.size());
+  for (const std::vector<uint32_t>& list : children) {
+    FChildren.insert(FChildren.end(), list.begin(), list.end());
+    FFirstFlat.push_back(FFirstFlat.back() + 1 + static_cast<int64_t>(list.size()));
   }
   FKeys.shrink_to_fit();
   FKeyEnds.shrink_to_fit();
+  FValues.shrink_to_fit();
+  FValueEnds.shrink_to_fit();
   FChildren.shrink_to_fit();
   FFirstFlat.shrink_to_fit();
+}
+
+std::vector<std::vector<uint32_t>> TkavKeyedRowsModel::LinkChildren(const TkavKeyedRows& source) {
+  // The link rows grouped by holder, each value kept once.
+  std::unordered_map<String, std::vector<uint32_t>> byHolder;
+  std::unordered_map<String, uint32_t> numbers;
+  TField* holder = source.Links->FieldByName(source.HolderField);
+  TField* value = source.Links->FieldByName(source.ValueField);
+  for (source.Links->First(); !source.Links->Eof(); source.Links->Next()) {
+    const String text = value->AsString();
+    auto known = numbers.find(text);
+    if (known == numbers.end())
+      known = numbers.emplace(text, Append(FValues, FValueEnds, text)).first;
+    byHolder[holder->AsString()].push_back(known->second);
+  }
+  std::vector<std::vector<uint32_t>> children(FKeyEnds.size());
+  for (size_t root = 0; root < FKeyEnds.size(); ++root)
+    if (auto held = byHolder.find(String(Text(FKeys, FKeyEnds, root))); held != byHolder.end())
+      children[root] = std::move(held->second);
+  return children;
+}
+
+std::vector<std::vector<uint32_t>> TkavKeyedRowsModel::MemberChildren(const TkavKeyedRows& source) {
+  const TkavKeyedRowsModel& members = *source.Members;
+  const int memberCount = static_cast<int>(members.FKeyEnds.size());
+  const int rootCount = static_cast<int>(FKeyEnds.size());
+  const std::vector<std::vector<int>> positions = MemberPositions(
+      source.Links, source.HolderField, source.ValueField,
+      KeyPositions(rootCount,
+                   [this](int at) { return Text(FKeys, FKeyEnds, static_cast<size_t>(at)); }),
+      rootCount, KeyPositions(memberCount, [&members](int at) {
+        return Text(members.FKeys, members.FKeyEnds, static_cast<size_t>(at));
+      }));
+  // Each member that belongs anywhere is kept once, by its position.
+  std::unordered_map<int, uint32_t> numbers;
+  std::vector<std::vector<uint32_t>> children(positions.size());
+  for (size_t root = 0; root < positions.size(); ++root)
+    for (int member : positions[root]) {
+      auto known = numbers.find(member);
+      if (known == numbers.end())
+        known =
+            numbers
+                .emplace(member,
+                         Append(FValues, FValueEnds,
+                                Text(members.FKeys, members.FKeyEnds, static_cast<size_t>(member))))
+                .first;
+      children[root].push_back(known->second);
+    }
+  return children;
 }
 
 std::string_view TkavKeyedRowsModel::Text(const String& texts, const std::vector<uint32_t>& ends,
@@ -74,8 +118,7 @@ int64_t TkavKeyedRowsModel::RowCount(TIWTreePath parent) const {
 std::string_view TkavKeyedRowsModel::Key(TIWTreePath row) const {
   const auto root = static_cast<size_t>(row[0]);
   if (row.size() == 1) return Text(FKeys, FKeyEnds, root);
-  const auto child = static_cast<size_t>(FFirstFlat[root] - row[0] + row[1]);
-  return Text(FValues, FValueEnds, FChildren[child]);
+  return Text(FValues, FValueEnds, FChildren[FirstChild(root) + static_cast<size_t>(row[1])]);
 }
 
 const String& TkavKeyedRowsModel::Image(TIWTreePath row) const {
@@ -97,13 +140,34 @@ int64_t TkavKeyedRowsModel::FlatSize(TIWTreePath row) const {
 }
 
 int64_t TkavKeyedRowsModel::FlatIndex(TIWTreePath row) const {
-  const int64_t first = FFirstFlat[static_cast<size_t>(row[0])];
+  const auto root = static_cast<size_t>(row[0]);
+  if (FLevelOrder)
+    return row.size() == 1 ? row[0]
+                           : static_cast<int64_t>(FKeyEnds.size() + FirstChild(root)) + row[1];
+  const int64_t first = FFirstFlat[root];
   return row.size() == 1 ? first : first + 1 + row[1];
 }
 
 std::vector<int64_t> TkavKeyedRowsModel::PathAtFlatIndex(int64_t index) const {
   if (index < 0 || index >= FlatCount())
     throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  const auto roots = static_cast<int64_t>(FKeyEnds.size());
+  if (FLevelOrder) {
+    if (index < roots) return {index};
+    // The last top-level row whose children start at or before the index.
+    const auto child = static_cast<size_t>(index - roots);
+    int64_t before = 0, after = roots;
+    while (before < after) {
+      const int64_t middle = (before + after) / 2;
+      if (FirstChild(static_cast<size_t>(middle)) <= child)
+        before = middle + 1;
+      else
+        after = middle;
+    }
+    // Rows without children share their start with the next: the last of them has them.
+    const int64_t root = before - 1;
+    return {root, static_cast<int64_t>(child - FirstChild(static_cast<size_t>(root)))};
+  }
   // The last top-level row starting at or before the index.
   const auto after = std::upper_bound(FFirstFlat.begin(), FFirstFlat.end(), index);
   const int64_t root = after - FFirstFlat.begin() - 1;
@@ -146,6 +210,7 @@ std::shared_ptr<TModelSlot> SlotOf(const String& key) {
 String SharingKey(const TkavKeyedRows& source) {
   if (source.Table->SharedRowsKey().empty()) return {};
   if (source.Links && source.Links->SharedRowsKey().empty()) return {};
+  if (source.Members && source.Members->SharingKey().empty()) return {};
   String key;
   for (std::string_view part :
        {std::string_view(source.Table->SharedRowsKey()), std::string_view(source.KeyField),
@@ -156,6 +221,7 @@ String SharingKey(const TkavKeyedRows& source) {
          {std::string_view(source.Links->SharedRowsKey()), std::string_view(source.HolderField),
           std::string_view(source.ValueField), std::string_view(source.LinkImage)})
       AppendSharingKeyPart(key, part);
+  if (source.Members) AppendSharingKeyPart(key, "members of " + source.Members->SharingKey());
   return key;
 }
 }  // namespace
@@ -169,7 +235,7 @@ std::shared_ptr<const TkavKeyedRowsModel> SharedKeyedRowsModel(const TkavKeyedRo
   std::shared_ptr<TModelSlot> slot = SlotOf(key);
   std::lock_guard building(slot->Building);
   if (std::shared_ptr<const TkavKeyedRowsModel> built = slot->Model.lock()) return built;
-  auto model = std::make_shared<const TkavKeyedRowsModel>(source);
+  auto model = std::make_shared<const TkavKeyedRowsModel>(source, key);
   // Rows read again while it was built (another program wrote) are not the key's.
   if (SharingKey(source) == key) slot->Model = model;
   return model;

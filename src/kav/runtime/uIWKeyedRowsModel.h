@@ -1,8 +1,10 @@
 // TkavKeyedRowsModel: the rows of a keyed tree (uIWKeyedTree.h) read once from the tables. The
 // top-level rows are a table's key column in table order; a row's children are the values its
 // key has in a link table's value column, in that table's order (a holder listed twice in the
-// table shows them twice). Captions are the keys escaped; the images are those AddKeyedItem
-// gives. A model never changes, so the sessions that read the same rows share one.
+// table shows them twice). Or the children are members: the top-level rows of another model whose
+// keys a link table lists for the row, in that model's order (TkavKeyedRows::Members). Captions
+// are the keys escaped; the images are those AddKeyedItem gives. A model never changes, so the
+// sessions that read the same rows share one.
 #pragma once
 
 #include <cstdint>
@@ -23,24 +25,36 @@ struct TkavKeyedRows {
   TDataSet* Links = nullptr;
   String HolderField{}, ValueField{};
   String LinkImage{};
+  // With members: a link row names a holder and, in ValueField, a member; a row's children are
+  // the members' rows whose keys its link rows name, in the members' order, each once.
+  const class TkavKeyedRowsModel* Members = nullptr;
 };
 
 class TkavKeyedRowsModel : public TIWTreeModel {
  public:
-  // Reads the rows from the tables' cursors.
-  explicit TkavKeyedRowsModel(const TkavKeyedRows& source);
+  // Reads the rows from the tables' cursors; `sharingKey` names the rows read, empty when they
+  // are a table's own.
+  explicit TkavKeyedRowsModel(const TkavKeyedRows& source, String sharingKey = {});
+
+  const String& SharingKey() const { return FSharingKey; }
 
   int64_t RowCount(TIWTreePath parent) const override;
   std::string_view Key(TIWTreePath row) const override;
   const String& Image(TIWTreePath row) const override;
   const String& ImageFolded(TIWTreePath row) const override;
   const String& ImageUnfolded(TIWTreePath row) const override;
+  // A members' model is in the order of a tree whose members were added after every top-level
+  // row.
+  bool FlatNested() const override { return !FLevelOrder; }
   int64_t FlatCount() const override { return FFirstFlat.back(); }
   int64_t FlatSize(TIWTreePath row) const override;
   int64_t FlatIndex(TIWTreePath row) const override;
   std::vector<int64_t> PathAtFlatIndex(int64_t index) const override;
 
  private:
+  // The children of each top-level row, as numbers of values in FValues.
+  std::vector<std::vector<uint32_t>> LinkChildren(const TkavKeyedRows& source);
+  std::vector<std::vector<uint32_t>> MemberChildren(const TkavKeyedRows& source);
   static std::string_view Text(const String& texts, const std::vector<uint32_t>& ends, size_t at);
   // The keys one after another, each ending where its entry says; the link table's values
   // likewise, each once, and the children as their numbers, top-level row after row.
@@ -49,11 +63,14 @@ class TkavKeyedRowsModel : public TIWTreeModel {
   String FValues;
   std::vector<uint32_t> FValueEnds;
   std::vector<uint32_t> FChildren;
-  // The flat index of each top-level row, and after the last the count of rows: its children
-  // start in FChildren at its flat index less its row.
+  // The nested flat index of each top-level row, and after the last the count of rows: its
+  // children start in FChildren at that index less its row.
   std::vector<int64_t> FFirstFlat{0};
+  bool FLevelOrder = false;
+  size_t FirstChild(size_t root) const { return static_cast<size_t>(FFirstFlat[root]) - root; }
   String FImage, FLinkImage;
   bool FFoldImages;
+  String FSharingKey;
 };
 
 // The model of the tables' rows as they are now (each table read fresh): one built once and

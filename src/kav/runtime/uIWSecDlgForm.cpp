@@ -14,6 +14,7 @@
 #include <kav/runtime/uIWKeyedRowsModel.h>
 #include <kav/runtime/uIWKeyedTree.h>
 #include <kav/runtime/uIWPermissionGuard.h>
+#include <kav/runtime/uIWTableJoins.h>
 #include <kav/runtime/uIWTextListModel.h>
 
 namespace kav {
@@ -22,64 +23,6 @@ namespace {
 const char* const kUserImage = "/gfx/user.gif";
 const char* const kGroupImage = "/gfx/groups.gif";
 const char* const kPermissionImage = "/gfx/permission.gif";
-
-// The second column of every row of a link table, grouped by the first, in table order: one
-// pass instead of one pass per user or group. Few values recur in many rows (a few hundred
-// permissions granted tens of thousands of times), so each is kept once and the holders list
-// their numbers: a page of tens of thousands of grants builds its trees beside a small table.
-struct TLinks {
-  std::vector<String> Values;
-  std::unordered_map<String, std::vector<uint32_t>> ByHolder;
-};
-
-TLinks ReadLinks(TDataSet* ds, const String& holderField, const String& valueField) {
-  TLinks links;
-  std::unordered_map<String, uint32_t> numbers;
-  TField* holder = ds->FieldByName(holderField);
-  TField* value = ds->FieldByName(valueField);
-  for (ds->First(); !ds->Eof(); ds->Next()) {
-    auto [number, added] =
-        numbers.try_emplace(value->AsString(), static_cast<uint32_t>(links.Values.size()));
-    if (added) links.Values.push_back(number->first);
-    links.ByHolder[holder->AsString()].push_back(number->second);
-  }
-  return links;
-}
-
-// The positions of the first `count` items by key: a lookup table that views the items' own
-// keys rather than copying them.
-using TKeyPositions = std::unordered_multimap<std::string_view, int>;
-
-TKeyPositions KeyPositions(const TIWTreeViewItems* items, int count) {
-  TKeyPositions keys;
-  keys.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) keys.emplace(items->Items(i)->Key(), i);
-  return keys;
-}
-
-// By group position: the positions of its members among the user items, ascending, each once.
-std::vector<std::vector<int>> MemberPositions(TkavGroupMembershipBindary* membership,
-                                              const TKeyPositions& users,
-                                              const TKeyPositions& groups) {
-  TDataSet* ds = membership->RequireDataSet();
-  TField* user = ds->FieldByName(membership->UserNameField());
-  TField* group = ds->FieldByName(membership->GroupNameField());
-  std::vector<std::vector<int>> members(groups.size());
-  for (ds->First(); !ds->Eof(); ds->Next()) {
-    if (user->IsNull() || group->IsNull()) continue;
-    auto [firstUser, lastUser] = users.equal_range(user->AsString());
-    if (firstUser == lastUser) continue;
-    auto [firstGroup, lastGroup] = groups.equal_range(group->AsString());
-    for (auto g = firstGroup; g != lastGroup; ++g)
-      for (auto u = firstUser; u != lastUser; ++u)
-        members[static_cast<size_t>(g->second)].push_back(u->second);
-  }
-  for (std::vector<int>& list : members) {
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-  }
-  return members;
-}
 
 std::vector<String> ChildKeys(const TIWTreeViewItem* parent) {
   std::vector<String> keys;
@@ -427,8 +370,10 @@ void TIWSecDlgForm::RefreshUsers() {
   TkavUserBindary* users = Manager()->UserBindary();
   TkavUserAccessBindary* grants = users->UserPermissions();
   TDataSet* ds = users->RequireDataSet();
-  TLinks granted;
-  if (TreesOverModels)
+  TkavLinks granted;
+  if (TreesOverModels) {
+    tvUserMembers->SetModel(SharedKeyedRowsModel(
+        {.Table = ds, .KeyField = users->UserNameField(), .Image = kUserImage}));
     tvUsers->SetModel(SharedKeyedRowsModel({.Table = ds,
                                             .KeyField = users->UserNameField(),
                                             .Image = kUserImage,
@@ -437,9 +382,10 @@ void TIWSecDlgForm::RefreshUsers() {
                                             .HolderField = grants->UserNameField(),
                                             .ValueField = grants->PermissionField(),
                                             .LinkImage = kPermissionImage}));
-  else
+  } else {
     granted =
         ReadLinks(grants->RequireDataSet(), grants->UserNameField(), grants->PermissionField());
+  }
   TField* name = ds->FieldByName(users->UserNameField());
   TField* fullName =
       users->FullNameField().empty() ? nullptr : ds->FieldByName(users->FullNameField());
@@ -447,8 +393,8 @@ void TIWSecDlgForm::RefreshUsers() {
   for (ds->First(); !ds->Eof(); ds->Next()) {
     String key = name->AsString();
     if (fullName) fullNames[key] = fullName->AsString();
-    AddKeyedItem(tvUserMembers, nullptr, key, kUserImage, kiPlainOnly);
     if (TreesOverModels) continue;
+    AddKeyedItem(tvUserMembers, nullptr, key, kUserImage, kiPlainOnly);
     TIWTreeViewItem* user = AddKeyedItem(tvUsers, nullptr, key, kUserImage, kiAllReferences);
     auto it = granted.ByHolder.find(key);
     if (it == granted.ByHolder.end()) continue;
@@ -465,9 +411,23 @@ void TIWSecDlgForm::RefreshGroups() {
   FGroupDescriptions.clear();
   TkavGroupBindary* groups = Manager()->GroupBindary();
   TkavGroupAccessBindary* grants = groups->GroupPermissions();
-  auto granted =
-      ReadLinks(grants->RequireDataSet(), grants->GroupNameField(), grants->PermissionField());
   TDataSet* ds = groups->RequireDataSet();
+  TkavLinks granted;
+  if (TreesOverModels) {
+    // The members come with RefreshMembership, over the users tree's rows.
+    tvGroupMembers->SetModel(SharedKeyedRowsModel(GroupRows()));
+    tvGroups->SetModel(SharedKeyedRowsModel({.Table = ds,
+                                             .KeyField = groups->GroupNameField(),
+                                             .Image = kGroupImage,
+                                             .FoldImages = true,
+                                             .Links = grants->RequireDataSet(),
+                                             .HolderField = grants->GroupNameField(),
+                                             .ValueField = grants->PermissionField(),
+                                             .LinkImage = kPermissionImage}));
+  } else {
+    granted =
+        ReadLinks(grants->RequireDataSet(), grants->GroupNameField(), grants->PermissionField());
+  }
   TField* name = ds->FieldByName(groups->GroupNameField());
   TField* description = groups->GroupDescriptionField().empty()
                             ? nullptr
@@ -475,6 +435,7 @@ void TIWSecDlgForm::RefreshGroups() {
   for (ds->First(); !ds->Eof(); ds->Next()) {
     String key = name->AsString();
     if (description) FGroupDescriptions[key] = description->AsString();
+    if (TreesOverModels) continue;
     AddKeyedItem(tvGroupMembers, nullptr, key, kGroupImage, kiAllReferences);
     TIWTreeViewItem* group = AddKeyedItem(tvGroups, nullptr, key, kGroupImage, kiAllReferences);
     auto it = granted.ByHolder.find(key);
@@ -485,19 +446,31 @@ void TIWSecDlgForm::RefreshGroups() {
   Captured(tvGroups, FGroupDescriptions);
 }
 
+TkavKeyedRows TIWSecDlgForm::GroupRows() const {
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  return {.Table = groups->RequireDataSet(),
+          .KeyField = groups->GroupNameField(),
+          .Image = kGroupImage,
+          .FoldImages = true};
+}
+
 void TIWSecDlgForm::RefreshPermissions() {
   ClearTree(tvPermissions, tvPermissionsIndex);
   ClearTree(tvPermGroups, tvPermGroupsIndex);
   TkavPermissionBindary* permissions = Manager()->PermissionBindary();
   TDataSet* ds = permissions->RequireDataSet();
-  if (TreesOverModels)
-    tvPermissions->SetModel(SharedKeyedRowsModel(
-        {.Table = ds, .KeyField = permissions->PermissionNameField(), .Image = kPermissionImage}));
-  TField* name = ds->FieldByName(permissions->PermissionNameField());
-  for (ds->First(); !ds->Eof(); ds->Next()) {
-    if (!TreesOverModels)
+  if (TreesOverModels) {
+    // One model for both lists: they show the same rows alike.
+    auto model = SharedKeyedRowsModel(
+        {.Table = ds, .KeyField = permissions->PermissionNameField(), .Image = kPermissionImage});
+    tvPermissions->SetModel(model);
+    tvPermGroups->SetModel(model);
+  } else {
+    TField* name = ds->FieldByName(permissions->PermissionNameField());
+    for (ds->First(); !ds->Eof(); ds->Next()) {
       AddKeyedItem(tvPermissions, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
-    AddKeyedItem(tvPermGroups, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
+      AddKeyedItem(tvPermGroups, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
+    }
   }
   Captured(tvPermissions);
   Captured(tvPermGroups);
@@ -506,13 +479,24 @@ void TIWSecDlgForm::RefreshPermissions() {
 // Runs after RefreshGroups, on the whole group list; the users come from the whole user list,
 // whatever its find box shows.
 void TIWSecDlgForm::RefreshMembership() {
-  AddMembers();
+  if (!TreesOverModels) {
+    AddMembers();
+  } else if (const auto* users = dynamic_cast<const TkavKeyedRowsModel*>(tvUserMembers->Model())) {
+    TkavGroupMembershipBindary* membership = Manager()->GroupBindary()->GroupMembershipBindary();
+    TkavKeyedRows rows = GroupRows();
+    rows.Links = membership->RequireDataSet();
+    rows.HolderField = membership->GroupNameField();
+    rows.ValueField = membership->UserNameField();
+    rows.LinkImage = kUserImage;
+    rows.Members = users;
+    ClearSelection(tvGroupMembers, tvGroupMembersIndex);
+    tvGroupMembers->SetModel(SharedKeyedRowsModel(rows));
+  }
   Captured(tvGroupMembers, FGroupDescriptions);
 }
 
-// One pass over the membership rows instead of a locate per (group, user) pair. A row counts
-// only when its names equal a user item's and a group item's keys exactly; each group's members
-// follow the users table's order, a user listed twice there shows twice.
+// A row counts only when its names equal a user item's and a group item's keys exactly; each
+// group's members follow the users table's order, a user listed twice there shows twice.
 void TIWSecDlgForm::AddMembers() {
   // Members added below lie beyond this count and are not visited.
   TIWTreeViewItems* groupItems = tvGroupMembers->Items();
@@ -520,9 +504,13 @@ void TIWSecDlgForm::AddMembers() {
   const int groupCount = groupItems->Count();
   if (groupCount == 0 || userItems->Count() == 0) return;
   // The items are not changed while their keys are viewed.
+  auto keysOf = [](TIWTreeViewItems* items) {
+    return KeyPositions(items->Count(), [items](int at) { return items->Items(at)->Key(); });
+  };
+  TkavGroupMembershipBindary* membership = Manager()->GroupBindary()->GroupMembershipBindary();
   std::vector<std::vector<int>> members = MemberPositions(
-      Manager()->GroupBindary()->GroupMembershipBindary(),
-      KeyPositions(userItems, userItems->Count()), KeyPositions(groupItems, groupCount));
+      membership->RequireDataSet(), membership->GroupNameField(), membership->UserNameField(),
+      keysOf(groupItems), groupCount, keysOf(userItems));
   for (int g = 0; g < groupCount; ++g) {
     TIWTreeViewItem* group = groupItems->Items(g);
     for (int u : members[static_cast<size_t>(g)])

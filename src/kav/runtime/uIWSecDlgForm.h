@@ -14,6 +14,7 @@
 #include <kav/platform/iw/IWRegion.h>
 #include <kav/platform/iw/IWTabControl.h>
 #include <kav/platform/iw/IWTreeView.h>
+#include <kav/runtime/uIWKeyedRowsModel.h>
 #include <kav/runtime/uIWSecDlg.h>
 #include <kav/runtime/uIWTreeFind.h>
 
@@ -87,8 +88,8 @@ class TIWSecDlgForm : public TIWAppForm {
   String RequiredPermission;  // the editing pages need it too
   bool ProtectSignedInUser = true;
   bool ShowFeedback = true;
-  // The Users tab's users and permissions trees show models of the tables' rows that the
-  // sessions reading the same rows share; off, they are built item by item, as the other trees.
+  // The trees show models of the tables' rows that the sessions reading the same rows share;
+  // off, they are built item by item.
   bool TreesOverModels = true;
   std::vector<String> ProtectedPermissions;
 
@@ -157,6 +158,8 @@ class TIWSecDlgForm : public TIWAppForm {
   };
   TFindBox& FindOf(TIWTreeView* tree);
   void AddMembers();
+  // The groups table's rows as the Groups and Membership trees show them.
+  TkavKeyedRows GroupRows() const;
   // The panel explains the user or the permission clicked last on the Users tab.
   void UpdateEffectiveRights();
   // With feedback on: the status line says what the last button did.

@@ -43,11 +43,26 @@ std::vector<TIWTreeModelRows::TFlatRange> TIWTreeModelRows::GoneRanges() const {
   for (const TGone& gone : FGone) {
     std::vector<int64_t> path = gone.Parent ? PathOf(*gone.Parent) : std::vector<int64_t>();
     path.push_back(gone.Row);
-    ranges.push_back({FModel->FlatIndex(path), FModel->FlatSize(path)});
+    if (FModel->FlatNested())
+      ranges.push_back({FModel->FlatIndex(path), FModel->FlatSize(path)});
+    else
+      AddRowRanges(path, ranges);
   }
   std::sort(ranges.begin(), ranges.end(),
             [](const TFlatRange& a, const TFlatRange& b) { return a.First < b.First; });
   return ranges;
+}
+
+// Level by level, a row and its descendants lie apart: one range each.
+void TIWTreeModelRows::AddRowRanges(std::vector<int64_t>& path,
+                                    std::vector<TFlatRange>& ranges) const {
+  ranges.push_back({FModel->FlatIndex(path), 1});
+  const int64_t children = FModel->RowCount(path);
+  for (int64_t child = 0; child < children; ++child) {
+    path.push_back(child);
+    AddRowRanges(path, ranges);
+    path.pop_back();
+  }
 }
 
 int64_t TIWTreeModelRows::GoneSize() const {

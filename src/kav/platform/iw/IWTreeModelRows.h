@@ -61,6 +61,7 @@ class TIWTreeModelRows final : public TIWTreeModelObserver {
   };
   std::vector<int64_t> PathOf(const TIWTreeViewItem& item) const;
   std::vector<TFlatRange> GoneRanges() const;  // by their first flat index
+  void AddRowRanges(std::vector<int64_t>& path, std::vector<TFlatRange>& ranges) const;
   int64_t GoneSize() const;
   // The item of a row, made with its descendants' when it has none.
   TIWTreeViewItem* ItemOfPath(TIWTreePath path);
