@@ -8,6 +8,7 @@
 #include <kav/platform/db/Field.h>
 #include <kav/platform/db/SharedRows.h>
 #include <kav/runtime/uIWTableJoins.h>
+#include <kav/runtime/uIWTreeFind.h>
 
 namespace kav {
 
@@ -34,8 +35,13 @@ TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRows& source, String shari
       FSharingKey(std::move(sharingKey)) {
   FLevelOrder = source.Members != nullptr;
   TField* key = source.Table->FieldByName(source.KeyField);
-  for (source.Table->First(); !source.Table->Eof(); source.Table->Next())
-    Append(FKeys, FKeyEnds, key->AsString());
+  TField* other =
+      source.FindTextField.empty() ? nullptr : source.Table->FieldByName(source.FindTextField);
+  for (source.Table->First(); !source.Table->Eof(); source.Table->Next()) {
+    const String text = key->AsString();
+    Append(FKeys, FKeyEnds, text);
+    Append(FFindTexts, FFindEnds, LowerCased(other ? text + "\n" + other->AsString() : text));
+  }
   std::vector<std::vector<uint32_t>> children;
   if (source.Members)
     children = MemberChildren(source);
@@ -48,6 +54,8 @@ TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRows& source, String shari
   }
   FKeys.shrink_to_fit();
   FKeyEnds.shrink_to_fit();
+  FFindTexts.shrink_to_fit();
+  FFindEnds.shrink_to_fit();
   FValues.shrink_to_fit();
   FValueEnds.shrink_to_fit();
   FChildren.shrink_to_fit();
@@ -107,6 +115,10 @@ std::string_view TkavKeyedRowsModel::Text(const String& texts, const std::vector
                                           size_t at) {
   const uint32_t begin = at == 0 ? 0 : ends[at - 1];
   return std::string_view(texts).substr(begin, ends[at] - begin);
+}
+
+std::string_view TkavKeyedRowsModel::FindText(int64_t root) const {
+  return Text(FFindTexts, FFindEnds, static_cast<size_t>(root));
 }
 
 int64_t TkavKeyedRowsModel::RowCount(TIWTreePath parent) const {
@@ -214,7 +226,8 @@ String SharingKey(const TkavKeyedRows& source) {
   String key;
   for (std::string_view part :
        {std::string_view(source.Table->SharedRowsKey()), std::string_view(source.KeyField),
-        std::string_view(source.Image), std::string_view(source.FoldImages ? "1" : "0")})
+        std::string_view(source.FindTextField), std::string_view(source.Image),
+        std::string_view(source.FoldImages ? "1" : "0")})
     AppendSharingKeyPart(key, part);
   if (source.Links)
     for (std::string_view part :

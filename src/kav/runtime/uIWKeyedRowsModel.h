@@ -19,6 +19,8 @@ namespace kav {
 struct TkavKeyedRows {
   TDataSet* Table = nullptr;
   String KeyField{};
+  // The other text a top-level row is found by (a full name, a description); none when empty.
+  String FindTextField{};
   String Image{};
   bool FoldImages = false;  // top-level rows show the image folded and unfolded too
   // The children; none without a link table.
@@ -37,6 +39,9 @@ class TkavKeyedRowsModel : public TIWTreeModel {
   explicit TkavKeyedRowsModel(const TkavKeyedRows& source, String sharingKey = {});
 
   const String& SharingKey() const { return FSharingKey; }
+  // What a find box looks in for a top-level row: its key, then a line feed and its other text
+  // when the rows have one, lower-cased (LowerCased).
+  std::string_view FindText(int64_t root) const;
 
   int64_t RowCount(TIWTreePath parent) const override;
   std::string_view Key(TIWTreePath row) const override;
@@ -60,6 +65,8 @@ class TkavKeyedRowsModel : public TIWTreeModel {
   // likewise, each once, and the children as their numbers, top-level row after row.
   String FKeys;
   std::vector<uint32_t> FKeyEnds;
+  String FFindTexts;
+  std::vector<uint32_t> FFindEnds;
   String FValues;
   std::vector<uint32_t> FValueEnds;
   std::vector<uint32_t> FChildren;

@@ -370,22 +370,24 @@ void TIWSecDlgForm::RefreshUsers() {
   TkavUserBindary* users = Manager()->UserBindary();
   TkavUserAccessBindary* grants = users->UserPermissions();
   TDataSet* ds = users->RequireDataSet();
-  TkavLinks granted;
   if (TreesOverModels) {
-    tvUserMembers->SetModel(SharedKeyedRowsModel(
-        {.Table = ds, .KeyField = users->UserNameField(), .Image = kUserImage}));
-    tvUsers->SetModel(SharedKeyedRowsModel({.Table = ds,
-                                            .KeyField = users->UserNameField(),
-                                            .Image = kUserImage,
-                                            .FoldImages = true,
-                                            .Links = grants->RequireDataSet(),
-                                            .HolderField = grants->UserNameField(),
-                                            .ValueField = grants->PermissionField(),
-                                            .LinkImage = kPermissionImage}));
-  } else {
-    granted =
-        ReadLinks(grants->RequireDataSet(), grants->UserNameField(), grants->PermissionField());
+    TkavKeyedRows rows = {.Table = ds,
+                          .KeyField = users->UserNameField(),
+                          .FindTextField = users->FullNameField(),
+                          .Image = kUserImage};
+    tvUserMembers->SetModel(SharedKeyedRowsModel(rows));
+    rows.FoldImages = true;
+    rows.Links = grants->RequireDataSet();
+    rows.HolderField = grants->UserNameField();
+    rows.ValueField = grants->PermissionField();
+    rows.LinkImage = kPermissionImage;
+    tvUsers->SetModel(SharedKeyedRowsModel(rows));
+    Captured(tvUsers);
+    Captured(tvUserMembers);
+    return;
   }
+  const TkavLinks granted =
+      ReadLinks(grants->RequireDataSet(), grants->UserNameField(), grants->PermissionField());
   TField* name = ds->FieldByName(users->UserNameField());
   TField* fullName =
       users->FullNameField().empty() ? nullptr : ds->FieldByName(users->FullNameField());
@@ -393,7 +395,6 @@ void TIWSecDlgForm::RefreshUsers() {
   for (ds->First(); !ds->Eof(); ds->Next()) {
     String key = name->AsString();
     if (fullName) fullNames[key] = fullName->AsString();
-    if (TreesOverModels) continue;
     AddKeyedItem(tvUserMembers, nullptr, key, kUserImage, kiPlainOnly);
     TIWTreeViewItem* user = AddKeyedItem(tvUsers, nullptr, key, kUserImage, kiAllReferences);
     auto it = granted.ByHolder.find(key);
@@ -411,23 +412,21 @@ void TIWSecDlgForm::RefreshGroups() {
   FGroupDescriptions.clear();
   TkavGroupBindary* groups = Manager()->GroupBindary();
   TkavGroupAccessBindary* grants = groups->GroupPermissions();
-  TDataSet* ds = groups->RequireDataSet();
-  TkavLinks granted;
   if (TreesOverModels) {
+    TkavKeyedRows rows = GroupRows();
     // The members come with RefreshMembership, over the users tree's rows.
-    tvGroupMembers->SetModel(SharedKeyedRowsModel(GroupRows()));
-    tvGroups->SetModel(SharedKeyedRowsModel({.Table = ds,
-                                             .KeyField = groups->GroupNameField(),
-                                             .Image = kGroupImage,
-                                             .FoldImages = true,
-                                             .Links = grants->RequireDataSet(),
-                                             .HolderField = grants->GroupNameField(),
-                                             .ValueField = grants->PermissionField(),
-                                             .LinkImage = kPermissionImage}));
-  } else {
-    granted =
-        ReadLinks(grants->RequireDataSet(), grants->GroupNameField(), grants->PermissionField());
+    tvGroupMembers->SetModel(SharedKeyedRowsModel(rows));
+    rows.Links = grants->RequireDataSet();
+    rows.HolderField = grants->GroupNameField();
+    rows.ValueField = grants->PermissionField();
+    rows.LinkImage = kPermissionImage;
+    tvGroups->SetModel(SharedKeyedRowsModel(rows));
+    Captured(tvGroups);
+    return;
   }
+  const TkavLinks granted =
+      ReadLinks(grants->RequireDataSet(), grants->GroupNameField(), grants->PermissionField());
+  TDataSet* ds = groups->RequireDataSet();
   TField* name = ds->FieldByName(groups->GroupNameField());
   TField* description = groups->GroupDescriptionField().empty()
                             ? nullptr
@@ -435,7 +434,6 @@ void TIWSecDlgForm::RefreshGroups() {
   for (ds->First(); !ds->Eof(); ds->Next()) {
     String key = name->AsString();
     if (description) FGroupDescriptions[key] = description->AsString();
-    if (TreesOverModels) continue;
     AddKeyedItem(tvGroupMembers, nullptr, key, kGroupImage, kiAllReferences);
     TIWTreeViewItem* group = AddKeyedItem(tvGroups, nullptr, key, kGroupImage, kiAllReferences);
     auto it = granted.ByHolder.find(key);
@@ -450,6 +448,7 @@ TkavKeyedRows TIWSecDlgForm::GroupRows() const {
   TkavGroupBindary* groups = Manager()->GroupBindary();
   return {.Table = groups->RequireDataSet(),
           .KeyField = groups->GroupNameField(),
+          .FindTextField = groups->GroupDescriptionField(),
           .Image = kGroupImage,
           .FoldImages = true};
 }

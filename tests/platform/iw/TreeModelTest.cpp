@@ -455,3 +455,33 @@ TEST_F(TreeModelTest, FreedRowsOfALevelOrderedModelLeaveTheIndexesAsItemsDo) {
 }
 
 }  // namespace kav
+
+namespace kav {
+// Hiding and showing rows of a model makes no items for them: the window shows the rows left,
+// a hidden row's item is hidden when one is made, and a click on it is refused.
+TEST_F(TreeModelTest, HiddenRowsOfAModelGetNoItems) {
+  TSession session(controller);
+  auto model = MakeModel(100000);
+  ASSERT_EQ(session.Act([&] { session.Tree()->SetModel(model); }), 200);
+  ASSERT_EQ(session.Act([&] {
+    for (int64_t row = 0; row < 100000; ++row)
+      if (row % 1000 != 7) session.Tree()->Items()->SetRootRowHidden(row, true);
+  }),
+            200);
+  EXPECT_THAT(session.Client.Html(), HasSubstr(">r7</a>"));
+  EXPECT_THAT(session.Client.Html(), HasSubstr(">r1007</a>"));
+  EXPECT_THAT(session.Client.Html(), Not(HasSubstr(">r8</a>")));
+  TIWTreeViewItem* hidden = session.Tree()->Items()->ItemOfRow(std::vector<int64_t>{8});
+  EXPECT_TRUE(hidden->Hidden());
+  EXPECT_EQ(session.Client.Post("tvItems", "OnTreeItemClick", IntToStr(hidden->Id())), 404);
+  ASSERT_EQ(session.Act([&] {
+    for (int64_t row = 0; row < 100000; ++row)
+      session.Tree()->Items()->SetRootRowHidden(row, false);
+  }),
+            200);
+  EXPECT_THAT(session.Client.Html(), HasSubstr(">r8</a>"));
+  EXPECT_FALSE(hidden->Hidden());
+  // The items of the rows the two windows showed, not of the rows hidden and shown again.
+  EXPECT_LT(session.Tree()->Items()->TCollection::Count(), 1000);
+}
+}  // namespace kav

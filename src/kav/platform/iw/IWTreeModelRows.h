@@ -45,6 +45,8 @@ class TIWTreeModelRows final : public TIWTreeModelObserver {
   void Added(TIWTreeViewItem& item);  // an item of its own
   void Freed(const TIWTreeViewItem& item);
   void RootsChanged() { FRootsStale = true; }  // one was hidden or shown
+  // Hides or shows a top-level row, through its item when it has one.
+  void SetRootHidden(int64_t row, bool hidden);
 
   void RowsInserted(TIWTreePath parent, int64_t first, int64_t count) override;
   void RowsRemoved(TIWTreePath parent, int64_t first, int64_t count) override;
@@ -82,6 +84,8 @@ class TIWTreeModelRows final : public TIWTreeModelObserver {
   std::vector<int64_t> FHiddenRoots;
   std::vector<TIWTreeViewItem*> FOwnRoots;
   bool FRootsStale = true;
+  // By top-level row without an item: hidden. Empty until a row is hidden.
+  std::vector<bool> FHiddenRows;
 };
 
 }  // namespace kav
