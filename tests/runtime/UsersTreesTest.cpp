@@ -303,7 +303,7 @@ TEST(UsersTrees, ModelBackedTreesShowWhatItemBuiltTreesShow) {
 
 // Sessions with tables of their own on the sessions' connection read the same rows: they share
 // the users tree's model until one of them writes, which gives the next reader a model of the
-// new rows.
+// new rows. A model outlives its trees as long as its rows do.
 TEST(UsersTrees, SessionsReadingTheSameRowsShareOneModel) {
   TSecurityDatabase db;
   Seed(db);
@@ -339,6 +339,23 @@ TEST(UsersTrees, SessionsReadingTheSameRowsShareOneModel) {
   EXPECT_EQ(after->RowCount(std::vector<int64_t>{3}), 4);
   EXPECT_EQ(modelOf(first), after);
   EXPECT_EQ(model->RowCount(std::vector<int64_t>{3}), 3);  // the earlier rows, as they were
+
+  // Kept while its rows are: a page opened again, after every tree let it go, finds it.
+  std::weak_ptr<const TkavKeyedRowsModel> kept = after;
+  model.reset();
+  after.reset();
+  EXPECT_EQ(modelOf(first), kept.lock());
+  // With the tables that held its rows gone, it goes too.
+  std::weak_ptr<const TkavKeyedRowsModel> gone;
+  {
+    TSecurityDatabase closed;
+    Seed(closed);
+    gone = modelOf(closed.Manager());
+    ASSERT_FALSE(gone.expired());
+  }
+  TSecurityDatabase other;
+  modelOf(other.Manager());
+  EXPECT_TRUE(gone.expired());
 }
 
 }  // namespace kav

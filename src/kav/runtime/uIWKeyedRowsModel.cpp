@@ -34,6 +34,13 @@ TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRows& source, String shari
       FFoldImages(source.FoldImages),
       FSharingKey(std::move(sharingKey)) {
   FLevelOrder = source.Members != nullptr;
+  if (!FSharingKey.empty()) {
+    FRowsKeys.push_back(source.Table->SharedRowsKey());
+    if (source.Links) FRowsKeys.push_back(source.Links->SharedRowsKey());
+    if (source.Members)
+      FRowsKeys.insert(FRowsKeys.end(), source.Members->RowsKeys().begin(),
+                       source.Members->RowsKeys().end());
+  }
   TField* key = source.Table->FieldByName(source.KeyField);
   TField* other =
       source.FindTextField.empty() ? nullptr : source.Table->FieldByName(source.FindTextField);
@@ -189,11 +196,12 @@ std::vector<int64_t> TkavKeyedRowsModel::PathAtFlatIndex(int64_t index) const {
 }
 
 namespace {
-// A model being built or built, under the key of the rows it was read from. The registry holds
-// no model alive: it goes when its last tree lets it go.
+// A model being built or built, under the key of the rows it was read from. It is kept while
+// those rows are the process's (some table holds them), so a page opened again finds it; it
+// goes with them, or when a write gave them a newer version and the last tree let it go.
 struct TModelSlot {
   std::mutex Building;
-  std::weak_ptr<const TkavKeyedRowsModel> Model;
+  std::shared_ptr<const TkavKeyedRowsModel> Model;
 };
 
 struct TModelRegistry {
@@ -206,12 +214,19 @@ TModelRegistry& Registry() {
   return registry;
 }
 
+bool RowsGone(const TkavKeyedRowsModel& model) {
+  for (const String& key : model.RowsKeys())
+    if (!FindSharedRows(key)) return true;
+  return false;
+}
+
 std::shared_ptr<TModelSlot> SlotOf(const String& key) {
   TModelRegistry& registry = Registry();
   std::lock_guard lock(registry.Lock);
-  // Slots of models nobody holds any more would pile up with every write.
+  // Only the registry holds such a slot, so nobody builds in it meanwhile.
   std::erase_if(registry.Slots, [](const auto& entry) {
-    return entry.second.use_count() == 1 && entry.second->Model.expired();
+    const std::shared_ptr<TModelSlot>& slot = entry.second;
+    return slot.use_count() == 1 && (!slot->Model || RowsGone(*slot->Model));
   });
   std::shared_ptr<TModelSlot>& slot = registry.Slots[key];
   if (!slot) slot = std::make_shared<TModelSlot>();
@@ -247,7 +262,7 @@ std::shared_ptr<const TkavKeyedRowsModel> SharedKeyedRowsModel(const TkavKeyedRo
   if (key.empty()) return std::make_shared<TkavKeyedRowsModel>(source);
   std::shared_ptr<TModelSlot> slot = SlotOf(key);
   std::lock_guard building(slot->Building);
-  if (std::shared_ptr<const TkavKeyedRowsModel> built = slot->Model.lock()) return built;
+  if (slot->Model) return slot->Model;
   auto model = std::make_shared<const TkavKeyedRowsModel>(source, key);
   // Rows read again while it was built (another program wrote) are not the key's.
   if (SharingKey(source) == key) slot->Model = model;

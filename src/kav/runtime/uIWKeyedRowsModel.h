@@ -39,6 +39,8 @@ class TkavKeyedRowsModel : public TIWTreeModel {
   explicit TkavKeyedRowsModel(const TkavKeyedRows& source, String sharingKey = {});
 
   const String& SharingKey() const { return FSharingKey; }
+  // The shared row sets it was read from (none when they are a table's own).
+  const std::vector<String>& RowsKeys() const { return FRowsKeys; }
   // What a find box looks in for a top-level row: its key, then a line feed and its other text
   // when the rows have one, lower-cased (LowerCased).
   std::string_view FindText(int64_t root) const;
@@ -78,11 +80,13 @@ class TkavKeyedRowsModel : public TIWTreeModel {
   String FImage, FLinkImage;
   bool FFoldImages;
   String FSharingKey;
+  std::vector<String> FRowsKeys;
 };
 
 // The model of the tables' rows as they are now (each table read fresh): one built once and
-// shared by all who ask while both tables hold rows shared under the same keys (SharedRows.h);
-// two asking for it at once build it once. A table with rows of its own gets a model of its own.
+// shared by all who ask while both tables hold rows shared under the same keys (SharedRows.h),
+// and kept while those rows are; two asking for it at once build it once. A table with rows of
+// its own gets a model of its own.
 std::shared_ptr<const TkavKeyedRowsModel> SharedKeyedRowsModel(const TkavKeyedRows& source);
 
 }  // namespace kav
