@@ -517,54 +517,105 @@ void TIWSecDlgForm::AddMembers() {
   }
 }
 
-void TIWSecDlgForm::btAddPermissonClick(TObject*) {
-  TIWTreeViewItem* permission = tvPermissions->Selected();
-  TIWTreeViewItem* selected = tvUsers->Selected();
-  if (!permission || !selected) return;
-  TIWTreeViewItem* user = RootOf(selected);
+TIWSecDlgForm::THolderTab TIWSecDlgForm::UsersTab() {
   TkavUserBindary* users = Manager()->UserBindary();
-  if (!users->Locate(ItemKey(user))) return;
-  if (!users->UserPermissions()->Grant(ItemKey(user), ItemKey(permission)))
-    return Status("Nothing changed: " + ItemKey(user) + " already holds " + ItemKey(permission) +
-                  ".");
-  ShowAdded(tvUsers, tvUsersIndex,
-            AddKeyedItem(tvUsers, user, ItemKey(permission), kPermissionImage, kiPlainOnly));
-  Status("Granted " + ItemKey(permission) + " to " + ItemKey(user) + ".");
+  return {.Users = true,
+          .Holders = tvUsers,
+          .HoldersIndex = tvUsersIndex,
+          .Permissions = tvPermissions,
+          .Table = users,
+          .Grants = users->UserPermissions(),
+          .Kind = "user",
+          .Noun = "",
+          .RemovalOf = TkavRemoval::OfUser,
+          .RemovalOfGrant = TkavRemoval::OfUserGrant,
+          .Added = FOnUserAdded,
+          .Edited = FOnUserEdited,
+          .Deleted = FOnUserDeleted};
 }
 
-void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
-  TIWTreeViewItem* selected = tvUsers->Selected();
-  // With a user selected there is no permission to revoke.
+TIWSecDlgForm::THolderTab TIWSecDlgForm::GroupsTab() {
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  return {.Users = false,
+          .Holders = tvGroups,
+          .HoldersIndex = tvGroupsIndex,
+          .Permissions = tvPermGroups,
+          .Table = groups,
+          .Grants = groups->GroupPermissions(),
+          .Kind = "group",
+          .Noun = "group ",
+          .RemovalOf = TkavRemoval::OfGroup,
+          .RemovalOfGrant = TkavRemoval::OfGroupGrant,
+          .Added = FOnGroupAdded,
+          .Edited = FOnGroupEdited,
+          .Deleted = FOnGroupDeleted};
+}
+
+void TIWSecDlgForm::GrantSelected(const THolderTab& tab) {
+  TIWTreeViewItem* permission = tab.Permissions->Selected();
+  TIWTreeViewItem* selected = tab.Holders->Selected();
+  if (!permission || !selected) return;
+  TIWTreeViewItem* holder = RootOf(selected);
+  const String name = ItemKey(holder), granted = ItemKey(permission);
+  if (!tab.Table->Locate(name)) return;
+  if (!tab.Grants->Grant(name, granted))
+    return Status("Nothing changed: " + tab.Noun + name + " already holds " + granted + ".");
+  ShowAdded(tab.Holders, tab.HoldersIndex,
+            AddKeyedItem(tab.Holders, holder, granted, kPermissionImage, kiPlainOnly));
+  Status("Granted " + granted + " to " + tab.Noun + name + ".");
+}
+
+void TIWSecDlgForm::RevokeSelected(const THolderTab& tab) {
+  TIWTreeViewItem* selected = tab.Holders->Selected();
   if (!IsChild(selected)) return;
-  TkavUserBindary* users = Manager()->UserBindary();
-  const String user = ItemKey(selected->Parent());
-  if (!users->Locate(user)) return;
-  RefuseLockout(TkavRemoval::OfUserGrant(user, ItemKey(selected)));
-  if (!users->UserPermissions()->Revoke(user, ItemKey(selected))) return;
-  Status("Revoked " + ItemKey(selected) + " from " + user + ".");
-  ClearSelection(tvUsers, tvUsersIndex);
+  const String holder = ItemKey(selected->Parent()), permission = ItemKey(selected);
+  if (!tab.Table->Locate(holder)) return;
+  RefuseLockout(tab.RemovalOfGrant(holder, permission));
+  if (!tab.Grants->Revoke(holder, permission)) return;
+  Status("Revoked " + permission + " from " + tab.Noun + holder + ".");
+  ClearSelection(tab.Holders, tab.HoldersIndex);
   selected->Free();
 }
 
-void TIWSecDlgForm::btRemoveClick(TObject*) {
-  TIWTreeViewItem* selected = tvUsers->Selected();
-  if (!IsTopLevel(selected)) return;
-  const String user = ItemKey(selected);
-  RefuseSelfRemoval(user);
-  RefuseLockout(TkavRemoval::OfUser(user));
-  TkavUserBindary* users = Manager()->UserBindary();
-  // Every permission shown under the user goes: one revoke per permission, not per tree item.
-  for (const String& permission : ChildKeys(selected))
-    users->UserPermissions()->Revoke(user, permission);
-  if (users->Locate(user)) {
-    TDataSet* ds = users->RequireDataSet();
+void TIWSecDlgForm::RemoveHolder(const THolderTab& tab, TIWTreeViewItem* selected) {
+  const String holder = ItemKey(selected);
+  if (tab.Users) RefuseSelfRemoval(holder);
+  RefuseLockout(tab.RemovalOf(holder));
+  // Every permission shown under the holder goes: one revoke per permission, not per tree item.
+  for (const String& permission : ChildKeys(selected)) tab.Grants->Revoke(holder, permission);
+  if (tab.Table->Locate(holder)) {
+    TDataSet* ds = tab.Table->RequireDataSet();
     ds->Edit();
     ds->Delete();
-    Status("Removed user " + user + ".");
-    FOnUserDeleted(this, user);
+    Status("Removed " + tab.Kind + " " + holder + ".");
+    tab.Deleted(this, holder);
   }
-  ClearSelection(tvUsers, tvUsersIndex);
+  ClearSelection(tab.Holders, tab.HoldersIndex);
+  if (tab.Users) return RefreshUsers();
+  RefreshGroups();
+  RefreshMembership();
+}
+
+void TIWSecDlgForm::SubPagePosted(const THolderTab& tab, const String& name, bool added) {
   RefreshUsers();
+  RefreshGroups();
+  RefreshMembership();
+  SelectKey(tab.Holders, tab.HoldersIndex, name);
+  Status((added ? "Added " : "Saved ") + tab.Kind + " " + name + ".");
+  (added ? tab.Added : tab.Edited)(this, name);
+}
+
+void TIWSecDlgForm::btAddPermissonClick(TObject*) {
+  GrantSelected(UsersTab());
+}
+
+void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
+  RevokeSelected(UsersTab());
+}
+
+void TIWSecDlgForm::btRemoveClick(TObject*) {
+  if (TIWTreeViewItem* selected = tvUsers->Selected(); IsTopLevel(selected))
+    RemoveHolder(UsersTab(), selected);
 }
 
 void TIWSecDlgForm::RefuseSelfRemoval(const String& user) const {
@@ -649,62 +700,19 @@ void TIWSecDlgForm::RefuseLockoutByUserEdit(const String& user) const {
 }
 
 void TIWSecDlgForm::RefreshFromUserSubForm(TObject*, const String& userName) {
-  RefreshUsers();
-  RefreshGroups();
-  RefreshMembership();
-  SelectKey(tvUsers, tvUsersIndex, userName);
-  Status((FUserState == userAdd ? "Added user " : "Saved user ") + userName + ".");
-  if (FUserState == userAdd)
-    FOnUserAdded(this, userName);
-  else
-    FOnUserEdited(this, userName);
+  SubPagePosted(UsersTab(), userName, FUserState == userAdd);
 }
 
 void TIWSecDlgForm::btAddPermGroupClick(TObject*) {
-  TIWTreeViewItem* permission = tvPermGroups->Selected();
-  TIWTreeViewItem* selected = tvGroups->Selected();
-  if (!permission || !selected) return;
-  TIWTreeViewItem* group = RootOf(selected);
-  TkavGroupBindary* groups = Manager()->GroupBindary();
-  if (!groups->Locate(ItemKey(group))) return;
-  if (!groups->GroupPermissions()->Grant(ItemKey(group), ItemKey(permission)))
-    return Status("Nothing changed: group " + ItemKey(group) + " already holds " +
-                  ItemKey(permission) + ".");
-  ShowAdded(tvGroups, tvGroupsIndex,
-            AddKeyedItem(tvGroups, group, ItemKey(permission), kPermissionImage, kiPlainOnly));
-  Status("Granted " + ItemKey(permission) + " to group " + ItemKey(group) + ".");
+  GrantSelected(GroupsTab());
 }
 
+// A group selected is removed; a permission selected is revoked from its group.
 void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
   TIWTreeViewItem* selected = tvGroups->Selected();
   if (!selected) return;
-  if (!selected->Parent()) return RemoveSelectedGroup(selected);
-  TkavGroupBindary* groups = Manager()->GroupBindary();
-  const String group = ItemKey(selected->Parent());
-  if (!groups->Locate(group)) return;
-  RefuseLockout(TkavRemoval::OfGroupGrant(group, ItemKey(selected)));
-  if (!groups->GroupPermissions()->Revoke(group, ItemKey(selected))) return;
-  Status("Revoked " + ItemKey(selected) + " from group " + group + ".");
-  ClearSelection(tvGroups, tvGroupsIndex);
-  selected->Free();
-}
-
-void TIWSecDlgForm::RemoveSelectedGroup(TIWTreeViewItem* selected) {
-  const String group = ItemKey(selected);
-  RefuseLockout(TkavRemoval::OfGroup(group));
-  TkavGroupBindary* groups = Manager()->GroupBindary();
-  for (const String& permission : ChildKeys(selected))
-    groups->GroupPermissions()->Revoke(group, permission);
-  if (groups->Locate(group)) {
-    TDataSet* ds = groups->RequireDataSet();
-    ds->Edit();
-    ds->Delete();
-    Status("Removed group " + group + ".");
-    FOnGroupDeleted(this, group);
-  }
-  ClearSelection(tvGroups, tvGroupsIndex);
-  RefreshGroups();
-  RefreshMembership();
+  if (!selected->Parent()) return RemoveHolder(GroupsTab(), selected);
+  RevokeSelected(GroupsTab());
 }
 
 TIWEditGroupForm* TIWSecDlgForm::NewGroupPage() {
@@ -750,15 +758,7 @@ void TIWSecDlgForm::RefuseLockoutByGroupEdit(const String& group) const {
 }
 
 void TIWSecDlgForm::RefreshFromGroupSubForm(TObject*, const String& groupName) {
-  RefreshUsers();
-  RefreshGroups();
-  RefreshMembership();
-  SelectKey(tvGroups, tvGroupsIndex, groupName);
-  Status((FGroupState == groupAdd ? "Added group " : "Saved group ") + groupName + ".");
-  if (FGroupState == groupAdd)
-    FOnGroupAdded(this, groupName);
-  else
-    FOnGroupEdited(this, groupName);
+  SubPagePosted(GroupsTab(), groupName, FGroupState == groupAdd);
 }
 
 void TIWSecDlgForm::btAddPermMembersClick(TObject*) {

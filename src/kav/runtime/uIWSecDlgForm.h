@@ -142,7 +142,28 @@ class TIWSecDlgForm : public TIWAppForm {
   void GuardSubPage(TIWAppForm* page);
   TIWEditUserForm* NewUserPage();
   TIWEditGroupForm* NewGroupPage();
-  void RemoveSelectedGroup(TIWTreeViewItem* group);
+  // What the Users and Groups tabs do alike: a tree of holders (users or groups) with their
+  // grants beside a list of permissions. Each tab names its parts; the handlers share the rest.
+  struct THolderTab {
+    bool Users;
+    TIWTreeView* Holders;
+    int& HoldersIndex;
+    TIWTreeView* Permissions;
+    TkavBindary* Table;
+    TkavAccessBindary* Grants;
+    String Kind;  // "user" or "group"
+    String Noun;  // before a holder's name in a status line: "" or "group "
+    TkavRemoval (*RemovalOf)(const String& holder);
+    TkavRemoval (*RemovalOfGrant)(const String& holder, const String& permission);
+    TkavUserEvent &Added, &Edited, &Deleted;
+  };
+  THolderTab UsersTab();
+  THolderTab GroupsTab();
+  void GrantSelected(const THolderTab& tab);
+  // The permission selected under its holder.
+  void RevokeSelected(const THolderTab& tab);
+  void RemoveHolder(const THolderTab& tab, TIWTreeViewItem* holder);
+  void SubPagePosted(const THolderTab& tab, const String& name, bool added);
   // Raise before anything is changed when the switch is on and the removal would lock out.
   void RefuseSelfRemoval(const String& user) const;
   void RefuseLockout(const TkavRemoval& removal) const;
