@@ -69,10 +69,14 @@ TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRows& source, String shari
   FFirstFlat.shrink_to_fit();
 }
 
+// The link rows found by their holder among the top-level rows' keys (a key listed twice gets
+// them twice), each value kept once, in the link table's order.
 std::vector<std::vector<uint32_t>> TkavKeyedRowsModel::LinkChildren(const TkavKeyedRows& source) {
-  // The link rows grouped by holder, each value kept once.
-  std::unordered_map<String, std::vector<uint32_t>> byHolder;
+  const int rootCount = static_cast<int>(FKeyEnds.size());
+  const TkavKeyPositions roots = KeyPositions(
+      rootCount, [this](int at) { return Text(FKeys, FKeyEnds, static_cast<size_t>(at)); });
   std::unordered_map<String, uint32_t> numbers;
+  std::vector<std::vector<uint32_t>> children(FKeyEnds.size());
   TField* holder = source.Links->FieldByName(source.HolderField);
   TField* value = source.Links->FieldByName(source.ValueField);
   for (source.Links->First(); !source.Links->Eof(); source.Links->Next()) {
@@ -80,12 +84,10 @@ std::vector<std::vector<uint32_t>> TkavKeyedRowsModel::LinkChildren(const TkavKe
     auto known = numbers.find(text);
     if (known == numbers.end())
       known = numbers.emplace(text, Append(FValues, FValueEnds, text)).first;
-    byHolder[holder->AsString()].push_back(known->second);
+    auto [first, last] = roots.equal_range(holder->AsString());
+    for (auto root = first; root != last; ++root)
+      children[static_cast<size_t>(root->second)].push_back(known->second);
   }
-  std::vector<std::vector<uint32_t>> children(FKeyEnds.size());
-  for (size_t root = 0; root < FKeyEnds.size(); ++root)
-    if (auto held = byHolder.find(String(Text(FKeys, FKeyEnds, root))); held != byHolder.end())
-      children[root] = std::move(held->second);
   return children;
 }
 

@@ -216,7 +216,7 @@ class TIWSecDlgForm : public TIWAppForm {
   TkavSecurityManager* FSecurityManager = nullptr;
   TComponent* FDialogComponent = nullptr;
   std::vector<TFindBox> FFindBoxes;
-  std::unordered_map<String, String> FGroupDescriptions;
+  std::unordered_map<String, String> FGroupDescriptions;  // for the trees built item by item
 };
 
 void RegisterIWSecDlgForm();
