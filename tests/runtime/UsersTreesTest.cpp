@@ -99,18 +99,33 @@ struct TUsersTabRun : TPageFixture {
       seen += " " + IntToStr(index);
     return Renumbered(std::regex_replace(seen, std::regex("data-iw-token=\"[^\"]*\""), ""));
   }
+  // Every "tv<letters>-<digits>" with its number replaced by its order of first appearance in
+  // that tree; scanned by hand, as a regular expression over every page would take most of the
+  // test's time.
   String Renumbered(const String& text) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
     String renamed;
-    std::regex id("(tv[A-Za-z]+)-([0-9]+)");
-    auto at = text.cbegin();
-    for (std::sregex_iterator it(text.begin(), text.end(), id), end; it != end; ++it) {
-      renamed.append(at, text.cbegin() + it->position());
-      auto& numbers = Ids[(*it)[1]];
-      auto [known, added] = numbers.try_emplace(std::stoll((*it)[2]), numbers.size());
-      renamed += String((*it)[1]) + "-#" + IntToStr(static_cast<int64_t>(known->second));
-      at = text.cbegin() + it->position() + it->length();
+    size_t copied = 0;
+    for (size_t at = text.find("tv"); at != String::npos; at = text.find("tv", at)) {
+      size_t dash = at + 2;
+      while (dash < text.size() && letter(text[dash])) ++dash;
+      if (dash == at + 2 || dash + 1 >= text.size() || text[dash] != '-' ||
+          !digit(text[dash + 1])) {
+        ++at;
+        continue;
+      }
+      size_t end = dash + 1;
+      while (end < text.size() && digit(text[end])) ++end;
+      const String tree = text.substr(at, dash - at);
+      auto& numbers = Ids[tree];
+      auto [known, added] =
+          numbers.try_emplace(std::stoll(text.substr(dash + 1, end - dash - 1)), numbers.size());
+      renamed.append(text, copied, at - copied);
+      renamed += tree + "-#" + IntToStr(static_cast<int64_t>(known->second));
+      copied = at = end;
     }
-    renamed.append(at, text.cend());
+    renamed.append(text, copied, String::npos);
     return renamed;
   }
 
