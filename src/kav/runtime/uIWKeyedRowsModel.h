@@ -16,6 +16,8 @@
 
 namespace kav {
 
+class TkavKeyedRowsModel;
+
 struct TkavKeyedRows {
   TDataSet* Table = nullptr;
   String KeyField{};
@@ -29,7 +31,7 @@ struct TkavKeyedRows {
   String LinkImage{};
   // With members: a link row names a holder and, in ValueField, a member; a row's children are
   // the members' rows whose keys its link rows name, in the members' order, each once.
-  const class TkavKeyedRowsModel* Members = nullptr;
+  const TkavKeyedRowsModel* Members = nullptr;
 };
 
 class TkavKeyedRowsModel : public TIWTreeModel {
