@@ -126,6 +126,38 @@ std::string_view TkavKeyedRowsModel::Text(const String& texts, const std::vector
   return std::string_view(texts).substr(begin, ends[at] - begin);
 }
 
+std::shared_ptr<const TkavKeyedRowsModel> TkavKeyedRowsModel::WithoutChild(
+    std::string_view rootKey, std::string_view childKey) const {
+  return std::shared_ptr<const TkavKeyedRowsModel>(
+      new TkavKeyedRowsModel(*this, rootKey, childKey));
+}
+
+TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRowsModel& from, std::string_view rootKey,
+                                       std::string_view childKey)
+    : FKeys(from.FKeys),
+      FKeyEnds(from.FKeyEnds),
+      FFindTexts(from.FFindTexts),
+      FFindEnds(from.FFindEnds),
+      FValues(from.FValues),
+      FValueEnds(from.FValueEnds),
+      FLevelOrder(from.FLevelOrder),
+      FImage(from.FImage),
+      FLinkImage(from.FLinkImage),
+      FFoldImages(from.FFoldImages) {
+  FChildren.reserve(from.FChildren.size());
+  FFirstFlat.reserve(from.FFirstFlat.size());
+  for (size_t root = 0; root < FKeyEnds.size(); ++root) {
+    const bool under = Text(FKeys, FKeyEnds, root) == rootKey;
+    int64_t kept = 0;
+    for (size_t child = from.FirstChild(root); child < from.FirstChild(root + 1); ++child) {
+      if (under && Text(FValues, FValueEnds, from.FChildren[child]) == childKey) continue;
+      FChildren.push_back(from.FChildren[child]);
+      ++kept;
+    }
+    FFirstFlat.push_back(FFirstFlat.back() + 1 + kept);
+  }
+}
+
 std::string_view TkavKeyedRowsModel::FindText(int64_t root) const {
   return Text(FFindTexts, FFindEnds, static_cast<size_t>(root));
 }

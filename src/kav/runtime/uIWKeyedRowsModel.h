@@ -40,6 +40,12 @@ class TkavKeyedRowsModel : public TIWTreeModel {
   // are a table's own.
   explicit TkavKeyedRowsModel(const TkavKeyedRows& source, String sharingKey = {});
 
+  // This model less every child keyed `childKey` under the top-level rows keyed `rootKey`: the
+  // rows after that one link row went, without reading the tables again. Its rows are no
+  // process's shared rows, so it is nobody else's.
+  std::shared_ptr<const TkavKeyedRowsModel> WithoutChild(std::string_view rootKey,
+                                                         std::string_view childKey) const;
+
   const String& SharingKey() const { return FSharingKey; }
   // The shared row sets it was read from (none when they are a table's own).
   const std::vector<String>& RowsKeys() const { return FRowsKeys; }
@@ -61,6 +67,8 @@ class TkavKeyedRowsModel : public TIWTreeModel {
   std::vector<int64_t> PathAtFlatIndex(int64_t index) const override;
 
  private:
+  TkavKeyedRowsModel(const TkavKeyedRowsModel& from, std::string_view rootKey,
+                     std::string_view childKey);
   // The children of each top-level row, as numbers of values in FValues.
   std::vector<std::vector<uint32_t>> LinkChildren(const TkavKeyedRows& source);
   std::vector<std::vector<uint32_t>> MemberChildren(const TkavKeyedRows& source);

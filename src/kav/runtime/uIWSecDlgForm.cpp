@@ -478,6 +478,7 @@ void TIWSecDlgForm::RefreshPermissions() {
 // Runs after RefreshGroups, on the whole group list; the users come from the whole user list,
 // whatever its find box shows.
 void TIWSecDlgForm::RefreshMembership() {
+  FMembers = nullptr;
   if (!TreesOverModels) {
     AddMembers();
   } else if (const auto* users = dynamic_cast<const TkavKeyedRowsModel*>(tvUserMembers->Model())) {
@@ -488,10 +489,39 @@ void TIWSecDlgForm::RefreshMembership() {
     rows.ValueField = membership->UserNameField();
     rows.LinkImage = kUserImage;
     rows.Members = users;
-    ClearSelection(tvGroupMembers, tvGroupMembersIndex);
-    tvGroupMembers->SetModel(SharedKeyedRowsModel(rows));
+    return BindMembers(SharedKeyedRowsModel(rows));
   }
   Captured(tvGroupMembers, FGroupDescriptions);
+}
+
+void TIWSecDlgForm::BindMembers(std::shared_ptr<const TkavKeyedRowsModel> members) {
+  ClearSelection(tvGroupMembers, tvGroupMembersIndex);
+  tvGroupMembers->SetModel(members);
+  FMembers = std::move(members);
+  FMembersBasis = CurrentMembersBasis();
+  Captured(tvGroupMembers, FGroupDescriptions);
+}
+
+TIWSecDlgForm::TMembersBasis TIWSecDlgForm::CurrentMembersBasis() const {
+  TDataSet* groups = Manager()->GroupBindary()->RequireDataSet();
+  TDataSet* membership = Manager()->GroupBindary()->GroupMembershipBindary()->RequireDataSet();
+  return {tvUserMembers->Model(), groups->ReadCount(), groups->RowsVersion(),
+          membership->ReadCount(), membership->RowsVersion()};
+}
+
+// The membership rows are those the tree was built from less the one this page deleted, when
+// nothing else was read (another program's rows are read by the delete's locate) or written
+// since, and no row of that pair is left.
+bool TIWSecDlgForm::OnlyMemberRemoved(const TMembersBasis& before, const String& user,
+                                      const String& group) {
+  TMembersBasis expected = FMembersBasis;
+  ++expected.MembershipVersion;
+  TkavGroupMembershipBindary* membership = Manager()->GroupBindary()->GroupMembershipBindary();
+  TDataSet* ds = membership->RequireDataSet();
+  return FMembers && before == FMembersBasis && CurrentMembersBasis() == expected &&
+         ds->MatchingRows(membership->UserNameField() + ";" + membership->GroupNameField(),
+                          VarArrayOf({user, group}))
+             .empty();
 }
 
 // A row counts only when its names equal a user item's and a group item's keys exactly; each
@@ -778,11 +808,15 @@ void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
 void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
   TIWTreeViewItem* member = tvGroupMembers->Selected();
   if (!IsChild(member)) return;
-  RefuseLockout(TkavRemoval::OfMembership(ItemKey(member), ItemKey(member->Parent())));
-  if (Manager()->GroupBindary()->GroupMembershipBindary()->RemoveMember(ItemKey(member),
-                                                                        ItemKey(member->Parent())))
-    Status("Removed " + ItemKey(member) + " from " + ItemKey(member->Parent()) + ".");
+  const String user = ItemKey(member), group = ItemKey(member->Parent());
+  RefuseLockout(TkavRemoval::OfMembership(user, group));
+  const TMembersBasis before = CurrentMembersBasis();
+  const bool removed =
+      Manager()->GroupBindary()->GroupMembershipBindary()->RemoveMember(user, group);
+  if (removed) Status("Removed " + user + " from " + group + ".");
   RefreshGroups();
+  if (TreesOverModels && removed && OnlyMemberRemoved(before, user, group))
+    return BindMembers(FMembers->WithoutChild(group, user));
   RefreshMembership();
 }
 

@@ -181,6 +181,18 @@ class TIWSecDlgForm : public TIWAppForm {
   void AddMembers();
   // The groups table's rows as the Groups and Membership trees show them.
   TkavKeyedRows GroupRows() const;
+  // The Membership tree's members over models, and what they were read from: the users tree's
+  // model and the groups and membership tables' read counts and row versions.
+  struct TMembersBasis {
+    const TIWTreeModel* Users = nullptr;
+    int64_t GroupsRead = -1, GroupsVersion = -1, MembershipRead = -1, MembershipVersion = -1;
+    bool operator==(const TMembersBasis&) const = default;
+  };
+  std::shared_ptr<const TkavKeyedRowsModel> FMembers;
+  TMembersBasis FMembersBasis;
+  TMembersBasis CurrentMembersBasis() const;
+  void BindMembers(std::shared_ptr<const TkavKeyedRowsModel> members);
+  bool OnlyMemberRemoved(const TMembersBasis& before, const String& user, const String& group);
   // The panel explains the user or the permission clicked last on the Users tab.
   void UpdateEffectiveRights();
   // With feedback on: the status line says what the last button did.
