@@ -108,13 +108,15 @@ std::vector<std::vector<uint32_t>> TkavKeyedRowsModel::MemberChildren(const Tkav
   for (size_t root = 0; root < positions.size(); ++root)
     for (int member : positions[root]) {
       auto known = numbers.find(member);
-      if (known == numbers.end())
+      if (known == numbers.end()) {
         known =
             numbers
                 .emplace(member,
                          Append(FValues, FValueEnds,
                                 Text(members.FKeys, members.FKeyEnds, static_cast<size_t>(member))))
                 .first;
+        FMemberRows.push_back(member);
+      }
       children[root].push_back(known->second);
     }
   return children;
@@ -128,33 +130,60 @@ std::string_view TkavKeyedRowsModel::Text(const String& texts, const std::vector
 
 std::shared_ptr<const TkavKeyedRowsModel> TkavKeyedRowsModel::WithoutChild(
     std::string_view rootKey, std::string_view childKey) const {
-  return std::shared_ptr<const TkavKeyedRowsModel>(
-      new TkavKeyedRowsModel(*this, rootKey, childKey));
+  return std::shared_ptr<const TkavKeyedRowsModel>(new TkavKeyedRowsModel(
+      *this, rootKey, [&](TkavKeyedRowsModel& copy, std::vector<uint32_t>& children) {
+        std::erase_if(children, [&](uint32_t value) {
+          return Text(copy.FValues, copy.FValueEnds, value) == childKey;
+        });
+      }));
+}
+
+std::shared_ptr<const TkavKeyedRowsModel> TkavKeyedRowsModel::WithMember(
+    std::string_view rootKey, const TkavKeyedRowsModel& members, std::string_view memberKey) const {
+  std::vector<int> rows;  // the members' rows keyed so, ascending
+  for (size_t row = 0; row < members.FKeyEnds.size(); ++row)
+    if (Text(members.FKeys, members.FKeyEnds, row) == memberKey)
+      rows.push_back(static_cast<int>(row));
+  return std::shared_ptr<const TkavKeyedRowsModel>(new TkavKeyedRowsModel(
+      *this, rootKey, [&](TkavKeyedRowsModel& copy, std::vector<uint32_t>& children) {
+        for (int row : rows) {
+          auto after = std::lower_bound(
+              children.begin(), children.end(), row,
+              [&](uint32_t value, int at) { return copy.FMemberRows[value] < at; });
+          if (after != children.end() && copy.FMemberRows[*after] == row) continue;
+          auto known = std::find(copy.FMemberRows.begin(), copy.FMemberRows.end(), row);
+          if (known == copy.FMemberRows.end()) {
+            Append(copy.FValues, copy.FValueEnds, memberKey);
+            copy.FMemberRows.push_back(row);
+            known = copy.FMemberRows.end() - 1;
+          }
+          children.insert(after, static_cast<uint32_t>(known - copy.FMemberRows.begin()));
+        }
+      }));
 }
 
 TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRowsModel& from, std::string_view rootKey,
-                                       std::string_view childKey)
+                                       const TChildrenEdit& edit)
     : FKeys(from.FKeys),
       FKeyEnds(from.FKeyEnds),
       FFindTexts(from.FFindTexts),
       FFindEnds(from.FFindEnds),
       FValues(from.FValues),
       FValueEnds(from.FValueEnds),
+      FMemberRows(from.FMemberRows),
       FLevelOrder(from.FLevelOrder),
       FImage(from.FImage),
       FLinkImage(from.FLinkImage),
       FFoldImages(from.FFoldImages) {
   FChildren.reserve(from.FChildren.size());
   FFirstFlat.reserve(from.FFirstFlat.size());
+  std::vector<uint32_t> children;
   for (size_t root = 0; root < FKeyEnds.size(); ++root) {
-    const bool under = Text(FKeys, FKeyEnds, root) == rootKey;
-    int64_t kept = 0;
-    for (size_t child = from.FirstChild(root); child < from.FirstChild(root + 1); ++child) {
-      if (under && Text(FValues, FValueEnds, from.FChildren[child]) == childKey) continue;
-      FChildren.push_back(from.FChildren[child]);
-      ++kept;
-    }
-    FFirstFlat.push_back(FFirstFlat.back() + 1 + kept);
+    children.assign(from.FChildren.begin() + static_cast<ptrdiff_t>(from.FirstChild(root)),
+                    from.FChildren.begin() + static_cast<ptrdiff_t>(from.FirstChild(root + 1)));
+    if (Text(FKeys, FKeyEnds, root) == rootKey) edit(*this, children);
+    FChildren.insert(FChildren.end(), children.begin(), children.end());
+    FFirstFlat.push_back(FFirstFlat.back() + 1 + static_cast<int64_t>(children.size()));
   }
 }
 

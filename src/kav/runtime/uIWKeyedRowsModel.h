@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,12 @@ class TkavKeyedRowsModel : public TIWTreeModel {
   // process's shared rows, so it is nobody else's.
   std::shared_ptr<const TkavKeyedRowsModel> WithoutChild(std::string_view rootKey,
                                                          std::string_view childKey) const;
+  // A members' model (TkavKeyedRows::Members) with one link row more, naming `memberKey` under
+  // `rootKey`: the rows of `members` so keyed join those top-level rows' children, in the
+  // members' order, each once. `members` is the model this one was built over.
+  std::shared_ptr<const TkavKeyedRowsModel> WithMember(std::string_view rootKey,
+                                                       const TkavKeyedRowsModel& members,
+                                                       std::string_view memberKey) const;
 
   const String& SharingKey() const { return FSharingKey; }
   // The shared row sets it was read from (none when they are a table's own).
@@ -67,8 +74,10 @@ class TkavKeyedRowsModel : public TIWTreeModel {
   std::vector<int64_t> PathAtFlatIndex(int64_t index) const override;
 
  private:
+  // A copy of `from` whose children under the top-level rows keyed `rootKey` went through `edit`.
+  using TChildrenEdit = std::function<void(TkavKeyedRowsModel& copy, std::vector<uint32_t>&)>;
   TkavKeyedRowsModel(const TkavKeyedRowsModel& from, std::string_view rootKey,
-                     std::string_view childKey);
+                     const TChildrenEdit& edit);
   // The children of each top-level row, as numbers of values in FValues.
   std::vector<std::vector<uint32_t>> LinkChildren(const TkavKeyedRows& source);
   std::vector<std::vector<uint32_t>> MemberChildren(const TkavKeyedRows& source);
@@ -81,6 +90,8 @@ class TkavKeyedRowsModel : public TIWTreeModel {
   std::vector<uint32_t> FFindEnds;
   String FValues;
   std::vector<uint32_t> FValueEnds;
+  // A members' model: the members' row of each value.
+  std::vector<int> FMemberRows;
   std::vector<uint32_t> FChildren;
   // The nested flat index of each top-level row, and after the last the count of rows: its
   // children start in FChildren at that index less its row.

@@ -509,18 +509,23 @@ TIWSecDlgForm::TMembersBasis TIWSecDlgForm::CurrentMembersBasis() const {
           membership->ReadCount(), membership->RowsVersion()};
 }
 
-// The membership rows are those the tree was built from less the one this page deleted, when
-// nothing else was read (another program's rows are read by the delete's locate) or written
-// since, and no row of that pair is left.
-bool TIWSecDlgForm::OnlyMemberRemoved(const TMembersBasis& before, const String& user,
-                                      const String& group) {
+// The page's own write to the membership rows is the only change since FMembers was made from
+// them: nothing else was read (another program's rows are read by the write's locate) or
+// written.
+bool TIWSecDlgForm::OnlyOwnMembershipWrite(const TMembersBasis& before) const {
   TMembersBasis expected = FMembersBasis;
   ++expected.MembershipVersion;
+  return FMembers && before == FMembersBasis && CurrentMembersBasis() == expected;
+}
+
+// ... and no row of the pair it deleted is left.
+bool TIWSecDlgForm::OnlyMemberRemoved(const TMembersBasis& before, const String& user,
+                                      const String& group) const {
   TkavGroupMembershipBindary* membership = Manager()->GroupBindary()->GroupMembershipBindary();
-  TDataSet* ds = membership->RequireDataSet();
-  return FMembers && before == FMembersBasis && CurrentMembersBasis() == expected &&
-         ds->MatchingRows(membership->UserNameField() + ";" + membership->GroupNameField(),
-                          VarArrayOf({user, group}))
+  return OnlyOwnMembershipWrite(before) &&
+         membership->RequireDataSet()
+             ->MatchingRows(membership->UserNameField() + ";" + membership->GroupNameField(),
+                            VarArrayOf({user, group}))
              .empty();
 }
 
@@ -798,8 +803,17 @@ void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
   TIWTreeViewItem* group = RootOf(selected);
   TkavGroupBindary* groups = Manager()->GroupBindary();
   if (!groups->Locate(ItemKey(group))) return;
+  const TMembersBasis before = CurrentMembersBasis();
   if (!groups->GroupMembershipBindary()->AddMember(ItemKey(user), ItemKey(group)))
     return Status("Nothing changed: " + ItemKey(user) + " is already in " + ItemKey(group) + ".");
+  // The tree shows the new member as an item of its own; FMembers follows the rows.
+  const auto* users = dynamic_cast<const TkavKeyedRowsModel*>(tvUserMembers->Model());
+  if (users && OnlyOwnMembershipWrite(before)) {
+    FMembers = FMembers->WithMember(ItemKey(group), *users, ItemKey(user));
+    FMembersBasis = CurrentMembersBasis();
+  } else {
+    FMembers = nullptr;
+  }
   ShowAdded(tvGroupMembers, tvGroupMembersIndex,
             AddKeyedItem(tvGroupMembers, group, ItemKey(user), kUserImage, kiPlainOnly));
   Status("Added " + ItemKey(user) + " to " + ItemKey(group) + ".");

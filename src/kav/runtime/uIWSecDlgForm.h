@@ -181,8 +181,9 @@ class TIWSecDlgForm : public TIWAppForm {
   void AddMembers();
   // The groups table's rows as the Groups and Membership trees show them.
   TkavKeyedRows GroupRows() const;
-  // The Membership tree's members over models, and what they were read from: the users tree's
-  // model and the groups and membership tables' read counts and row versions.
+  // The Membership tree's members over models as the membership rows now are (the tree may show
+  // an older model and items of its own), and what they were read from: the users tree's model
+  // and the groups and membership tables' read counts and row versions.
   struct TMembersBasis {
     const TIWTreeModel* Users = nullptr;
     int64_t GroupsRead = -1, GroupsVersion = -1, MembershipRead = -1, MembershipVersion = -1;
@@ -192,7 +193,9 @@ class TIWSecDlgForm : public TIWAppForm {
   TMembersBasis FMembersBasis;
   TMembersBasis CurrentMembersBasis() const;
   void BindMembers(std::shared_ptr<const TkavKeyedRowsModel> members);
-  bool OnlyMemberRemoved(const TMembersBasis& before, const String& user, const String& group);
+  bool OnlyOwnMembershipWrite(const TMembersBasis& before) const;
+  bool OnlyMemberRemoved(const TMembersBasis& before, const String& user,
+                         const String& group) const;
   // The panel explains the user or the permission clicked last on the Users tab.
   void UpdateEffectiveRights();
   // With feedback on: the status line says what the last button did.
