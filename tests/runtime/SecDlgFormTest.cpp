@@ -406,6 +406,20 @@ TEST_F(SecDlgPage, MembershipTab) {
   EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff", "Admins", "  <carol & co>", "  alice"}));
 }
 
+// A member removed after another program added one: the tree shows both changes, as a
+// rebuild from the tables does.
+TEST_F(SecDlgPage, RemovingAMemberShowsWhatAnotherProgramWroteMeanwhile) {
+  Open();
+  String shell = "sqlite3 '" + db.FileName() +
+                 "' \"INSERT INTO GroupMembership (UserName, GroupName) VALUES ('<carol & co>', "
+                 "'Admins')\"";
+  ASSERT_EQ(std::system(shell.c_str()), 0) << shell;
+  Select(Page()->tvGroupMembers, "Bob", true);
+  ASSERT_EQ(client.Click("btRemovePermMembers"), 200);
+  using V = std::vector<String>;
+  EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff", "Admins", "  alice", "  <carol & co>"}));
+}
+
 TEST_F(SecDlgPage, CloseReturnsToThePageThatOpenedIt) {
   Open();
   ASSERT_EQ(client.Click("btClose"), 200);

@@ -7,6 +7,8 @@
 
 #include <kav/platform/db/Field.h>
 #include <kav/platform/db/SharedRows.h>
+#include <kav/runtime/uIWTableJoins.h>
+#include <kav/runtime/uIWTreeFind.h>
 
 namespace kav {
 
@@ -26,43 +28,167 @@ uint32_t Append(String& texts, std::vector<uint32_t>& ends, std::string_view tex
 }
 }  // namespace
 
-TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRows& source)
-    : FImage(source.Image), FLinkImage(source.LinkImage), FFoldImages(source.FoldImages) {
-  // The link rows grouped by holder, each value kept once.
-  std::unordered_map<String, std::vector<uint32_t>> byHolder;
-  if (TDataSet* links = source.Links) {
-    std::unordered_map<String, uint32_t> numbers;
-    TField* holder = links->FieldByName(source.HolderField);
-    TField* value = links->FieldByName(source.ValueField);
-    for (links->First(); !links->Eof(); links->Next()) {
-      const String text = value->AsString();
-      auto known = numbers.find(text);
-      if (known == numbers.end())
-        known = numbers.emplace(text, Append(FValues, FValueEnds, text)).first;
-      byHolder[holder->AsString()].push_back(known->second);
-    }
+TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRows& source, String sharingKey)
+    : FImage(source.Image),
+      FLinkImage(source.LinkImage),
+      FFoldImages(source.FoldImages),
+      FSharingKey(std::move(sharingKey)) {
+  FLevelOrder = source.Members != nullptr;
+  if (!FSharingKey.empty()) {
+    FRowsKeys.push_back(source.Table->SharedRowsKey());
+    if (source.Links) FRowsKeys.push_back(source.Links->SharedRowsKey());
+    if (source.Members)
+      FRowsKeys.insert(FRowsKeys.end(), source.Members->RowsKeys().begin(),
+                       source.Members->RowsKeys().end());
   }
   TField* key = source.Table->FieldByName(source.KeyField);
+  TField* other =
+      source.FindTextField.empty() ? nullptr : source.Table->FieldByName(source.FindTextField);
   for (source.Table->First(); !source.Table->Eof(); source.Table->Next()) {
     const String text = key->AsString();
     Append(FKeys, FKeyEnds, text);
-    auto children = byHolder.find(text);
-    if (children != byHolder.end())
-      FChildren.insert(FChildren.end(), children->second.begin(), children->second.end());
-    const int64_t childCount =
-        children == byHolder.end() ? 0 : static_cast<int64_t>(children->second.size());
-    FFirstFlat.push_back(FFirstFlat.back() + 1 + childCount);
+    Append(FFindTexts, FFindEnds, LowerCased(other ? text + "\n" + other->AsString() : text));
+  }
+  std::vector<std::vector<uint32_t>> children;
+  if (source.Members)
+    children = MemberChildren(source);
+  else if (source.Links)
+    children = LinkChildren(source);
+  children.resize(FKeyEnds.size());
+  for (const std::vector<uint32_t>& list : children) {
+    FChildren.insert(FChildren.end(), list.begin(), list.end());
+    FFirstFlat.push_back(FFirstFlat.back() + 1 + static_cast<int64_t>(list.size()));
   }
   FKeys.shrink_to_fit();
   FKeyEnds.shrink_to_fit();
+  FFindTexts.shrink_to_fit();
+  FFindEnds.shrink_to_fit();
+  FValues.shrink_to_fit();
+  FValueEnds.shrink_to_fit();
   FChildren.shrink_to_fit();
   FFirstFlat.shrink_to_fit();
+}
+
+// The link rows found by their holder among the top-level rows' keys (a key listed twice gets
+// them twice), each value kept once, in the link table's order.
+std::vector<std::vector<uint32_t>> TkavKeyedRowsModel::LinkChildren(const TkavKeyedRows& source) {
+  const int rootCount = static_cast<int>(FKeyEnds.size());
+  const TkavKeyPositions roots = KeyPositions(
+      rootCount, [this](int at) { return Text(FKeys, FKeyEnds, static_cast<size_t>(at)); });
+  std::unordered_map<String, uint32_t> numbers;
+  std::vector<std::vector<uint32_t>> children(FKeyEnds.size());
+  TField* holder = source.Links->FieldByName(source.HolderField);
+  TField* value = source.Links->FieldByName(source.ValueField);
+  for (source.Links->First(); !source.Links->Eof(); source.Links->Next()) {
+    const String text = value->AsString();
+    auto known = numbers.find(text);
+    if (known == numbers.end())
+      known = numbers.emplace(text, Append(FValues, FValueEnds, text)).first;
+    auto [first, last] = roots.equal_range(holder->AsString());
+    for (auto root = first; root != last; ++root)
+      children[static_cast<size_t>(root->second)].push_back(known->second);
+  }
+  return children;
+}
+
+std::vector<std::vector<uint32_t>> TkavKeyedRowsModel::MemberChildren(const TkavKeyedRows& source) {
+  const TkavKeyedRowsModel& members = *source.Members;
+  const int memberCount = static_cast<int>(members.FKeyEnds.size());
+  const int rootCount = static_cast<int>(FKeyEnds.size());
+  const std::vector<std::vector<int>> positions = MemberPositions(
+      source.Links, source.HolderField, source.ValueField,
+      KeyPositions(rootCount,
+                   [this](int at) { return Text(FKeys, FKeyEnds, static_cast<size_t>(at)); }),
+      rootCount, KeyPositions(memberCount, [&members](int at) {
+        return Text(members.FKeys, members.FKeyEnds, static_cast<size_t>(at));
+      }));
+  // Each member that belongs anywhere is kept once, by its position.
+  std::unordered_map<int, uint32_t> numbers;
+  std::vector<std::vector<uint32_t>> children(positions.size());
+  for (size_t root = 0; root < positions.size(); ++root)
+    for (int member : positions[root]) {
+      auto known = numbers.find(member);
+      if (known == numbers.end()) {
+        known =
+            numbers
+                .emplace(member,
+                         Append(FValues, FValueEnds,
+                                Text(members.FKeys, members.FKeyEnds, static_cast<size_t>(member))))
+                .first;
+        FMemberRows.push_back(member);
+      }
+      children[root].push_back(known->second);
+    }
+  return children;
 }
 
 std::string_view TkavKeyedRowsModel::Text(const String& texts, const std::vector<uint32_t>& ends,
                                           size_t at) {
   const uint32_t begin = at == 0 ? 0 : ends[at - 1];
   return std::string_view(texts).substr(begin, ends[at] - begin);
+}
+
+std::shared_ptr<const TkavKeyedRowsModel> TkavKeyedRowsModel::WithoutChild(
+    std::string_view rootKey, std::string_view childKey) const {
+  return std::shared_ptr<const TkavKeyedRowsModel>(new TkavKeyedRowsModel(
+      *this, rootKey, [&](TkavKeyedRowsModel& copy, std::vector<uint32_t>& children) {
+        std::erase_if(children, [&](uint32_t value) {
+          return Text(copy.FValues, copy.FValueEnds, value) == childKey;
+        });
+      }));
+}
+
+std::shared_ptr<const TkavKeyedRowsModel> TkavKeyedRowsModel::WithMember(
+    std::string_view rootKey, const TkavKeyedRowsModel& members, std::string_view memberKey) const {
+  std::vector<int> rows;  // the members' rows keyed so, ascending
+  for (size_t row = 0; row < members.FKeyEnds.size(); ++row)
+    if (Text(members.FKeys, members.FKeyEnds, row) == memberKey)
+      rows.push_back(static_cast<int>(row));
+  return std::shared_ptr<const TkavKeyedRowsModel>(new TkavKeyedRowsModel(
+      *this, rootKey, [&](TkavKeyedRowsModel& copy, std::vector<uint32_t>& children) {
+        for (int row : rows) {
+          auto after = std::lower_bound(
+              children.begin(), children.end(), row,
+              [&](uint32_t value, int at) { return copy.FMemberRows[value] < at; });
+          if (after != children.end() && copy.FMemberRows[*after] == row) continue;
+          auto known = std::find(copy.FMemberRows.begin(), copy.FMemberRows.end(), row);
+          if (known == copy.FMemberRows.end()) {
+            Append(copy.FValues, copy.FValueEnds, memberKey);
+            copy.FMemberRows.push_back(row);
+            known = copy.FMemberRows.end() - 1;
+          }
+          children.insert(after, static_cast<uint32_t>(known - copy.FMemberRows.begin()));
+        }
+      }));
+}
+
+TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRowsModel& from, std::string_view rootKey,
+                                       const TChildrenEdit& edit)
+    : FKeys(from.FKeys),
+      FKeyEnds(from.FKeyEnds),
+      FFindTexts(from.FFindTexts),
+      FFindEnds(from.FFindEnds),
+      FValues(from.FValues),
+      FValueEnds(from.FValueEnds),
+      FMemberRows(from.FMemberRows),
+      FLevelOrder(from.FLevelOrder),
+      FImage(from.FImage),
+      FLinkImage(from.FLinkImage),
+      FFoldImages(from.FFoldImages) {
+  FChildren.reserve(from.FChildren.size());
+  FFirstFlat.reserve(from.FFirstFlat.size());
+  std::vector<uint32_t> children;
+  for (size_t root = 0; root < FKeyEnds.size(); ++root) {
+    children.assign(from.FChildren.begin() + static_cast<ptrdiff_t>(from.FirstChild(root)),
+                    from.FChildren.begin() + static_cast<ptrdiff_t>(from.FirstChild(root + 1)));
+    if (Text(FKeys, FKeyEnds, root) == rootKey) edit(*this, children);
+    FChildren.insert(FChildren.end(), children.begin(), children.end());
+    FFirstFlat.push_back(FFirstFlat.back() + 1 + static_cast<int64_t>(children.size()));
+  }
+}
+
+std::string_view TkavKeyedRowsModel::FindText(int64_t root) const {
+  return Text(FFindTexts, FFindEnds, static_cast<size_t>(root));
 }
 
 int64_t TkavKeyedRowsModel::RowCount(TIWTreePath parent) const {
@@ -74,8 +200,7 @@ int64_t TkavKeyedRowsModel::RowCount(TIWTreePath parent) const {
 std::string_view TkavKeyedRowsModel::Key(TIWTreePath row) const {
   const auto root = static_cast<size_t>(row[0]);
   if (row.size() == 1) return Text(FKeys, FKeyEnds, root);
-  const auto child = static_cast<size_t>(FFirstFlat[root] - row[0] + row[1]);
-  return Text(FValues, FValueEnds, FChildren[child]);
+  return Text(FValues, FValueEnds, FChildren[FirstChild(root) + static_cast<size_t>(row[1])]);
 }
 
 const String& TkavKeyedRowsModel::Image(TIWTreePath row) const {
@@ -97,13 +222,34 @@ int64_t TkavKeyedRowsModel::FlatSize(TIWTreePath row) const {
 }
 
 int64_t TkavKeyedRowsModel::FlatIndex(TIWTreePath row) const {
-  const int64_t first = FFirstFlat[static_cast<size_t>(row[0])];
+  const auto root = static_cast<size_t>(row[0]);
+  if (FLevelOrder)
+    return row.size() == 1 ? row[0]
+                           : static_cast<int64_t>(FKeyEnds.size() + FirstChild(root)) + row[1];
+  const int64_t first = FFirstFlat[root];
   return row.size() == 1 ? first : first + 1 + row[1];
 }
 
 std::vector<int64_t> TkavKeyedRowsModel::PathAtFlatIndex(int64_t index) const {
   if (index < 0 || index >= FlatCount())
     throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  const auto roots = static_cast<int64_t>(FKeyEnds.size());
+  if (FLevelOrder) {
+    if (index < roots) return {index};
+    // The last top-level row whose children start at or before the index.
+    const auto child = static_cast<size_t>(index - roots);
+    int64_t before = 0, after = roots;
+    while (before < after) {
+      const int64_t middle = (before + after) / 2;
+      if (FirstChild(static_cast<size_t>(middle)) <= child)
+        before = middle + 1;
+      else
+        after = middle;
+    }
+    // Rows without children share their start with the next: the last of them has them.
+    const int64_t root = before - 1;
+    return {root, static_cast<int64_t>(child - FirstChild(static_cast<size_t>(root)))};
+  }
   // The last top-level row starting at or before the index.
   const auto after = std::upper_bound(FFirstFlat.begin(), FFirstFlat.end(), index);
   const int64_t root = after - FFirstFlat.begin() - 1;
@@ -113,11 +259,12 @@ std::vector<int64_t> TkavKeyedRowsModel::PathAtFlatIndex(int64_t index) const {
 }
 
 namespace {
-// A model being built or built, under the key of the rows it was read from. The registry holds
-// no model alive: it goes when its last tree lets it go.
+// A model being built or built, under the key of the rows it was read from. It is kept while
+// those rows are the process's (some table holds them), so a page opened again finds it; it
+// goes with them, or when a write gave them a newer version and the last tree let it go.
 struct TModelSlot {
   std::mutex Building;
-  std::weak_ptr<const TkavKeyedRowsModel> Model;
+  std::shared_ptr<const TkavKeyedRowsModel> Model;
 };
 
 struct TModelRegistry {
@@ -130,12 +277,19 @@ TModelRegistry& Registry() {
   return registry;
 }
 
+bool RowsGone(const TkavKeyedRowsModel& model) {
+  for (const String& key : model.RowsKeys())
+    if (!FindSharedRows(key)) return true;
+  return false;
+}
+
 std::shared_ptr<TModelSlot> SlotOf(const String& key) {
   TModelRegistry& registry = Registry();
   std::lock_guard lock(registry.Lock);
-  // Slots of models nobody holds any more would pile up with every write.
+  // Only the registry holds such a slot, so nobody builds in it meanwhile.
   std::erase_if(registry.Slots, [](const auto& entry) {
-    return entry.second.use_count() == 1 && entry.second->Model.expired();
+    const std::shared_ptr<TModelSlot>& slot = entry.second;
+    return slot.use_count() == 1 && (!slot->Model || RowsGone(*slot->Model));
   });
   std::shared_ptr<TModelSlot>& slot = registry.Slots[key];
   if (!slot) slot = std::make_shared<TModelSlot>();
@@ -146,16 +300,19 @@ std::shared_ptr<TModelSlot> SlotOf(const String& key) {
 String SharingKey(const TkavKeyedRows& source) {
   if (source.Table->SharedRowsKey().empty()) return {};
   if (source.Links && source.Links->SharedRowsKey().empty()) return {};
+  if (source.Members && source.Members->SharingKey().empty()) return {};
   String key;
   for (std::string_view part :
        {std::string_view(source.Table->SharedRowsKey()), std::string_view(source.KeyField),
-        std::string_view(source.Image), std::string_view(source.FoldImages ? "1" : "0")})
+        std::string_view(source.FindTextField), std::string_view(source.Image),
+        std::string_view(source.FoldImages ? "1" : "0")})
     AppendSharingKeyPart(key, part);
   if (source.Links)
     for (std::string_view part :
          {std::string_view(source.Links->SharedRowsKey()), std::string_view(source.HolderField),
           std::string_view(source.ValueField), std::string_view(source.LinkImage)})
       AppendSharingKeyPart(key, part);
+  if (source.Members) AppendSharingKeyPart(key, "members of " + source.Members->SharingKey());
   return key;
 }
 }  // namespace
@@ -168,8 +325,8 @@ std::shared_ptr<const TkavKeyedRowsModel> SharedKeyedRowsModel(const TkavKeyedRo
   if (key.empty()) return std::make_shared<TkavKeyedRowsModel>(source);
   std::shared_ptr<TModelSlot> slot = SlotOf(key);
   std::lock_guard building(slot->Building);
-  if (std::shared_ptr<const TkavKeyedRowsModel> built = slot->Model.lock()) return built;
-  auto model = std::make_shared<const TkavKeyedRowsModel>(source);
+  if (slot->Model) return slot->Model;
+  auto model = std::make_shared<const TkavKeyedRowsModel>(source, key);
   // Rows read again while it was built (another program wrote) are not the key's.
   if (SharingKey(source) == key) slot->Model = model;
   return model;

@@ -16,6 +16,7 @@
 #include <kav/runtime/uIWLockoutsForm.h>
 #include <kav/runtime/uIWPermissionGuard.h>
 #include <kav/runtime/uIWSessionsForm.h>
+#include <kav/runtime/uIWTableJoins.h>
 #include <kav/runtime/uIWTextListModel.h>
 
 namespace kav {
@@ -24,64 +25,6 @@ namespace {
 const char* const kUserImage = "/gfx/user.gif";
 const char* const kGroupImage = "/gfx/groups.gif";
 const char* const kPermissionImage = "/gfx/permission.gif";
-
-// The second column of every row of a link table, grouped by the first, in table order: one
-// pass instead of one pass per user or group. Few values recur in many rows (a few hundred
-// permissions granted tens of thousands of times), so each is kept once and the holders list
-// their numbers: a page of tens of thousands of grants builds its trees beside a small table.
-struct TLinks {
-  std::vector<String> Values;
-  std::unordered_map<String, std::vector<uint32_t>> ByHolder;
-};
-
-TLinks ReadLinks(TDataSet* ds, const String& holderField, const String& valueField) {
-  TLinks links;
-  std::unordered_map<String, uint32_t> numbers;
-  TField* holder = ds->FieldByName(holderField);
-  TField* value = ds->FieldByName(valueField);
-  for (ds->First(); !ds->Eof(); ds->Next()) {
-    auto [number, added] =
-        numbers.try_emplace(value->AsString(), static_cast<uint32_t>(links.Values.size()));
-    if (added) links.Values.push_back(number->first);
-    links.ByHolder[holder->AsString()].push_back(number->second);
-  }
-  return links;
-}
-
-// The positions of the first `count` items by key: a lookup table that views the items' own
-// keys rather than copying them.
-using TKeyPositions = std::unordered_multimap<std::string_view, int>;
-
-TKeyPositions KeyPositions(const TIWTreeViewItems* items, int count) {
-  TKeyPositions keys;
-  keys.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) keys.emplace(items->Items(i)->Key(), i);
-  return keys;
-}
-
-// By group position: the positions of its members among the user items, ascending, each once.
-std::vector<std::vector<int>> MemberPositions(TkavGroupMembershipBindary* membership,
-                                              const TKeyPositions& users,
-                                              const TKeyPositions& groups) {
-  TDataSet* ds = membership->RequireDataSet();
-  TField* user = ds->FieldByName(membership->UserNameField());
-  TField* group = ds->FieldByName(membership->GroupNameField());
-  std::vector<std::vector<int>> members(groups.size());
-  for (ds->First(); !ds->Eof(); ds->Next()) {
-    if (user->IsNull() || group->IsNull()) continue;
-    auto [firstUser, lastUser] = users.equal_range(user->AsString());
-    if (firstUser == lastUser) continue;
-    auto [firstGroup, lastGroup] = groups.equal_range(group->AsString());
-    for (auto g = firstGroup; g != lastGroup; ++g)
-      for (auto u = firstUser; u != lastUser; ++u)
-        members[static_cast<size_t>(g->second)].push_back(u->second);
-  }
-  for (std::vector<int>& list : members) {
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-  }
-  return members;
-}
 
 std::vector<String> ChildKeys(const TIWTreeViewItem* parent) {
   std::vector<String> keys;
@@ -471,19 +414,24 @@ void TIWSecDlgForm::RefreshUsers() {
   TkavUserBindary* users = Manager()->UserBindary();
   TkavUserAccessBindary* grants = users->UserPermissions();
   TDataSet* ds = users->RequireDataSet();
-  TLinks granted;
-  if (TreesOverModels)
-    tvUsers->SetModel(SharedKeyedRowsModel({.Table = ds,
-                                            .KeyField = users->UserNameField(),
-                                            .Image = kUserImage,
-                                            .FoldImages = true,
-                                            .Links = grants->RequireDataSet(),
-                                            .HolderField = grants->UserNameField(),
-                                            .ValueField = grants->PermissionField(),
-                                            .LinkImage = kPermissionImage}));
-  else
-    granted =
-        ReadLinks(grants->RequireDataSet(), grants->UserNameField(), grants->PermissionField());
+  if (TreesOverModels) {
+    TkavKeyedRows rows = {.Table = ds,
+                          .KeyField = users->UserNameField(),
+                          .FindTextField = users->FullNameField(),
+                          .Image = kUserImage};
+    tvUserMembers->SetModel(SharedKeyedRowsModel(rows));
+    rows.FoldImages = true;
+    rows.Links = grants->RequireDataSet();
+    rows.HolderField = grants->UserNameField();
+    rows.ValueField = grants->PermissionField();
+    rows.LinkImage = kPermissionImage;
+    tvUsers->SetModel(SharedKeyedRowsModel(rows));
+    Captured(tvUsers);
+    Captured(tvUserMembers);
+    return;
+  }
+  const TkavLinks granted =
+      ReadLinks(grants->RequireDataSet(), grants->UserNameField(), grants->PermissionField());
   TField* name = ds->FieldByName(users->UserNameField());
   TField* fullName =
       users->FullNameField().empty() ? nullptr : ds->FieldByName(users->FullNameField());
@@ -492,7 +440,6 @@ void TIWSecDlgForm::RefreshUsers() {
     String key = name->AsString();
     if (fullName) fullNames[key] = fullName->AsString();
     AddKeyedItem(tvUserMembers, nullptr, key, kUserImage, kiPlainOnly);
-    if (TreesOverModels) continue;
     TIWTreeViewItem* user = AddKeyedItem(tvUsers, nullptr, key, kUserImage, kiAllReferences);
     auto it = granted.ByHolder.find(key);
     if (it == granted.ByHolder.end()) continue;
@@ -509,7 +456,19 @@ void TIWSecDlgForm::RefreshGroups() {
   FGroupDescriptions.clear();
   TkavGroupBindary* groups = Manager()->GroupBindary();
   TkavGroupAccessBindary* grants = groups->GroupPermissions();
-  auto granted =
+  if (TreesOverModels) {
+    TkavKeyedRows rows = GroupRows();
+    // The members come with RefreshMembership, over the users tree's rows.
+    tvGroupMembers->SetModel(SharedKeyedRowsModel(rows));
+    rows.Links = grants->RequireDataSet();
+    rows.HolderField = grants->GroupNameField();
+    rows.ValueField = grants->PermissionField();
+    rows.LinkImage = kPermissionImage;
+    tvGroups->SetModel(SharedKeyedRowsModel(rows));
+    Captured(tvGroups);
+    return;
+  }
+  const TkavLinks granted =
       ReadLinks(grants->RequireDataSet(), grants->GroupNameField(), grants->PermissionField());
   TDataSet* ds = groups->RequireDataSet();
   TField* name = ds->FieldByName(groups->GroupNameField());
@@ -529,19 +488,32 @@ void TIWSecDlgForm::RefreshGroups() {
   Captured(tvGroups, FGroupDescriptions);
 }
 
+TkavKeyedRows TIWSecDlgForm::GroupRows() const {
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  return {.Table = groups->RequireDataSet(),
+          .KeyField = groups->GroupNameField(),
+          .FindTextField = groups->GroupDescriptionField(),
+          .Image = kGroupImage,
+          .FoldImages = true};
+}
+
 void TIWSecDlgForm::RefreshPermissions() {
   ClearTree(tvPermissions, tvPermissionsIndex);
   ClearTree(tvPermGroups, tvPermGroupsIndex);
   TkavPermissionBindary* permissions = Manager()->PermissionBindary();
   TDataSet* ds = permissions->RequireDataSet();
-  if (TreesOverModels)
-    tvPermissions->SetModel(SharedKeyedRowsModel(
-        {.Table = ds, .KeyField = permissions->PermissionNameField(), .Image = kPermissionImage}));
-  TField* name = ds->FieldByName(permissions->PermissionNameField());
-  for (ds->First(); !ds->Eof(); ds->Next()) {
-    if (!TreesOverModels)
+  if (TreesOverModels) {
+    // One model for both lists: they show the same rows alike.
+    auto model = SharedKeyedRowsModel(
+        {.Table = ds, .KeyField = permissions->PermissionNameField(), .Image = kPermissionImage});
+    tvPermissions->SetModel(model);
+    tvPermGroups->SetModel(model);
+  } else {
+    TField* name = ds->FieldByName(permissions->PermissionNameField());
+    for (ds->First(); !ds->Eof(); ds->Next()) {
       AddKeyedItem(tvPermissions, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
-    AddKeyedItem(tvPermGroups, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
+      AddKeyedItem(tvPermGroups, nullptr, name->AsString(), kPermissionImage, kiPlainOnly);
+    }
   }
   Captured(tvPermissions);
   Captured(tvPermGroups);
@@ -550,13 +522,59 @@ void TIWSecDlgForm::RefreshPermissions() {
 // Runs after RefreshGroups, on the whole group list; the users come from the whole user list,
 // whatever its find box shows.
 void TIWSecDlgForm::RefreshMembership() {
-  AddMembers();
+  FMembers = nullptr;
+  if (!TreesOverModels) {
+    AddMembers();
+  } else if (const auto* users = dynamic_cast<const TkavKeyedRowsModel*>(tvUserMembers->Model())) {
+    TkavGroupMembershipBindary* membership = Manager()->GroupBindary()->GroupMembershipBindary();
+    TkavKeyedRows rows = GroupRows();
+    rows.Links = membership->RequireDataSet();
+    rows.HolderField = membership->GroupNameField();
+    rows.ValueField = membership->UserNameField();
+    rows.LinkImage = kUserImage;
+    rows.Members = users;
+    return BindMembers(SharedKeyedRowsModel(rows));
+  }
   Captured(tvGroupMembers, FGroupDescriptions);
 }
 
-// One pass over the membership rows instead of a locate per (group, user) pair. A row counts
-// only when its names equal a user item's and a group item's keys exactly; each group's members
-// follow the users table's order, a user listed twice there shows twice.
+void TIWSecDlgForm::BindMembers(std::shared_ptr<const TkavKeyedRowsModel> members) {
+  ClearSelection(tvGroupMembers, tvGroupMembersIndex);
+  tvGroupMembers->SetModel(members);
+  FMembers = std::move(members);
+  FMembersBasis = CurrentMembersBasis();
+  Captured(tvGroupMembers, FGroupDescriptions);
+}
+
+TIWSecDlgForm::TMembersBasis TIWSecDlgForm::CurrentMembersBasis() const {
+  TDataSet* groups = Manager()->GroupBindary()->RequireDataSet();
+  TDataSet* membership = Manager()->GroupBindary()->GroupMembershipBindary()->RequireDataSet();
+  return {tvUserMembers->Model(), groups->ReadCount(), groups->RowsVersion(),
+          membership->ReadCount(), membership->RowsVersion()};
+}
+
+// The page's own write to the membership rows is the only change since FMembers was made from
+// them: nothing else was read (another program's rows are read by the write's locate) or
+// written.
+bool TIWSecDlgForm::OnlyOwnMembershipWrite(const TMembersBasis& before) const {
+  TMembersBasis expected = FMembersBasis;
+  ++expected.MembershipVersion;
+  return FMembers && before == FMembersBasis && CurrentMembersBasis() == expected;
+}
+
+// ... and no row of the pair it deleted is left.
+bool TIWSecDlgForm::OnlyMemberRemoved(const TMembersBasis& before, const String& user,
+                                      const String& group) const {
+  TkavGroupMembershipBindary* membership = Manager()->GroupBindary()->GroupMembershipBindary();
+  return OnlyOwnMembershipWrite(before) &&
+         membership->RequireDataSet()
+             ->MatchingRows(membership->UserNameField() + ";" + membership->GroupNameField(),
+                            VarArrayOf({user, group}))
+             .empty();
+}
+
+// A row counts only when its names equal a user item's and a group item's keys exactly; each
+// group's members follow the users table's order, a user listed twice there shows twice.
 void TIWSecDlgForm::AddMembers() {
   // Members added below lie beyond this count and are not visited.
   TIWTreeViewItems* groupItems = tvGroupMembers->Items();
@@ -564,9 +582,13 @@ void TIWSecDlgForm::AddMembers() {
   const int groupCount = groupItems->Count();
   if (groupCount == 0 || userItems->Count() == 0) return;
   // The items are not changed while their keys are viewed.
+  auto keysOf = [](TIWTreeViewItems* items) {
+    return KeyPositions(items->Count(), [items](int at) { return items->Items(at)->Key(); });
+  };
+  TkavGroupMembershipBindary* membership = Manager()->GroupBindary()->GroupMembershipBindary();
   std::vector<std::vector<int>> members = MemberPositions(
-      Manager()->GroupBindary()->GroupMembershipBindary(),
-      KeyPositions(userItems, userItems->Count()), KeyPositions(groupItems, groupCount));
+      membership->RequireDataSet(), membership->GroupNameField(), membership->UserNameField(),
+      keysOf(groupItems), groupCount, keysOf(userItems));
   for (int g = 0; g < groupCount; ++g) {
     TIWTreeViewItem* group = groupItems->Items(g);
     for (int u : members[static_cast<size_t>(g)])
@@ -574,54 +596,105 @@ void TIWSecDlgForm::AddMembers() {
   }
 }
 
-void TIWSecDlgForm::btAddPermissonClick(TObject*) {
-  TIWTreeViewItem* permission = tvPermissions->Selected();
-  TIWTreeViewItem* selected = tvUsers->Selected();
-  if (!permission || !selected) return;
-  TIWTreeViewItem* user = RootOf(selected);
+TIWSecDlgForm::THolderTab TIWSecDlgForm::UsersTab() {
   TkavUserBindary* users = Manager()->UserBindary();
-  if (!users->Locate(ItemKey(user))) return;
-  if (!users->UserPermissions()->Grant(ItemKey(user), ItemKey(permission)))
-    return Status("Nothing changed: " + ItemKey(user) + " already holds " + ItemKey(permission) +
-                  ".");
-  ShowAdded(tvUsers, tvUsersIndex,
-            AddKeyedItem(tvUsers, user, ItemKey(permission), kPermissionImage, kiPlainOnly));
-  Status("Granted " + ItemKey(permission) + " to " + ItemKey(user) + ".");
+  return {.Users = true,
+          .Holders = tvUsers,
+          .HoldersIndex = tvUsersIndex,
+          .Permissions = tvPermissions,
+          .Table = users,
+          .Grants = users->UserPermissions(),
+          .Kind = "user",
+          .Noun = "",
+          .RemovalOf = TkavRemoval::OfUser,
+          .RemovalOfGrant = TkavRemoval::OfUserGrant,
+          .Added = FOnUserAdded,
+          .Edited = FOnUserEdited,
+          .Deleted = FOnUserDeleted};
 }
 
-void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
-  TIWTreeViewItem* selected = tvUsers->Selected();
-  // With a user selected there is no permission to revoke.
+TIWSecDlgForm::THolderTab TIWSecDlgForm::GroupsTab() {
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  return {.Users = false,
+          .Holders = tvGroups,
+          .HoldersIndex = tvGroupsIndex,
+          .Permissions = tvPermGroups,
+          .Table = groups,
+          .Grants = groups->GroupPermissions(),
+          .Kind = "group",
+          .Noun = "group ",
+          .RemovalOf = TkavRemoval::OfGroup,
+          .RemovalOfGrant = TkavRemoval::OfGroupGrant,
+          .Added = FOnGroupAdded,
+          .Edited = FOnGroupEdited,
+          .Deleted = FOnGroupDeleted};
+}
+
+void TIWSecDlgForm::GrantSelected(const THolderTab& tab) {
+  TIWTreeViewItem* permission = tab.Permissions->Selected();
+  TIWTreeViewItem* selected = tab.Holders->Selected();
+  if (!permission || !selected) return;
+  TIWTreeViewItem* holder = RootOf(selected);
+  const String name = ItemKey(holder), granted = ItemKey(permission);
+  if (!tab.Table->Locate(name)) return;
+  if (!tab.Grants->Grant(name, granted))
+    return Status("Nothing changed: " + tab.Noun + name + " already holds " + granted + ".");
+  ShowAdded(tab.Holders, tab.HoldersIndex,
+            AddKeyedItem(tab.Holders, holder, granted, kPermissionImage, kiPlainOnly));
+  Status("Granted " + granted + " to " + tab.Noun + name + ".");
+}
+
+void TIWSecDlgForm::RevokeSelected(const THolderTab& tab) {
+  TIWTreeViewItem* selected = tab.Holders->Selected();
   if (!IsChild(selected)) return;
-  TkavUserBindary* users = Manager()->UserBindary();
-  const String user = ItemKey(selected->Parent());
-  if (!users->Locate(user)) return;
-  RefuseLockout(TkavRemoval::OfUserGrant(user, ItemKey(selected)));
-  if (!users->UserPermissions()->Revoke(user, ItemKey(selected))) return;
-  Status("Revoked " + ItemKey(selected) + " from " + user + ".");
-  ClearSelection(tvUsers, tvUsersIndex);
+  const String holder = ItemKey(selected->Parent()), permission = ItemKey(selected);
+  if (!tab.Table->Locate(holder)) return;
+  RefuseLockout(tab.RemovalOfGrant(holder, permission));
+  if (!tab.Grants->Revoke(holder, permission)) return;
+  Status("Revoked " + permission + " from " + tab.Noun + holder + ".");
+  ClearSelection(tab.Holders, tab.HoldersIndex);
   selected->Free();
 }
 
-void TIWSecDlgForm::btRemoveClick(TObject*) {
-  TIWTreeViewItem* selected = tvUsers->Selected();
-  if (!IsTopLevel(selected)) return;
-  const String user = ItemKey(selected);
-  RefuseSelfRemoval(user);
-  RefuseLockout(TkavRemoval::OfUser(user));
-  TkavUserBindary* users = Manager()->UserBindary();
-  // Every permission shown under the user goes: one revoke per permission, not per tree item.
-  for (const String& permission : ChildKeys(selected))
-    users->UserPermissions()->Revoke(user, permission);
-  if (users->Locate(user)) {
-    TDataSet* ds = users->RequireDataSet();
+void TIWSecDlgForm::RemoveHolder(const THolderTab& tab, TIWTreeViewItem* selected) {
+  const String holder = ItemKey(selected);
+  if (tab.Users) RefuseSelfRemoval(holder);
+  RefuseLockout(tab.RemovalOf(holder));
+  // Every permission shown under the holder goes: one revoke per permission, not per tree item.
+  for (const String& permission : ChildKeys(selected)) tab.Grants->Revoke(holder, permission);
+  if (tab.Table->Locate(holder)) {
+    TDataSet* ds = tab.Table->RequireDataSet();
     ds->Edit();
     ds->Delete();
-    Status("Removed user " + user + ".");
-    FOnUserDeleted(this, user);
+    Status("Removed " + tab.Kind + " " + holder + ".");
+    tab.Deleted(this, holder);
   }
-  ClearSelection(tvUsers, tvUsersIndex);
+  ClearSelection(tab.Holders, tab.HoldersIndex);
+  if (tab.Users) return RefreshUsers();
+  RefreshGroups();
+  RefreshMembership();
+}
+
+void TIWSecDlgForm::SubPagePosted(const THolderTab& tab, const String& name, bool added) {
   RefreshUsers();
+  RefreshGroups();
+  RefreshMembership();
+  SelectKey(tab.Holders, tab.HoldersIndex, name);
+  Status((added ? "Added " : "Saved ") + tab.Kind + " " + name + ".");
+  (added ? tab.Added : tab.Edited)(this, name);
+}
+
+void TIWSecDlgForm::btAddPermissonClick(TObject*) {
+  GrantSelected(UsersTab());
+}
+
+void TIWSecDlgForm::btRemovePermissionClick(TObject*) {
+  RevokeSelected(UsersTab());
+}
+
+void TIWSecDlgForm::btRemoveClick(TObject*) {
+  if (TIWTreeViewItem* selected = tvUsers->Selected(); IsTopLevel(selected))
+    RemoveHolder(UsersTab(), selected);
 }
 
 void TIWSecDlgForm::RefuseSelfRemoval(const String& user) const {
@@ -715,62 +788,19 @@ void TIWSecDlgForm::RefuseLockoutByUserEdit(const String& user) const {
 }
 
 void TIWSecDlgForm::RefreshFromUserSubForm(TObject*, const String& userName) {
-  RefreshUsers();
-  RefreshGroups();
-  RefreshMembership();
-  SelectKey(tvUsers, tvUsersIndex, userName);
-  Status((FUserState == userAdd ? "Added user " : "Saved user ") + userName + ".");
-  if (FUserState == userAdd)
-    FOnUserAdded(this, userName);
-  else
-    FOnUserEdited(this, userName);
+  SubPagePosted(UsersTab(), userName, FUserState == userAdd);
 }
 
 void TIWSecDlgForm::btAddPermGroupClick(TObject*) {
-  TIWTreeViewItem* permission = tvPermGroups->Selected();
-  TIWTreeViewItem* selected = tvGroups->Selected();
-  if (!permission || !selected) return;
-  TIWTreeViewItem* group = RootOf(selected);
-  TkavGroupBindary* groups = Manager()->GroupBindary();
-  if (!groups->Locate(ItemKey(group))) return;
-  if (!groups->GroupPermissions()->Grant(ItemKey(group), ItemKey(permission)))
-    return Status("Nothing changed: group " + ItemKey(group) + " already holds " +
-                  ItemKey(permission) + ".");
-  ShowAdded(tvGroups, tvGroupsIndex,
-            AddKeyedItem(tvGroups, group, ItemKey(permission), kPermissionImage, kiPlainOnly));
-  Status("Granted " + ItemKey(permission) + " to group " + ItemKey(group) + ".");
+  GrantSelected(GroupsTab());
 }
 
+// A group selected is removed; a permission selected is revoked from its group.
 void TIWSecDlgForm::btRemovePermGroupClick(TObject*) {
   TIWTreeViewItem* selected = tvGroups->Selected();
   if (!selected) return;
-  if (!selected->Parent()) return RemoveSelectedGroup(selected);
-  TkavGroupBindary* groups = Manager()->GroupBindary();
-  const String group = ItemKey(selected->Parent());
-  if (!groups->Locate(group)) return;
-  RefuseLockout(TkavRemoval::OfGroupGrant(group, ItemKey(selected)));
-  if (!groups->GroupPermissions()->Revoke(group, ItemKey(selected))) return;
-  Status("Revoked " + ItemKey(selected) + " from group " + group + ".");
-  ClearSelection(tvGroups, tvGroupsIndex);
-  selected->Free();
-}
-
-void TIWSecDlgForm::RemoveSelectedGroup(TIWTreeViewItem* selected) {
-  const String group = ItemKey(selected);
-  RefuseLockout(TkavRemoval::OfGroup(group));
-  TkavGroupBindary* groups = Manager()->GroupBindary();
-  for (const String& permission : ChildKeys(selected))
-    groups->GroupPermissions()->Revoke(group, permission);
-  if (groups->Locate(group)) {
-    TDataSet* ds = groups->RequireDataSet();
-    ds->Edit();
-    ds->Delete();
-    Status("Removed group " + group + ".");
-    FOnGroupDeleted(this, group);
-  }
-  ClearSelection(tvGroups, tvGroupsIndex);
-  RefreshGroups();
-  RefreshMembership();
+  if (!selected->Parent()) return RemoveHolder(GroupsTab(), selected);
+  RevokeSelected(GroupsTab());
 }
 
 TIWEditGroupForm* TIWSecDlgForm::NewGroupPage() {
@@ -816,15 +846,7 @@ void TIWSecDlgForm::RefuseLockoutByGroupEdit(const String& group) const {
 }
 
 void TIWSecDlgForm::RefreshFromGroupSubForm(TObject*, const String& groupName) {
-  RefreshUsers();
-  RefreshGroups();
-  RefreshMembership();
-  SelectKey(tvGroups, tvGroupsIndex, groupName);
-  Status((FGroupState == groupAdd ? "Added group " : "Saved group ") + groupName + ".");
-  if (FGroupState == groupAdd)
-    FOnGroupAdded(this, groupName);
-  else
-    FOnGroupEdited(this, groupName);
+  SubPagePosted(GroupsTab(), groupName, FGroupState == groupAdd);
 }
 
 void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
@@ -834,8 +856,17 @@ void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
   TIWTreeViewItem* group = RootOf(selected);
   TkavGroupBindary* groups = Manager()->GroupBindary();
   if (!groups->Locate(ItemKey(group))) return;
+  const TMembersBasis before = CurrentMembersBasis();
   if (!groups->GroupMembershipBindary()->AddMember(ItemKey(user), ItemKey(group)))
     return Status("Nothing changed: " + ItemKey(user) + " is already in " + ItemKey(group) + ".");
+  // The tree shows the new member as an item of its own; FMembers follows the rows.
+  const auto* users = dynamic_cast<const TkavKeyedRowsModel*>(tvUserMembers->Model());
+  if (users && OnlyOwnMembershipWrite(before)) {
+    FMembers = FMembers->WithMember(ItemKey(group), *users, ItemKey(user));
+    FMembersBasis = CurrentMembersBasis();
+  } else {
+    FMembers = nullptr;
+  }
   ShowAdded(tvGroupMembers, tvGroupMembersIndex,
             AddKeyedItem(tvGroupMembers, group, ItemKey(user), kUserImage, kiPlainOnly));
   Status("Added " + ItemKey(user) + " to " + ItemKey(group) + ".");
@@ -844,11 +875,15 @@ void TIWSecDlgForm::btAddPermMembersClick(TObject*) {
 void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
   TIWTreeViewItem* member = tvGroupMembers->Selected();
   if (!IsChild(member)) return;
-  RefuseLockout(TkavRemoval::OfMembership(ItemKey(member), ItemKey(member->Parent())));
-  if (Manager()->GroupBindary()->GroupMembershipBindary()->RemoveMember(ItemKey(member),
-                                                                        ItemKey(member->Parent())))
-    Status("Removed " + ItemKey(member) + " from " + ItemKey(member->Parent()) + ".");
+  const String user = ItemKey(member), group = ItemKey(member->Parent());
+  RefuseLockout(TkavRemoval::OfMembership(user, group));
+  const TMembersBasis before = CurrentMembersBasis();
+  const bool removed =
+      Manager()->GroupBindary()->GroupMembershipBindary()->RemoveMember(user, group);
+  if (removed) Status("Removed " + user + " from " + group + ".");
   RefreshGroups();
+  if (TreesOverModels && removed && OnlyMemberRemoved(before, user, group))
+    return BindMembers(FMembers->WithoutChild(group, user));
   RefreshMembership();
 }
 

@@ -14,6 +14,7 @@
 #include <kav/platform/iw/IWRegion.h>
 #include <kav/platform/iw/IWTabControl.h>
 #include <kav/platform/iw/IWTreeView.h>
+#include <kav/runtime/uIWKeyedRowsModel.h>
 #include <kav/runtime/uIWSecDlg.h>
 #include <kav/runtime/uIWTreeFind.h>
 
@@ -97,8 +98,8 @@ class TIWSecDlgForm : public TIWAppForm {
   void AddSessionsButton();
   void btSessionsClick(TObject* sender);
   TIWButton* btSessions = nullptr;
-  // The Users tab's users and permissions trees show models of the tables' rows that the
-  // sessions reading the same rows share; off, they are built item by item, as the other trees.
+  // The trees show models of the tables' rows that the sessions reading the same rows share;
+  // off, they are built item by item.
   bool TreesOverModels = true;
   std::vector<String> ProtectedPermissions;
   bool UsePasswordPolicy = true;  // handed to the user editing page
@@ -153,7 +154,28 @@ class TIWSecDlgForm : public TIWAppForm {
   void GuardSubPage(TIWAppForm* page);
   TIWEditUserForm* NewUserPage();
   TIWEditGroupForm* NewGroupPage();
-  void RemoveSelectedGroup(TIWTreeViewItem* group);
+  // What the Users and Groups tabs do alike: a tree of holders (users or groups) with their
+  // grants beside a list of permissions. Each tab names its parts; the handlers share the rest.
+  struct THolderTab {
+    bool Users;
+    TIWTreeView* Holders;
+    int& HoldersIndex;
+    TIWTreeView* Permissions;
+    TkavBindary* Table;
+    TkavAccessBindary* Grants;
+    String Kind;  // "user" or "group"
+    String Noun;  // before a holder's name in a status line: "" or "group "
+    TkavRemoval (*RemovalOf)(const String& holder);
+    TkavRemoval (*RemovalOfGrant)(const String& holder, const String& permission);
+    TkavUserEvent &Added, &Edited, &Deleted;
+  };
+  THolderTab UsersTab();
+  THolderTab GroupsTab();
+  void GrantSelected(const THolderTab& tab);
+  // The permission selected under its holder.
+  void RevokeSelected(const THolderTab& tab);
+  void RemoveHolder(const THolderTab& tab, TIWTreeViewItem* holder);
+  void SubPagePosted(const THolderTab& tab, const String& name, bool added);
   // Raise before anything is changed when the switch is on and the removal would lock out.
   void RefuseSelfRemoval(const String& user) const;
   void RefuseLockout(const TkavRemoval& removal) const;
@@ -169,6 +191,23 @@ class TIWSecDlgForm : public TIWAppForm {
   };
   TFindBox& FindOf(TIWTreeView* tree);
   void AddMembers();
+  // The groups table's rows as the Groups and Membership trees show them.
+  TkavKeyedRows GroupRows() const;
+  // The Membership tree's members over models as the membership rows now are (the tree may show
+  // an older model and items of its own), and what they were read from: the users tree's model
+  // and the groups and membership tables' read counts and row versions.
+  struct TMembersBasis {
+    const TIWTreeModel* Users = nullptr;
+    int64_t GroupsRead = -1, GroupsVersion = -1, MembershipRead = -1, MembershipVersion = -1;
+    bool operator==(const TMembersBasis&) const = default;
+  };
+  std::shared_ptr<const TkavKeyedRowsModel> FMembers;
+  TMembersBasis FMembersBasis;
+  TMembersBasis CurrentMembersBasis() const;
+  void BindMembers(std::shared_ptr<const TkavKeyedRowsModel> members);
+  bool OnlyOwnMembershipWrite(const TMembersBasis& before) const;
+  bool OnlyMemberRemoved(const TMembersBasis& before, const String& user,
+                         const String& group) const;
   // The panel explains the user or the permission clicked last on the Users tab.
   void UpdateEffectiveRights();
   // With feedback on: the status line says what the last button did.
@@ -204,7 +243,7 @@ class TIWSecDlgForm : public TIWAppForm {
   TkavSecurityManager* FSecurityManager = nullptr;
   TComponent* FDialogComponent = nullptr;
   std::vector<TFindBox> FFindBoxes;
-  std::unordered_map<String, String> FGroupDescriptions;
+  std::unordered_map<String, String> FGroupDescriptions;  // for the trees built item by item
 };
 
 void RegisterIWSecDlgForm();

@@ -21,29 +21,34 @@ String GroupedNumber(int value) {
   return grouped;
 }
 
+namespace {
+const TkavKeyedRowsModel& KeyedModelOf(const TIWTreeView* tree) {
+  const auto* model = dynamic_cast<const TkavKeyedRowsModel*>(tree->Model());
+  if (!model) throw EInvalidCast("Invalid class typecast");
+  return *model;
+}
+}  // namespace
+
 void TkavTreeFind::Capture(TIWTreeView* tree, const std::unordered_map<String, String>& texts) {
   FTexts.clear();
   FEnds.clear();
   FIds.clear();
-  auto add = [&](std::string_view key) {
-    FTexts += LowerCased(String(key));
-    auto text = texts.find(String(key));
-    if (text != texts.end()) FTexts += "\n" + LowerCased(text->second);
-    FEnds.push_back(static_cast<uint32_t>(FTexts.size()));
-  };
   FOverModel = tree->Model() != nullptr;
   if (FOverModel) {
-    const int64_t roots = tree->Model()->RowCount({});
-    for (int64_t row = 0; row < roots; ++row) add(tree->Model()->Key(std::vector<int64_t>{row}));
+    FShown.assign(static_cast<size_t>(KeyedModelOf(tree).RowCount({})), true);
   } else {
     TIWTreeViewItems* items = tree->Items();
     for (int i = 0; i < items->Count(); ++i)
       if (const TIWTreeViewItem* item = items->Items(i); !item->Parent()) {
-        add(item->Key());
+        const String key(item->Key());
+        FTexts += LowerCased(key);
+        auto text = texts.find(key);
+        if (text != texts.end()) FTexts += "\n" + LowerCased(text->second);
+        FEnds.push_back(static_cast<uint32_t>(FTexts.size()));
         FIds.push_back(item->Id());
       }
+    FShown.assign(FEnds.size(), true);
   }
-  FShown.assign(FEnds.size(), true);
   FTexts.shrink_to_fit();
   FEnds.shrink_to_fit();
   FIds.shrink_to_fit();
@@ -52,10 +57,18 @@ void TkavTreeFind::Capture(TIWTreeView* tree, const std::unordered_map<String, S
 
 void TkavTreeFind::Show(TIWTreeView* tree, int& indexField, const String& query) {
   FQuery = query;
-  const String wanted = LowerCased(query);
   FShownCount = 0;
+  if (FOverModel)
+    ShowRows(tree, LowerCased(query));
+  else
+    ShowItems(tree, LowerCased(query));
+  TIWTreeViewItem* selected = indexField >= 0 ? tree->Selected() : nullptr;
+  if (selected && !selected->Shown()) Deselect(tree, indexField);
+}
+
+// Only the items whose state changes are looked up: a letter more changes few.
+void TkavTreeFind::ShowItems(TIWTreeView* tree, const String& wanted) {
   TIWTreeViewItems* items = tree->Items();
-  // Only the items whose state changes are looked up: a letter more changes few.
   const std::string_view texts = FTexts;
   uint32_t begin = 0;
   for (size_t row = 0; row < FEnds.size(); ++row) {
@@ -64,12 +77,22 @@ void TkavTreeFind::Show(TIWTreeView* tree, int& indexField, const String& query)
     FShownCount += shown;
     if (shown == FShown[row]) continue;
     FShown[row] = shown;
-    const int64_t path[] = {static_cast<int64_t>(row)};
-    TIWTreeViewItem* item = FOverModel ? items->ItemOfRow(path) : items->FindById(FIds[row]);
-    if (item) item->SetHidden(!shown);
+    if (TIWTreeViewItem* item = items->FindById(FIds[row])) item->SetHidden(!shown);
   }
-  TIWTreeViewItem* selected = indexField >= 0 ? tree->Selected() : nullptr;
-  if (selected && !selected->Shown()) Deselect(tree, indexField);
+}
+
+// Rows without items stay without: clearing the box shows them again by a mark each.
+void TkavTreeFind::ShowRows(TIWTreeView* tree, const String& wanted) {
+  const TkavKeyedRowsModel& model = KeyedModelOf(tree);
+  TIWTreeViewItems* items = tree->Items();
+  for (size_t row = 0; row < FShown.size(); ++row) {
+    const bool shown =
+        wanted.empty() || model.FindText(static_cast<int64_t>(row)).find(wanted) != String::npos;
+    FShownCount += shown;
+    if (shown == FShown[row]) continue;
+    FShown[row] = shown;
+    items->SetRootRowHidden(static_cast<int64_t>(row), !shown);
+  }
 }
 
 String TkavTreeFind::CountText() const {

@@ -379,3 +379,109 @@ TEST_F(TreeModelTest, AModelBackedTreeAnswersAsTheItemBuiltOne) {
 }
 
 }  // namespace kav
+
+namespace kav {
+namespace {
+// Two levels numbered level by level, as a tree whose children were added after every
+// top-level item.
+class TLevelModel : public TListModel {
+ public:
+  bool FlatNested() const override { return false; }
+  int64_t FlatIndex(TIWTreePath row) const override {
+    if (row.size() == 1) return row[0];
+    int64_t index = RowCount({});
+    for (int64_t root = 0; root < row[0]; ++root) index += RowCount(std::vector<int64_t>{root});
+    return index + row[1];
+  }
+  std::vector<int64_t> PathAtFlatIndex(int64_t index) const override {
+    if (index < 0 || index >= FlatCount()) throw EListError("out of bounds");
+    if (index < RowCount({})) return {index};
+    index -= RowCount({});
+    for (int64_t root = 0;; ++root) {
+      const int64_t children = RowCount(std::vector<int64_t>{root});
+      if (index < children) return {root, index};
+      index -= children;
+    }
+  }
+};
+
+std::vector<String> KeysByIndex(TIWTreeView* tree) {
+  std::vector<String> keys;
+  for (int i = 0; i < tree->Items()->Count(); ++i) {
+    TIWTreeViewItem* item = tree->Items()->Items(i);
+    EXPECT_EQ(item->Index(), i);
+    keys.push_back(String(item->Key()));
+  }
+  return keys;
+}
+}  // namespace
+
+// Freeing a top-level row and a child of a level-ordered model takes each of their rows out of
+// the indexes, wherever they lie, as freeing the same items of the tree built that way does.
+TEST_F(TreeModelTest, FreedRowsOfALevelOrderedModelLeaveTheIndexesAsItemsDo) {
+  auto model = std::make_shared<TLevelModel>();
+  for (int i = 0; i < 6; ++i) {
+    TListModel::TNode root{"r" + IntToStr(i), {}};
+    for (int j = 0; j < i % 4; ++j) root.Children.push_back({root.Key + "." + IntToStr(j), {}});
+    model->Roots.push_back(root);
+  }
+  TSession built(controller), backed(controller);
+  auto add = [](TIWTreeView* tree, TIWTreeViewItem* parent, std::string_view key) {
+    TIWTreeViewItem* item = tree->Items()->Add(parent);
+    item->SetCaption(HtmlEscape(key));
+    item->SetKey(key);
+    return item;
+  };
+  ASSERT_EQ(built.Act([&] {
+    std::vector<TIWTreeViewItem*> roots;
+    for (int64_t r = 0; r < model->RowCount({}); ++r)
+      roots.push_back(add(built.Tree(), nullptr, model->Key(std::vector<int64_t>{r})));
+    for (int64_t r = 0; r < model->RowCount({}); ++r)
+      for (int64_t c = 0; c < model->RowCount(std::vector<int64_t>{r}); ++c)
+        add(built.Tree(), roots[static_cast<size_t>(r)], model->Key(std::vector<int64_t>{r, c}));
+  }),
+            200);
+  ASSERT_EQ(backed.Act([&] { backed.Tree()->SetModel(model); }), 200);
+  EXPECT_EQ(KeysByIndex(built.Tree()), KeysByIndex(backed.Tree()));
+  for (TSession* session : {&built, &backed})
+    ASSERT_EQ(session->Act([&] {
+      session->Item(2)->Free();  // r2, with its children r2.0 and r2.1
+      session->Item(8)->Free();  // then r3.2
+    }),
+              200);
+  EXPECT_THAT(KeysByIndex(backed.Tree()),
+              ElementsAre("r0", "r1", "r3", "r4", "r5", "r1.0", "r3.0", "r3.1", "r5.0"));
+  EXPECT_EQ(KeysByIndex(built.Tree()), KeysByIndex(backed.Tree()));
+}
+
+}  // namespace kav
+
+namespace kav {
+// Hiding and showing rows of a model makes no items for them: the window shows the rows left,
+// a hidden row's item is hidden when one is made, and a click on it is refused.
+TEST_F(TreeModelTest, HiddenRowsOfAModelGetNoItems) {
+  TSession session(controller);
+  auto model = MakeModel(100000);
+  ASSERT_EQ(session.Act([&] { session.Tree()->SetModel(model); }), 200);
+  ASSERT_EQ(session.Act([&] {
+    for (int64_t row = 0; row < 100000; ++row)
+      if (row % 1000 != 7) session.Tree()->Items()->SetRootRowHidden(row, true);
+  }),
+            200);
+  EXPECT_THAT(session.Client.Html(), HasSubstr(">r7</a>"));
+  EXPECT_THAT(session.Client.Html(), HasSubstr(">r1007</a>"));
+  EXPECT_THAT(session.Client.Html(), Not(HasSubstr(">r8</a>")));
+  TIWTreeViewItem* hidden = session.Tree()->Items()->ItemOfRow(std::vector<int64_t>{8});
+  EXPECT_TRUE(hidden->Hidden());
+  EXPECT_EQ(session.Client.Post("tvItems", "OnTreeItemClick", IntToStr(hidden->Id())), 404);
+  ASSERT_EQ(session.Act([&] {
+    for (int64_t row = 0; row < 100000; ++row)
+      session.Tree()->Items()->SetRootRowHidden(row, false);
+  }),
+            200);
+  EXPECT_THAT(session.Client.Html(), HasSubstr(">r8</a>"));
+  EXPECT_FALSE(hidden->Hidden());
+  // The items of the rows the two windows showed, not of the rows hidden and shown again.
+  EXPECT_LT(session.Tree()->Items()->TCollection::Count(), 1000);
+}
+}  // namespace kav

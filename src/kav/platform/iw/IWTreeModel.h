@@ -3,8 +3,9 @@
 // among its parent's rows, after its parent's path (the empty path is above the top level).
 //
 // Flat order is the order of an item-built tree filled from the top: each row, then its
-// descendants, then its next sibling. The flat walks here ask every row; a large model answers
-// them from an index of its own.
+// descendants, then its next sibling; or, for a model that says so, filled level by level: the
+// top-level rows, then the children of each in turn. The flat walks here ask every row; a large
+// model answers them from an index of its own.
 //
 // A model that changes tells the views attached to it, from the thread that changed it; a model
 // shared by several sessions does not change.
@@ -50,6 +51,8 @@ class TIWTreeModel {
   virtual const String& ImageFolded(TIWTreePath row) const;
   virtual const String& ImageUnfolded(TIWTreePath row) const;
 
+  // Whether a row's descendants follow it at once in flat order.
+  virtual bool FlatNested() const { return true; }
   // Every row, in flat order.
   virtual int64_t FlatCount() const;
   // The row and its descendants.

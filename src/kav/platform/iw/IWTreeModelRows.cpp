@@ -43,11 +43,26 @@ std::vector<TIWTreeModelRows::TFlatRange> TIWTreeModelRows::GoneRanges() const {
   for (const TGone& gone : FGone) {
     std::vector<int64_t> path = gone.Parent ? PathOf(*gone.Parent) : std::vector<int64_t>();
     path.push_back(gone.Row);
-    ranges.push_back({FModel->FlatIndex(path), FModel->FlatSize(path)});
+    if (FModel->FlatNested())
+      ranges.push_back({FModel->FlatIndex(path), FModel->FlatSize(path)});
+    else
+      AddRowRanges(path, ranges);
   }
   std::sort(ranges.begin(), ranges.end(),
             [](const TFlatRange& a, const TFlatRange& b) { return a.First < b.First; });
   return ranges;
+}
+
+// Level by level, a row and its descendants lie apart: one range each.
+void TIWTreeModelRows::AddRowRanges(std::vector<int64_t>& path,
+                                    std::vector<TFlatRange>& ranges) const {
+  ranges.push_back({FModel->FlatIndex(path), 1});
+  const int64_t children = FModel->RowCount(path);
+  for (int64_t child = 0; child < children; ++child) {
+    path.push_back(child);
+    AddRowRanges(path, ranges);
+    path.pop_back();
+  }
 }
 
 int64_t TIWTreeModelRows::GoneSize() const {
@@ -90,6 +105,8 @@ void TIWTreeModelRows::Recount() {
     if (!gone.Parent) FHiddenRoots.push_back(gone.Row);
   for (const auto& [row, item] : FRootItems)
     if (item->Hidden()) FHiddenRoots.push_back(row);
+  for (size_t row = 0; row < FHiddenRows.size(); ++row)
+    if (FHiddenRows[row]) FHiddenRoots.push_back(static_cast<int64_t>(row));
   std::sort(FHiddenRoots.begin(), FHiddenRoots.end());
   FOwnRoots.clear();
   for (TIWTreeViewItem* item : FOwnItems)
@@ -163,7 +180,14 @@ TIWTreeViewItem* TIWTreeModelRows::MakeItem(TIWTreeViewItem* parent, std::vector
   item->FFromModel = true;
   item->FRow = AsIndex(path.back());
   ReadRow(*item, path);
-  if (!parent) FRootItems[path.back()] = item;
+  if (!parent) {
+    FRootItems[path.back()] = item;
+    // From now on the item says whether the row shows.
+    if (auto row = static_cast<size_t>(path.back()); row < FHiddenRows.size() && FHiddenRows[row]) {
+      item->FHidden = true;
+      FHiddenRows[row] = false;
+    }
+  }
   const int64_t children = FModel->RowCount(path);
   for (int64_t child = 0; child < children; ++child) {
     path.push_back(child);
@@ -196,6 +220,20 @@ TIWTreeViewItem* TIWTreeModelRows::ChildOfRow(const TIWTreeViewItem* parent, int
   return nullptr;
 }
 
+void TIWTreeModelRows::SetRootHidden(int64_t row, bool hidden) {
+  if (row < 0 || row >= FModel->RowCount({}))
+    throw EListError("No row " + IntToStr(row) + " in the model");
+  if (auto root = FRootItems.find(row); root != FRootItems.end())
+    return root->second->SetHidden(hidden);
+  for (const TGone& gone : FGone)
+    if (!gone.Parent && gone.Row == row) return;
+  if (FHiddenRows.empty()) FHiddenRows.assign(static_cast<size_t>(FModel->RowCount({})), false);
+  if (FHiddenRows[static_cast<size_t>(row)] == hidden) return;
+  FHiddenRows[static_cast<size_t>(row)] = hidden;
+  FRootsStale = true;
+  FItems->Tree()->ShownRowsChanged();
+}
+
 void TIWTreeModelRows::Added(TIWTreeViewItem& item) {
   FOwnItems.push_back(&item);
   if (!item.Parent()) FRootsStale = true;
@@ -223,6 +261,8 @@ void TIWTreeModelRows::RowsInserted(TIWTreePath parent, int64_t first, int64_t c
       moved.emplace(item->FRow, item);
     }
     FRootItems = std::move(moved);
+    if (!FHiddenRows.empty())
+      FHiddenRows.insert(FHiddenRows.begin() + first, static_cast<size_t>(count), false);
   } else {
     for (TIWTreeViewItem* child : parentItem->Children())
       if (child->FFromModel) child->FRow = AsIndex(Shifted(child->FRow, first, count));
@@ -274,6 +314,8 @@ void TIWTreeModelRows::RowsRemoved(TIWTreePath parent, int64_t first, int64_t co
       moved.emplace(item->FRow, item);
     }
     FRootItems = std::move(moved);
+    if (!FHiddenRows.empty())
+      FHiddenRows.erase(FHiddenRows.begin() + first, FHiddenRows.begin() + first + count);
   }
   FRootsStale = true;
   FItems->Tree()->RowsMoved();

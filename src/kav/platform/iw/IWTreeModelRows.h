@@ -45,6 +45,8 @@ class TIWTreeModelRows final : public TIWTreeModelObserver {
   void Added(TIWTreeViewItem& item);  // an item of its own
   void Freed(const TIWTreeViewItem& item);
   void RootsChanged() { FRootsStale = true; }  // one was hidden or shown
+  // Hides or shows a top-level row, through its item when it has one.
+  void SetRootHidden(int64_t row, bool hidden);
 
   void RowsInserted(TIWTreePath parent, int64_t first, int64_t count) override;
   void RowsRemoved(TIWTreePath parent, int64_t first, int64_t count) override;
@@ -61,6 +63,7 @@ class TIWTreeModelRows final : public TIWTreeModelObserver {
   };
   std::vector<int64_t> PathOf(const TIWTreeViewItem& item) const;
   std::vector<TFlatRange> GoneRanges() const;  // by their first flat index
+  void AddRowRanges(std::vector<int64_t>& path, std::vector<TFlatRange>& ranges) const;
   int64_t GoneSize() const;
   // The item of a row, made with its descendants' when it has none.
   TIWTreeViewItem* ItemOfPath(TIWTreePath path);
@@ -81,6 +84,8 @@ class TIWTreeModelRows final : public TIWTreeModelObserver {
   std::vector<int64_t> FHiddenRoots;
   std::vector<TIWTreeViewItem*> FOwnRoots;
   bool FRootsStale = true;
+  // By top-level row without an item: hidden. Empty until a row is hidden.
+  std::vector<bool> FHiddenRows;
 };
 
 }  // namespace kav

@@ -114,13 +114,8 @@ void TIWTreeViewItem::SetHidden(bool hidden) {
   if (hidden == FHidden) return;
   FHidden = hidden;
   if (TIWTreeViewItems* items = Items()) {
-    TIWTreeView* tree = items->Tree();
-    tree->FHeld.MarkAllStale();
-    tree->FWindow.RootsMoved();
     if (items->FModelRows) items->FModelRows->RootsChanged();
-    // Other rows: the list starts at its top again, or where the selection shows.
-    tree->FWindow.StartAtTop();
-    tree->FHeld.SetRevealSelected(tree->FSelected != nullptr);
+    items->Tree()->ShownRowsChanged();
   }
 }
 
@@ -366,6 +361,11 @@ TIWTreeViewItem* TIWTreeViewItems::ItemOfRow(TIWTreePath path) const {
   return FModelRows ? FModelRows->ItemOfRow(path) : nullptr;
 }
 
+void TIWTreeViewItems::SetRootRowHidden(int64_t row, bool hidden) {
+  if (!FModelRows) throw EInvalidOperation("The tree has no model");
+  FModelRows->SetRootHidden(row, hidden);
+}
+
 TIWTreeViewItem* TIWTreeViewItems::FindById(int64_t id) const {
   auto it = ByIdAt(id);
   return it == FById.end() ? nullptr : *it;
@@ -403,6 +403,13 @@ const TIWTreeModel* TIWTreeView::Model() const {
 void TIWTreeView::RowsMoved() {
   FHeld.MarkAllStale();
   FWindow.RootsMoved();
+}
+
+void TIWTreeView::ShownRowsChanged() {
+  RowsMoved();
+  // Other rows: the list starts at its top again, or where the selection shows.
+  FWindow.StartAtTop();
+  FHeld.SetRevealSelected(FSelected != nullptr);
 }
 
 void TIWTreeView::RenderHTML(TIWRenderContext& context) const {

@@ -15,7 +15,8 @@
 //
 // Hiding: a hidden item stays in the model with its children, its selection and its fold state,
 // but is neither written nor counted by the window, and refuses clicks as a freed item does. A
-// find box filters by hiding, so clearing it brings the items back without building them again.
+// find box filters by hiding, so clearing it brings the items back without building them again;
+// over a model it hides rows, which get no item for it.
 //
 // Windowing: a tree with a height and more top-level items than fit in a few of its boxes sends a
 // window of them, with the padding the others would take, so that it scrolls as the whole list;
@@ -269,6 +270,9 @@ class TIWTreeViewItems : public TCollection {
   // With a model: the item of the row at `path`, made when it has none; null when the form freed
   // it (or the tree has no model).
   TIWTreeViewItem* ItemOfRow(TIWTreePath path) const;
+  // With a model: hides or shows a top-level row as SetHidden does its item, without making an
+  // item for it; its item, when one is made, is hidden. A freed row stays gone.
+  void SetRootRowHidden(int64_t row, bool hidden);
   // Frees every item, and lets the model go. They all go, so no ring of siblings is mended on
   // the way: mending walks a parent's ring once per child, which grows with the square of a
   // long list of children.
@@ -373,6 +377,8 @@ class TIWTreeView : public TIWControl {
   TIWTreeModelRows* ModelRows() const { return FItems ? FItems->FModelRows.get() : nullptr; }
   // The model inserted or removed rows: all items go again.
   void RowsMoved();
+  // Rows were hidden or shown.
+  void ShownRowsChanged();
   // The list of rows; `scroll`: the browser scrolls to the window's scroll position.
   void RenderRows(const TIWImageClasses& images, String& html, bool scroll) const;
   String ItemElementId(int64_t id) const;
