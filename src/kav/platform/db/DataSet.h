@@ -155,7 +155,8 @@ class TDataSet : public TComponent {
   // MatchingRows of one field for the values `otherField` has in rows of `other` (at
   // `positions`, as its MatchingRows numbers them), with one look at the rows' freshness: pairs
   // of (the index in `positions`, a row's position here), each value's rows in order. Values of
-  // the key field's own type are looked up as stored, without being read out.
+  // the key field's own type are looked up as stored, once per row of `other` and version of
+  // these rows: what each finds is kept with `other`'s rows, shared as they are.
   std::vector<std::pair<int, int>> MatchingRowsOfEach(std::string_view keyField, TDataSet& other,
                                                       const TField* otherField,
                                                       const std::vector<int>& positions);
