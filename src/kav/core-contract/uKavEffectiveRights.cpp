@@ -142,11 +142,15 @@ std::vector<TkavRoute> HoldersOf(TkavSecurityManager* manager, const String& per
     if ((a.Group == nullptr) != (b.Group == nullptr)) return a.Group == nullptr;
     return a.LinkRow < b.LinkRow;
   });
-  TField* userName = userRows->FieldByName(userField);
+  std::vector<int> holderRows;
+  for (size_t i = 0; i < holdings.size(); ++i)
+    if (i == 0 || holdings[i].UserRow != holdings[i - 1].UserRow)
+      holderRows.push_back(holdings[i].UserRow);
+  std::vector<Variant> names = userRows->ValuesAt(holderRows, userRows->FieldByName(userField));
   std::vector<TkavRoute> holders;
+  holders.reserve(holderRows.size());
   for (size_t i = 0; i < holdings.size();) {
-    TkavRoute route{
-        userRows->ValueAt(holdings[i].UserRow, userName).AsString(), permission, false, {}};
+    TkavRoute route{names[holders.size()].AsString(), permission, false, {}};
     size_t next = i;
     for (; next < holdings.size() && holdings[next].UserRow == holdings[i].UserRow; ++next) {
       const String* group = holdings[next].Group;

@@ -262,6 +262,11 @@ TEST_P(DataSetTest, MatchingRowsAreTheLocateWalksRowsAndLeaveTheCursorAndEditAlo
   EXPECT_EQ(Current(), "carol");
   ExpectDatabaseError([&] { Users->ValueAt(Users->RecordCount(), name); },
                       "Users: No row at position 4");
+  // Many at once, as one at a time; any position out of range refuses the lot.
+  Names many;
+  for (const Variant& v : Users->ValuesAt({3, 0, 3, 1}, name)) many.push_back(v.AsString());
+  EXPECT_EQ(many, (Names{"dave", "alice", "dave", "bob"}));
+  ExpectDatabaseError([&] { Users->ValuesAt({0, -1}, name); }, "Users: No row at position -1");
   // Matched against another's rows (here its own): by the stored value when the types agree,
   // converted when they do not (a text that is no number matches nothing).
   Users->AppendRecord({"eve", "2", false, 2});
@@ -512,9 +517,7 @@ TEST(RowSetTest, JoinsKeptThroughChangesOfEitherSideAgreeWithAScan) {
   int64_t nextId = 1;
   // Links name a key in field 0; targets hold keys in field 1, some twice, some never.
   auto link = [&] { return TDataRow{nextId++, {Variant("k" + IntToStr(random() % 50)), Null}}; };
-  auto target = [&] {
-    return TDataRow{nextId++, {Null, Variant("k" + IntToStr(random() % 40))}};
-  };
+  auto target = [&] { return TDataRow{nextId++, {Null, Variant("k" + IntToStr(random() % 40))}}; };
   auto links = std::make_unique<TRowSet>();
   links->Index({0});
   TRowSet targets;

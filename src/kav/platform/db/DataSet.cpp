@@ -519,6 +519,15 @@ Variant TDataSet::ValueAt(int position, const TField* field) const {
   return FRowSet->Value(position, field->Index());
 }
 
+std::vector<Variant> TDataSet::ValuesAt(const std::vector<int>& positions,
+                                        const TField* field) const {
+  CheckActive();
+  for (int position : positions)
+    if (position < 0 || position >= FRowSet->Count())
+      DatabaseError("No row at position " + IntToStr(static_cast<int64_t>(position)));
+  return FRowSet->Values(positions, field->Index());
+}
+
 bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) {
   auto [index, key] = PrepareLocate(keyFields, keyValues);
   if (!key) return false;

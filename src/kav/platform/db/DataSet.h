@@ -162,6 +162,9 @@ class TDataSet : public TComponent {
                                                       const std::vector<int>& positions);
   // The stored value of `field` in the row at `position`, as MatchingRows numbers the rows.
   Variant ValueAt(int position, const TField* field) const;
+  // ValueAt for each of `positions`, read in one pass: quicker for many rows spread over a large
+  // table.
+  std::vector<Variant> ValuesAt(const std::vector<int>& positions, const TField* field) const;
 
   TDataSetNotifyEvent& BeforePost() { return FBeforePost; }
   TDataSetNotifyEvent& AfterPost() { return FAfterPost; }

@@ -339,6 +339,14 @@ Variant TRowSet::Value(int position, int field) const {
   return PackedValue(Packed(position), field);
 }
 
+std::vector<Variant> TRowSet::Values(const std::vector<int>& positions, int field) const {
+  for (int position : positions) __builtin_prefetch(Packed(position));
+  std::vector<Variant> values;
+  values.reserve(positions.size());
+  for (int position : positions) values.push_back(PackedValue(Packed(position), field));
+  return values;
+}
+
 String TRowSet::KeyOf(int position, const std::vector<int>& fields) const {
   String key;
   AppendKeyOf(key, position, fields);

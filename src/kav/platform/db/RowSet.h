@@ -112,6 +112,9 @@ class TRowSet {
   TDataRow Row(int position) const;
   int64_t RowId(int position) const;
   Variant Value(int position, int field) const;
+  // Value for each of `positions`, the rows fetched from memory together rather than one after
+  // another: rows scattered over a large set cost a wait each otherwise.
+  std::vector<Variant> Values(const std::vector<int>& positions, int field) const;
   // The locate key of the row's values at `fields`, as TLocateIndex::KeyOf makes it.
   String KeyOf(int position, const std::vector<int>& fields) const;
   void AppendKeyOf(String& key, int position, const std::vector<int>& fields) const;
