@@ -510,8 +510,9 @@ TEST(RowSetTest, IndexesBuiltAtOnceRowByRowAndKeptThroughChangesAgreeWithAScan) 
 }
 
 // What a row of one set finds in another is kept with the rows that ask. Whatever happens to
-// either side (rows appended, erased, replaced by another key; the asking rows copied, as a
-// write to shared rows copies them), each row's first match is the one a scan finds.
+// either side (rows appended, erased, replaced by another key; either set copied, as a write to
+// shared rows copies them, and a copy growing apart from its original), each row's first match
+// is the one a scan finds.
 TEST(RowSetTest, JoinsKeptThroughChangesOfEitherSideAgreeWithAScan) {
   std::mt19937 random(41);
   int64_t nextId = 1;
@@ -520,30 +521,29 @@ TEST(RowSetTest, JoinsKeptThroughChangesOfEitherSideAgreeWithAScan) {
   auto target = [&] { return TDataRow{nextId++, {Null, Variant("k" + IntToStr(random() % 40))}}; };
   auto links = std::make_unique<TRowSet>();
   links->Index({0});
-  TRowSet targets;
+  auto targets = std::make_unique<TRowSet>();
   for (int i = 0; i < 200; ++i) links->Append(link());
-  for (int i = 0; i < 30; ++i) targets.Append(target());
-  auto expectAgree = [&](int step) {
+  for (int i = 0; i < 30; ++i) targets->Append(target());
+  auto expectAgree = [&](const TRowSet& in, int step) {
     std::map<String, int> firstOf;
-    for (int t = targets.Count() - 1; t >= 0; --t) firstOf[targets.KeyOf(t, {1})] = t;
+    for (int t = in.Count() - 1; t >= 0; --t) firstOf[in.KeyOf(t, {1})] = t;
     std::vector<int> all, expected;
     for (int row = 0; row < links->Count(); ++row) {
       all.push_back(row);
       auto found = firstOf.find(links->KeyOf(row, {0}));
       expected.push_back(found == firstOf.end() ? -1 : found->second);
     }
-    ASSERT_EQ(links->FirstMatchesIn(targets, targets.Index({1}), {0}, all), expected)
-        << "step " << step;
+    ASSERT_EQ(links->FirstMatchesIn(in, in.Index({1}), {0}, all), expected) << "step " << step;
     const std::vector<int> some{all.back(), all.front(), all.back()};
-    ASSERT_EQ(links->FirstMatchesIn(targets, targets.Index({1}), {0}, some),
+    ASSERT_EQ(links->FirstMatchesIn(in, in.Index({1}), {0}, some),
               (std::vector<int>{expected.back(), expected.front(), expected.back()}))
         << "step " << step;
   };
   for (int step = 0; step < 600; ++step) {
     const bool linkSide = random() % 2;
-    TRowSet& side = linkSide ? *links : targets;
+    TRowSet& side = linkSide ? *links : *targets;
     const int position = static_cast<int>(random() % static_cast<unsigned>(side.Count()));
-    switch (random() % 4) {
+    switch (random() % 5) {
       case 0:
         side.Erase(position);
         break;
@@ -556,12 +556,21 @@ TEST(RowSetTest, JoinsKeptThroughChangesOfEitherSideAgreeWithAScan) {
       case 2:
         side.Append(linkSide ? link() : target());
         break;
-      default:
-        links = std::make_unique<TRowSet>(*links);
+      case 3:
+        (linkSide ? links : targets) = std::make_unique<TRowSet>(side);
+        break;
+      default: {  // the links asked of a copy that grew apart, then of the original again
+        TRowSet sibling(*targets);
+        for (int i = 0; i < 3; ++i) {
+          sibling.Append(target());
+          targets->Append(target());
+        }
+        ASSERT_NO_FATAL_FAILURE(expectAgree(sibling, step));
+      }
     }
-    for (TRowSet* set : {links.get(), &targets})
-      if (set->Count() < 20) set->Append(set == &targets ? target() : link());
-    ASSERT_NO_FATAL_FAILURE(expectAgree(step));
+    for (TRowSet* set : {links.get(), targets.get()})
+      if (set->Count() < 20) set->Append(set == targets.get() ? target() : link());
+    ASSERT_NO_FATAL_FAILURE(expectAgree(*targets, step));
   }
 }
 

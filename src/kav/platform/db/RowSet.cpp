@@ -92,29 +92,34 @@ int32_t Renumbered(const std::vector<int32_t>& erased, int32_t number) {
 }
 }  // namespace
 
-// Per row of a set, by number: the first matching row of one version of a target set. An
-// answer is good while it was worked out in the current epoch, which a new target starts, so
-// a new target costs no pass over the rows.
+// Per row of a set, by number: the first matching row of a target set. A row found stays
+// found while the target only grows (its rows keep their places, and a later row is never the
+// first); a row that found nothing must look again after any change. An answer is good while it
+// was worked out in the current epoch of its kind, so a change of target costs no pass over the
+// rows.
 class TRowJoin {
  public:
-  void Target(uint64_t stamp) {
-    if (stamp == FTarget) return;
-    FTarget = stamp;
-    if (++FEpoch == 0) {  // once in four billion targets: forget every answer for real
-      FEntries.assign(FEntries.size(), TEntry{});
-      FEpoch = 1;
+  bool Empty() const { return FEntries.empty(); }
+  void Target(const TRowSet& target) {
+    if (target.LayoutStamp() != FTargetLayout) {
+      FTargetLayout = target.LayoutStamp();
+      FFoundEpoch = NewEpoch();
+      FMissEpoch = FFoundEpoch;
+    } else if (target.Stamp() != FTarget) {
+      FMissEpoch = NewEpoch();
     }
+    FTarget = target.Stamp();
   }
   std::optional<int> Find(int number) const {
     if (static_cast<size_t>(number) >= FEntries.size()) return std::nullopt;
     const TEntry& entry = FEntries[static_cast<size_t>(number)];
-    if (entry.Epoch != FEpoch) return std::nullopt;
+    if (entry.Epoch != (entry.Row >= 0 ? FFoundEpoch : FMissEpoch)) return std::nullopt;
     return entry.Row;
   }
   void Keep(int number, int row) {
     if (static_cast<size_t>(number) >= FEntries.size())
       FEntries.resize(static_cast<size_t>(number) + 1);
-    FEntries[static_cast<size_t>(number)] = TEntry{row, FEpoch};
+    FEntries[static_cast<size_t>(number)] = TEntry{row, row >= 0 ? FFoundEpoch : FMissEpoch};
   }
   void Forget(int number) {
     if (static_cast<size_t>(number) < FEntries.size())
@@ -137,8 +142,16 @@ class TRowJoin {
     int32_t Row = -1;
     uint32_t Epoch = 0;  // 0: never worked out
   };
-  uint64_t FTarget = 0;  // stamps start at 1
-  uint32_t FEpoch = 0;
+  uint32_t NewEpoch() {
+    if (++FLastEpoch == 0) {  // once in four billion changes: forget every answer for real
+      FEntries.assign(FEntries.size(), TEntry{});
+      FFoundEpoch = FMissEpoch = 0;
+      FLastEpoch = 1;
+    }
+    return FLastEpoch;
+  }
+  uint64_t FTarget = 0, FTargetLayout = 0;  // stamps start at 1
+  uint32_t FFoundEpoch = 0, FMissEpoch = 0, FLastEpoch = 0;
   std::vector<TEntry> FEntries;
 };
 
@@ -303,11 +316,11 @@ uint64_t NewStamp() {
 }
 }  // namespace
 
-TRowSet::TRowSet() : FStamp(NewStamp()) {}
+TRowSet::TRowSet() : FStamp(NewStamp()), FLayoutStamp(FStamp) {}
 
 TRowSet::~TRowSet() = default;
 
-TRowSet::TRowSet(std::vector<TDataRow> rows) : FStamp(NewStamp()) {
+TRowSet::TRowSet(std::vector<TDataRow> rows) : FStamp(NewStamp()), FLayoutStamp(FStamp) {
   FRows.reserve(rows.size());
   for (const TDataRow& row : rows) FRows.push_back(Store(row));
 }
@@ -358,7 +371,11 @@ void TRowSet::AppendKeyOf(String& key, int position, const std::vector<int>& fie
 }
 
 TRowSet::TRowSet(const TRowSet& other)
-    : FRows(other.FRows), FChunks(other.FChunks), FStamp(NewStamp()), FNumbers(other.FNumbers) {
+    : FRows(other.FRows),
+      FChunks(other.FChunks),
+      FStamp(NewStamp()),
+      FLayoutStamp(FStamp),
+      FNumbers(other.FNumbers) {
   std::lock_guard lock(other.FIndexLock);
   for (const auto& [fields, index] : other.FIndexes)
     FIndexes.emplace(fields, std::make_unique<TLocateIndex>(*index));
@@ -385,7 +402,15 @@ std::vector<int> TRowSet::FirstMatchesIn(const TRowSet& target, const TLocateInd
   std::lock_guard lock(FIndexLock);
   std::unique_ptr<TRowJoin>& join = FJoins[{fields, targetIndex.Fields()}];
   if (!join) join = std::make_unique<TRowJoin>();
-  join->Target(target.Stamp());
+  join->Target(target);
+  // Like an index, the join is made for every row at once; later, only what changed is looked
+  // up again, when asked for.
+  if (join->Empty())
+    for (int position = 0; position < Count(); ++position) {
+      key.clear();
+      AppendKeyOf(key, position, fields);
+      join->Keep(FNumbers.NumberOf(position), targetIndex.First(key, target));
+    }
   for (int position : positions) {
     const int number = FNumbers.NumberOf(position);
     if (std::optional<int> known = join->Find(number)) {
@@ -401,12 +426,13 @@ std::vector<int> TRowSet::FirstMatchesIn(const TRowSet& target, const TLocateInd
   return first;
 }
 
-void TRowSet::Changed() {
+void TRowSet::Changed(bool appended) {
   FStamp = NewStamp();
+  if (!appended) FLayoutStamp = FStamp;
 }
 
 void TRowSet::Append(TDataRow row) {
-  Changed();
+  Changed(true);
   FRows.push_back(Store(row));
   int position = Count() - 1;
   for (auto& [fields, index] : FIndexes) index->Add(*this, position);

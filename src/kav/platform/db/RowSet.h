@@ -125,11 +125,14 @@ class TRowSet {
   // Moves on with every change of the rows, and no two sets ever share one: what was worked out
   // from a set's rows holds while its stamp stays.
   uint64_t Stamp() const { return FStamp; }
+  // Moves on with every change but an append, and no two sets share one: the rows it saw keep
+  // their places, each still the first of its key, while it stays.
+  uint64_t LayoutStamp() const { return FLayoutStamp; }
   const TRowNumbers& Numbers() const { return FNumbers; }
   // For each of `positions` (rows here), the first row of `target` whose key in `targetIndex`
-  // is this row's key at `fields`, or -1. Each row's answer is worked out once per version of
-  // `target` and kept with these rows (a new row, or a replaced one, is worked out when next
-  // asked), so a join over a table costs a lookup per row only once.
+  // is this row's key at `fields`, or -1. Every row's answer is worked out at the first call and
+  // kept with these rows; what a change made stale (a new or replaced row here, a row of the
+  // target that moved, a miss after the target grew) is worked out again when next asked.
   std::vector<int> FirstMatchesIn(const TRowSet& target, const TLocateIndex& targetIndex,
                                   const std::vector<int>& fields,
                                   const std::vector<int>& positions) const;
@@ -144,7 +147,7 @@ class TRowSet {
 
  private:
   void DropIndexes();
-  void Changed();
+  void Changed(bool appended = false);
 
   // Bytes that only grow: what a row points to stays as it is while later rows are added.
   struct TChunk {
@@ -165,7 +168,7 @@ class TRowSet {
   std::vector<TRowRef> FRows;
   std::vector<std::shared_ptr<TChunk>> FChunks;
   TChunk* FOpenChunk = nullptr;  // this set's own, where it stores rows; never a copied one
-  uint64_t FStamp;
+  uint64_t FStamp, FLayoutStamp;
   TRowNumbers FNumbers;
   mutable std::mutex FIndexLock;
   mutable std::map<std::vector<int>, std::unique_ptr<TLocateIndex>> FIndexes;
