@@ -310,6 +310,15 @@ static void BM_HoldersOf(benchmark::State& state) {
   state.counters["holders"] = static_cast<double>(holders);
 }
 
+// Before the clock runs, the session's first grant (whose locates build the indexes a grant's
+// checks use) and the first user click (the index of a user's rights).
+template <class Backend>
+void FirstGrant(benchmark::State& state, TPage<Backend>& page) {
+  page.ClickUser(state, 0);
+  page.ClickPermission(state, NewPermissionOf(0));
+  page.Timed(state, "btAddPermisson", "OnClick");
+}
+
 // A grant as a person makes it: the user drawn at random over the whole list is clicked, then a
 // permission they lack, then Add Permisson; the press is timed (the panel, following the
 // permission, updated in it), the two selection clicks are counted beside it.
@@ -317,6 +326,7 @@ template <class Backend>
 static void BM_GrantAsClicked(benchmark::State& state) {
   TPage<Backend> page;
   page.ClickPermission(state, 7);
+  FirstGrant(state, page);
   double userClicks = 0, permissionClicks = 0;
   for (auto _ : state) {
     int user = RandomUserNumber();
@@ -337,6 +347,7 @@ template <class Backend>
 static void BM_RevokeAsClicked(benchmark::State& state) {
   TPage<Backend> page;
   page.ClickPermission(state, 7);
+  FirstGrant(state, page);
   for (auto _ : state) {
     int user = RandomUserNumber();
     page.ClickUser(state, user);
