@@ -31,7 +31,6 @@ class TRowNumbers {
  public:
   int NumberOf(int position) const;
   int PositionOf(int number) const;
-  bool Gapless() const { return FErased.empty(); }
   const std::vector<int32_t>& Erased() const { return FErased; }
   void Erase(int number);
   void Clear() { FErased.clear(); }
