@@ -289,6 +289,29 @@ TEST_P(DataSetTest, MatchingRowsAreTheLocateWalksRowsAndLeaveTheCursorAndEditAlo
         << c.keyField << " by " << c.otherField->FieldName();
 }
 
+// A snapshot keeps the rows as they stood, positions and values, through the dataset's later
+// inserts, edits and deletes, which the dataset itself shows.
+TEST_P(DataSetTest, ARowsSnapshotStaysAsItWasThroughLaterWrites) {
+  auto namesIn = [&](const TRowSet& rows) {
+    Names names;
+    for (int row = 0; row < rows.Count(); ++row)
+      names.push_back(rows.Value(row, Users->FieldByName("UserName")->Index()).AsString());
+    return names;
+  };
+  std::shared_ptr<const TRowSet> snapshot = Users->RowsSnapshot();
+  const Names before = namesIn(*snapshot);
+  ASSERT_EQ(before, (Names{"alice", "bob", "carol"}));
+  Users->AppendRecord({"dave"});
+  ASSERT_TRUE(Users->Locate("UserName", "alice"));
+  Users->Edit();
+  Users->FieldByName("UserName")->SetAsString("alicia");
+  Users->Post();
+  ASSERT_TRUE(Users->Locate("UserName", "bob"));
+  Users->Delete();
+  EXPECT_EQ(namesIn(*snapshot), before);
+  EXPECT_EQ(namesIn(*Users->RowsSnapshot()), (Names{"alicia", "carol", "dave"}));
+}
+
 TEST_P(DataSetTest, ListenersHearPostsAndDeletesWithOldAndNewValues) {
   RecordingListener listener;
   Users->AddListener(&listener);

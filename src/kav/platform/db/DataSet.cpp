@@ -130,7 +130,8 @@ TRowSet& TDataSet::WritableRows() {
     FSharedKey.clear();
     return *own;
   }
-  // Never published, so no other dataset holds it.
+  // Never published, so no other dataset holds it; a snapshot may.
+  if (FRowSet.use_count() > 1) FRowSet = std::make_shared<TRowSet>(*FRowSet);
   return const_cast<TRowSet&>(*FRowSet);
 }
 
@@ -526,6 +527,11 @@ std::vector<Variant> TDataSet::ValuesAt(const std::vector<int>& positions,
     if (position < 0 || position >= FRowSet->Count())
       DatabaseError("No row at position " + IntToStr(static_cast<int64_t>(position)));
   return FRowSet->Values(positions, field->Index());
+}
+
+std::shared_ptr<const TRowSet> TDataSet::RowsSnapshot() const {
+  CheckActive();
+  return FRowSet;
 }
 
 bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) {
