@@ -262,11 +262,11 @@ TEST_P(DataSetTest, MatchingRowsAreTheLocateWalksRowsAndLeaveTheCursorAndEditAlo
   EXPECT_EQ(Current(), "carol");
   ExpectDatabaseError([&] { Users->ValueAt(Users->RecordCount(), name); },
                       "Users: No row at position 4");
-  // Many at once, as one at a time; any position out of range refuses the lot.
+  // Many at once, as one at a time.
   Names many;
-  for (const Variant& v : Users->ValuesAt({3, 0, 3, 1}, name)) many.push_back(v.AsString());
+  for (const Variant& v : Users->RowsSnapshot()->Values({3, 0, 3, 1}, name->Index()))
+    many.push_back(v.AsString());
   EXPECT_EQ(many, (Names{"dave", "alice", "dave", "bob"}));
-  ExpectDatabaseError([&] { Users->ValuesAt({0, -1}, name); }, "Users: No row at position -1");
   // Matched against another's rows (here its own): by the stored value when the types agree,
   // converted when they do not (a text that is no number matches nothing).
   Users->AppendRecord({"eve", "2", false, 2});

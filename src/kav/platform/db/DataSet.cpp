@@ -520,15 +520,6 @@ Variant TDataSet::ValueAt(int position, const TField* field) const {
   return FRowSet->Value(position, field->Index());
 }
 
-std::vector<Variant> TDataSet::ValuesAt(const std::vector<int>& positions,
-                                        const TField* field) const {
-  CheckActive();
-  for (int position : positions)
-    if (position < 0 || position >= FRowSet->Count())
-      DatabaseError("No row at position " + IntToStr(static_cast<int64_t>(position)));
-  return FRowSet->Values(positions, field->Index());
-}
-
 std::shared_ptr<const TRowSet> TDataSet::RowsSnapshot() const {
   CheckActive();
   return FRowSet;

@@ -162,9 +162,6 @@ class TDataSet : public TComponent {
                                                       const std::vector<int>& positions);
   // The stored value of `field` in the row at `position`, as MatchingRows numbers the rows.
   Variant ValueAt(int position, const TField* field) const;
-  // ValueAt for each of `positions`, read in one pass: quicker for many rows spread over a large
-  // table.
-  std::vector<Variant> ValuesAt(const std::vector<int>& positions, const TField* field) const;
   // The rows as they stand, numbered as MatchingRows numbers them, for reading after the
   // dataset has moved on: they stay as they are while held (a write then works on a copy).
   std::shared_ptr<const TRowSet> RowsSnapshot() const;
