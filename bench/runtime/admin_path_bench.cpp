@@ -13,6 +13,8 @@
 //   user click, permission click: a selection click on a user or a permission drawn at random,
 //                           the panel following it;
 //   grant as clicked:       a user drawn at random, a permission they lack, Add Permisson.
+//   revoke as clicked:      the same grant, untimed, then Remove Permission on the permission
+//                           it left selected under the user.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -308,6 +310,15 @@ static void BM_HoldersOf(benchmark::State& state) {
   state.counters["holders"] = static_cast<double>(holders);
 }
 
+// Before the clock runs, the session's first grant (whose locates build the indexes a grant's
+// checks use) and the first user click (the index of a user's rights).
+template <class Backend>
+void FirstGrant(benchmark::State& state, TPage<Backend>& page) {
+  page.ClickUser(state, 0);
+  page.ClickPermission(state, NewPermissionOf(0));
+  page.Timed(state, "btAddPermisson", "OnClick");
+}
+
 // A grant as a person makes it: the user drawn at random over the whole list is clicked, then a
 // permission they lack, then Add Permisson; the press is timed (the panel, following the
 // permission, updated in it), the two selection clicks are counted beside it.
@@ -315,6 +326,7 @@ template <class Backend>
 static void BM_GrantAsClicked(benchmark::State& state) {
   TPage<Backend> page;
   page.ClickPermission(state, 7);
+  FirstGrant(state, page);
   double userClicks = 0, permissionClicks = 0;
   for (auto _ : state) {
     int user = RandomUserNumber();
@@ -329,11 +341,33 @@ static void BM_GrantAsClicked(benchmark::State& state) {
   state.counters["permission_click_ms"] = permissionClicks / n * 1000;
 }
 
+// The grant above, untimed, then Remove Permission on the new item the grant selected, with the
+// panel (still following the permission) updated in its answer.
+template <class Backend>
+static void BM_RevokeAsClicked(benchmark::State& state) {
+  TPage<Backend> page;
+  page.ClickPermission(state, 7);
+  FirstGrant(state, page);
+  for (auto _ : state) {
+    int user = RandomUserNumber();
+    page.ClickUser(state, user);
+    page.ClickPermission(state, NewPermissionOf(user));
+    page.Timed(state, "btAddPermisson", "OnClick");
+    state.SetIterationTime(page.Timed(state, "btRemovePermission", "OnClick"));
+    if (!page.Form->lbStatus || page.Form->lbStatus->Caption().find("Revoked") != 0)
+      state.SkipWithError("the revoke was not made");
+  }
+}
+
 #define KAV_PATH_BENCHMARKS(Backend)                                                               \
   BENCHMARK_TEMPLATE(BM_UserClick, Backend)->Unit(benchmark::kMillisecond)->UseManualTime();       \
   BENCHMARK_TEMPLATE(BM_PermissionClick, Backend)->Unit(benchmark::kMillisecond)->UseManualTime(); \
   BENCHMARK_TEMPLATE(BM_HoldersOf, Backend)->Unit(benchmark::kMillisecond);                        \
   BENCHMARK_TEMPLATE(BM_GrantAsClicked, Backend)                                                   \
+      ->Unit(benchmark::kMillisecond)                                                              \
+      ->UseManualTime()                                                                            \
+      ->Iterations(50);                                                                            \
+  BENCHMARK_TEMPLATE(BM_RevokeAsClicked, Backend)                                                  \
       ->Unit(benchmark::kMillisecond)                                                              \
       ->UseManualTime()                                                                            \
       ->Iterations(50)

@@ -109,8 +109,37 @@ TEST(EffectiveRightsRandom, HoldersOfAnswersAsRouteOfForEachUser) {
           expected.emplace_back(route.User, route.Why());
       for (const TkavRoute& r : HoldersOf(m, p)) listed.emplace_back(r.User, r.Why());
       ASSERT_EQ(listed, expected) << "round " << round << ", " << p;
+      // One holder at a time, as a page reads the lines it shows.
+      TkavHolderList list = HolderListOf(m, p);
+      ASSERT_EQ(list.Count(), static_cast<int>(expected.size())) << "round " << round << ", " << p;
+      for (int i = list.Count() - 1; i >= 0; --i) {
+        TkavRoute route = list.Route(i);
+        EXPECT_EQ(std::make_pair(route.User, route.Why()), expected[static_cast<size_t>(i)])
+            << "round " << round << ", " << p << ", holder " << i;
+      }
     }
   }
+}
+
+// A list of holders reads the users as they were when it was made: users renamed, removed and
+// added afterwards change none of its lines, while a new list shows them.
+TEST_F(EffectiveRights, AHolderListKeepsTheUsersAsTheyWereWhenMade) {
+  using L = std::vector<std::pair<String, String>>;
+  TkavHolderList list = HolderListOf(m, "Edit orders");
+  TDataSet* users = m->UserBindary()->RequireDataSet();
+  ASSERT_TRUE(users->Locate("UserName", "ann"));
+  users->Edit();
+  users->FieldByName("UserName")->SetAsString("anna");
+  users->Post();
+  ASSERT_TRUE(users->Locate("UserName", "ben"));
+  users->Delete();
+  db.AddUser("aaron");
+  m->GroupBindary()->GroupMembershipBindary()->AddMember("aaron", "Support");
+  const L before{{"ann/Edit orders", "direct; through Sales, Support"},
+                 {"ben/Edit orders", "through Support"}};
+  EXPECT_EQ(Listed(list.Routes()), before);
+  EXPECT_EQ(Listed({list.Route(1), list.Route(0)}), (L{before[1], before[0]}));
+  EXPECT_EQ(Listed(HoldersOf(m, "Edit orders")), (L{{"aaron/Edit orders", "through Support"}}));
 }
 
 TEST_F(EffectiveRights, ThePanelAndHasPermissionAgreeEverywhere) {

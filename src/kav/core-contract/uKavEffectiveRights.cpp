@@ -86,13 +86,13 @@ namespace {
 struct THolding {
   int UserRow = 0;
   int LinkRow = 0;  // the grant's or the membership's row, which orders a user's groups
-  const String* Group = nullptr;
+  int Group = -1;   // an index into the granted groups; -1 for a direct grant
 };
 
 // Each row of `links` whose `keyField` is `key`, placed at its `userField` user's rows (none for
 // a user the users table lacks).
 void PlaceLinks(TDataSet* links, const String& keyField, const String& key, const String& userField,
-                TDataSet* users, const String& usersKey, const String* group,
+                TDataSet* users, const String& usersKey, int group,
                 std::vector<THolding>& holdings) {
   TField* user = links->FieldByName(userField);
   std::vector<int> linkRows = links->MatchingRows(keyField, key);
@@ -103,23 +103,25 @@ void PlaceLinks(TDataSet* links, const String& keyField, const String& key, cons
 
 // RouteOf for every user, gathered from the permission's own rows instead of user by user: its
 // direct grants; the existing groups granted it and their memberships, each user's groups in the
-// order of that user's membership rows, as GroupsOf gives them. Each row is placed by the users
-// table's index of names, shared with its locates, so the cost follows the holders, not the
-// number of users.
-std::vector<TkavRoute> HoldersOf(TkavSecurityManager* manager, const String& permission) {
+// order of that user's membership rows, as GroupsOf gives them. Each row is placed by the row
+// its user name finds in the users table, which the link tables keep, so the cost follows the
+// holders, not the number of users.
+TkavHolderList HolderListOf(TkavSecurityManager* manager, const String& permission) {
+  TkavHolderList list;
+  list.FPermission = permission;
   TkavUserBindary* users = manager->UserBindary();
   TDataSet* userRows = users->RequireDataSet();
   const String& userField = users->UserNameField();
   std::vector<THolding> holdings;
   TkavUserAccessBindary* direct = users->UserPermissions();
   PlaceLinks(direct->RequireDataSet(), direct->PermissionField(), permission,
-             direct->UserNameField(), userRows, userField, nullptr, holdings);
+             direct->UserNameField(), userRows, userField, -1, holdings);
 
   TkavGroupBindary* groupBindary = manager->GroupBindary();
   TkavGroupAccessBindary* granted = groupBindary->GroupPermissions();
   TDataSet* grants = granted->RequireDataSet();
   TField* grantedGroup = grants->FieldByName(granted->GroupNameField());
-  std::vector<String> grantedGroups;
+  std::vector<String>& grantedGroups = list.FGroups;
   for (int row : grants->MatchingRows(granted->PermissionField(), permission)) {
     String group = grants->ValueAt(row, grantedGroup).AsString();
     if (std::find(grantedGroups.begin(), grantedGroups.end(), group) == grantedGroups.end())
@@ -132,33 +134,66 @@ std::vector<TkavRoute> HoldersOf(TkavSecurityManager* manager, const String& per
   });
   TkavGroupMembershipBindary* members = groupBindary->GroupMembershipBindary();
   if (TDataSet* ds = members->DataSet())
-    for (const String& group : grantedGroups)
-      PlaceLinks(ds, members->GroupNameField(), group, members->UserNameField(), userRows,
-                 userField, &group, holdings);
+    for (size_t group = 0; group < grantedGroups.size(); ++group)
+      PlaceLinks(ds, members->GroupNameField(), grantedGroups[group], members->UserNameField(),
+                 userRows, userField, static_cast<int>(group), holdings);
 
   // By user row; a user's direct grants first, then their memberships in row order.
   std::sort(holdings.begin(), holdings.end(), [](const THolding& a, const THolding& b) {
     if (a.UserRow != b.UserRow) return a.UserRow < b.UserRow;
-    if ((a.Group == nullptr) != (b.Group == nullptr)) return a.Group == nullptr;
+    if ((a.Group < 0) != (b.Group < 0)) return a.Group < 0;
     return a.LinkRow < b.LinkRow;
   });
-  TField* userName = userRows->FieldByName(userField);
-  std::vector<TkavRoute> holders;
   for (size_t i = 0; i < holdings.size();) {
-    TkavRoute route{
-        userRows->ValueAt(holdings[i].UserRow, userName).AsString(), permission, false, {}};
-    size_t next = i;
-    for (; next < holdings.size() && holdings[next].UserRow == holdings[i].UserRow; ++next) {
-      const String* group = holdings[next].Group;
-      if (!group)
-        route.Direct = true;
-      else if (std::find(route.Groups.begin(), route.Groups.end(), *group) == route.Groups.end())
-        route.Groups.push_back(*group);
+    TkavHolderList::THolder holder{holdings[i].UserRow, false,
+                                   static_cast<int>(list.FHolderGroups.size()), 0};
+    for (; i < holdings.size() && holdings[i].UserRow == holder.UserRow; ++i) {
+      const int group = holdings[i].Group;
+      if (group < 0) {
+        holder.Direct = true;
+        continue;
+      }
+      auto first = list.FHolderGroups.begin() + holder.FirstGroup;
+      if (std::find(first, list.FHolderGroups.end(), group) == list.FHolderGroups.end()) {
+        list.FHolderGroups.push_back(group);
+        ++holder.GroupCount;
+      }
     }
-    holders.push_back(std::move(route));
-    i = next;
+    list.FHolders.push_back(holder);
   }
-  return holders;
+  list.FUsers = userRows->RowsSnapshot();
+  list.FNameField = userRows->FieldByName(userField)->Index();
+  return list;
+}
+
+TkavRoute TkavHolderList::RouteWithName(const THolder& holder, String user) const {
+  TkavRoute route{std::move(user), FPermission, holder.Direct, {}};
+  for (int i = 0; i < holder.GroupCount; ++i)
+    route.Groups.push_back(FGroups[static_cast<size_t>(FHolderGroups[holder.FirstGroup + i])]);
+  return route;
+}
+
+TkavRoute TkavHolderList::Route(int index) const {
+  const THolder& holder = FHolders.at(static_cast<size_t>(index));
+  return RouteWithName(holder, FUsers->Value(holder.UserRow, FNameField).AsString());
+}
+
+// The holders' rows are spread over the users table: read together, they cost one wait for
+// memory instead of one each.
+std::vector<TkavRoute> TkavHolderList::Routes() const {
+  std::vector<int> rows;
+  rows.reserve(FHolders.size());
+  for (const THolder& holder : FHolders) rows.push_back(holder.UserRow);
+  std::vector<Variant> names = FUsers ? FUsers->Values(rows, FNameField) : std::vector<Variant>{};
+  std::vector<TkavRoute> routes;
+  routes.reserve(FHolders.size());
+  for (size_t i = 0; i < FHolders.size(); ++i)
+    routes.push_back(RouteWithName(FHolders[i], names[i].AsString()));
+  return routes;
+}
+
+std::vector<TkavRoute> HoldersOf(TkavSecurityManager* manager, const String& permission) {
+  return HolderListOf(manager, permission).Routes();
 }
 
 }  // namespace kav

@@ -3,6 +3,7 @@
 // disagree.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <kav/core-contract/uKavSecurityManager.h>
@@ -26,5 +27,34 @@ TkavRoute RouteOf(TkavSecurityManager* manager, const String& user, const String
 std::vector<TkavRoute> RightsOf(TkavSecurityManager* manager, const String& user);
 // Every user holding `permission`, directly or through a group, in the users table's order.
 std::vector<TkavRoute> HoldersOf(TkavSecurityManager* manager, const String& permission);
+
+// HoldersOf's answer with each holder's name and route made only when asked for, so that a page
+// showing a few lines of thousands reads only those. The users' rows are read as they were when
+// the list was made, whatever is written afterwards.
+class TkavHolderList {
+ public:
+  int Count() const { return static_cast<int>(FHolders.size()); }
+  TkavRoute Route(int index) const;
+  // Every route, the names read in one pass.
+  std::vector<TkavRoute> Routes() const;
+
+ private:
+  friend TkavHolderList HolderListOf(TkavSecurityManager* manager, const String& permission);
+  struct THolder {
+    int UserRow = 0;
+    bool Direct = false;
+    int FirstGroup = 0, GroupCount = 0;  // in FHolderGroups
+  };
+  TkavRoute RouteWithName(const THolder& holder, String user) const;
+
+  String FPermission;
+  std::shared_ptr<const TRowSet> FUsers;
+  int FNameField = 0;
+  std::vector<String> FGroups;     // the existing groups granted the permission
+  std::vector<THolder> FHolders;   // in the users table's order
+  std::vector<int> FHolderGroups;  // indexes into FGroups, each holder's in membership order
+};
+
+TkavHolderList HolderListOf(TkavSecurityManager* manager, const String& permission);
 
 }  // namespace kav

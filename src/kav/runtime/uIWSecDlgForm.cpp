@@ -219,28 +219,33 @@ void TIWSecDlgForm::UpdateEffectiveRights() {
   if (FPanelBasis == basis) return;
   TIWTreeViewItem* selected = FRightsSubject ? FRightsSubject->Selected() : nullptr;
   String caption = "Effective rights: select a user or a permission";
-  std::vector<String> texts;
-  const char* image = nullptr;
+  std::shared_ptr<TkavTextListModel> lines;
   if (selected && FRightsSubject == tvUsers) {
     const String user = ItemKey(RootOf(selected));
     std::vector<TkavRoute> rights = RightsOf(Manager(), user);
     caption = "Effective rights of " + user + ": " + GroupedNumber(static_cast<int>(rights.size()));
+    std::vector<String> texts;
     for (const TkavRoute& r : rights) texts.push_back(r.Permission + kDash + r.Why());
-    image = kPermissionImage;
+    lines = std::make_shared<TkavTextListModel>(std::move(texts), kPermissionImage);
   } else if (selected) {
     const String permission = ItemKey(selected);
-    std::vector<TkavRoute> holders = HoldersOf(Manager(), permission);
-    caption = "Holders of " + permission + ": " + GroupedNumber(static_cast<int>(holders.size()));
-    for (const TkavRoute& r : holders) texts.push_back(r.User + kDash + r.Why());
-    image = kUserImage;
+    auto holders = std::make_shared<TkavHolderList>(HolderListOf(Manager(), permission));
+    caption = "Holders of " + permission + ": " + GroupedNumber(holders->Count());
+    // A holder's line is made when shown: thousands of holders would otherwise each cost one.
+    lines = std::make_shared<TkavTextListModel>(
+        holders->Count(),
+        [holders](int64_t i) {
+          TkavRoute r = holders->Route(static_cast<int>(i));
+          return r.User + kDash + r.Why();
+        },
+        kUserImage);
   }
   if (!TreesShowCurrentData()) return;
   FPanelBasis = CurrentPanelBasis();
   lbEffectiveRights->SetCaption(caption);
   // A model: the tree makes items only for the lines it shows, which a permission's thousands
   // of holders would otherwise each cost.
-  tvEffectiveRights->SetModel(image ? std::make_shared<TkavTextListModel>(std::move(texts), image)
-                                    : nullptr);
+  tvEffectiveRights->SetModel(lines);
 }
 
 void TIWSecDlgForm::AddSessionsButton() {

@@ -262,6 +262,11 @@ TEST_P(DataSetTest, MatchingRowsAreTheLocateWalksRowsAndLeaveTheCursorAndEditAlo
   EXPECT_EQ(Current(), "carol");
   ExpectDatabaseError([&] { Users->ValueAt(Users->RecordCount(), name); },
                       "Users: No row at position 4");
+  // Many at once, as one at a time.
+  Names many;
+  for (const Variant& v : Users->RowsSnapshot()->Values({3, 0, 3, 1}, name->Index()))
+    many.push_back(v.AsString());
+  EXPECT_EQ(many, (Names{"dave", "alice", "dave", "bob"}));
   // Matched against another's rows (here its own): by the stored value when the types agree,
   // converted when they do not (a text that is no number matches nothing).
   Users->AppendRecord({"eve", "2", false, 2});
@@ -282,6 +287,29 @@ TEST_P(DataSetTest, MatchingRowsAreTheLocateWalksRowsAndLeaveTheCursorAndEditAlo
   for (const auto& c : cases)
     EXPECT_EQ(Users->MatchingRowsOfEach(c.keyField, *Users, c.otherField, c.positions), c.rows)
         << c.keyField << " by " << c.otherField->FieldName();
+}
+
+// A snapshot keeps the rows as they stood, positions and values, through the dataset's later
+// inserts, edits and deletes, which the dataset itself shows.
+TEST_P(DataSetTest, ARowsSnapshotStaysAsItWasThroughLaterWrites) {
+  auto namesIn = [&](const TRowSet& rows) {
+    Names names;
+    for (int row = 0; row < rows.Count(); ++row)
+      names.push_back(rows.Value(row, Users->FieldByName("UserName")->Index()).AsString());
+    return names;
+  };
+  std::shared_ptr<const TRowSet> snapshot = Users->RowsSnapshot();
+  const Names before = namesIn(*snapshot);
+  ASSERT_EQ(before, (Names{"alice", "bob", "carol"}));
+  Users->AppendRecord({"dave"});
+  ASSERT_TRUE(Users->Locate("UserName", "alice"));
+  Users->Edit();
+  Users->FieldByName("UserName")->SetAsString("alicia");
+  Users->Post();
+  ASSERT_TRUE(Users->Locate("UserName", "bob"));
+  Users->Delete();
+  EXPECT_EQ(namesIn(*snapshot), before);
+  EXPECT_EQ(namesIn(*Users->RowsSnapshot()), (Names{"alicia", "carol", "dave"}));
 }
 
 TEST_P(DataSetTest, ListenersHearPostsAndDeletesWithOldAndNewValues) {
@@ -390,7 +418,7 @@ TEST(RowSetTest, ThreadsAskingForTheSameIndexAtOnceGetOneWholeIndex) {
   for (const TLocateIndex* index : seen) EXPECT_EQ(index, seen[0]);
   int odd = 0;
   for (int row = seen[0]->First(seen[0]->KeyOf({String("odd"), 0}), set); row >= 0;
-       row = seen[0]->Next(row))
+       row = seen[0]->Next(row, set))
     ++odd;
   EXPECT_EQ(odd, 1000);
 }
@@ -406,7 +434,7 @@ TEST(RowSetTest, EveryKeyLeadsThroughItsOwnRowsInOrder) {
   set.Append(TDataRow{3002, {Variant("7")}});
   auto rowsOf = [&](const Variant& value) {
     std::vector<int> found;
-    for (int row = index.First(index.KeyOf({value}), set); row >= 0; row = index.Next(row))
+    for (int row = index.First(index.KeyOf({value}), set); row >= 0; row = index.Next(row, set))
       found.push_back(row);
     return found;
   };
@@ -418,9 +446,9 @@ TEST(RowSetTest, EveryKeyLeadsThroughItsOwnRowsInOrder) {
 }
 
 // An index answers alike however it came to be: built at once over rows, built row by row as
-// they are appended, or kept through erases, replaces and appends. Each key leads through
-// exactly its rows in order, as a scan of the rows finds them, and a key whose rows all went
-// leads nowhere.
+// they are appended, kept through erases, replaces and appends, or built anew over rows that
+// other indexes have been following through erases. Each key leads through exactly its rows in
+// order, as a scan of the rows finds them, and a key whose rows all went leads nowhere.
 TEST(RowSetTest, IndexesBuiltAtOnceRowByRowAndKeptThroughChangesAgreeWithAScan) {
   std::mt19937 random(7);
   const std::vector<std::vector<int>> indexes{{0}, {1}, {0, 1}};
@@ -439,10 +467,15 @@ TEST(RowSetTest, IndexesBuiltAtOnceRowByRowAndKeptThroughChangesAgreeWithAScan) 
     const TLocateIndex& index = rows.Index(fields);
     TChains found;
     // A chain longer than the rows has a loop: stop there, so that it fails rather than hangs.
-    for (const String& key : keysSeen[fields])
+    for (const String& key : keysSeen[fields]) {
       for (int at = index.First(key, rows); at >= 0 && found[key].size() <= size_t(rows.Count());
-           at = index.Next(at))
+           at = index.Next(at, rows))
         found[key].push_back(at);
+      if (found[key].size() > size_t(rows.Count())) continue;
+      std::vector<int> atOnce;
+      index.AppendRowsOf(key, rows, atOnce);
+      EXPECT_EQ(atOnce, found[key]) << "all of a key's rows at once";
+    }
     std::erase_if(found, [](const auto& chain) { return chain.second.empty(); });
     return found;
   };
@@ -462,10 +495,14 @@ TEST(RowSetTest, IndexesBuiltAtOnceRowByRowAndKeptThroughChangesAgreeWithAScan) 
   TRowSet atOnce(rows);
   ASSERT_NO_FATAL_FAILURE(expectAgree(atOnce, "built at once", -1));
   ASSERT_NO_FATAL_FAILURE(expectAgree(byRow, "built row by row", -1));
+  // Follows the changes with one index only; a copy of it (which keeps that one) builds the
+  // others over rows some of which went since.
+  TRowSet oneIndex(rows);
+  oneIndex.Index(indexes[0]);
 
-  for (int step = 0; step < 300; ++step) {
+  for (int step = 0; step < 600; ++step) {
     int position = static_cast<int>(random() % static_cast<unsigned>(byRow.Count()));
-    std::vector<TRowSet*> both{&byRow, &atOnce};
+    std::vector<TRowSet*> both{&byRow, &atOnce, &oneIndex};
     switch (random() % 3) {
       case 0:
         for (TRowSet* set : both) set->Erase(position);
@@ -488,6 +525,75 @@ TEST(RowSetTest, IndexesBuiltAtOnceRowByRowAndKeptThroughChangesAgreeWithAScan) 
     }
     ASSERT_NO_FATAL_FAILURE(expectAgree(byRow, "kept from a build row by row", step));
     ASSERT_NO_FATAL_FAILURE(expectAgree(atOnce, "kept from a build at once", step));
+    if (step % 7 == 0) {
+      TRowSet copy(oneIndex);
+      ASSERT_NO_FATAL_FAILURE(expectAgree(copy, "built after erases", step));
+    }
+  }
+}
+
+// What a row of one set finds in another is kept with the rows that ask. Whatever happens to
+// either side (rows appended, erased, replaced by another key; either set copied, as a write to
+// shared rows copies them, and a copy growing apart from its original), each row's first match
+// is the one a scan finds.
+TEST(RowSetTest, JoinsKeptThroughChangesOfEitherSideAgreeWithAScan) {
+  std::mt19937 random(41);
+  int64_t nextId = 1;
+  // Links name a key in field 0; targets hold keys in field 1, some twice, some never.
+  auto link = [&] { return TDataRow{nextId++, {Variant("k" + IntToStr(random() % 50)), Null}}; };
+  auto target = [&] { return TDataRow{nextId++, {Null, Variant("k" + IntToStr(random() % 40))}}; };
+  auto links = std::make_unique<TRowSet>();
+  links->Index({0});
+  auto targets = std::make_unique<TRowSet>();
+  for (int i = 0; i < 200; ++i) links->Append(link());
+  for (int i = 0; i < 30; ++i) targets->Append(target());
+  auto expectAgree = [&](const TRowSet& in, int step) {
+    std::map<String, int> firstOf;
+    for (int t = in.Count() - 1; t >= 0; --t) firstOf[in.KeyOf(t, {1})] = t;
+    std::vector<int> all, expected;
+    for (int row = 0; row < links->Count(); ++row) {
+      all.push_back(row);
+      auto found = firstOf.find(links->KeyOf(row, {0}));
+      expected.push_back(found == firstOf.end() ? -1 : found->second);
+    }
+    ASSERT_EQ(links->FirstMatchesIn(in, in.Index({1}), {0}, all), expected) << "step " << step;
+    const std::vector<int> some{all.back(), all.front(), all.back()};
+    ASSERT_EQ(links->FirstMatchesIn(in, in.Index({1}), {0}, some),
+              (std::vector<int>{expected.back(), expected.front(), expected.back()}))
+        << "step " << step;
+  };
+  for (int step = 0; step < 600; ++step) {
+    const bool linkSide = random() % 2;
+    TRowSet& side = linkSide ? *links : *targets;
+    const int position = static_cast<int>(random() % static_cast<unsigned>(side.Count()));
+    switch (random() % 5) {
+      case 0:
+        side.Erase(position);
+        break;
+      case 1: {
+        TDataRow row = linkSide ? link() : target();
+        row.RowId = side.RowId(position);
+        side.Replace(position, row);
+        break;
+      }
+      case 2:
+        side.Append(linkSide ? link() : target());
+        break;
+      case 3:
+        (linkSide ? links : targets) = std::make_unique<TRowSet>(side);
+        break;
+      default: {  // the links asked of a copy that grew apart, then of the original again
+        TRowSet sibling(*targets);
+        for (int i = 0; i < 3; ++i) {
+          sibling.Append(target());
+          targets->Append(target());
+        }
+        ASSERT_NO_FATAL_FAILURE(expectAgree(sibling, step));
+      }
+    }
+    for (TRowSet* set : {links.get(), targets.get()})
+      if (set->Count() < 20) set->Append(set == targets.get() ? target() : link());
+    ASSERT_NO_FATAL_FAILURE(expectAgree(*targets, step));
   }
 }
 

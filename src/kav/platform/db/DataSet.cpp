@@ -130,7 +130,8 @@ TRowSet& TDataSet::WritableRows() {
     FSharedKey.clear();
     return *own;
   }
-  // Never published, so no other dataset holds it.
+  // Never published, so no other dataset holds it; a snapshot may.
+  if (FRowSet.use_count() > 1) FRowSet = std::make_shared<TRowSet>(*FRowSet);
   return const_cast<TRowSet&>(*FRowSet);
 }
 
@@ -478,9 +479,7 @@ std::vector<int> TDataSet::MatchingRows(std::string_view keyFields, const Varian
   CheckActive();
   std::vector<int> rows;
   auto [index, key] = FindKey(keyFields, keyValues);
-  if (!key) return rows;
-  for (int row = index->First(*key, *FRowSet); row >= 0; row = index->Next(row))
-    rows.push_back(row);
+  if (key) index->AppendRowsOf(*key, *FRowSet, rows);
   return rows;
 }
 
@@ -496,19 +495,20 @@ std::vector<std::pair<int, int>> TDataSet::MatchingRowsOfEach(std::string_view k
   const bool sameType = FFieldDefs[index.Fields()[0]].DataType == otherField->DataType();
   const std::vector<int> otherFields{otherField->Index()};
   std::vector<std::pair<int, int>> rows;
-  String key;
-  for (size_t i = 0; i < positions.size(); ++i) {
-    if (sameType) {
-      key.clear();
-      other.FRowSet->AppendKeyOf(key, positions[i], otherFields);
-    } else {
-      const Variant value = other.ValueAt(positions[i], otherField);
-      std::optional<String> converted = KeyIn(index, std::span(&value, 1));
-      if (!converted) continue;
-      key = std::move(*converted);
-    }
-    for (int row = index.First(key, *FRowSet); row >= 0; row = index.Next(row))
+  auto addFrom = [&](size_t i, int first) {
+    for (int row = first; row >= 0; row = index.Next(row, *FRowSet))
       rows.emplace_back(static_cast<int>(i), row);
+  };
+  // Stored values compare as stored: the other rows keep the first row each one finds here.
+  if (sameType) {
+    std::vector<int> first = other.FRowSet->FirstMatchesIn(*FRowSet, index, otherFields, positions);
+    for (size_t i = 0; i < positions.size(); ++i) addFrom(i, first[i]);
+    return rows;
+  }
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const Variant value = other.ValueAt(positions[i], otherField);
+    std::optional<String> key = KeyIn(index, std::span(&value, 1));
+    if (key) addFrom(i, index.First(*key, *FRowSet));
   }
   return rows;
 }
@@ -520,15 +520,20 @@ Variant TDataSet::ValueAt(int position, const TField* field) const {
   return FRowSet->Value(position, field->Index());
 }
 
+std::shared_ptr<const TRowSet> TDataSet::RowsSnapshot() const {
+  CheckActive();
+  return FRowSet;
+}
+
 bool TDataSet::LocateNext(std::string_view keyFields, const Variant& keyValues) {
   auto [index, key] = PrepareLocate(keyFields, keyValues);
   if (!key) return false;
   int row = index->First(*key, *FRowSet);
   if (row < 0) return false;
   if (FCurrent >= 0 && FRowSet->KeyOf(FCurrent, index->Fields()) == *key)
-    row = index->Next(FCurrent);
+    row = index->Next(FCurrent, *FRowSet);
   else
-    while (row >= 0 && row <= FCurrent) row = index->Next(row);
+    while (row >= 0 && row <= FCurrent) row = index->Next(row, *FRowSet);
   if (row < 0) return false;
   FCurrent = row;
   FEof = false;

@@ -155,12 +155,16 @@ class TDataSet : public TComponent {
   // MatchingRows of one field for the values `otherField` has in rows of `other` (at
   // `positions`, as its MatchingRows numbers them), with one look at the rows' freshness: pairs
   // of (the index in `positions`, a row's position here), each value's rows in order. Values of
-  // the key field's own type are looked up as stored, without being read out.
+  // the key field's own type are looked up as stored, once per row of `other` and version of
+  // these rows: what each finds is kept with `other`'s rows, shared as they are.
   std::vector<std::pair<int, int>> MatchingRowsOfEach(std::string_view keyField, TDataSet& other,
                                                       const TField* otherField,
                                                       const std::vector<int>& positions);
   // The stored value of `field` in the row at `position`, as MatchingRows numbers the rows.
   Variant ValueAt(int position, const TField* field) const;
+  // The rows as they stand, numbered as MatchingRows numbers them, for reading after the
+  // dataset has moved on: they stay as they are while held (a write then works on a copy).
+  std::shared_ptr<const TRowSet> RowsSnapshot() const;
 
   TDataSetNotifyEvent& BeforePost() { return FBeforePost; }
   TDataSetNotifyEvent& AfterPost() { return FAfterPost; }
