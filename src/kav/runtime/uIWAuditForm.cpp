@@ -7,34 +7,11 @@
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/rtl/ClassBuilder.h>
 #include <kav/platform/rtl/PrintableText.h>
+#include <kav/runtime/uIWPageParts.h>
 
 namespace kav {
 
 namespace {
-template <class T>
-T* Place(TIWAppForm* form, const char* name, int left, int top, int width, int height) {
-  T* control = new T(form);
-  control->SetName(name);
-  control->SetLeft(left);
-  control->SetTop(top);
-  control->SetWidth(width);
-  control->SetHeight(height);
-  return control;
-}
-
-TIWLabel* PlaceLabel(TIWAppForm* form, const char* name, const String& caption, int left, int top) {
-  auto* label = Place<TIWLabel>(form, name, left, top, 0, 0);
-  label->SetCaption(caption);
-  return label;
-}
-
-TIWButton* PlaceButton(TIWAppForm* form, const char* name, const String& caption, int left,
-                       int top) {
-  auto* button = Place<TIWButton>(form, name, left, top, 0, 26);
-  button->SetCaption(caption);
-  return button;
-}
-
 // The first millisecond of a UTC day written YYYY-MM-DD, plus `dayOffset` days; 0 for an empty
 // text. EkavSecurityError for anything else.
 int64_t DayStart(const String& text, int dayOffset) {
@@ -50,19 +27,6 @@ int64_t DayStart(const String& text, int dayOffset) {
   return duration_cast<milliseconds>((sys_days{date} + days{dayOffset}).time_since_epoch()).count();
 }
 }  // namespace
-
-String UtcText(int64_t sinceEpoch) {
-  using namespace std::chrono;
-  sys_time<milliseconds> at{milliseconds{sinceEpoch}};
-  sys_days day = floor<days>(at);
-  year_month_day date{day};
-  hh_mm_ss time{floor<seconds>(at - day)};
-  char text[64];  // room for any year the compiler thinks of
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld", int(date.year()),
-                unsigned(date.month()), unsigned(date.day()), long(time.hours().count()),
-                long(time.minutes().count()), long(time.seconds().count()));
-  return text;
-}
 
 // Entries written before names were made printable, or by another program, are shown so too.
 std::vector<String> AuditCells(const TkavAuditEntry& entry) {

@@ -69,9 +69,6 @@ class TIWAuditForm : public TIWAppForm {
   int64_t FOldestShown = 0;
 };
 
-// A time as "YYYY-MM-DD hh:mm:ss", UTC, from milliseconds since the epoch.
-String UtcText(int64_t sinceEpoch);
-
 // An entry's cells, in the grid's column order: time (UTC), user, client address, action in a
 // person's words, object, details.
 std::vector<String> AuditCells(const TkavAuditEntry& entry);

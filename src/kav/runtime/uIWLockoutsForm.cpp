@@ -1,45 +1,18 @@
 #include <kav/runtime/uIWLockoutsForm.h>
 
-#include <ctime>
-
 #include <kav/core-contract/uKavAuditTrail.h>
 #include <kav/platform/iw/IWHtml.h>
 #include <kav/platform/rtl/ClassBuilder.h>
 #include <kav/platform/rtl/PrintableText.h>
+#include <kav/runtime/uIWPageParts.h>
 
 namespace kav {
 
 namespace {
-template <class T>
-T* Place(TIWAppForm* form, const char* name, int left, int top, int width, int height) {
-  T* control = new T(form);
-  control->SetName(name);
-  control->SetLeft(left);
-  control->SetTop(top);
-  control->SetWidth(width);
-  control->SetHeight(height);
-  return control;
-}
-
-TIWButton* PlaceButton(TIWAppForm* form, const char* name, const String& caption, int left,
-                       int top) {
-  auto* button = Place<TIWButton>(form, name, left, top, 0, 26);
-  button->SetCaption(caption);
-  return button;
-}
-
-String UtcText(int64_t secondsSinceEpoch) {
-  std::time_t at = static_cast<std::time_t>(secondsSinceEpoch);
-  std::tm parts{};
-  gmtime_r(&at, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-  return text;
-}
-
 String HoldLine(const TkavHold& hold) {
   return HeldBackName(hold.Subject) + ": " + IntToStr(hold.Failures) +
-         " failures, held back from " + UtcText(hold.Since) + " until " + UtcText(hold.Until);
+         " failures, held back from " + UtcText(hold.Since * 1000) + " until " +
+         UtcText(hold.Until * 1000);
 }
 }  // namespace
 

@@ -4,29 +4,11 @@
 #include <kav/platform/iw/IWApplication.h>
 #include <kav/platform/rtl/ClassBuilder.h>
 #include <kav/platform/rtl/PrintableText.h>
-#include <kav/runtime/uIWAuditForm.h>
+#include <kav/runtime/uIWPageParts.h>
 
 namespace kav {
 
 namespace {
-template <class T>
-T* Place(TIWAppForm* form, const char* name, int left, int top, int width, int height) {
-  T* control = new T(form);
-  control->SetName(name);
-  control->SetLeft(left);
-  control->SetTop(top);
-  control->SetWidth(width);
-  control->SetHeight(height);
-  return control;
-}
-
-TIWButton* PlaceButton(TIWAppForm* form, const char* name, const String& caption, int left,
-                       int top) {
-  auto* button = Place<TIWButton>(form, name, left, top, 0, 26);
-  button->SetCaption(caption);
-  return button;
-}
-
 bool IsOwn(const TIWSessionSummary& session) {
   return WebApplication() && session.Serial == WebApplication()->Serial();
 }

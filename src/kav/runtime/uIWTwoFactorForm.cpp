@@ -7,34 +7,11 @@
 #include <kav/platform/iw/IWServerInternalFiles.h>
 #include <kav/platform/rtl/ClassBuilder.h>
 #include <kav/platform/rtl/SecureWipe.h>
+#include <kav/runtime/uIWPageParts.h>
 
 namespace kav {
 
 namespace {
-template <class T>
-T* Place(TIWAppForm* form, const char* name, int left, int top, int width = 0, int height = 0) {
-  T* control = new T(form);
-  control->SetName(name);
-  control->SetLeft(left);
-  control->SetTop(top);
-  control->SetWidth(width);
-  control->SetHeight(height);
-  return control;
-}
-
-TIWLabel* PlaceLabel(TIWAppForm* form, const char* name, const String& caption, int left, int top) {
-  auto* label = Place<TIWLabel>(form, name, left, top);
-  label->SetCaption(caption);
-  return label;
-}
-
-TIWButton* PlaceButton(TIWAppForm* form, const char* name, const String& caption, int left,
-                       int top) {
-  auto* button = Place<TIWButton>(form, name, left, top, 0, 26);
-  button->SetCaption(caption);
-  return button;
-}
-
 // Groups of four, as apps that take the key typed show it.
 String Grouped(const String& secret) {
   String text;
