@@ -117,6 +117,16 @@ class TPgThrottleStore : public TkavThrottleStore {
     return recent;
   }
 
+  // One more on the subject's count at `now`, starting afresh when its last was before `since`.
+  void CountOneMore(const String& subject, int64_t now, int64_t since) {
+    FConnection->Run("INSERT INTO " + Table() + R"( AS t ("Subject", "Failures", "LastFailure")
+                        VALUES ($1, 1, $2) ON CONFLICT ("Subject") DO UPDATE
+                        SET "Failures" = CASE WHEN t."LastFailure" < $3 THEN 1
+                                              ELSE t."Failures" + 1 END,
+                            "LastFailure" = excluded."LastFailure")",
+                     {subject, now, since});
+  }
+
   // The rows are made first, so that FOR UPDATE has them to lock: the read and the reservation
   // are then one step for every server on the database. The attempts being checked are a row
   // of their own.
@@ -137,12 +147,7 @@ class TPgThrottleStore : public TkavThrottleStore {
     TkavAttempts read{failures.Last < since ? TkavFailures{} : failures,
                       started.Last < staleBefore ? 0 : started.Count};
     if (allowed(read))
-      FConnection->Run("INSERT INTO " + Table() + R"( AS t ("Subject", "Failures", "LastFailure")
-                          VALUES ($1, 1, $2) ON CONFLICT ("Subject") DO UPDATE
-                          SET "Failures" = CASE WHEN t."LastFailure" < $3 THEN 1
-                                                ELSE t."Failures" + 1 END,
-                              "LastFailure" = excluded."LastFailure")",
-                       {checking, now, staleBefore});
+      CountOneMore(checking, now, staleBefore);
     transaction.Commit();
     // Old rows go after the commit, and only those no reservation holds: waiting for one while
     // holding the rows deleted so far could deadlock with it.
@@ -160,12 +165,7 @@ class TPgThrottleStore : public TkavThrottleStore {
     FConnection->Run("DELETE FROM " + Table() + R"( WHERE "Subject" = $1 AND "Failures" <= 0)",
                      {kCheckingPrefix + subject});
     if (failed)
-      FConnection->Run("INSERT INTO " + Table() + R"( AS t ("Subject", "Failures", "LastFailure")
-                          VALUES ($1, 1, $2) ON CONFLICT ("Subject") DO UPDATE
-                          SET "Failures" = CASE WHEN t."LastFailure" < $3 THEN 1
-                                                ELSE t."Failures" + 1 END,
-                              "LastFailure" = excluded."LastFailure")",
-                       {subject, now, since});
+      CountOneMore(subject, now, since);
     transaction.Commit();
   }
 
