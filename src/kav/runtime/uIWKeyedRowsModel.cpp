@@ -187,6 +187,103 @@ TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRowsModel& from, std::stri
   }
 }
 
+TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRowsModel& from, TWithoutRoots)
+    : FValues(from.FValues),
+      FValueEnds(from.FValueEnds),
+      FMemberRows(from.FMemberRows),
+      FLevelOrder(from.FLevelOrder),
+      FImage(from.FImage),
+      FLinkImage(from.FLinkImage),
+      FFoldImages(from.FFoldImages) {
+  FKeys.reserve(from.FKeys.size() + 64);
+  FKeyEnds.reserve(from.FKeyEnds.size() + 1);
+  FFindTexts.reserve(from.FFindTexts.size() + 128);
+  FFindEnds.reserve(from.FFindEnds.size() + 1);
+  FChildren.reserve(from.FChildren.size() + 8);
+  FFirstFlat.reserve(from.FFirstFlat.size() + 1);
+}
+
+void TkavKeyedRowsModel::AddRoot(std::string_view key, std::string_view findText,
+                                 const uint32_t* children, size_t count) {
+  Append(FKeys, FKeyEnds, key);
+  Append(FFindTexts, FFindEnds, findText);
+  FChildren.insert(FChildren.end(), children, children + count);
+  FFirstFlat.push_back(FFirstFlat.back() + 1 + static_cast<int64_t>(count));
+}
+
+std::shared_ptr<const TkavKeyedRowsModel> TkavKeyedRowsModel::WithRootChanged(
+    const TkavRootChange& change) const {
+  if (FLevelOrder) throw EListError("A members' model changes by its members' rows");
+  std::shared_ptr<TkavKeyedRowsModel> copy(new TkavKeyedRowsModel(*this, TWithoutRoots{}));
+  std::vector<uint32_t> added;
+  for (const String& child : change.Children)
+    added.push_back(Append(copy->FValues, copy->FValueEnds, child));
+  const String findText =
+      LowerCased(change.OtherText ? change.Key + "\n" + *change.OtherText : change.Key);
+  auto addChanged = [&] {
+    if (change.Inserted == static_cast<int64_t>(copy->FKeyEnds.size()))
+      copy->AddRoot(change.Key, findText, added.data(), added.size());
+  };
+  for (size_t root = 0; root < FKeyEnds.size(); ++root) {
+    if (static_cast<int64_t>(root) == change.Removed) continue;
+    addChanged();
+    copy->AddRoot(Text(FKeys, FKeyEnds, root), Text(FFindTexts, FFindEnds, root),
+                  FChildren.data() + FirstChild(root), FirstChild(root + 1) - FirstChild(root));
+  }
+  addChanged();
+  const size_t expected =
+      FKeyEnds.size() - (change.Removed >= 0 ? 1 : 0) + (change.Inserted >= 0 ? 1 : 0);
+  if (copy->FKeyEnds.size() != expected)
+    throw EListError("List index out of bounds (" + IntToStr(change.Inserted) + ")");
+  return copy;
+}
+
+std::shared_ptr<const TkavKeyedRowsModel> TkavKeyedRowsModel::WithMemberRowChanged(
+    int64_t removed, int64_t inserted, std::string_view memberKey,
+    const std::vector<String>& holders) const {
+  if (!FLevelOrder) throw EListError("Only a members' model has members' rows");
+  std::shared_ptr<TkavKeyedRowsModel> copy(new TkavKeyedRowsModel(*this, TWithoutRoots{}));
+  // The members after the write keep their order: each row number moves past the gap and the
+  // new row. A member gone is no row at all.
+  for (int& row : copy->FMemberRows) {
+    if (row < 0) continue;
+    if (row == removed) {
+      row = -1;
+      continue;
+    }
+    if (removed >= 0 && row > removed) --row;
+    if (inserted >= 0 && row >= inserted) ++row;
+  }
+  uint32_t added = 0;
+  if (inserted >= 0) {
+    added = Append(copy->FValues, copy->FValueEnds, memberKey);
+    copy->FMemberRows.push_back(static_cast<int>(inserted));
+  }
+  std::vector<uint32_t> children;
+  for (size_t root = 0; root < FKeyEnds.size(); ++root) {
+    const std::string_view key = Text(FKeys, FKeyEnds, root);
+    children.assign(FChildren.begin() + static_cast<ptrdiff_t>(FirstChild(root)),
+                    FChildren.begin() + static_cast<ptrdiff_t>(FirstChild(root + 1)));
+    if (removed >= 0)
+      std::erase_if(children, [&](uint32_t value) { return copy->FMemberRows[value] < 0; });
+    if (inserted >= 0 && std::find(holders.begin(), holders.end(), key) != holders.end())
+      children.insert(std::lower_bound(children.begin(), children.end(), inserted,
+                                       [&](uint32_t value, int64_t row) {
+                                         return copy->FMemberRows[value] < row;
+                                       }),
+                      added);
+    copy->AddRoot(key, Text(FFindTexts, FFindEnds, root), children.data(), children.size());
+  }
+  return copy;
+}
+
+std::vector<int64_t> TkavKeyedRowsModel::RootsWithKey(std::string_view key) const {
+  std::vector<int64_t> rows;
+  for (size_t root = 0; root < FKeyEnds.size(); ++root)
+    if (Text(FKeys, FKeyEnds, root) == key) rows.push_back(static_cast<int64_t>(root));
+  return rows;
+}
+
 std::string_view TkavKeyedRowsModel::FindText(int64_t root) const {
   return Text(FFindTexts, FFindEnds, static_cast<size_t>(root));
 }

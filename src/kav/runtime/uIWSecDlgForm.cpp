@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include <kav/core-contract/EnabledFlag.h>
 #include <kav/core-contract/uKavEffectiveRights.h>
@@ -419,16 +420,13 @@ void TIWSecDlgForm::RefreshUsers() {
                           .KeyField = users->UserNameField(),
                           .FindTextField = users->FullNameField(),
                           .Image = kUserImage};
-    tvUserMembers->SetModel(SharedKeyedRowsModel(rows));
+    std::shared_ptr<const TIWTreeModel> userList = SharedKeyedRowsModel(rows);
     rows.FoldImages = true;
     rows.Links = grants->RequireDataSet();
     rows.HolderField = grants->UserNameField();
     rows.ValueField = grants->PermissionField();
     rows.LinkImage = kPermissionImage;
-    tvUsers->SetModel(SharedKeyedRowsModel(rows));
-    Captured(tvUsers);
-    Captured(tvUserMembers);
-    return;
+    return BindUsers(SharedKeyedRowsModel(rows), std::move(userList));
   }
   const TkavLinks granted =
       ReadLinks(grants->RequireDataSet(), grants->UserNameField(), grants->PermissionField());
@@ -448,6 +446,106 @@ void TIWSecDlgForm::RefreshUsers() {
   }
   Captured(tvUsers, fullNames);
   Captured(tvUserMembers, fullNames);
+}
+
+void TIWSecDlgForm::BindUsers(std::shared_ptr<const TIWTreeModel> users,
+                              std::shared_ptr<const TIWTreeModel> userList) {
+  tvUserMembers->SetModel(std::move(userList));
+  tvUsers->SetModel(std::move(users));
+  Captured(tvUsers);
+  Captured(tvUserMembers);
+  FUsersBasis = CurrentUsersBasis();
+}
+
+TIWSecDlgForm::TUsersBasis TIWSecDlgForm::CurrentUsersBasis() const {
+  TkavUserBindary* users = Manager()->UserBindary();
+  TDataSet* ds = users->RequireDataSet();
+  TDataSet* grants = users->UserPermissions()->RequireDataSet();
+  return {tvUsers->Model(), ds->ReadCount(), ds->RowsVersion(), grants->ReadCount(),
+          grants->RowsVersion()};
+}
+
+void TIWSecDlgForm::NoteWriteStart() {
+  FUsersWriteOnModels = TreesOverModels && tvUsers->Model() && CurrentUsersBasis() == FUsersBasis;
+  FMembersWriteOnModels = TreesOverModels && FMembers && CurrentMembersBasis() == FMembersBasis;
+}
+
+// The rows the tables hold now are the models' with the written row changed: nobody else's
+// change was read since they were built (reading from the start brings one in, as a rebuild
+// would), and the page's only other writes were the link cleaner's, which leave the written
+// names without links.
+bool TIWSecDlgForm::RebindUsers(const String& removed, const String& inserted,
+                                std::shared_ptr<const TkavKeyedRowsModel>* members) {
+  const bool onModels = std::exchange(FUsersWriteOnModels, false);
+  const auto* users = dynamic_cast<const TkavKeyedRowsModel*>(tvUsers->Model());
+  const auto* list = dynamic_cast<const TkavKeyedRowsModel*>(tvUserMembers->Model());
+  if (!onModels || !users || !list) return false;
+  TkavUserBindary* bindary = Manager()->UserBindary();
+  TkavUserAccessBindary* grants = bindary->UserPermissions();
+  TDataSet* ds = bindary->RequireDataSet();
+  TDataSet* links = grants->RequireDataSet();
+  ds->First();
+  links->First();
+  if (ds->ReadCount() != FUsersBasis.UsersRead || links->ReadCount() != FUsersBasis.GrantsRead)
+    return false;
+  TkavRootChange change;
+  if (!removed.empty()) {
+    const std::vector<int64_t> rows = users->RootsWithKey(removed);
+    if (rows.size() != 1) return false;
+    change.Removed = rows[0];
+  }
+  if (!inserted.empty()) {
+    const std::vector<int> rows = ds->MatchingRows(bindary->UserNameField(), inserted);
+    if (rows.size() != 1 || (inserted != removed && !users->RootsWithKey(inserted).empty()))
+      return false;
+    change.Inserted = rows[0];
+    change.Key = inserted;
+    if (!bindary->FullNameField().empty())
+      change.OtherText = ds->ValueAt(rows[0], ds->FieldByName(bindary->FullNameField())).AsString();
+  }
+  const int64_t expected =
+      users->RowCount({}) - (change.Removed >= 0 ? 1 : 0) + (change.Inserted >= 0 ? 1 : 0);
+  if (ds->RecordCount() != expected) return false;
+  if (members) *members = MembersAfterUserWrite(change.Removed, change.Inserted, inserted);
+  TkavRootChange listed = change;
+  if (change.Inserted >= 0) {
+    TField* permission = links->FieldByName(grants->PermissionField());
+    for (int row : links->MatchingRows(grants->UserNameField(), inserted))
+      change.Children.push_back(links->ValueAt(row, permission).AsString());
+  }
+  // Made before the trees let the models go: they may be the only ones holding them.
+  std::shared_ptr<const TIWTreeModel> changed = users->WithRootChanged(change);
+  std::shared_ptr<const TIWTreeModel> changedList = list->WithRootChanged(listed);
+  ClearTree(tvUsers, tvUsersIndex);
+  ClearTree(tvUserMembers, tvUserMembersIndex);
+  BindUsers(std::move(changed), std::move(changedList));
+  return true;
+}
+
+// The groups are as they were and the membership rows changed only by the page's own write of
+// the user row; the written user joins the groups its rows name.
+std::shared_ptr<const TkavKeyedRowsModel> TIWSecDlgForm::MembersAfterUserWrite(int64_t removed,
+                                                                               int64_t inserted,
+                                                                               const String& user) {
+  const bool onModels = std::exchange(FMembersWriteOnModels, false);
+  if (!onModels || FMembersBasis.Users != tvUserMembers->Model()) return nullptr;
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  TkavGroupMembershipBindary* membership = groups->GroupMembershipBindary();
+  TDataSet* links = membership->RequireDataSet();
+  groups->RequireDataSet()->First();
+  links->First();
+  const TMembersBasis now = CurrentMembersBasis();
+  if (now.GroupsRead != FMembersBasis.GroupsRead ||
+      now.GroupsVersion != FMembersBasis.GroupsVersion ||
+      now.MembershipRead != FMembersBasis.MembershipRead)
+    return nullptr;
+  std::vector<String> holders;
+  if (inserted >= 0) {
+    TField* group = links->FieldByName(membership->GroupNameField());
+    for (int row : links->MatchingRows(membership->UserNameField(), user))
+      holders.push_back(links->ValueAt(row, group).AsString());
+  }
+  return FMembers->WithMemberRowChanged(removed, inserted, user, holders);
 }
 
 void TIWSecDlgForm::RefreshGroups() {
@@ -658,6 +756,7 @@ void TIWSecDlgForm::RevokeSelected(const THolderTab& tab) {
 
 void TIWSecDlgForm::RemoveHolder(const THolderTab& tab, TIWTreeViewItem* selected) {
   const String holder = ItemKey(selected);
+  NoteWriteStart();
   if (tab.Users) RefuseSelfRemoval(holder);
   RefuseLockout(tab.RemovalOf(holder));
   // Every permission shown under the holder goes: one revoke per permission, not per tree item.
@@ -670,15 +769,22 @@ void TIWSecDlgForm::RemoveHolder(const THolderTab& tab, TIWTreeViewItem* selecte
     tab.Deleted(this, holder);
   }
   ClearSelection(tab.Holders, tab.HoldersIndex);
-  if (tab.Users) return RefreshUsers();
+  if (tab.Users) {
+    if (!RebindUsers(holder, {})) RefreshUsers();
+    return;
+  }
   RefreshGroups();
   RefreshMembership();
 }
 
 void TIWSecDlgForm::SubPagePosted(const THolderTab& tab, const String& name, bool added) {
-  RefreshUsers();
+  std::shared_ptr<const TkavKeyedRowsModel> members;
+  if (!tab.Users || !RebindUsers(added ? String() : FEditedHolder, name, &members)) RefreshUsers();
   RefreshGroups();
-  RefreshMembership();
+  if (members)
+    BindMembers(std::move(members));
+  else
+    RefreshMembership();
   SelectKey(tab.Holders, tab.HoldersIndex, name);
   Status((added ? "Added " : "Saved ") + tab.Kind + " " + name + ".");
   (added ? tab.Added : tab.Edited)(this, name);
@@ -759,6 +865,7 @@ void TIWSecDlgForm::btAddUserClick(TObject*) {
     throw;
   }
   FUserState = userAdd;
+  NoteWriteStart();
   page->Show();
 }
 
@@ -771,6 +878,8 @@ void TIWSecDlgForm::btEditUserClick(TObject*) {
   page->CheckBeforePost = [this, user] { RefuseLockoutByUserEdit(user); };
   if (ShowUserPicture) page->ShowUserPicture(Manager(), user);
   FUserState = userEdit;
+  FEditedHolder = user;
+  NoteWriteStart();
   Manager()->UserBindary()->RequireDataSet()->Edit();
   page->ShowSecondStep(Manager(), user);
   page->Show();
@@ -890,15 +999,17 @@ void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
 void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
   TIWTreeViewItem* user = tvUserMembers->Selected();
   if (!user) return;
-  RefuseSelfRemoval(ItemKey(user));
-  RefuseLockout(TkavRemoval::OfUser(ItemKey(user)));
+  const String name = ItemKey(user);
+  RefuseSelfRemoval(name);
+  RefuseLockout(TkavRemoval::OfUser(name));
+  NoteWriteStart();
   TkavUserBindary* users = Manager()->UserBindary();
-  if (!users->Locate(ItemKey(user))) return;
+  if (!users->Locate(name)) return;
   TDataSet* ds = users->RequireDataSet();
   ds->Edit();
   ds->Delete();
-  Status("Removed user " + ItemKey(user) + ".");
-  RefreshUsers();
+  Status("Removed user " + name + ".");
+  if (!RebindUsers(name, {})) RefreshUsers();
 }
 
 void RegisterIWSecDlgForm() {
