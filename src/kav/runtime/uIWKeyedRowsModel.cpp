@@ -212,12 +212,23 @@ void TkavKeyedRowsModel::AddRoot(std::string_view key, std::string_view findText
 }
 
 std::shared_ptr<const TkavKeyedRowsModel> TkavKeyedRowsModel::WithRootChanged(
-    const TkavRootChange& change) const {
-  if (FLevelOrder) throw EListError("A members' model changes by its members' rows");
+    const TkavRootChange& change, const TkavKeyedRowsModel* members) const {
+  if (FLevelOrder != (members != nullptr))
+    throw EListError("A members' model changes over its members' model alone");
   std::shared_ptr<TkavKeyedRowsModel> copy(new TkavKeyedRowsModel(*this, TWithoutRoots{}));
   std::vector<uint32_t> added;
   for (const String& child : change.Children)
     added.push_back(Append(copy->FValues, copy->FValueEnds, child));
+  for (int64_t row : change.MemberRows) {
+    const auto known = std::find(copy->FMemberRows.begin(), copy->FMemberRows.end(), row);
+    if (known != copy->FMemberRows.end()) {
+      added.push_back(static_cast<uint32_t>(known - copy->FMemberRows.begin()));
+      continue;
+    }
+    added.push_back(
+        Append(copy->FValues, copy->FValueEnds, members->Key(std::vector<int64_t>{row})));
+    copy->FMemberRows.push_back(static_cast<int>(row));
+  }
   const String findText =
       LowerCased(change.OtherText ? change.Key + "\n" + *change.OtherText : change.Key);
   auto addChanged = [&] {

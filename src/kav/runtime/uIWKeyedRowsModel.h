@@ -22,13 +22,15 @@ class TkavKeyedRowsModel;
 
 // One top-level row written: the row at `Removed` gone (none when -1) and, at `Inserted` among
 // the rows after that (none when -1), a row keyed `Key` whose other find text is `OtherText`
-// (when the rows have one) and whose children are `Children`, in order.
+// (when the rows have one) and whose children are `Children`, in order; in a members' model, the
+// members at `MemberRows` of the members, ascending.
 struct TkavRootChange {
   int64_t Removed = -1;
   int64_t Inserted = -1;
   String Key{};
   std::optional<String> OtherText{};
   std::vector<String> Children{};
+  std::vector<int64_t> MemberRows{};
 };
 
 struct TkavKeyedRows {
@@ -65,9 +67,11 @@ class TkavKeyedRowsModel : public TIWTreeModel {
                                                        const TkavKeyedRowsModel& members,
                                                        std::string_view memberKey) const;
 
-  // This model after one top-level row was written (not a members' model): the rows the tables
-  // now hold when that write is the only change, without reading them again.
-  std::shared_ptr<const TkavKeyedRowsModel> WithRootChanged(const TkavRootChange& change) const;
+  // This model after one top-level row was written: the rows the tables now hold when that write
+  // is the only change, without reading them again. A members' model takes the members' model it
+  // was built over.
+  std::shared_ptr<const TkavKeyedRowsModel> WithRootChanged(
+      const TkavRootChange& change, const TkavKeyedRowsModel* members = nullptr) const;
   // A members' model after one of its members' rows was written: the member at `removed` of
   // the members gone (none when -1), and the member at `inserted` of the members after that
   // (none when -1), keyed `memberKey`, among the children of the top-level rows keyed as one

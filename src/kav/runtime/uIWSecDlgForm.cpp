@@ -420,7 +420,7 @@ void TIWSecDlgForm::RefreshUsers() {
                           .KeyField = users->UserNameField(),
                           .FindTextField = users->FullNameField(),
                           .Image = kUserImage};
-    std::shared_ptr<const TIWTreeModel> userList = SharedKeyedRowsModel(rows);
+    auto userList = SharedKeyedRowsModel(rows);
     rows.FoldImages = true;
     rows.Links = grants->RequireDataSet();
     rows.HolderField = grants->UserNameField();
@@ -448,8 +448,10 @@ void TIWSecDlgForm::RefreshUsers() {
   Captured(tvUserMembers, fullNames);
 }
 
-void TIWSecDlgForm::BindUsers(std::shared_ptr<const TIWTreeModel> users,
-                              std::shared_ptr<const TIWTreeModel> userList) {
+void TIWSecDlgForm::BindUsers(std::shared_ptr<const TkavKeyedRowsModel> users,
+                              std::shared_ptr<const TkavKeyedRowsModel> userList) {
+  FUsersModel = users;
+  FUserListModel = userList;
   tvUserMembers->SetModel(std::move(userList));
   tvUsers->SetModel(std::move(users));
   Captured(tvUsers);
@@ -467,6 +469,8 @@ TIWSecDlgForm::TUsersBasis TIWSecDlgForm::CurrentUsersBasis() const {
 
 void TIWSecDlgForm::NoteWriteStart() {
   FUsersWriteOnModels = TreesOverModels && tvUsers->Model() && CurrentUsersBasis() == FUsersBasis;
+  FGroupsWriteOnModels =
+      TreesOverModels && tvGroups->Model() && CurrentGroupsBasis() == FGroupsBasis;
   FMembersWriteOnModels = TreesOverModels && FMembers && CurrentMembersBasis() == FMembersBasis;
 }
 
@@ -477,9 +481,10 @@ void TIWSecDlgForm::NoteWriteStart() {
 bool TIWSecDlgForm::RebindUsers(const String& removed, const String& inserted,
                                 std::shared_ptr<const TkavKeyedRowsModel>* members) {
   const bool onModels = std::exchange(FUsersWriteOnModels, false);
-  const auto* users = dynamic_cast<const TkavKeyedRowsModel*>(tvUsers->Model());
-  const auto* list = dynamic_cast<const TkavKeyedRowsModel*>(tvUserMembers->Model());
-  if (!onModels || !users || !list) return false;
+  const std::shared_ptr<const TkavKeyedRowsModel> users = FUsersModel, list = FUserListModel;
+  if (!onModels || !users || users.get() != tvUsers->Model() ||
+      list.get() != tvUserMembers->Model())
+    return false;
   TkavUserBindary* bindary = Manager()->UserBindary();
   TkavUserAccessBindary* grants = bindary->UserPermissions();
   TDataSet* ds = bindary->RequireDataSet();
@@ -488,6 +493,14 @@ bool TIWSecDlgForm::RebindUsers(const String& removed, const String& inserted,
   links->First();
   if (ds->ReadCount() != FUsersBasis.UsersRead || links->ReadCount() != FUsersBasis.GrantsRead)
     return false;
+  if (removed.empty() && inserted.empty()) {
+    // A write elsewhere: the same models, when nothing at all was written here.
+    if (CurrentUsersBasis() != FUsersBasis) return false;
+    ClearTree(tvUsers, tvUsersIndex);
+    ClearTree(tvUserMembers, tvUserMembersIndex);
+    BindUsers(users, list);
+    return true;
+  }
   TkavRootChange change;
   if (!removed.empty()) {
     const std::vector<int64_t> rows = users->RootsWithKey(removed);
@@ -513,12 +526,9 @@ bool TIWSecDlgForm::RebindUsers(const String& removed, const String& inserted,
     for (int row : links->MatchingRows(grants->UserNameField(), inserted))
       change.Children.push_back(links->ValueAt(row, permission).AsString());
   }
-  // Made before the trees let the models go: they may be the only ones holding them.
-  std::shared_ptr<const TIWTreeModel> changed = users->WithRootChanged(change);
-  std::shared_ptr<const TIWTreeModel> changedList = list->WithRootChanged(listed);
   ClearTree(tvUsers, tvUsersIndex);
   ClearTree(tvUserMembers, tvUserMembersIndex);
-  BindUsers(std::move(changed), std::move(changedList));
+  BindUsers(users->WithRootChanged(change), list->WithRootChanged(listed));
   return true;
 }
 
@@ -562,8 +572,10 @@ void TIWSecDlgForm::RefreshGroups() {
     rows.HolderField = grants->GroupNameField();
     rows.ValueField = grants->PermissionField();
     rows.LinkImage = kPermissionImage;
-    tvGroups->SetModel(SharedKeyedRowsModel(rows));
+    FGroupsModel = SharedKeyedRowsModel(rows);
+    tvGroups->SetModel(FGroupsModel);
     Captured(tvGroups);
+    FGroupsBasis = CurrentGroupsBasis();
     return;
   }
   const TkavLinks granted =
@@ -584,6 +596,98 @@ void TIWSecDlgForm::RefreshGroups() {
       AddKeyedItem(tvGroups, group, granted.Values[permission], kPermissionImage, kiPlainOnly);
   }
   Captured(tvGroups, FGroupDescriptions);
+}
+
+TIWSecDlgForm::TGroupsBasis TIWSecDlgForm::CurrentGroupsBasis() const {
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  TDataSet* ds = groups->RequireDataSet();
+  TDataSet* grants = groups->GroupPermissions()->RequireDataSet();
+  return {tvGroups->Model(), ds->ReadCount(), ds->RowsVersion(), grants->ReadCount(),
+          grants->RowsVersion()};
+}
+
+// As RebindUsers; the Membership tree's groups are the groups tree's rows.
+bool TIWSecDlgForm::RebindGroups(const String& removed, const String& inserted,
+                                 std::shared_ptr<const TkavKeyedRowsModel>* members) {
+  const bool onModels = std::exchange(FGroupsWriteOnModels, false);
+  const std::shared_ptr<const TkavKeyedRowsModel> groups = FGroupsModel;
+  if (!onModels || !groups || groups.get() != tvGroups->Model()) return false;
+  TkavGroupBindary* bindary = Manager()->GroupBindary();
+  TkavGroupAccessBindary* grants = bindary->GroupPermissions();
+  TDataSet* ds = bindary->RequireDataSet();
+  TDataSet* links = grants->RequireDataSet();
+  ds->First();
+  links->First();
+  if (ds->ReadCount() != FGroupsBasis.GroupsRead || links->ReadCount() != FGroupsBasis.GrantsRead)
+    return false;
+  TkavRootChange change;
+  if (removed.empty() && inserted.empty()) {
+    if (CurrentGroupsBasis() != FGroupsBasis) return false;
+  } else {
+    if (!removed.empty()) {
+      const std::vector<int64_t> rows = groups->RootsWithKey(removed);
+      if (rows.size() != 1) return false;
+      change.Removed = rows[0];
+    }
+    if (!inserted.empty()) {
+      const std::vector<int> rows = ds->MatchingRows(bindary->GroupNameField(), inserted);
+      if (rows.size() != 1 || (inserted != removed && !groups->RootsWithKey(inserted).empty()))
+        return false;
+      change.Inserted = rows[0];
+      change.Key = inserted;
+      if (!bindary->GroupDescriptionField().empty())
+        change.OtherText =
+            ds->ValueAt(rows[0], ds->FieldByName(bindary->GroupDescriptionField())).AsString();
+    }
+    const int64_t expected =
+        groups->RowCount({}) - (change.Removed >= 0 ? 1 : 0) + (change.Inserted >= 0 ? 1 : 0);
+    if (ds->RecordCount() != expected) return false;
+  }
+  if (members) *members = MembersAfterGroupWrite(change);
+  std::shared_ptr<const TkavKeyedRowsModel> changed = groups;
+  if (change.Removed >= 0 || change.Inserted >= 0) {
+    if (change.Inserted >= 0) {
+      TField* permission = links->FieldByName(grants->PermissionField());
+      for (int row : links->MatchingRows(grants->GroupNameField(), inserted))
+        change.Children.push_back(links->ValueAt(row, permission).AsString());
+    }
+    changed = groups->WithRootChanged(change);
+  }
+  ClearTree(tvGroups, tvGroupsIndex);
+  ClearTree(tvGroupMembers, tvGroupMembersIndex);
+  FGroupsModel = changed;
+  tvGroups->SetModel(std::move(changed));
+  Captured(tvGroups);
+  FGroupsBasis = CurrentGroupsBasis();
+  return true;
+}
+
+// The users are as they were and the membership rows changed only by the page's own write of
+// the group row; the written group's members are the users its rows name.
+std::shared_ptr<const TkavKeyedRowsModel> TIWSecDlgForm::MembersAfterGroupWrite(
+    TkavRootChange change) {
+  const bool onModels = std::exchange(FMembersWriteOnModels, false);
+  if (!onModels || !FUserListModel || FMembersBasis.Users != FUserListModel.get() ||
+      FUserListModel.get() != tvUserMembers->Model())
+    return nullptr;
+  TkavGroupMembershipBindary* membership = Manager()->GroupBindary()->GroupMembershipBindary();
+  TDataSet* links = membership->RequireDataSet();
+  links->First();
+  const TMembersBasis now = CurrentMembersBasis();
+  if (now.GroupsRead != FMembersBasis.GroupsRead ||
+      now.MembershipRead != FMembersBasis.MembershipRead)
+    return nullptr;
+  if (change.Removed < 0 && change.Inserted < 0) return now == FMembersBasis ? FMembers : nullptr;
+  if (change.Inserted >= 0) {
+    TField* user = links->FieldByName(membership->UserNameField());
+    for (int row : links->MatchingRows(membership->GroupNameField(), change.Key))
+      for (int64_t member : FUserListModel->RootsWithKey(links->ValueAt(row, user).AsString()))
+        change.MemberRows.push_back(member);
+    std::sort(change.MemberRows.begin(), change.MemberRows.end());
+    change.MemberRows.erase(std::unique(change.MemberRows.begin(), change.MemberRows.end()),
+                            change.MemberRows.end());
+  }
+  return FMembers->WithRootChanged(change, FUserListModel.get());
 }
 
 TkavKeyedRows TIWSecDlgForm::GroupRows() const {
@@ -778,9 +882,15 @@ void TIWSecDlgForm::RemoveHolder(const THolderTab& tab, TIWTreeViewItem* selecte
 }
 
 void TIWSecDlgForm::SubPagePosted(const THolderTab& tab, const String& name, bool added) {
+  // The other tab's trees are re-bound to the same models.
+  const String removed = added ? String() : FEditedHolder;
+  const bool users = tab.Users;
   std::shared_ptr<const TkavKeyedRowsModel> members;
-  if (!tab.Users || !RebindUsers(added ? String() : FEditedHolder, name, &members)) RefreshUsers();
-  RefreshGroups();
+  if (!RebindUsers(users ? removed : String(), users ? name : String(), users ? &members : nullptr))
+    RefreshUsers();
+  if (!RebindGroups(users ? String() : removed, users ? String() : name,
+                    users ? nullptr : &members))
+    RefreshGroups();
   if (members)
     BindMembers(std::move(members));
   else
@@ -930,6 +1040,7 @@ void TIWSecDlgForm::btAddGroupClick(TObject*) {
   TIWEditGroupForm* page = NewGroupPage();
   ds->Append();
   FGroupState = groupAdd;
+  NoteWriteStart();
   page->Show();
 }
 
@@ -943,6 +1054,8 @@ void TIWSecDlgForm::btEditGroupClick(TObject*) {
   page->CheckBeforePost = [this, group] { RefuseLockoutByGroupEdit(group); };
   Manager()->GroupBindary()->RequireDataSet()->Edit();
   FGroupState = groupEdit;
+  FEditedHolder = group;
+  NoteWriteStart();
   page->Show();
 }
 
