@@ -475,6 +475,69 @@ TEST_F(SecDlgPage, UserWritesShowWhatAnotherProgramWroteMeanwhile) {
   }
 }
 
+// A group added or renamed after another program granted a group a permission or added a
+// member: the trees show those rows too, as a rebuild from the tables does.
+TEST_F(SecDlgPage, GroupWritesShowWhatAnotherProgramWroteMeanwhile) {
+  using V = std::vector<String>;
+  struct {
+    const char* selected;  // before the button
+    const char* button;
+    const char* typed;    // the group page's name
+    const char* sql;      // the other program's
+    const char* granted;  // a group's permission after, or null
+    const char* group;    // whose members after are
+    V members;
+  } cases[] = {
+      {"Staff",
+       "btAddGroup",
+       "Ops",
+       "INSERT INTO GroupPermissions (GroupName, Permission) VALUES ('Admins', 'Other1')",
+       "Other1",
+       "Admins",
+       {"alice", "Bob"}},
+      {"Staff",
+       "btEditGroup",
+       "Staff EU",
+       "INSERT INTO GroupPermissions (GroupName, Permission) VALUES ('Admins', 'Other2');"
+       "INSERT INTO GroupMembership (UserName, GroupName) VALUES ('<carol & co>', 'Admins')",
+       "Other2",
+       "Admins",
+       {"alice", "Bob", "<carol & co>"}},
+      {"Admins",
+       "btAddGroup",
+       "Ops2",
+       "INSERT INTO GroupMembership (UserName, GroupName) VALUES ('Bob', 'Staff EU')",
+       nullptr,
+       "Staff EU",
+       {"Bob"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.button + String(" ") + c.typed);
+    Open();
+    Select(Page()->tvGroups, c.selected);
+    ASSERT_EQ(client.Click(c.button), 200);
+    const String shell = "sqlite3 '" + db.FileName() + "' \"" + c.sql + "\"";
+    ASSERT_EQ(std::system(shell.c_str()), 0) << shell;
+    client.Type("edGroupName", c.typed);
+    ASSERT_EQ(client.Click("cbOK"), 200);
+    ASSERT_EQ(client.ActiveForm(), Page());
+    const V groups = Nested(Page()->tvGroups);
+    EXPECT_NE(std::find(groups.begin(), groups.end(), c.typed), groups.end());
+    if (c.granted) {
+      const auto admins = std::find(groups.begin(), groups.end(), "Admins");
+      EXPECT_NE(std::find(admins, groups.end(), String("  ") + c.granted), groups.end());
+    }
+    V members;
+    TIWTreeViewItems* items = Page()->tvGroupMembers->Items();
+    for (int i = 0; i < items->Count(); ++i)
+      if (!items->Items(i)->Parent() && ItemKey(items->Items(i)) == c.group)
+        for (const TIWTreeViewItem* member : items->Items(i)->Children())
+          members.push_back(ItemKey(member));
+    EXPECT_EQ(members, c.members);
+    ASSERT_EQ(client.Click("btClose"), 200);
+  }
+}
+
 TEST_F(SecDlgPage, CloseReturnsToThePageThatOpenedIt) {
   Open();
   ASSERT_EQ(client.Click("btClose"), 200);
