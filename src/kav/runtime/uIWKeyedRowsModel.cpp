@@ -211,6 +211,28 @@ void TkavKeyedRowsModel::AddRoot(std::string_view key, std::string_view findText
   FFirstFlat.push_back(FFirstFlat.back() + 1 + static_cast<int64_t>(count));
 }
 
+void TkavKeyedRowsModel::CopyRoots(const TkavKeyedRowsModel& from, size_t first, size_t last) {
+  if (first >= last) return;
+  auto copyTexts = [first, last](String& texts, std::vector<uint32_t>& ends,
+                                 const String& fromTexts, const std::vector<uint32_t>& fromEnds) {
+    const uint32_t begin = first == 0 ? 0 : fromEnds[first - 1];
+    const uint32_t length = fromEnds[last - 1] - begin;
+    if (texts.size() + length > std::numeric_limits<uint32_t>::max())
+      throw EListError("A tree model holds at most 4 GiB of keys");
+    const auto shift = static_cast<uint32_t>(texts.size()) - begin;  // modulo 2^32, as wanted
+    texts.append(fromTexts, begin, length);
+    for (size_t row = first; row < last; ++row) ends.push_back(fromEnds[row] + shift);
+  };
+  copyTexts(FKeys, FKeyEnds, from.FKeys, from.FKeyEnds);
+  copyTexts(FFindTexts, FFindEnds, from.FFindTexts, from.FFindEnds);
+  FChildren.insert(FChildren.end(),
+                   from.FChildren.begin() + static_cast<ptrdiff_t>(from.FirstChild(first)),
+                   from.FChildren.begin() + static_cast<ptrdiff_t>(from.FirstChild(last)));
+  const int64_t shift = FFirstFlat.back() - from.FFirstFlat[first];
+  for (size_t row = first + 1; row <= last; ++row)
+    FFirstFlat.push_back(from.FFirstFlat[row] + shift);
+}
+
 std::shared_ptr<const TkavKeyedRowsModel> TkavKeyedRowsModel::WithRootChanged(
     const TkavRootChange& change, const TkavKeyedRowsModel* members) const {
   if (FLevelOrder != (members != nullptr))
@@ -231,21 +253,20 @@ std::shared_ptr<const TkavKeyedRowsModel> TkavKeyedRowsModel::WithRootChanged(
   }
   const String findText =
       LowerCased(change.OtherText ? change.Key + "\n" + *change.OtherText : change.Key);
-  auto addChanged = [&] {
-    if (change.Inserted == static_cast<int64_t>(copy->FKeyEnds.size()))
-      copy->AddRoot(change.Key, findText, added.data(), added.size());
-  };
-  for (size_t root = 0; root < FKeyEnds.size(); ++root) {
-    if (static_cast<int64_t>(root) == change.Removed) continue;
-    addChanged();
-    copy->AddRoot(Text(FKeys, FKeyEnds, root), Text(FFindTexts, FFindEnds, root),
-                  FChildren.data() + FirstChild(root), FirstChild(root + 1) - FirstChild(root));
-  }
-  addChanged();
-  const size_t expected =
-      FKeyEnds.size() - (change.Removed >= 0 ? 1 : 0) + (change.Inserted >= 0 ? 1 : 0);
-  if (copy->FKeyEnds.size() != expected)
+  // The rows left after the removal, copied a block at a time around the one inserted.
+  const size_t left = FKeyEnds.size() - (change.Removed >= 0 ? 1 : 0);
+  if (change.Inserted > static_cast<int64_t>(left))
     throw EListError("List index out of bounds (" + IntToStr(change.Inserted) + ")");
+  auto copyLeft = [&](size_t first, size_t last) {
+    if (change.Removed < 0) return copy->CopyRoots(*this, first, last);
+    const auto removed = static_cast<size_t>(change.Removed);
+    copy->CopyRoots(*this, std::min(first, removed), std::min(last, removed));
+    copy->CopyRoots(*this, std::max(first, removed) + 1, std::max(last, removed) + 1);
+  };
+  const size_t at = change.Inserted >= 0 ? static_cast<size_t>(change.Inserted) : left;
+  copyLeft(0, at);
+  if (change.Inserted >= 0) copy->AddRoot(change.Key, findText, added.data(), added.size());
+  copyLeft(at, left);
   return copy;
 }
 

@@ -111,6 +111,8 @@ class TkavKeyedRowsModel : public TIWTreeModel {
   TkavKeyedRowsModel(const TkavKeyedRowsModel& from, TWithoutRoots);
   void AddRoot(std::string_view key, std::string_view findText, const uint32_t* children,
                size_t count);
+  // Gives this model `from`'s top-level rows [first, last) after its own, a block at a time.
+  void CopyRoots(const TkavKeyedRowsModel& from, size_t first, size_t last);
   // The children of each top-level row, as numbers of values in FValues.
   std::vector<std::vector<uint32_t>> LinkChildren(const TkavKeyedRows& source);
   std::vector<std::vector<uint32_t>> MemberChildren(const TkavKeyedRows& source);
