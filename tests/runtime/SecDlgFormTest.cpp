@@ -420,6 +420,124 @@ TEST_F(SecDlgPage, RemovingAMemberShowsWhatAnotherProgramWroteMeanwhile) {
   EXPECT_EQ(Keys(Page()->tvGroupMembers), (V{"Staff", "Admins", "  alice", "  <carol & co>"}));
 }
 
+// A user added, renamed or removed after another program granted a permission and added a
+// member: the trees show those rows too, as a rebuild from the tables does.
+TEST_F(SecDlgPage, UserWritesShowWhatAnotherProgramWroteMeanwhile) {
+  using V = std::vector<String>;
+  struct {
+    const char* selected;  // before the button
+    const char* button;
+    const char* typed;       // the user page's name, or null without one
+    const char* grantee;     // the other program's new member of Staff
+    const char* permission;  // and its grant to it, or null without one
+    V staff;                 // Staff's members after; Remove leaves them as the page was opened
+  } cases[] = {
+      {"alice", "btAddUser", "dave", "<carol & co>", "Other1", {"<carol & co>"}},
+      {"Bob", "btEditUser", "robert", "alice", "Other2", {"alice", "<carol & co>"}},
+      {"<carol & co>", "btRemove", nullptr, "robert", "Other3", {"alice", "<carol & co>"}},
+      {"alice", "btAddUser", "ed", "dave", nullptr, {"alice", "robert", "dave"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    Open();
+    String sql = "INSERT INTO GroupMembership (UserName, GroupName) VALUES ('" + String(c.grantee) +
+                 "', 'Staff');";
+    if (c.permission)
+      sql += "INSERT INTO UserPermissions (UserName, Permission) VALUES ('" + String(c.grantee) +
+             "', '" + c.permission + "');";
+    const String shell = "sqlite3 '" + db.FileName() + "' \"" + sql + "\"";
+    Select(Page()->tvUsers, c.selected);
+    // The rows go in before the write: after the user page opened, before its OK.
+    if (!c.typed) {
+      ASSERT_EQ(std::system(shell.c_str()), 0) << shell;
+    }
+    ASSERT_EQ(client.Click(c.button), 200);
+    if (c.typed) {
+      ASSERT_EQ(std::system(shell.c_str()), 0) << shell;
+      client.Type("edUserName", c.typed);
+      ASSERT_EQ(client.Click("cbOK"), 200);
+    }
+    ASSERT_EQ(client.ActiveForm(), Page());
+    const V users = Nested(Page()->tvUsers);
+    const auto grantee = std::find(users.begin(), users.end(), c.grantee);
+    ASSERT_NE(grantee, users.end());
+    if (c.permission) {
+      EXPECT_NE(std::find(grantee, users.end(), String("  ") + c.permission), users.end());
+    }
+    EXPECT_EQ(std::find(users.begin(), users.end(), c.selected) == users.end(),
+              c.typed == nullptr || c.button == String("btEditUser"));
+    V staff;
+    TIWTreeViewItem* group = Page()->tvGroupMembers->Items()->Items(0);
+    ASSERT_EQ(ItemKey(group), "Staff");
+    for (const TIWTreeViewItem* member : group->Children()) staff.push_back(ItemKey(member));
+    EXPECT_EQ(staff, c.staff);
+    ASSERT_EQ(client.Click("btClose"), 200);
+  }
+}
+
+// A group added or renamed after another program granted a group a permission or added a
+// member: the trees show those rows too, as a rebuild from the tables does.
+TEST_F(SecDlgPage, GroupWritesShowWhatAnotherProgramWroteMeanwhile) {
+  using V = std::vector<String>;
+  struct {
+    const char* selected;  // before the button
+    const char* button;
+    const char* typed;    // the group page's name
+    const char* sql;      // the other program's
+    const char* granted;  // a group's permission after, or null
+    const char* group;    // whose members after are
+    V members;
+  } cases[] = {
+      {"Staff",
+       "btAddGroup",
+       "Ops",
+       "INSERT INTO GroupPermissions (GroupName, Permission) VALUES ('Admins', 'Other1')",
+       "Other1",
+       "Admins",
+       {"alice", "Bob"}},
+      {"Staff",
+       "btEditGroup",
+       "Staff EU",
+       "INSERT INTO GroupPermissions (GroupName, Permission) VALUES ('Admins', 'Other2');"
+       "INSERT INTO GroupMembership (UserName, GroupName) VALUES ('<carol & co>', 'Admins')",
+       "Other2",
+       "Admins",
+       {"alice", "Bob", "<carol & co>"}},
+      {"Admins",
+       "btAddGroup",
+       "Ops2",
+       "INSERT INTO GroupMembership (UserName, GroupName) VALUES ('Bob', 'Staff EU')",
+       nullptr,
+       "Staff EU",
+       {"Bob"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.button + String(" ") + c.typed);
+    Open();
+    Select(Page()->tvGroups, c.selected);
+    ASSERT_EQ(client.Click(c.button), 200);
+    const String shell = "sqlite3 '" + db.FileName() + "' \"" + c.sql + "\"";
+    ASSERT_EQ(std::system(shell.c_str()), 0) << shell;
+    client.Type("edGroupName", c.typed);
+    ASSERT_EQ(client.Click("cbOK"), 200);
+    ASSERT_EQ(client.ActiveForm(), Page());
+    const V groups = Nested(Page()->tvGroups);
+    EXPECT_NE(std::find(groups.begin(), groups.end(), c.typed), groups.end());
+    if (c.granted) {
+      const auto admins = std::find(groups.begin(), groups.end(), "Admins");
+      EXPECT_NE(std::find(admins, groups.end(), String("  ") + c.granted), groups.end());
+    }
+    V members;
+    TIWTreeViewItems* items = Page()->tvGroupMembers->Items();
+    for (int i = 0; i < items->Count(); ++i)
+      if (!items->Items(i)->Parent() && ItemKey(items->Items(i)) == c.group)
+        for (const TIWTreeViewItem* member : items->Items(i)->Children())
+          members.push_back(ItemKey(member));
+    EXPECT_EQ(members, c.members);
+    ASSERT_EQ(client.Click("btClose"), 200);
+  }
+}
+
 TEST_F(SecDlgPage, CloseReturnsToThePageThatOpenedIt) {
   Open();
   ASSERT_EQ(client.Click("btClose"), 200);

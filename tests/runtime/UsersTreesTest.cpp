@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
@@ -313,6 +314,81 @@ TEST(UsersTrees, ModelBackedTreesShowWhatItemBuiltTreesShow) {
       }
       ASSERT_EQ(seenBuilt, seenBacked);
     }
+  }
+}
+
+// One row written (renamed in place, deleted, appended): the model derived for it holds what a
+// model read from the tables after the write holds, and the model it came from, which other
+// sessions may be showing, stays as it was.
+TEST(UsersTrees, AModelDerivedForAWrittenRowHoldsWhatTheTablesDo) {
+  TSecurityDatabase db;
+  Seed(db);
+  TkavUserBindary* users = db.Manager()->UserBindary();
+  TkavUserAccessBindary* grants = users->UserPermissions();
+  TDataSet* ds = users->RequireDataSet();
+  const TkavKeyedRows source{.Table = ds,
+                             .KeyField = users->UserNameField(),
+                             .FindTextField = users->FullNameField(),
+                             .Image = "/gfx/user.gif",
+                             .FoldImages = true,
+                             .Links = grants->RequireDataSet(),
+                             .HolderField = grants->UserNameField(),
+                             .ValueField = grants->PermissionField(),
+                             .LinkImage = "/gfx/permission.gif"};
+  auto shown = [](const TkavKeyedRowsModel& model) {
+    std::vector<String> rows;
+    for (int64_t root = 0; root < model.RowCount({}); ++root) {
+      String row = String(model.Key(std::vector<int64_t>{root})) + " | " +
+                   String(model.FindText(root)) + " |";
+      for (int64_t child = 0; child < model.RowCount(std::vector<int64_t>{root}); ++child)
+        row += " " + String(model.Key(std::vector<int64_t>{root, child}));
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  auto setName = [&](const String& name, const String& fullName) {
+    ds->FieldByName(users->UserNameField())->SetValue(name);
+    ds->FieldByName(users->FullNameField())->SetValue(fullName);
+    ds->Post();
+  };
+  struct {
+    std::function<void()> write;
+    TkavRootChange change;
+  } cases[] = {
+      {[&] {
+         ASSERT_TRUE(users->Locate("user7"));
+         ds->Edit();
+         setName("renamed", "Re Named");
+       },
+       {.Removed = 7, .Inserted = 7, .Key = "renamed", .OtherText = "Re Named"}},
+      {[&] {
+         ASSERT_TRUE(users->Locate("user3"));
+         ds->Delete();
+       },
+       {.Removed = 3}},
+      {[&] {
+         ds->Append();
+         setName("added", "");
+         ASSERT_TRUE(grants->Grant("added", "perm2"));
+       },
+       {.Inserted = kUsers - 1, .Key = "added", .OtherText = "", .Children = {"perm2"}}},
+      {[&] {
+         ASSERT_TRUE(users->Locate("user1"));
+         ds->Edit();
+         setName("user1", "First");
+       },
+       {.Removed = 1, .Inserted = 1, .Key = "user1", .OtherText = "First", .Children = {"perm1"}}},
+  };
+  std::shared_ptr<const TkavKeyedRowsModel> model = SharedKeyedRowsModel(source);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.change.Key + " " + IntToStr(c.change.Removed));
+    const std::vector<String> before = shown(*model);
+    c.write();
+    if (HasFatalFailure()) return;
+    std::shared_ptr<const TkavKeyedRowsModel> derived = model->WithRootChanged(c.change);
+    EXPECT_EQ(shown(*derived), shown(*SharedKeyedRowsModel(source)));
+    EXPECT_EQ(shown(*model), before);
+    model = derived;
   }
 }
 

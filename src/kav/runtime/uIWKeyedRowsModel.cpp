@@ -187,6 +187,135 @@ TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRowsModel& from, std::stri
   }
 }
 
+TkavKeyedRowsModel::TkavKeyedRowsModel(const TkavKeyedRowsModel& from, TWithoutRoots)
+    : FValues(from.FValues),
+      FValueEnds(from.FValueEnds),
+      FMemberRows(from.FMemberRows),
+      FLevelOrder(from.FLevelOrder),
+      FImage(from.FImage),
+      FLinkImage(from.FLinkImage),
+      FFoldImages(from.FFoldImages) {
+  FKeys.reserve(from.FKeys.size() + 64);
+  FKeyEnds.reserve(from.FKeyEnds.size() + 1);
+  FFindTexts.reserve(from.FFindTexts.size() + 128);
+  FFindEnds.reserve(from.FFindEnds.size() + 1);
+  FChildren.reserve(from.FChildren.size() + 8);
+  FFirstFlat.reserve(from.FFirstFlat.size() + 1);
+}
+
+void TkavKeyedRowsModel::AddRoot(std::string_view key, std::string_view findText,
+                                 const uint32_t* children, size_t count) {
+  Append(FKeys, FKeyEnds, key);
+  Append(FFindTexts, FFindEnds, findText);
+  FChildren.insert(FChildren.end(), children, children + count);
+  FFirstFlat.push_back(FFirstFlat.back() + 1 + static_cast<int64_t>(count));
+}
+
+void TkavKeyedRowsModel::CopyRoots(const TkavKeyedRowsModel& from, size_t first, size_t last) {
+  if (first >= last) return;
+  auto copyTexts = [first, last](String& texts, std::vector<uint32_t>& ends,
+                                 const String& fromTexts, const std::vector<uint32_t>& fromEnds) {
+    const uint32_t begin = first == 0 ? 0 : fromEnds[first - 1];
+    const uint32_t length = fromEnds[last - 1] - begin;
+    if (texts.size() + length > std::numeric_limits<uint32_t>::max())
+      throw EListError("A tree model holds at most 4 GiB of keys");
+    const auto shift = static_cast<uint32_t>(texts.size()) - begin;  // modulo 2^32, as wanted
+    texts.append(fromTexts, begin, length);
+    for (size_t row = first; row < last; ++row) ends.push_back(fromEnds[row] + shift);
+  };
+  copyTexts(FKeys, FKeyEnds, from.FKeys, from.FKeyEnds);
+  copyTexts(FFindTexts, FFindEnds, from.FFindTexts, from.FFindEnds);
+  FChildren.insert(FChildren.end(),
+                   from.FChildren.begin() + static_cast<ptrdiff_t>(from.FirstChild(first)),
+                   from.FChildren.begin() + static_cast<ptrdiff_t>(from.FirstChild(last)));
+  const int64_t shift = FFirstFlat.back() - from.FFirstFlat[first];
+  for (size_t row = first + 1; row <= last; ++row)
+    FFirstFlat.push_back(from.FFirstFlat[row] + shift);
+}
+
+std::shared_ptr<const TkavKeyedRowsModel> TkavKeyedRowsModel::WithRootChanged(
+    const TkavRootChange& change, const TkavKeyedRowsModel* members) const {
+  if (FLevelOrder != (members != nullptr))
+    throw EListError("A members' model changes over its members' model alone");
+  std::shared_ptr<TkavKeyedRowsModel> copy(new TkavKeyedRowsModel(*this, TWithoutRoots{}));
+  std::vector<uint32_t> added;
+  for (const String& child : change.Children)
+    added.push_back(Append(copy->FValues, copy->FValueEnds, child));
+  for (int64_t row : change.MemberRows) {
+    const auto known = std::find(copy->FMemberRows.begin(), copy->FMemberRows.end(), row);
+    if (known != copy->FMemberRows.end()) {
+      added.push_back(static_cast<uint32_t>(known - copy->FMemberRows.begin()));
+      continue;
+    }
+    added.push_back(
+        Append(copy->FValues, copy->FValueEnds, members->Key(std::vector<int64_t>{row})));
+    copy->FMemberRows.push_back(static_cast<int>(row));
+  }
+  const String findText =
+      LowerCased(change.OtherText ? change.Key + "\n" + *change.OtherText : change.Key);
+  // The rows left after the removal, copied a block at a time around the one inserted.
+  const size_t left = FKeyEnds.size() - (change.Removed >= 0 ? 1 : 0);
+  if (change.Inserted > static_cast<int64_t>(left))
+    throw EListError("List index out of bounds (" + IntToStr(change.Inserted) + ")");
+  auto copyLeft = [&](size_t first, size_t last) {
+    if (change.Removed < 0) return copy->CopyRoots(*this, first, last);
+    const auto removed = static_cast<size_t>(change.Removed);
+    copy->CopyRoots(*this, std::min(first, removed), std::min(last, removed));
+    copy->CopyRoots(*this, std::max(first, removed) + 1, std::max(last, removed) + 1);
+  };
+  const size_t at = change.Inserted >= 0 ? static_cast<size_t>(change.Inserted) : left;
+  copyLeft(0, at);
+  if (change.Inserted >= 0) copy->AddRoot(change.Key, findText, added.data(), added.size());
+  copyLeft(at, left);
+  return copy;
+}
+
+std::shared_ptr<const TkavKeyedRowsModel> TkavKeyedRowsModel::WithMemberRowChanged(
+    int64_t removed, int64_t inserted, std::string_view memberKey,
+    const std::vector<String>& holders) const {
+  if (!FLevelOrder) throw EListError("Only a members' model has members' rows");
+  std::shared_ptr<TkavKeyedRowsModel> copy(new TkavKeyedRowsModel(*this, TWithoutRoots{}));
+  // The members after the write keep their order: each row number moves past the gap and the
+  // new row. A member gone is no row at all.
+  for (int& row : copy->FMemberRows) {
+    if (row < 0) continue;
+    if (row == removed) {
+      row = -1;
+      continue;
+    }
+    if (removed >= 0 && row > removed) --row;
+    if (inserted >= 0 && row >= inserted) ++row;
+  }
+  uint32_t added = 0;
+  if (inserted >= 0) {
+    added = Append(copy->FValues, copy->FValueEnds, memberKey);
+    copy->FMemberRows.push_back(static_cast<int>(inserted));
+  }
+  std::vector<uint32_t> children;
+  for (size_t root = 0; root < FKeyEnds.size(); ++root) {
+    const std::string_view key = Text(FKeys, FKeyEnds, root);
+    children.assign(FChildren.begin() + static_cast<ptrdiff_t>(FirstChild(root)),
+                    FChildren.begin() + static_cast<ptrdiff_t>(FirstChild(root + 1)));
+    if (removed >= 0)
+      std::erase_if(children, [&](uint32_t value) { return copy->FMemberRows[value] < 0; });
+    if (inserted >= 0 && std::find(holders.begin(), holders.end(), key) != holders.end())
+      children.insert(std::lower_bound(children.begin(), children.end(), inserted,
+                                       [&](uint32_t value, int64_t row) {
+                                         return copy->FMemberRows[value] < row;
+                                       }),
+                      added);
+    copy->AddRoot(key, Text(FFindTexts, FFindEnds, root), children.data(), children.size());
+  }
+  return copy;
+}
+
+std::vector<int64_t> TkavKeyedRowsModel::RootsWithKey(std::string_view key) const {
+  std::vector<int64_t> rows;
+  for (size_t root = 0; root < FKeyEnds.size(); ++root)
+    if (Text(FKeys, FKeyEnds, root) == key) rows.push_back(static_cast<int64_t>(root));
+  return rows;
+}
+
 std::string_view TkavKeyedRowsModel::FindText(int64_t root) const {
   return Text(FFindTexts, FFindEnds, static_cast<size_t>(root));
 }

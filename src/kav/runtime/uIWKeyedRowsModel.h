@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <kav/platform/db/DataSet.h>
@@ -18,6 +19,19 @@
 namespace kav {
 
 class TkavKeyedRowsModel;
+
+// One top-level row written: the row at `Removed` gone (none when -1) and, at `Inserted` among
+// the rows after that (none when -1), a row keyed `Key` whose other find text is `OtherText`
+// (when the rows have one) and whose children are `Children`, in order; in a members' model, the
+// members at `MemberRows` of the members, ascending.
+struct TkavRootChange {
+  int64_t Removed = -1;
+  int64_t Inserted = -1;
+  String Key{};
+  std::optional<String> OtherText{};
+  std::vector<String> Children{};
+  std::vector<int64_t> MemberRows{};
+};
 
 struct TkavKeyedRows {
   TDataSet* Table = nullptr;
@@ -53,6 +67,19 @@ class TkavKeyedRowsModel : public TIWTreeModel {
                                                        const TkavKeyedRowsModel& members,
                                                        std::string_view memberKey) const;
 
+  // This model after one top-level row was written: the rows the tables now hold when that write
+  // is the only change, without reading them again. A members' model takes the members' model it
+  // was built over.
+  std::shared_ptr<const TkavKeyedRowsModel> WithRootChanged(
+      const TkavRootChange& change, const TkavKeyedRowsModel* members = nullptr) const;
+  // A members' model after one of its members' rows was written: the member at `removed` of
+  // the members gone (none when -1), and the member at `inserted` of the members after that
+  // (none when -1), keyed `memberKey`, among the children of the top-level rows keyed as one
+  // of `holders`.
+  std::shared_ptr<const TkavKeyedRowsModel> WithMemberRowChanged(
+      int64_t removed, int64_t inserted, std::string_view memberKey,
+      const std::vector<String>& holders) const;
+
   const String& SharingKey() const { return FSharingKey; }
   // The shared row sets it was read from (none when they are a table's own).
   const std::vector<String>& RowsKeys() const { return FRowsKeys; }
@@ -61,6 +88,7 @@ class TkavKeyedRowsModel : public TIWTreeModel {
   std::string_view FindText(int64_t root) const;
 
   int64_t RowCount(TIWTreePath parent) const override;
+  std::vector<int64_t> RootsWithKey(std::string_view key) const override;
   std::string_view Key(TIWTreePath row) const override;
   const String& Image(TIWTreePath row) const override;
   const String& ImageFolded(TIWTreePath row) const override;
@@ -78,6 +106,13 @@ class TkavKeyedRowsModel : public TIWTreeModel {
   using TChildrenEdit = std::function<void(TkavKeyedRowsModel& copy, std::vector<uint32_t>&)>;
   TkavKeyedRowsModel(const TkavKeyedRowsModel& from, std::string_view rootKey,
                      const TChildrenEdit& edit);
+  // A copy of `from`'s values and looks without its top-level rows, which AddRoot then gives.
+  struct TWithoutRoots {};
+  TkavKeyedRowsModel(const TkavKeyedRowsModel& from, TWithoutRoots);
+  void AddRoot(std::string_view key, std::string_view findText, const uint32_t* children,
+               size_t count);
+  // Gives this model `from`'s top-level rows [first, last) after its own, a block at a time.
+  void CopyRoots(const TkavKeyedRowsModel& from, size_t first, size_t last);
   // The children of each top-level row, as numbers of values in FValues.
   std::vector<std::vector<uint32_t>> LinkChildren(const TkavKeyedRows& source);
   std::vector<std::vector<uint32_t>> MemberChildren(const TkavKeyedRows& source);

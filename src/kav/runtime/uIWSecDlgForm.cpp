@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include <kav/core-contract/EnabledFlag.h>
 #include <kav/core-contract/uKavEffectiveRights.h>
@@ -424,16 +425,13 @@ void TIWSecDlgForm::RefreshUsers() {
                           .KeyField = users->UserNameField(),
                           .FindTextField = users->FullNameField(),
                           .Image = kUserImage};
-    tvUserMembers->SetModel(SharedKeyedRowsModel(rows));
+    auto userList = SharedKeyedRowsModel(rows);
     rows.FoldImages = true;
     rows.Links = grants->RequireDataSet();
     rows.HolderField = grants->UserNameField();
     rows.ValueField = grants->PermissionField();
     rows.LinkImage = kPermissionImage;
-    tvUsers->SetModel(SharedKeyedRowsModel(rows));
-    Captured(tvUsers);
-    Captured(tvUserMembers);
-    return;
+    return BindUsers(SharedKeyedRowsModel(rows), std::move(userList));
   }
   const TkavLinks granted =
       ReadLinks(grants->RequireDataSet(), grants->UserNameField(), grants->PermissionField());
@@ -455,6 +453,116 @@ void TIWSecDlgForm::RefreshUsers() {
   Captured(tvUserMembers, fullNames);
 }
 
+void TIWSecDlgForm::BindUsers(std::shared_ptr<const TkavKeyedRowsModel> users,
+                              std::shared_ptr<const TkavKeyedRowsModel> userList) {
+  FUsersModel = users;
+  FUserListModel = userList;
+  tvUserMembers->SetModel(std::move(userList));
+  tvUsers->SetModel(std::move(users));
+  Captured(tvUsers);
+  Captured(tvUserMembers);
+  FUsersBasis = CurrentUsersBasis();
+}
+
+TIWSecDlgForm::TUsersBasis TIWSecDlgForm::CurrentUsersBasis() const {
+  TkavUserBindary* users = Manager()->UserBindary();
+  TDataSet* ds = users->RequireDataSet();
+  TDataSet* grants = users->UserPermissions()->RequireDataSet();
+  return {tvUsers->Model(), ds->ReadCount(), ds->RowsVersion(), grants->ReadCount(),
+          grants->RowsVersion()};
+}
+
+void TIWSecDlgForm::NoteWriteStart() {
+  FUsersWriteOnModels = TreesOverModels && tvUsers->Model() && CurrentUsersBasis() == FUsersBasis;
+  FGroupsWriteOnModels =
+      TreesOverModels && tvGroups->Model() && CurrentGroupsBasis() == FGroupsBasis;
+  FMembersWriteOnModels = TreesOverModels && FMembers && CurrentMembersBasis() == FMembersBasis;
+}
+
+// The rows the tables hold now are the models' with the written row changed: nobody else's
+// change was read since they were built (reading from the start brings one in, as a rebuild
+// would), and the page's only other writes were the link cleaner's, which leave the written
+// names without links.
+bool TIWSecDlgForm::RebindUsers(const String& removed, const String& inserted,
+                                std::shared_ptr<const TkavKeyedRowsModel>* members) {
+  const bool onModels = std::exchange(FUsersWriteOnModels, false);
+  const std::shared_ptr<const TkavKeyedRowsModel> users = FUsersModel, list = FUserListModel;
+  if (!onModels || !users || users.get() != tvUsers->Model() ||
+      list.get() != tvUserMembers->Model())
+    return false;
+  TkavUserBindary* bindary = Manager()->UserBindary();
+  TkavUserAccessBindary* grants = bindary->UserPermissions();
+  TDataSet* ds = bindary->RequireDataSet();
+  TDataSet* links = grants->RequireDataSet();
+  ds->First();
+  links->First();
+  if (ds->ReadCount() != FUsersBasis.UsersRead || links->ReadCount() != FUsersBasis.GrantsRead)
+    return false;
+  if (removed.empty() && inserted.empty()) {
+    // A write elsewhere: the same models, when nothing at all was written here.
+    if (CurrentUsersBasis() != FUsersBasis) return false;
+    ClearTree(tvUsers, tvUsersIndex);
+    ClearTree(tvUserMembers, tvUserMembersIndex);
+    BindUsers(users, list);
+    return true;
+  }
+  TkavRootChange change;
+  if (!removed.empty()) {
+    const std::vector<int64_t> rows = users->RootsWithKey(removed);
+    if (rows.size() != 1) return false;
+    change.Removed = rows[0];
+  }
+  if (!inserted.empty()) {
+    const std::vector<int> rows = ds->MatchingRows(bindary->UserNameField(), inserted);
+    if (rows.size() != 1 || (inserted != removed && !users->RootsWithKey(inserted).empty()))
+      return false;
+    change.Inserted = rows[0];
+    change.Key = inserted;
+    if (!bindary->FullNameField().empty())
+      change.OtherText = ds->ValueAt(rows[0], ds->FieldByName(bindary->FullNameField())).AsString();
+  }
+  const int64_t expected =
+      users->RowCount({}) - (change.Removed >= 0 ? 1 : 0) + (change.Inserted >= 0 ? 1 : 0);
+  if (ds->RecordCount() != expected) return false;
+  if (members) *members = MembersAfterUserWrite(change.Removed, change.Inserted, inserted);
+  TkavRootChange listed = change;
+  if (change.Inserted >= 0) {
+    TField* permission = links->FieldByName(grants->PermissionField());
+    for (int row : links->MatchingRows(grants->UserNameField(), inserted))
+      change.Children.push_back(links->ValueAt(row, permission).AsString());
+  }
+  ClearTree(tvUsers, tvUsersIndex);
+  ClearTree(tvUserMembers, tvUserMembersIndex);
+  BindUsers(users->WithRootChanged(change), list->WithRootChanged(listed));
+  return true;
+}
+
+// The groups are as they were and the membership rows changed only by the page's own write of
+// the user row; the written user joins the groups its rows name.
+std::shared_ptr<const TkavKeyedRowsModel> TIWSecDlgForm::MembersAfterUserWrite(int64_t removed,
+                                                                               int64_t inserted,
+                                                                               const String& user) {
+  const bool onModels = std::exchange(FMembersWriteOnModels, false);
+  if (!onModels || FMembersBasis.Users != tvUserMembers->Model()) return nullptr;
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  TkavGroupMembershipBindary* membership = groups->GroupMembershipBindary();
+  TDataSet* links = membership->RequireDataSet();
+  groups->RequireDataSet()->First();
+  links->First();
+  const TMembersBasis now = CurrentMembersBasis();
+  if (now.GroupsRead != FMembersBasis.GroupsRead ||
+      now.GroupsVersion != FMembersBasis.GroupsVersion ||
+      now.MembershipRead != FMembersBasis.MembershipRead)
+    return nullptr;
+  std::vector<String> holders;
+  if (inserted >= 0) {
+    TField* group = links->FieldByName(membership->GroupNameField());
+    for (int row : links->MatchingRows(membership->UserNameField(), user))
+      holders.push_back(links->ValueAt(row, group).AsString());
+  }
+  return FMembers->WithMemberRowChanged(removed, inserted, user, holders);
+}
+
 void TIWSecDlgForm::RefreshGroups() {
   ClearTree(tvGroups, tvGroupsIndex);
   ClearTree(tvGroupMembers, tvGroupMembersIndex);
@@ -469,8 +577,10 @@ void TIWSecDlgForm::RefreshGroups() {
     rows.HolderField = grants->GroupNameField();
     rows.ValueField = grants->PermissionField();
     rows.LinkImage = kPermissionImage;
-    tvGroups->SetModel(SharedKeyedRowsModel(rows));
+    FGroupsModel = SharedKeyedRowsModel(rows);
+    tvGroups->SetModel(FGroupsModel);
     Captured(tvGroups);
+    FGroupsBasis = CurrentGroupsBasis();
     return;
   }
   const TkavLinks granted =
@@ -491,6 +601,98 @@ void TIWSecDlgForm::RefreshGroups() {
       AddKeyedItem(tvGroups, group, granted.Values[permission], kPermissionImage, kiPlainOnly);
   }
   Captured(tvGroups, FGroupDescriptions);
+}
+
+TIWSecDlgForm::TGroupsBasis TIWSecDlgForm::CurrentGroupsBasis() const {
+  TkavGroupBindary* groups = Manager()->GroupBindary();
+  TDataSet* ds = groups->RequireDataSet();
+  TDataSet* grants = groups->GroupPermissions()->RequireDataSet();
+  return {tvGroups->Model(), ds->ReadCount(), ds->RowsVersion(), grants->ReadCount(),
+          grants->RowsVersion()};
+}
+
+// As RebindUsers; the Membership tree's groups are the groups tree's rows.
+bool TIWSecDlgForm::RebindGroups(const String& removed, const String& inserted,
+                                 std::shared_ptr<const TkavKeyedRowsModel>* members) {
+  const bool onModels = std::exchange(FGroupsWriteOnModels, false);
+  const std::shared_ptr<const TkavKeyedRowsModel> groups = FGroupsModel;
+  if (!onModels || !groups || groups.get() != tvGroups->Model()) return false;
+  TkavGroupBindary* bindary = Manager()->GroupBindary();
+  TkavGroupAccessBindary* grants = bindary->GroupPermissions();
+  TDataSet* ds = bindary->RequireDataSet();
+  TDataSet* links = grants->RequireDataSet();
+  ds->First();
+  links->First();
+  if (ds->ReadCount() != FGroupsBasis.GroupsRead || links->ReadCount() != FGroupsBasis.GrantsRead)
+    return false;
+  TkavRootChange change;
+  if (removed.empty() && inserted.empty()) {
+    if (CurrentGroupsBasis() != FGroupsBasis) return false;
+  } else {
+    if (!removed.empty()) {
+      const std::vector<int64_t> rows = groups->RootsWithKey(removed);
+      if (rows.size() != 1) return false;
+      change.Removed = rows[0];
+    }
+    if (!inserted.empty()) {
+      const std::vector<int> rows = ds->MatchingRows(bindary->GroupNameField(), inserted);
+      if (rows.size() != 1 || (inserted != removed && !groups->RootsWithKey(inserted).empty()))
+        return false;
+      change.Inserted = rows[0];
+      change.Key = inserted;
+      if (!bindary->GroupDescriptionField().empty())
+        change.OtherText =
+            ds->ValueAt(rows[0], ds->FieldByName(bindary->GroupDescriptionField())).AsString();
+    }
+    const int64_t expected =
+        groups->RowCount({}) - (change.Removed >= 0 ? 1 : 0) + (change.Inserted >= 0 ? 1 : 0);
+    if (ds->RecordCount() != expected) return false;
+  }
+  if (members) *members = MembersAfterGroupWrite(change);
+  std::shared_ptr<const TkavKeyedRowsModel> changed = groups;
+  if (change.Removed >= 0 || change.Inserted >= 0) {
+    if (change.Inserted >= 0) {
+      TField* permission = links->FieldByName(grants->PermissionField());
+      for (int row : links->MatchingRows(grants->GroupNameField(), inserted))
+        change.Children.push_back(links->ValueAt(row, permission).AsString());
+    }
+    changed = groups->WithRootChanged(change);
+  }
+  ClearTree(tvGroups, tvGroupsIndex);
+  ClearTree(tvGroupMembers, tvGroupMembersIndex);
+  FGroupsModel = changed;
+  tvGroups->SetModel(std::move(changed));
+  Captured(tvGroups);
+  FGroupsBasis = CurrentGroupsBasis();
+  return true;
+}
+
+// The users are as they were and the membership rows changed only by the page's own write of
+// the group row; the written group's members are the users its rows name.
+std::shared_ptr<const TkavKeyedRowsModel> TIWSecDlgForm::MembersAfterGroupWrite(
+    TkavRootChange change) {
+  const bool onModels = std::exchange(FMembersWriteOnModels, false);
+  if (!onModels || !FUserListModel || FMembersBasis.Users != FUserListModel.get() ||
+      FUserListModel.get() != tvUserMembers->Model())
+    return nullptr;
+  TkavGroupMembershipBindary* membership = Manager()->GroupBindary()->GroupMembershipBindary();
+  TDataSet* links = membership->RequireDataSet();
+  links->First();
+  const TMembersBasis now = CurrentMembersBasis();
+  if (now.GroupsRead != FMembersBasis.GroupsRead ||
+      now.MembershipRead != FMembersBasis.MembershipRead)
+    return nullptr;
+  if (change.Removed < 0 && change.Inserted < 0) return now == FMembersBasis ? FMembers : nullptr;
+  if (change.Inserted >= 0) {
+    TField* user = links->FieldByName(membership->UserNameField());
+    for (int row : links->MatchingRows(membership->GroupNameField(), change.Key))
+      for (int64_t member : FUserListModel->RootsWithKey(links->ValueAt(row, user).AsString()))
+        change.MemberRows.push_back(member);
+    std::sort(change.MemberRows.begin(), change.MemberRows.end());
+    change.MemberRows.erase(std::unique(change.MemberRows.begin(), change.MemberRows.end()),
+                            change.MemberRows.end());
+  }
+  return FMembers->WithRootChanged(change, FUserListModel.get());
 }
 
 TkavKeyedRows TIWSecDlgForm::GroupRows() const {
@@ -663,6 +865,7 @@ void TIWSecDlgForm::RevokeSelected(const THolderTab& tab) {
 
 void TIWSecDlgForm::RemoveHolder(const THolderTab& tab, TIWTreeViewItem* selected) {
   const String holder = ItemKey(selected);
+  NoteWriteStart();
   if (tab.Users) RefuseSelfRemoval(holder);
   RefuseLockout(tab.RemovalOf(holder));
   // Every permission shown under the holder goes: one revoke per permission, not per tree item.
@@ -675,15 +878,28 @@ void TIWSecDlgForm::RemoveHolder(const THolderTab& tab, TIWTreeViewItem* selecte
     tab.Deleted(this, holder);
   }
   ClearSelection(tab.Holders, tab.HoldersIndex);
-  if (tab.Users) return RefreshUsers();
+  if (tab.Users) {
+    if (!RebindUsers(holder, {})) RefreshUsers();
+    return;
+  }
   RefreshGroups();
   RefreshMembership();
 }
 
 void TIWSecDlgForm::SubPagePosted(const THolderTab& tab, const String& name, bool added) {
-  RefreshUsers();
-  RefreshGroups();
-  RefreshMembership();
+  // The other tab's trees are re-bound to the same models.
+  const String removed = added ? String() : FEditedHolder;
+  const bool users = tab.Users;
+  std::shared_ptr<const TkavKeyedRowsModel> members;
+  if (!RebindUsers(users ? removed : String(), users ? name : String(), users ? &members : nullptr))
+    RefreshUsers();
+  if (!RebindGroups(users ? String() : removed, users ? String() : name,
+                    users ? nullptr : &members))
+    RefreshGroups();
+  if (members)
+    BindMembers(std::move(members));
+  else
+    RefreshMembership();
   SelectKey(tab.Holders, tab.HoldersIndex, name);
   Status((added ? "Added " : "Saved ") + tab.Kind + " " + name + ".");
   (added ? tab.Added : tab.Edited)(this, name);
@@ -764,6 +980,7 @@ void TIWSecDlgForm::btAddUserClick(TObject*) {
     throw;
   }
   FUserState = userAdd;
+  NoteWriteStart();
   page->Show();
 }
 
@@ -776,6 +993,8 @@ void TIWSecDlgForm::btEditUserClick(TObject*) {
   page->CheckBeforePost = [this, user] { RefuseLockoutByUserEdit(user); };
   if (ShowUserPicture) page->ShowUserPicture(Manager(), user);
   FUserState = userEdit;
+  FEditedHolder = user;
+  NoteWriteStart();
   Manager()->UserBindary()->RequireDataSet()->Edit();
   page->ShowSecondStep(Manager(), user);
   page->Show();
@@ -826,6 +1045,7 @@ void TIWSecDlgForm::btAddGroupClick(TObject*) {
   TIWEditGroupForm* page = NewGroupPage();
   ds->Append();
   FGroupState = groupAdd;
+  NoteWriteStart();
   page->Show();
 }
 
@@ -839,6 +1059,8 @@ void TIWSecDlgForm::btEditGroupClick(TObject*) {
   page->CheckBeforePost = [this, group] { RefuseLockoutByGroupEdit(group); };
   Manager()->GroupBindary()->RequireDataSet()->Edit();
   FGroupState = groupEdit;
+  FEditedHolder = group;
+  NoteWriteStart();
   page->Show();
 }
 
@@ -895,15 +1117,17 @@ void TIWSecDlgForm::btRemovePermMembersClick(TObject*) {
 void TIWSecDlgForm::btRemoveMembersClick(TObject*) {
   TIWTreeViewItem* user = tvUserMembers->Selected();
   if (!user) return;
-  RefuseSelfRemoval(ItemKey(user));
-  RefuseLockout(TkavRemoval::OfUser(ItemKey(user)));
+  const String name = ItemKey(user);
+  RefuseSelfRemoval(name);
+  RefuseLockout(TkavRemoval::OfUser(name));
+  NoteWriteStart();
   TkavUserBindary* users = Manager()->UserBindary();
-  if (!users->Locate(ItemKey(user))) return;
+  if (!users->Locate(name)) return;
   TDataSet* ds = users->RequireDataSet();
   ds->Edit();
   ds->Delete();
-  Status("Removed user " + ItemKey(user) + ".");
-  RefreshUsers();
+  Status("Removed user " + name + ".");
+  if (!RebindUsers(name, {})) RefreshUsers();
 }
 
 void RegisterIWSecDlgForm() {

@@ -144,7 +144,7 @@ class TIWSecDlgForm : public TIWAppForm {
   TIWButton* btCloseMembers;
   TIWLabel* lbEffectiveRights = nullptr;  // with the panel only
   TIWTreeView* tvEffectiveRights = nullptr;
-  TIWLabel* lbStatus = nullptr;  // with feedback only
+  TIWLabel* lbStatus = nullptr;     // with feedback only
   TIWButton* btLockouts = nullptr;  // with the held-back sign-ins only
 
  private:
@@ -201,6 +201,46 @@ class TIWSecDlgForm : public TIWAppForm {
     int64_t GroupsRead = -1, GroupsVersion = -1, MembershipRead = -1, MembershipVersion = -1;
     bool operator==(const TMembersBasis&) const = default;
   };
+  // The users trees' models and what they were read from: the users and grants tables' read
+  // counts and row versions.
+  struct TUsersBasis {
+    const TIWTreeModel* Users = nullptr;
+    int64_t UsersRead = -1, UsersVersion = -1, GrantsRead = -1, GrantsVersion = -1;
+    bool operator==(const TUsersBasis&) const = default;
+  };
+  TUsersBasis FUsersBasis;
+  TUsersBasis CurrentUsersBasis() const;
+  // Whether the trees showed their models' rows, unchanged, when the write under way began:
+  // then the write alone is what a rebuild after it would add.
+  bool FUsersWriteOnModels = false;
+  bool FGroupsWriteOnModels = false;
+  bool FMembersWriteOnModels = false;
+  void NoteWriteStart();
+  std::shared_ptr<const TkavKeyedRowsModel> FUsersModel, FUserListModel, FGroupsModel;
+  void BindUsers(std::shared_ptr<const TkavKeyedRowsModel> users,
+                 std::shared_ptr<const TkavKeyedRowsModel> userList);
+  // After the page's own write of one user row, `removed` gone and `inserted` written (either
+  // may be empty; both, for a write elsewhere): true when the users trees were re-bound to
+  // their models so changed. With `members`, the Membership tree's members follow, or are null
+  // when they cannot.
+  bool RebindUsers(const String& removed, const String& inserted,
+                   std::shared_ptr<const TkavKeyedRowsModel>* members = nullptr);
+  std::shared_ptr<const TkavKeyedRowsModel> MembersAfterUserWrite(int64_t removed, int64_t inserted,
+                                                                  const String& user);
+  // The groups tree's model and what it was read from: the groups and their grants tables'
+  // read counts and row versions.
+  struct TGroupsBasis {
+    const TIWTreeModel* Groups = nullptr;
+    int64_t GroupsRead = -1, GroupsVersion = -1, GrantsRead = -1, GrantsVersion = -1;
+    bool operator==(const TGroupsBasis&) const = default;
+  };
+  TGroupsBasis FGroupsBasis;
+  TGroupsBasis CurrentGroupsBasis() const;
+  // As RebindUsers, for one group row and the Groups and Membership tabs' trees.
+  bool RebindGroups(const String& removed, const String& inserted,
+                    std::shared_ptr<const TkavKeyedRowsModel>* members = nullptr);
+  std::shared_ptr<const TkavKeyedRowsModel> MembersAfterGroupWrite(TkavRootChange change);
+  String FEditedHolder;  // the user or group the editing page opened on
   std::shared_ptr<const TkavKeyedRowsModel> FMembers;
   TMembersBasis FMembersBasis;
   TMembersBasis CurrentMembersBasis() const;
