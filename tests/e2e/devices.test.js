@@ -49,7 +49,9 @@ test('the browser that signed in before gets in while the account is held back; 
   // The owner's browser has its own allowance.
   await h.signIn(owners, 'admin', h.adminPassword);
   // The stranger is still held back, with a forged cookie as without one.
-  await stranger.context().addCookies([{ ...cookie, value: `${cookie.value.slice(0, -1)}0` }]);
+  // The last digit changed: to another one, or the "forged" cookie is the owner's own.
+  const forged = cookie.value.slice(0, -1) + (cookie.value.endsWith('0') ? '1' : '0');
+  await stranger.context().addCookies([{ ...cookie, value: forged }]);
   assert.match(await attempt(stranger, 'admin', h.adminPassword), throttled);
 });
 
